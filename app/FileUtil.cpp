@@ -1,0 +1,31 @@
+#include "FileUtil.h"
+
+std::wstring GetModuleDir(HMODULE module) {
+    wchar_t path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
+    std::wstring dir(path, n);
+    size_t slash = dir.find_last_of(L"\\/");
+    dir.resize(slash == std::wstring::npos ? 0 : slash);
+    return dir + L"\\";
+}
+
+bool FileExists(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(path.c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    FindClose(find);
+    return true;
+}
+
+int64_t GetFileLength(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::wstring GetTempDir() {
+    wchar_t buffer[256] = {};
+    DWORD n = GetTempPathW(255, buffer);
+    if (n == 0 || n > 255) return L"C:\\Windows";
+    return std::wstring(buffer, n);
+}

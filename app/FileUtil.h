@@ -1,0 +1,14 @@
+#pragma once
+// Program folder and small file tests.
+#include <windows.h>
+#include <cstdint>
+#include <string>
+
+// Folder of the module's file (the program itself when null), ending in "\".
+std::wstring GetModuleDir(HMODULE module = nullptr);
+// True when a file-system search finds an entry (wildcards allowed).
+bool FileExists(const std::wstring& path);
+// Size in bytes, 0 for a missing file. 64-bit: packages may exceed 2 GiB.
+int64_t GetFileLength(const std::wstring& path);
+// The temporary folder; "C:\Windows" when it cannot be read.
+std::wstring GetTempDir();
