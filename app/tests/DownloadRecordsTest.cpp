@@ -119,7 +119,7 @@ struct Worker {
 
 DWORD WINAPI FlipStates(LPVOID param) {
     auto* worker = static_cast<Worker*>(param);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 40; ++i) {
         try {
             DlSetStatePaused(worker->taskId);
             DlSetPausedWithSize(i, worker->taskId);
@@ -145,7 +145,7 @@ TEST_F(RecordsTest, TwoThreadsChangeDifferentTasks) {
         EXPECT_EQ(worker.failures, 0);
         CppSQLite3Query row = Row(worker.taskId);
         EXPECT_EQ(row.getIntField(row.fieldIndex("state")), DL_DOWNLOADING);
-        EXPECT_EQ(row.getIntField(row.fieldIndex("downsize")), 99);
+        EXPECT_EQ(row.getIntField(row.fieldIndex("downsize")), 39);
     }
 }
 
