@@ -23,6 +23,6 @@ int wmain(int argc, wchar_t** argv) {
     if (crInstall(&info) != 0) return 3;
     crAddScreenshot2(CR_AS_MAIN_WINDOW | CR_AS_USE_JPEG_FORMAT, 95);
     HANDLE thread = CreateThread(nullptr, 0, Crash, nullptr, 0, nullptr);
-    WaitForSingleObject(thread, 30000);
+    WaitForSingleObject(thread, 300000);
     return 0;   // not reached: the crash ends the process
 }
