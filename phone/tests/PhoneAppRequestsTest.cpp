@@ -89,16 +89,9 @@ TEST_F(PhoneApps, IconFaults)
     };
     for (const auto& fault : faults) {
         SCOPED_TRACE(fault.name);
-        FakePhone fake;
-        ASSERT_TRUE(fake.Listen(CPhoneAgent::kUsbPort));
-        fake.Script("GAM_APP_INSTALL", fault.answer);
-        size_t boxes = Boxes().size();
-        EXPECT_EQ(agent.GetInstalledApps(), 1);
+        ExpectFault("GAM_APP_INSTALL", fault.answer, [&] { return agent.GetInstalledApps(); }, 1,
+                    CPhoneAgent::kDataFailedText, true);
         EXPECT_TRUE(g_installedApps.empty());
-        ASSERT_EQ(Boxes().size(), boxes + 1);
-        EXPECT_EQ(Boxes().back(), CPhoneAgent::kDataFailedText);
-        EXPECT_FALSE(agent.IsConnected());
-        fake.Stop();
     }
 }
 

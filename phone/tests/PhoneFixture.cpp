@@ -78,3 +78,28 @@ std::string PhoneFixture::ReadFile(const std::wstring& path)
     CloseHandle(file);
     return bytes;
 }
+
+void PhoneFixture::ExpectFault(const char* code, const FakePhone::Answer& answer, const std::function<int()>& request,
+                               int result, const wchar_t* box, bool linkDropped)
+{
+    FakePhone fake;
+    ASSERT_TRUE(fake.Listen(CPhoneAgent::kUsbPort));
+    fake.Script(code, answer);
+    int disconnectsBefore = disconnects;
+    size_t boxesBefore = Boxes().size();
+    DWORD start = GetTickCount();
+    EXPECT_EQ(request(), result);
+    EXPECT_LT(GetTickCount() - start, kTestTimeoutMs + 1000);
+    std::vector<std::wstring> boxes = Boxes();
+    if (box) {
+        ASSERT_EQ(boxes.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.back(), box);
+    } else {
+        EXPECT_EQ(boxes.size(), boxesBefore);
+    }
+    EXPECT_EQ(agent.IsConnected(), !linkDropped);
+    EXPECT_EQ(disconnects - disconnectsBefore, linkDropped ? 1 : 0);
+    EXPECT_EQ(boxesUnderLock, 0);
+    agent.Close();
+    fake.Stop();
+}

@@ -8,6 +8,7 @@
 #include "PhoneLock.h"
 #include "TextConvert.h"
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class PhoneFixture : public ::testing::Test {
@@ -23,6 +24,11 @@ protected:
     std::string ReadFile(const std::wstring& path);
     static std::string Ansi(const wchar_t* text) { return WideToAnsi(text); }
     static void ClearLists();
+    // Runs request against a fresh fake phone that answers code with answer,
+    // then checks the result, the box (none when box is null), the link and
+    // that the request did not wait for more than one time-out.
+    void ExpectFault(const char* code, const FakePhone::Answer& answer, const std::function<int()>& request,
+                     int result, const wchar_t* box, bool linkDropped);
 
     CPhoneAgent agent;
     FakePhone phone;

@@ -69,27 +69,8 @@ TEST_F(PhoneTransport, ReplyFaults)
     };
     for (const Fault& fault : faults) {
         SCOPED_TRACE(fault.name);
-        FakePhone fake;
-        ASSERT_TRUE(fake.Listen(CPhoneAgent::kUsbPort));
-        fake.Script(kDevice, fault.answer);
-        int before = disconnects;
-        size_t boxesBefore = Boxes().size();
-        DWORD start = GetTickCount();
-        EXPECT_EQ(agent.GetDeviceInfo(), 0);
-        EXPECT_LT(GetTickCount() - start, kTestTimeoutMs + 1000);
-        auto boxes = Boxes();
-        if (fault.box) {
-            ASSERT_EQ(boxes.size(), boxesBefore + 1);
-            EXPECT_EQ(boxes.back(), fault.box);
-        } else {
-            EXPECT_EQ(boxes.size(), boxesBefore);
-        }
-        EXPECT_EQ(agent.IsConnected(), !fault.linkDropped);
-        EXPECT_EQ(disconnects - before, fault.linkDropped ? 1 : 0);
-        agent.Close();
-        fake.Stop();
+        ExpectFault(kDevice, fault.answer, [&] { return agent.GetDeviceInfo(); }, 0, fault.box, fault.linkDropped);
     }
-    EXPECT_EQ(boxesUnderLock, 0);
 }
 
 TEST_F(PhoneTransport, NoPhoneOnUsbFailsQuietlyAndRetriesTheForwardEachTime)
