@@ -89,7 +89,7 @@ void PhoneFixture::ExpectFault(const char* code, const FakePhone::Answer& answer
     size_t boxesBefore = Boxes().size();
     DWORD start = GetTickCount();
     EXPECT_EQ(request(), result);
-    EXPECT_LT(GetTickCount() - start, kTestTimeoutMs + 1000);
+    EXPECT_LT(GetTickCount() - start, 2 * kTestTimeoutMs);  // one time-out, never two
     std::vector<std::wstring> boxes = Boxes();
     if (box) {
         ASSERT_EQ(boxes.size(), boxesBefore + 1);

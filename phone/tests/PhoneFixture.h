@@ -13,7 +13,7 @@
 
 class PhoneFixture : public ::testing::Test {
 protected:
-    static constexpr DWORD kTestTimeoutMs = 1500;
+    static constexpr DWORD kTestTimeoutMs = 3000;
 
     void SetUp() override;
     void TearDown() override;

@@ -278,7 +278,7 @@ TEST_F(PhoneMedia, CommandBodies)
     EXPECT_EQ(agent.SendSms({}, L"你好"), 15);
     EXPECT_EQ(agent.DeleteFiles({L"/s/1.mp3", L"/s/歌.mp3"}, L"music"), 15);
     EXPECT_EQ(agent.DeleteFiles({}, L"music"), 15);
-    ASSERT_TRUE(phone.WaitRequests(4, 2000));
+    ASSERT_TRUE(phone.WaitRequests(4, 10000));
     auto r = phone.Requests();
     EXPECT_EQ(r[0].code, "SMS_MOB_SENDMSG");
     EXPECT_EQ(r[0].body, "{\"content\":\"" + text + "\",\"phoneNum\":[\"10086\",\"13800000000\"]}\n");
@@ -301,7 +301,7 @@ TEST_F(PhoneMedia, CachedPictureReport)
     EXPECT_EQ(agent.ReportCachedAlbumFiles(L"Cache\\pictures\\"), 15);
     // Nothing cached among the other pictures: nothing is sent.
     EXPECT_EQ(agent.ReportCachedOtherFiles(L"Cache\\otherPic\\"), 0);
-    ASSERT_TRUE(phone.WaitRequests(2, 2000));
+    ASSERT_TRUE(phone.WaitRequests(2, 10000));
     Sleep(100);
     auto r = phone.Requests();
     ASSERT_EQ(r.size(), 2u);

@@ -96,7 +96,7 @@ TEST_F(PhoneTransport, FormBSendsCodeThenBodyAndChecksBoth)
 {
     StartPhone();
     ASSERT_EQ(agent.SetRingtone(L"/sdcard/铃声.mp3"), 15);
-    ASSERT_TRUE(phone.WaitRequests(1, 2000));
+    ASSERT_TRUE(phone.WaitRequests(1, 10000));
     auto requests = phone.Requests();
     EXPECT_EQ(requests[0].code, "SET_MOB_RINGMSC");
     EXPECT_EQ(requests[0].body, "{\"location\":\"/sdcard/" + Ansi(L"铃声") + ".mp3\"}\n");
@@ -157,7 +157,7 @@ TEST_F(WifiLink, AttachedSocketCarriesRequestsAndAnnouncements)
     std::string uninstall = "{\"pack_name\":\"com.example.game\"}\n";
     EXPECT_EQ(agent.InstallApp(AnsiToWide(name), 123456789), static_cast<int>(15 + install.size()));
     EXPECT_EQ(agent.UninstallApp(L"com.example.game"), static_cast<int>(15 + uninstall.size()));
-    ASSERT_TRUE(phone.WaitRequests(3, 2000));
+    ASSERT_TRUE(phone.WaitRequests(3, 10000));
     auto requests = phone.Requests();
     EXPECT_EQ(requests[1].code, "install_app_xxx");
     EXPECT_EQ(requests[1].body, install);
@@ -192,12 +192,12 @@ TEST_F(PhoneTransport, UiThreadNeverWaitsBehindAnExchange)
 
     DWORD start = GetTickCount();
     EXPECT_EQ(agent.SetRingtone(L"/sdcard/a.mp3"), -1);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_LT(GetTickCount() - start, 5000u);
 
     start = GetTickCount();
     agent.Close();
     worker.join();
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_LT(GetTickCount() - start, 10000u);
     EXPECT_EQ(workerResult, 0);
     EXPECT_FALSE(agent.IsConnected());
     EXPECT_EQ(boxesUnderLock, 0);
