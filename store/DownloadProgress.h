@@ -9,7 +9,8 @@ constexpr UINT WM_DOWNLOAD_PROGRESS = WM_USER + 200;
 constexpr UINT WM_RELOAD_ACTIVE_LIST = WM_USER + 201;
 constexpr UINT WM_RELOAD_FINISHED_LIST = WM_USER + 203;
 
-enum DownloadProgressCode : uint16_t {
+// Scoped: the record states of DownloadRecords.h share some of these names.
+enum class DownloadProgressCode : uint16_t {
     DL_START = 1,              // lParam: const wchar_t* temporary path
     DL_SIZE = 16,              // lParam: total bytes
     DL_RESUME = 32,            // lParam: bytes already in the partial file
@@ -29,7 +30,7 @@ enum DownloadProgressCode : uint16_t {
 };
 
 inline WPARAM MakeProgressParam(uint16_t taskId, DownloadProgressCode code) {
-    return (static_cast<WPARAM>(taskId) << 16) | code;
+    return (static_cast<WPARAM>(taskId) << 16) | static_cast<uint16_t>(code);
 }
 inline uint16_t ProgressTaskId(WPARAM wParam) { return static_cast<uint16_t>((wParam >> 16) & 0xFFFF); }
 inline uint16_t ProgressCode(WPARAM wParam) { return static_cast<uint16_t>(wParam & 0xFFFF); }

@@ -13,6 +13,8 @@
 #include "TaskIcon.h"
 #include "TextConvert.h"
 
+using Code = DownloadProgressCode;
+
 namespace {
 
 constexpr const wchar_t* kPartialSuffix = L".df!";
@@ -125,7 +127,7 @@ int CRWDownFile::Execute() {
     try {
         if (newTask_ ? PrepareNewTask() : PrepareResumedTask()) ok = Run();
     } catch (...) {
-        Fail(DL_ERR_OTHER);
+        Fail(Code::DL_ERR_OTHER);
         ok = false;
     }
     completed_ = ok;
@@ -158,7 +160,7 @@ bool CRWDownFile::PrepareNewTask() {
 bool CRWDownFile::PrepareResumedTask() {
     CppSQLite3Query record = DlQueryUrlAndLocalFile(taskId_);
     if (record.eof()) {
-        Notify(DL_ERR_OTHER);
+        Notify(Code::DL_ERR_OTHER);
         return false;
     }
     url_ = Utf8ToWide(record.getStringField(0));
@@ -178,14 +180,14 @@ bool CRWDownFile::Run() {
     if (!PathIsURLW(url_.c_str()) || !InternetCrackUrlW(url_.c_str(), 0, 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) ||
         parts.dwHostNameLength == 0) {
-        Fail(DL_ERR_NOT_URL);
+        Fail(Code::DL_ERR_NOT_URL);
         return false;
     }
 
-    Notify(DL_START, reinterpret_cast<LPARAM>(tempPath_.c_str()));
+    Notify(Code::DL_START, reinterpret_cast<LPARAM>(tempPath_.c_str()));
     g_downloadRecordStore.UpdateLocalFile(taskId_, tempPath_);
     if (!OpenPartialFile()) {
-        Fail(DL_ERR_CREATE);
+        Fail(Code::DL_ERR_CREATE);
         return false;
     }
 
@@ -196,7 +198,7 @@ bool CRWDownFile::Run() {
     std::wstring agent = L"Update Downloading... " + std::wstring(PathFindFileNameW(finalPath_.c_str()));
     HINTERNET session = InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0);
     if (!session) {
-        Fail(DL_ERR_NETWORK);
+        Fail(Code::DL_ERR_NETWORK);
         return false;
     }
     DWORD connectTimeout = kConnectTimeoutMs, receiveTimeout = kReceiveTimeoutMs;
@@ -213,7 +215,7 @@ bool CRWDownFile::Run() {
         fruitless = progressed ? 0 : fruitless + 1;
     }
     InternetCloseHandle(session);
-    if (step == Step::Retry) Fail(DL_ERR_NETWORK);   // the connection kept breaking
+    if (step == Step::Retry) Fail(Code::DL_ERR_NETWORK);   // the connection kept breaking
     return step == Step::Done && Finish();
 }
 
@@ -239,7 +241,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     int64_t offset = PartialLength();
     std::wstring headers = kRequestHeaders;
     if (offset > 0) {
-        if (firstAttempt) Notify(DL_RESUME, static_cast<LPARAM>(offset));
+        if (firstAttempt) Notify(Code::DL_RESUME, static_cast<LPARAM>(offset));
         wchar_t range[64];
         swprintf(range, 64, L"Range: bytes=%lld-\r\n", static_cast<long long>(offset));
         headers += range;
@@ -253,7 +255,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
                                           flags, 1);
     if (!response) {
         if (IsBrokenConnection(GetLastError())) return Step::Retry;
-        Fail(DL_ERR_NETWORK);
+        Fail(Code::DL_ERR_NETWORK);
         return Step::Stop;
     }
 
@@ -273,7 +275,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
             LARGE_INTEGER zero = {};
             if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) {
                 InternetCloseHandle(response);
-                Fail(DL_ERR_FILE);
+                Fail(Code::DL_ERR_FILE);
                 return Step::Stop;
             }
             offset = 0;
@@ -284,13 +286,13 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
         return Step::Done;
     } else {
         InternetCloseHandle(response);
-        Fail(DL_ERR_NETWORK);   // an error page or an answer that does not fit the file
+        Fail(Code::DL_ERR_NETWORK);   // an error page or an answer that does not fit the file
         return Step::Stop;
     }
 
-    Notify(DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
+    Notify(Code::DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
     DlSetStateDownloading(taskId_);
-    Notify(DL_RUNNING);
+    Notify(Code::DL_RUNNING);
     Step step = ReceiveBody(response, total, progressed);
     InternetCloseHandle(response);
     return step;
@@ -304,26 +306,26 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
             CloseHandle(file_);
             file_ = INVALID_HANDLE_VALUE;
             g_downloadRecordStore.SetPausedSize(taskId_, GetFileLength(tempPath_), DL_PAUSED);
-            Notify(DL_PAUSED);
+            Notify(Code::DL_PAUSED);
             return Step::Stop;
         }
         DWORD got = 0;
         if (!InternetReadFile(response, buffer.data(), kReadSize, &got)) {
             if (IsBrokenConnection(GetLastError())) return Step::Retry;
-            Fail(DL_ERR_NETWORK);
+            Fail(Code::DL_ERR_NETWORK);
             return Step::Stop;
         }
         if (got == 0) {
             if (total >= 0 && have < total) return Step::Retry;   // the body ended early
             if (total >= 0 && have > total) {
-                Fail(DL_ERR_OTHER);
+                Fail(Code::DL_ERR_OTHER);
                 return Step::Stop;
             }
             return Step::Done;
         }
         DWORD written = 0;
         if (!WriteFile(file_, buffer.data(), got, &written, nullptr) || written != got) {
-            Fail(DL_ERR_FILE);
+            Fail(Code::DL_ERR_FILE);
             return Step::Stop;
         }
         have += got;
@@ -332,7 +334,7 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
             int percent = static_cast<int>(static_cast<double>(have) * 100.0 / static_cast<double>(total));
             if (percent != lastPercent_) {
                 lastPercent_ = percent;
-                Notify(DL_PERCENT, percent);
+                Notify(Code::DL_PERCENT, percent);
             }
         }
     }
@@ -348,11 +350,11 @@ bool CRWDownFile::Finish() {
     if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         Sleep(1000);
         if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            Fail(DL_ERR_FILE);
+            Fail(Code::DL_ERR_FILE);
             return false;
         }
     }
     g_downloadRecordStore.SetDownloaded(taskId_, finalPath_, size, DL_DOWNLOADED);
-    Notify(DL_DONE, reinterpret_cast<LPARAM>(finalPath_.c_str()));
+    Notify(Code::DL_DONE, reinterpret_cast<LPARAM>(finalPath_.c_str()));
     return true;
 }

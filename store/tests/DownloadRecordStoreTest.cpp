@@ -36,9 +36,11 @@ TEST_F(DownloadRecordStoreTest, ListsActiveAndFinishedNewestFirst) {
     EXPECT_EQ(Ids(DownloadRecordStore::kActive), (std::vector<int>{11, 10}));
     EXPECT_EQ(Ids(DownloadRecordStore::kFinished), (std::vector<int>{15, 14, 13, 12}));
     EXPECT_EQ(Ids(DownloadRecordStore::kFinishedAll), Ids(DownloadRecordStore::kFinished));
-    EXPECT_TRUE(Ids(7).empty());
+    int count = -1;
+    CppSQLite3Query none;
+    g_downloadRecordStore.List(7, count, none);   // an unknown kind lists nothing
+    EXPECT_EQ(count, 0);
 
-    int count = 0;
     CppSQLite3Query rows;
     g_downloadRecordStore.ListActive(count, rows);
     EXPECT_EQ(rows.getStringField(0), WideToUtf8(L"应用"));

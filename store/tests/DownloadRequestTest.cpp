@@ -31,7 +31,7 @@ TEST_F(DownloadRequestTest, CompletesANewTaskRenamingBeforeTheRecordSaysDownload
     server_.AddFile("/game.apk", kPackage);
     bool checkedAtDone = false;
     onNote_ = [&](const CapturedNote& note) {
-        if (note.code != DL_DONE) return;
+        if (note.code != Code::DL_DONE) return;
         checkedAtDone = true;
         EXPECT_EQ(ReadWholeFile(Final()), kPackage);
         EXPECT_FALSE(FileExists(Partial()));
@@ -40,10 +40,10 @@ TEST_F(DownloadRequestTest, CompletesANewTaskRenamingBeforeTheRecordSaysDownload
     EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 0);
 
     EXPECT_TRUE(checkedAtDone);
-    EXPECT_EQ(NoteCodes(), (std::vector<uint16_t>{DL_START, DL_SIZE, DL_RUNNING, DL_DONE}));
-    EXPECT_EQ(FindNote(DL_START)->text, Partial());
-    EXPECT_EQ(FindNote(DL_SIZE)->value, LPARAM(kPackage.size()));
-    EXPECT_EQ(FindNote(DL_DONE)->text, Final());
+    EXPECT_EQ(NoteCodes(), (std::vector<Code>{Code::DL_START, Code::DL_SIZE, Code::DL_RUNNING, Code::DL_DONE}));
+    EXPECT_EQ(FindNote(Code::DL_START)->text, Partial());
+    EXPECT_EQ(FindNote(Code::DL_SIZE)->value, LPARAM(kPackage.size()));
+    EXPECT_EQ(FindNote(Code::DL_DONE)->text, Final());
     EXPECT_EQ(notes_[notes_.size() - 2].value, 100);   // the last percentage
     for (auto& note : notes_) EXPECT_EQ(note.taskId, kId);
     EXPECT_EQ(LocalFileOf(kId), WideToUtf8(Final()));
@@ -60,8 +60,8 @@ TEST_F(DownloadRequestTest, ResumesFromThePartialFileWithARange) {
     EXPECT_EQ(ResumeWith("/game.apk", kPackage.substr(0, 1000)), 0);
 
     EXPECT_EQ(ReadWholeFile(Final()), kPackage);
-    EXPECT_EQ(FindNote(DL_RESUME)->value, 1000);
-    EXPECT_EQ(FindNote(DL_SIZE)->value, LPARAM(kPackage.size()));
+    EXPECT_EQ(FindNote(Code::DL_RESUME)->value, 1000);
+    EXPECT_EQ(FindNote(Code::DL_SIZE)->value, LPARAM(kPackage.size()));
     EXPECT_EQ(server_.RequestsFor("/game.apk").at(0).headers["range"], "bytes=1000-");
     EXPECT_EQ(StateOf(kId), DL_DOWNLOADED);
 }
@@ -70,7 +70,7 @@ TEST_F(DownloadRequestTest, AServerIgnoringTheRangeNeverGetsItsBodyAppended) {
     server_.AddFile("/game.apk", kPackage, {.ranges = false});
     EXPECT_EQ(ResumeWith("/game.apk", kPackage.substr(0, 5000)), 0);
     EXPECT_EQ(ReadWholeFile(Final()), kPackage);
-    EXPECT_EQ(FindNote(DL_SIZE)->value, LPARAM(kPackage.size()));
+    EXPECT_EQ(FindNote(Code::DL_SIZE)->value, LPARAM(kPackage.size()));
 }
 
 TEST_F(DownloadRequestTest, APartialFileThatIsAlreadyWholeIsFinished) {
@@ -86,7 +86,7 @@ TEST_F(DownloadRequestTest, ErrorAnswersAreNeverSavedAsAPackage) {
     for (const auto& path : paths) {
         notes_.clear();
         EXPECT_EQ(ResumeWith(path, kPackage.substr(0, 700)), 1) << path;
-        EXPECT_EQ(NoteCodes().back(), DL_ERR_NETWORK) << path;
+        EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK) << path;
         EXPECT_EQ(StateOf(kId), DL_PAUSED) << path;
         EXPECT_FALSE(FileExists(Final())) << path;
         EXPECT_EQ(ReadWholeFile(Partial()), kPackage.substr(0, 700)) << path;   // kept, untouched
@@ -117,7 +117,7 @@ TEST_F(DownloadRequestTest, ABrokenConnectionResumesFromWhatArrived) {
 TEST_F(DownloadRequestTest, AConnectionThatAlwaysBreaksEndsPausedWithTheDataKept) {
     server_.AddFile("/game.apk", kPackage, {.resetAfter = 0});
     EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 1);
-    EXPECT_EQ(NoteCodes().back(), DL_ERR_NETWORK);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK);
     EXPECT_EQ(StateOf(kId), DL_PAUSED);
     EXPECT_LE(server_.RequestsFor("/game.apk").size(), 4u);
 }
@@ -127,7 +127,7 @@ TEST_F(DownloadRequestTest, UnsupportedAddressesEndWithAnError) {
                                L"javascript:alert(1)", L""}) {
         notes_.clear();
         EXPECT_EQ(RunNewTask(kId, url, L"game.apk"), 1) << url;
-        EXPECT_EQ(NoteCodes(), std::vector<uint16_t>{DL_ERR_NOT_URL}) << url;
+        EXPECT_EQ(NoteCodes(), std::vector<Code>{Code::DL_ERR_NOT_URL}) << url;
         EXPECT_EQ(StateOf(kId), DL_PAUSED) << url;
         EXPECT_FALSE(FileExists(Partial())) << url;
         DlDeleteTask(kId);
@@ -142,7 +142,7 @@ TEST_F(DownloadRequestTest, APauseStopsBeforeTheNextReadAndKeepsThePartialFile) 
     CRWDownFile request(&info, kId, true);
     request.RequestPause();
     EXPECT_EQ(RunRequest(request), 1);
-    EXPECT_EQ(NoteCodes().back(), DL_PAUSED);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_PAUSED);
     EXPECT_EQ(StateOf(kId), DL_PAUSED);
     EXPECT_EQ(DownSizeOf(kId), 2048);
     EXPECT_EQ(ReadWholeFile(Partial()), kPackage.substr(0, 2048));
@@ -181,5 +181,5 @@ TEST_F(DownloadRequestTest, OneRequestWritesAPartialFileAtATime) {
     worker.join();
     pauser.join();
     EXPECT_EQ(ReadWholeFile(Final()), kPackage);
-    EXPECT_GE(FindNote(DL_RESUME)->value, 50 * 1024);
+    EXPECT_GE(FindNote(Code::DL_RESUME)->value, 50 * 1024);
 }

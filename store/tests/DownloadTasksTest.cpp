@@ -91,14 +91,14 @@ TEST_F(DownloadTasksTest, DownloadsOnThePoolAndFreesItsSlot) {
     EXPECT_EQ(finished_[0].second, download_ + L"game.apk");
     EXPECT_EQ(ReadWholeFile(download_ + L"game.apk"), kPackage);
     EXPECT_EQ(StateOf(id), DL_DOWNLOADED);
-    EXPECT_EQ(FindNote(DL_DONE)->taskId, id);
+    EXPECT_EQ(FindNote(Code::DL_DONE)->taskId, id);
 }
 
 TEST_F(DownloadTasksTest, AnUnsupportedAddressGivesItsSlotBack) {
     ASSERT_TRUE(Download(L"ftp://127.0.0.1/game.apk"));
     ASSERT_TRUE(WaitForAll());
     EXPECT_TRUE(finished_.empty());
-    EXPECT_EQ(NoteCodes(), std::vector<uint16_t>{DL_ERR_NOT_URL});
+    EXPECT_EQ(NoteCodes(), std::vector<Code>{Code::DL_ERR_NOT_URL});
 }
 
 TEST_F(DownloadTasksTest, TheEleventhDownloadIsRefusedWithAMessage) {

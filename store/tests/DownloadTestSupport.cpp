@@ -71,8 +71,8 @@ void DownloadTest::TearDown() {
 LRESULT CALLBACK DownloadTest::NoteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<DownloadTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message == WM_DOWNLOAD_PROGRESS) {
-        CapturedNote note{ProgressTaskId(wParam), ProgressCode(wParam), lParam, L""};
-        if ((note.code == DL_START || note.code == DL_DONE) && lParam)
+        CapturedNote note{ProgressTaskId(wParam), static_cast<Code>(ProgressCode(wParam)), lParam, L""};
+        if ((note.code == Code::DL_START || note.code == Code::DL_DONE) && lParam)
             note.text = reinterpret_cast<const wchar_t*>(lParam);
         self->notes_.push_back(note);
         if (self->onNote_) self->onNote_(note);
@@ -94,14 +94,14 @@ HWND DownloadTest::NoteWindow() {
     return window_;
 }
 
-std::vector<uint16_t> DownloadTest::NoteCodes() const {
-    std::vector<uint16_t> codes;
+std::vector<Code> DownloadTest::NoteCodes() const {
+    std::vector<Code> codes;
     for (auto& note : notes_)
-        if (note.code != DL_PERCENT) codes.push_back(note.code);
+        if (note.code != Code::DL_PERCENT) codes.push_back(note.code);
     return codes;
 }
 
-const CapturedNote* DownloadTest::FindNote(uint16_t code) const {
+const CapturedNote* DownloadTest::FindNote(Code code) const {
     for (auto& note : notes_)
         if (note.code == code) return &note;
     return nullptr;

@@ -9,11 +9,13 @@
 #include "DownloadRequest.h"
 #include "TestHttpServer.h"
 
+using Code = DownloadProgressCode;
+
 struct CapturedNote {
     uint16_t taskId;
-    uint16_t code;
+    Code code;
     LPARAM value;
-    std::wstring text;   // the path carried by DL_START and DL_DONE
+    std::wstring text;   // the path carried by Code::DL_START and Code::DL_DONE
 };
 
 std::string TestContent(size_t size, unsigned seed = 1);
@@ -29,8 +31,8 @@ protected:
 
     // A message-only window of the test thread receiving WM_DOWNLOAD_PROGRESS.
     HWND NoteWindow();
-    std::vector<uint16_t> NoteCodes() const;
-    const CapturedNote* FindNote(uint16_t code) const;
+    std::vector<Code> NoteCodes() const;
+    const CapturedNote* FindNote(Code code) const;
     // Runs a request on this thread, its notes to NoteWindow().
     int RunRequest(CRWDownFile& request);
     int RunNewTask(uint16_t id, const std::wstring& url, const std::wstring& apkName,

@@ -11,7 +11,7 @@ TEST_F(DownloadTest, AKilledDownloadResumesToAnIdenticalFile) {
     std::wstring partial = download_ + L"game.apk.df!";
 
     std::wstring command = L"\"" + GetModuleDir() + L"killed_download_child.exe\" \"" + DownloadRecordPath +
-                           L"\" \"" + download_ + L"\" \"" + server_.Url("/game.apk") + L"\" 77";
+                           L"\" \"" + folder_ + L"download\" \"" + server_.Url("/game.apk") + L"\" 77";
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION child = {};
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
@@ -36,5 +36,5 @@ TEST_F(DownloadTest, AKilledDownloadResumesToAnIdenticalFile) {
     EXPECT_EQ(RunRequest(resumed), 0);
     EXPECT_EQ(ReadWholeFile(download_ + L"game.apk"), package);
     EXPECT_EQ(StateOf(77), DL_DOWNLOADED);
-    EXPECT_EQ(FindNote(DL_RESUME)->value, LPARAM(kept));
+    EXPECT_EQ(FindNote(Code::DL_RESUME)->value, LPARAM(kept));
 }
