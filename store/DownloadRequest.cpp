@@ -20,7 +20,12 @@ namespace {
 constexpr const wchar_t* kPartialSuffix = L".df!";
 constexpr const wchar_t* kRequestHeaders =
     L"Accept: */*\r\nUser-Agent:  Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n";
-constexpr DWORD kReadSize = 64 * 1024;
+// InternetReadFile waits until the buffer is full, so the read size follows
+// the link: large reads keep a fast link busy, small ones keep a slow link's
+// pause requests and progress notes timely.
+constexpr DWORD kMinReadSize = 16 * 1024;
+constexpr DWORD kMaxReadSize = 1024 * 1024;
+constexpr DWORD kFirstReadSize = 64 * 1024;
 constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kReceiveTimeoutMs = 30000;
 // Another request may still be letting go of the same partial file (a
@@ -299,7 +304,8 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
 }
 
 CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bool& progressed) {
-    std::vector<char> buffer(kReadSize);
+    std::vector<char> buffer(kMaxReadSize);
+    DWORD readSize = kFirstReadSize;
     int64_t have = PartialLength();
     for (;;) {
         if (IsPauseRequested()) {
@@ -310,7 +316,8 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
             return Step::Stop;
         }
         DWORD got = 0;
-        if (!InternetReadFile(response, buffer.data(), kReadSize, &got)) {
+        DWORD started = GetTickCount();
+        if (!InternetReadFile(response, buffer.data(), readSize, &got)) {
             if (IsBrokenConnection(GetLastError())) return Step::Retry;
             Fail(Code::DL_ERR_NETWORK);
             return Step::Stop;
@@ -330,6 +337,9 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
         }
         have += got;
         progressed = true;
+        DWORD took = GetTickCount() - started;
+        if (took < 50 && got == readSize && readSize < kMaxReadSize) readSize *= 2;
+        else if (took > 200 && readSize > kMinReadSize) readSize /= 2;
         if (total > 0) {
             int percent = static_cast<int>(static_cast<double>(have) * 100.0 / static_cast<double>(total));
             if (percent != lastPercent_) {
@@ -344,7 +354,6 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
 // whoever acts on "downloaded" finds the file.
 bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
-    FlushFileBuffers(file_);
     CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
     if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
