@@ -1,7 +1,6 @@
 #include "DownloadRecordStore.h"
 
 #include "DownloadRecords.h"
-#include "FileUtil.h"
 #include "TextConvert.h"
 
 DownloadRecordStore g_downloadRecordStore;
@@ -15,12 +14,10 @@ constexpr const char* kListColumns =
 // Follows DownloadRecordPath, so the store and the record operations always
 // work on the same file.
 void DownloadRecordStore::OpenLocked() {
-    std::wstring path = DownloadRecordPath.empty() ? GetModuleDir() + L"dlrecords.db" : DownloadRecordPath;
-    if (db_.isOpen() && path == openedPath_) return;
+    if (db_.isOpen() && DownloadRecordPath == openedPath_) return;
     db_.close();
-    db_.open(path);
-    openedPath_ = path;
-    if (!db_.tableExists("downloadtable")) db_.execDML(kDownloadTableSchema);
+    OpenDownloadRecords(db_);
+    openedPath_ = DownloadRecordPath;
 }
 
 void DownloadRecordStore::Close() {
