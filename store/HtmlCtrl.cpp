@@ -5,7 +5,7 @@
 #include "DownloadTasks.h"
 
 CHtmlCtrl g_windowlessHtmlCtrl;
-int (*g_downloadMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = MessageBoxW;
+int (WINAPI* g_downloadMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = MessageBoxW;
 
 namespace {
 

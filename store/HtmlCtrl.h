@@ -25,4 +25,4 @@ protected:
 extern CHtmlCtrl g_windowlessHtmlCtrl;
 
 // How the refusal at ten downloads is shown (MessageBoxW); tests replace it.
-extern int (*g_downloadMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+extern int (WINAPI* g_downloadMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -19,7 +19,7 @@ const std::string kPackage = TestContent(200 * 1024, 7);
 
 int g_boxes = 0;
 std::wstring g_boxText;
-int CountBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
+int WINAPI CountBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
     ++g_boxes;
     g_boxText = text;
     return IDOK;
