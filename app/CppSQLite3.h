@@ -2,6 +2,7 @@
 // Thin object layer over SQLite: a database handle, a result cursor and the
 // exception every failure throws. Values are always bound, never pasted.
 #include <cstdint>
+#include <type_traits>
 #include <string>
 #include <variant>
 #include <vector>
@@ -75,6 +76,8 @@ public:
     void open(const std::wstring& path);
     bool isOpen() const { return db_ != nullptr; }
     void close();
+    // How long a statement waits for another connection's lock (60000 ms).
+    void setBusyTimeout(int milliseconds);
 
     int execDML(const char* sql, const SqlValues& values = {});
     CppSQLite3Query execQuery(const char* sql, const SqlValues& values = {});

@@ -18,6 +18,10 @@ public:
 
     // "##TP## [TID=<8 digits>] [ACTIVE REQUEST=<4>] [LAST ERROR=<4>] <message>]"
     static void FormatLine(uint16_t activeCount, std::wstring& message);
+
+private:
+    void Log(void (Logger::*write)(const std::wstring&), uint16_t activeCount,
+             const std::wstring& message);
 };
 
 } // namespace TP

@@ -49,6 +49,7 @@ private:
     bool WaitForRequest();
     TP::AbstractRequest* PopRequest();
     bool ProcessRequests();
+    void RunRequest(TP::AbstractRequest* request);
     void CancelRequests();
     bool DestroyPool();
     void Error(const wchar_t* message);

@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools
   wine wine32:i386 wine64 xvfb x11-apps xdotool imagemagick
   fonts-wqy-microhei fonts-liberation
-  ninja-build cmake dpkg-dev tclsh googletest python3 curl
+  ninja-build cmake dpkg-dev tcl googletest python3 curl locales
 )
 
 have_all() {
@@ -17,7 +17,12 @@ have_all() {
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || return 1
   done
+  has_zh_locale
 }
+
+# Wine takes code page 936 from the zh_CN locale, and file names with Chinese
+# characters only reach the disk when that locale is really installed.
+has_zh_locale() { locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; }
 
 if have_all; then exit 0; fi
 
@@ -29,3 +34,4 @@ if [ -f /etc/apt/sources.list.d/debian.sources ]; then
 fi
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${packages[@]}"
+has_zh_locale || localedef -i zh_CN -f UTF-8 zh_CN.UTF-8

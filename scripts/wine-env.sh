@@ -14,8 +14,9 @@ export WINEDEBUG=${WINEDEBUG:--all,err+module}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 # The program's narrow texts assume code page 936; under Wine this locale
-# selects it (the Linux locale itself need not be installed). Passed through
-# env so that the shell itself does not try to load it.
+# selects it. It must be installed (setup-machine.sh does so), or file names
+# with Chinese characters cannot be created. Passed through env so that the
+# shell itself does not try to load it.
 wine_locale=zh_CN.UTF-8
 kwine() { env LC_ALL=$wine_locale "$wine_bin" "$@"; }
 export DISPLAY=${KORVESSA_DISPLAY:-:87}

@@ -1,0 +1,44 @@
+#include "SafeFileName.h"
+
+#include <gtest/gtest.h>
+
+TEST(SafeFileName, KeepsOrdinaryNames) {
+    EXPECT_EQ(SafeFileName(L"game.apk"), L"game.apk");
+    EXPECT_EQ(SafeFileName(L"王者 荣耀 v1.2.apk"), L"王者 荣耀 v1.2.apk");
+    EXPECT_EQ(SafeFileName(L"console.apk"), L"console.apk");
+    EXPECT_EQ(SafeFileName(L"COM10"), L"COM10");
+}
+
+TEST(SafeFileName, NeverLeavesTheFolder) {
+    const struct { const wchar_t* in; const wchar_t* out; } cases[] = {
+        {L"..\\..\\windows\\evil.apk", L".._.._windows_evil.apk"},
+        {L"../../evil.apk", L".._.._evil.apk"},
+        {L"C:\\evil.apk", L"C__evil.apk"},
+        {L"\\\\server\\share\\x", L"__server_share_x"},
+        {L"a.apk:stream", L"a.apk_stream"},
+        {L"a*b?c\"d<e>f|g", L"a_b_c_d_e_f_g"},
+        {L"tab\there\r\n", L"tab_here__"},
+        {L"  name. . ", L"name"},
+        {L"..", L""},
+        {L".", L""},
+        {L"   ", L""},
+        {L"", L""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
+}
+
+TEST(SafeFileName, PrefixesReservedDeviceNames) {
+    for (const wchar_t* name : {L"CON", L"con", L"NUL.apk", L"nul .txt", L"COM1", L"com9.apk", L"LPT1",
+                                L"AUX", L"PRN.x", L"CONIN$", L"COM\u00B9"}) {
+        std::wstring safe = SafeFileName(name);
+        EXPECT_EQ(safe, L"_" + std::wstring(name).substr(0, safe.size() - 1)) << name;
+    }
+}
+
+TEST(SafeFileName, CapsLengthKeepingTheExtension) {
+    std::wstring longName(400, L'x');
+    EXPECT_EQ(SafeFileName(longName).size(), 150u);
+    std::wstring safe = SafeFileName(longName + L".apk");
+    EXPECT_EQ(safe.size(), 150u);
+    EXPECT_EQ(safe.substr(146), L".apk");
+}

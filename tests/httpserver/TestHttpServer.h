@@ -1,0 +1,80 @@
+#pragma once
+// A small HTTP/1.1 server of the test suite, on 127.0.0.1 only. It serves
+// files from memory or from a folder, with or without Range support, and can
+// misbehave on purpose: error statuses, a body cut short or reset mid-way,
+// throttling. It records every request it gets, headers included.
+//
+// Behaviour comes from the file's registration and may be overridden per
+// request by query options: status=<code>, norange=1, truncate=<bytes>,
+// reset=<bytes>, times=<n> (faults apply to the first n requests of the
+// path), rate=<bytes per second>.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct HttpBehavior {
+    bool ranges = true;           // honour "Range: bytes=N-[M]"
+    int status = 0;               // non-zero: answer with this status and a small error page
+    int64_t truncateAfter = -1;   // close cleanly after this many body bytes
+    int64_t resetAfter = -1;      // reset the connection after this many body bytes
+    int faultTimes = -1;          // status/truncate/reset only for the first n requests; -1 always
+    int64_t bytesPerSecond = 0;   // 0 = as fast as possible
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;                          // as sent, query included
+    std::map<std::string, std::string> headers;  // names in lower case
+};
+
+class TestHttpServer {
+public:
+    TestHttpServer();
+    ~TestHttpServer();
+    TestHttpServer(const TestHttpServer&) = delete;
+    TestHttpServer& operator=(const TestHttpServer&) = delete;
+
+    // Listens on 127.0.0.1:port (0 picks a free port). False when it cannot.
+    bool Start(uint16_t port = 0);
+    void Stop();
+    uint16_t Port() const { return port_; }
+    std::wstring Url(const std::string& path) const;   // "http://127.0.0.1:<port><path>"
+
+    void AddFile(const std::string& path, std::string content, HttpBehavior behavior = {});
+    void SetBehavior(const std::string& path, HttpBehavior behavior);
+    // Paths not added are looked up under this folder ("/a/b" -> folder\a\b).
+    void ServeFolder(const std::wstring& folder);
+
+    std::vector<RecordedRequest> Requests();
+    std::vector<RecordedRequest> RequestsFor(const std::string& path);
+    void ClearRequests();
+    bool QuitRequested();   // "/__quit" was asked for
+
+private:
+    struct Connection;
+    struct Resource;
+    static DWORD WINAPI AcceptThread(LPVOID self);
+    static DWORD WINAPI ConnectionThread(LPVOID connection);
+    void Serve(SOCKET socket);
+    bool Answer(SOCKET socket, const RecordedRequest& request);
+    std::shared_ptr<Resource> Find(const std::string& path, HttpBehavior& behavior, int& requestNumber);
+
+    SOCKET listener_ = INVALID_SOCKET;
+    uint16_t port_ = 0;
+    HANDLE acceptThread_ = nullptr;
+    volatile LONG stopping_ = 0;
+    volatile LONG quit_ = 0;
+    CRITICAL_SECTION lock_;
+    std::map<std::string, std::shared_ptr<Resource>> files_;
+    std::map<std::string, HttpBehavior> behaviors_;
+    std::map<std::string, int> requestCounts_;
+    std::wstring folder_;
+    std::vector<RecordedRequest> requests_;
+    std::vector<HANDLE> connectionThreads_;
+    std::vector<SOCKET> openSockets_;
+};
