@@ -46,7 +46,7 @@ INT_PTR CDialogEx::DoModal() {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (got < 0) break;
+        if (got < 0) continue;   // a message that could not be received is dropped, the dialog lives on
         if (WalkPreTranslate(&msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);

@@ -25,7 +25,9 @@ CWinApp::~CWinApp() {
 
 int CWinApp::Run() {
     MSG msg;
-    while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    BOOL got;
+    while ((got = ::GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+        if (got < 0) continue;   // a message that could not be received is dropped
         if (CWnd::WalkPreTranslate(&msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
