@@ -24,22 +24,23 @@ void TaskPageTypes::Erase(uint16_t taskId) {
     types_.erase(taskId);
 }
 
+// A file without the table (a fresh or foreign file) gets it; a file that
+// cannot be opened leaves the handle closed so the next use tries again.
+void OpenDownloadRecords(CppSQLite3DB& db) {
+    db.open(DownloadRecordPath);
+    try {
+        if (!db.tableExists("downloadtable"))
+            db.transaction([&] { db.execDML(kDownloadTableSchema); });
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
 namespace {
 
-// Opens the records on first use. A file without the table (a fresh or
-// foreign file) gets it; a file that cannot be opened leaves the handle
-// closed so the next operation tries again.
 CppSQLite3DB& Records() {
-    if (!DownloadRecordDb.isOpen()) {
-        DownloadRecordDb.open(DownloadRecordPath);
-        try {
-            if (!DownloadRecordDb.tableExists("downloadtable"))
-                DownloadRecordDb.transaction([] { DownloadRecordDb.execDML(kDownloadTableSchema); });
-        } catch (...) {
-            DownloadRecordDb.close();
-            throw;
-        }
-    }
+    if (!DownloadRecordDb.isOpen()) OpenDownloadRecords(DownloadRecordDb);
     return DownloadRecordDb;
 }
 

@@ -26,6 +26,11 @@ extern std::wstring DownloadRecordPath;      // program folder + "dlrecords.db"
 extern CppSQLite3DB DownloadRecordDb;
 extern CriticalSection DownloadRecordLock;
 
+// Opens a closed handle on DownloadRecordPath and creates the table when the
+// file lacks it. On failure the handle stays closed and the error is thrown.
+// For every connection on the records (the record store keeps its own).
+void OpenDownloadRecords(CppSQLite3DB& db);
+
 // Page type of the store page that started each task (task id -> page type),
 // with a lock of its own: the user-interface thread writes it while pool
 // workers read it.

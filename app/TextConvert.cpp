@@ -36,9 +36,14 @@ bool IsNumericString(std::wstring_view text) {
     return true;
 }
 
+// The thread's ANSI code page, both for the conversion and for the lead-byte
+// test: mixing it with the system's would misjudge threads of another locale.
 bool HasDbcsLeadByte(std::wstring_view text) {
-    UINT codePage = CP_THREAD_ACP;
+    UINT codePage = 0;
+    if (!GetLocaleInfoW(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                        reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)))
+        codePage = GetACP();
     for (unsigned char c : FromWide(codePage, text))
-        if (IsDBCSLeadByteEx(GetACP(), c)) return true;
+        if (IsDBCSLeadByteEx(codePage, c)) return true;
     return false;
 }

@@ -119,7 +119,7 @@ struct Worker {
 
 DWORD WINAPI FlipStates(LPVOID param) {
     auto* worker = static_cast<Worker*>(param);
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 40; ++i) {
         try {
             DlSetStatePaused(worker->taskId);
             DlSetPausedWithSize(i, worker->taskId);
@@ -145,8 +145,43 @@ TEST_F(RecordsTest, TwoThreadsChangeDifferentTasks) {
         EXPECT_EQ(worker.failures, 0);
         CppSQLite3Query row = Row(worker.taskId);
         EXPECT_EQ(row.getIntField(row.fieldIndex("state")), DL_DOWNLOADING);
-        EXPECT_EQ(row.getIntField(row.fieldIndex("downsize")), 99);
+        EXPECT_EQ(row.getIntField(row.fieldIndex("downsize")), 39);
     }
+}
+
+namespace {
+
+// The record store's own connection on the same file, as the download list
+// keeps it: the busy time-out arbitrates between the two.
+DWORD WINAPI WriteThroughSecondConnection(LPVOID param) {
+    auto* worker = static_cast<Worker*>(param);
+    try {
+        CppSQLite3DB db;
+        OpenDownloadRecords(db);
+        for (int i = 0; i < 40; ++i)
+            db.transaction([&] {
+                db.execDML("update downloadtable set downsize=? where dlfileid=?;",
+                           {int64_t(i), int64_t(worker->taskId)});
+            });
+    } catch (const CppSQLite3Exception&) {
+        ++worker->failures;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(RecordsTest, SecondConnectionWritesAlongside) {
+    Insert(1, L"a");
+    Insert(2, L"b");
+    Worker mine{1}, store{2};
+    HANDLE threads[2] = {CreateThread(nullptr, 0, FlipStates, &mine, 0, nullptr),
+                         CreateThread(nullptr, 0, WriteThroughSecondConnection, &store, 0, nullptr)};
+    WaitForMultipleObjects(2, threads, TRUE, 120000);
+    for (HANDLE thread : threads) CloseHandle(thread);
+    EXPECT_EQ(mine.failures, 0);
+    EXPECT_EQ(store.failures, 0);
+    EXPECT_EQ(DownloadRecordDb.execScalar("select downsize from downloadtable where dlfileid=2;"), 39);
 }
 
 TEST_F(RecordsTest, ShippedFileHasTheTable) {

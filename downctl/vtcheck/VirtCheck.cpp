@@ -1,0 +1,119 @@
+#include "VirtCheck.h"
+
+#include <string>
+
+namespace {
+
+constexpr char kMarker[] = "Final returnValue = ";
+constexpr DWORD kMaxLogBytes = 1 << 20;
+
+// The amd64 tool on 64-bit Windows: a 32-bit process under WOW64, or a 64-bit process.
+bool Is64BitWindows() {
+    if (sizeof(void*) == 8) return true;
+    using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
+    auto isWow64 = reinterpret_cast<IsWow64Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
+}
+
+bool IsWindows8OrLater() {
+    OSVERSIONINFOEXW version = {sizeof version};
+    version.dwMajorVersion = 6;
+    version.dwMinorVersion = 2;
+    DWORDLONG mask = VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL),
+                                         VER_MINORVERSION, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION, mask);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The tool only runs in the Windows 7 compatibility layer on later systems.
+void AskForWindows7Layer(const std::wstring& tool) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers", 0,
+                      KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+        return;
+    static const wchar_t layer[] = L"WIN7RTM";
+    RegSetValueExW(key, tool.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(layer), sizeof layer);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+int ParseVirtLog(const std::string& log) {
+    size_t at = log.find(kMarker);
+    if (at == std::string::npos) return kVirtNoMarker;
+    int n = 0;
+    // Nine digits at most: a longer number is not a result the tool gives.
+    for (size_t i = at + sizeof kMarker - 1, digits = 0; i < log.size() && digits < 9 && isdigit(static_cast<unsigned char>(log[i]));
+         ++i, ++digits)
+        n = n * 10 + (log[i] - '0');
+    return n + 1;
+}
+
+CVirtCheck::CVirtCheck(std::wstring folder, DWORD toolTimeoutMs)
+    : folder_(std::move(folder)), toolTimeoutMs_(toolTimeoutMs) {}
+
+std::wstring CVirtCheck::ToolPath() const {
+    return folder_ + (Is64BitWindows() ? L"sources\\amd64\\" : L"sources\\i386\\") + L"havtool.exe";
+}
+
+int CVirtCheck::Run() {
+    if (remembered_ >= 0) return remembered_;
+    std::wstring tool = ToolPath();
+    std::wstring driver = tool.substr(0, tool.find_last_of(L'\\') + 1) + L"detecthav.sys";
+    if (!Exists(tool) || !Exists(driver)) return kVirtToolMissing;
+    if (IsWindows8OrLater()) AskForWindows7Layer(tool);
+
+    std::wstring log = LogPath();
+    std::wstring commandLine = L" /q /log \"" + log + L"\"";
+    STARTUPINFOW startup = {sizeof startup};
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(tool.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
+        return kVirtStartFailed;
+    // A tool that hangs must not hold the download for ever.
+    if (WaitForSingleObject(process.hProcess, toolTimeoutMs_) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    if (!Exists(log)) return kVirtNoLog;
+    HANDLE file = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return kVirtLogOpenFailed;
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    bool readOk = true;
+    while (bytes.size() < kMaxLogBytes) {
+        if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            readOk = false;
+            break;
+        }
+        if (got == 0) break;
+        bytes.append(buffer, got);
+    }
+    CloseHandle(file);
+    DeleteFileW(log.c_str());
+    int result = readOk ? ParseVirtLog(bytes) : kVirtNoMarker;
+    if (result >= 0) remembered_ = result;
+    return result;
+}
+
+int CheckVirtualization() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&CheckVirtualization), &self);
+    wchar_t path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
+    std::wstring folder(path, n);
+    folder.resize(folder.find_last_of(L'\\') + 1);
+    static CVirtCheck check(folder);
+    return check.Run();
+}
