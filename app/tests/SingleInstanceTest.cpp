@@ -135,6 +135,8 @@ TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
         window = FindInstanceWindow(name);
     }
     ASSERT_NE(window, nullptr) << "the first instance shows no main window";
+    // The property comes before the rest of the window's set-up: wait until it is shown.
+    for (int i = 0; i < 300 && !::IsWindowVisible(window); ++i) ::Sleep(100);
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
     EXPECT_EQ(std::wstring(title).rfind(L"tesselar手游助手", 0), 0u);
@@ -160,7 +162,9 @@ TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
         LRESULT sent = ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
                                              SMTO_NORMAL, 20000, &result);
         // The system may refuse to carry a huge message; when it is carried, it is answered.
-        if (m.size < 65536) EXPECT_NE(sent, 0) << "message of " << m.size << " bytes";
+        if (m.size < 65536) {
+            EXPECT_NE(sent, 0) << "message of " << m.size << " bytes";
+        }
     }
     EXPECT_EQ(::WaitForSingleObject(firstProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(::IsWindow(window));
