@@ -131,16 +131,21 @@ DWORD WINAPI FlipStates(LPVOID param) {
     return 0;
 }
 
+// Runs two workers at once and waits (bounded) for both.
+void RunTogether(LPTHREAD_START_ROUTINE first, Worker& a, LPTHREAD_START_ROUTINE second, Worker& b) {
+    HANDLE threads[2] = {CreateThread(nullptr, 0, first, &a, 0, nullptr),
+                         CreateThread(nullptr, 0, second, &b, 0, nullptr)};
+    WaitForMultipleObjects(2, threads, TRUE, 120000);
+    for (HANDLE thread : threads) CloseHandle(thread);
+}
+
 } // namespace
 
 TEST_F(RecordsTest, TwoThreadsChangeDifferentTasks) {
     Insert(1, L"a");
     Insert(2, L"b");
     Worker workers[2] = {{1}, {2}};
-    HANDLE threads[2];
-    for (int i = 0; i < 2; ++i) threads[i] = CreateThread(nullptr, 0, FlipStates, &workers[i], 0, nullptr);
-    WaitForMultipleObjects(2, threads, TRUE, 60000);
-    for (HANDLE thread : threads) CloseHandle(thread);
+    RunTogether(FlipStates, workers[0], FlipStates, workers[1]);
     for (Worker& worker : workers) {
         EXPECT_EQ(worker.failures, 0);
         CppSQLite3Query row = Row(worker.taskId);
@@ -175,10 +180,7 @@ TEST_F(RecordsTest, SecondConnectionWritesAlongside) {
     Insert(1, L"a");
     Insert(2, L"b");
     Worker mine{1}, store{2};
-    HANDLE threads[2] = {CreateThread(nullptr, 0, FlipStates, &mine, 0, nullptr),
-                         CreateThread(nullptr, 0, WriteThroughSecondConnection, &store, 0, nullptr)};
-    WaitForMultipleObjects(2, threads, TRUE, 120000);
-    for (HANDLE thread : threads) CloseHandle(thread);
+    RunTogether(FlipStates, mine, WriteThroughSecondConnection, store);
     EXPECT_EQ(mine.failures, 0);
     EXPECT_EQ(store.failures, 0);
     EXPECT_EQ(DownloadRecordDb.execScalar("select downsize from downloadtable where dlfileid=2;"), 39);

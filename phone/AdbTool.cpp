@@ -1,0 +1,334 @@
+#include "AdbTool.h"
+#include <atomic>
+#include "CommandLine.h"
+#include "FileUtil.h"
+#include "Settings.h"
+#include "TextConvert.h"
+
+const wchar_t kEmptyCommandText[] = L"空命令";
+const wchar_t kAssistantPackage[] = L"cn.tesselar.phoneassist";
+const wchar_t kScreenshotFile[] = L"res\\myphone\\wz_test_jietu.png";
+
+namespace {
+
+// adb of some versions reads its arguments in the ANSI code page only, so a
+// package whose path has other characters is installed from a copy with a
+// plain name.
+bool IsAscii(std::wstring_view text) {
+    for (wchar_t c : text)
+        if (c > 0x7F) return false;
+    return true;
+}
+
+std::wstring TempFolderForAdb() {
+    std::wstring dir = GetTempDir();
+    if (IsAscii(dir)) return dir;
+    wchar_t shortPath[MAX_PATH];
+    DWORD n = GetShortPathNameW(dir.c_str(), shortPath, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::wstring(shortPath, n) : dir;
+}
+
+// A copy of `source` under a fresh name in the temporary folder; empty when
+// the copy failed. A name of our own per call: an older copy is never taken.
+std::wstring CopyToTemp(const std::wstring& source) {
+    static std::atomic<unsigned> counter{0};
+    std::wstring dir = TempFolderForAdb();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        wchar_t name[64];
+        wsprintfW(name, L"install-%lu-%u.apk", GetCurrentProcessId(), counter.fetch_add(1));
+        std::wstring target = dir + name;
+        if (CopyFileW(source.c_str(), target.c_str(), TRUE)) return target;
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            DeleteFileW(target.c_str());   // a partial copy
+            return {};
+        }
+    }
+    return {};
+}
+
+bool IsFile(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ContainsNoCase(std::wstring text, std::wstring_view what) {
+    CharLowerBuffW(text.data(), DWORD(text.size()));
+    return text.find(what) != std::wstring::npos;
+}
+
+// Each line of an output without its line break and surrounding blanks.
+template <typename F> void ForEachLine(const std::wstring& text, F&& f) {
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos) end = text.size();
+        std::wstring_view line(text.data() + start, end - start);
+        while (!line.empty() && (line.back() == L'\r' || line.back() == L' ' || line.back() == L'\t'))
+            line.remove_suffix(1);
+        while (!line.empty() && (line.front() == L' ' || line.front() == L'\t')) line.remove_prefix(1);
+        if (!f(line)) return;
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+namespace AdbOutput {
+
+std::wstring Normalize(std::wstring output, bool isAdbLine) {
+    if (isAdbLine) {
+        // An unterminated last line holding ":" is a message adb had not
+        // finished; the lines before it stand.
+        size_t lastFeed = output.rfind(L'\n');
+        if (lastFeed != std::wstring::npos && output.find(L':', lastFeed) != std::wstring::npos)
+            output.resize(lastFeed);
+    }
+    if (output.size() > 4) {
+        while (!output.empty() && (output.back() == L'\r' || output.back() == L'\n')) output.pop_back();
+        output += L"\r\n";
+    }
+    return output;
+}
+
+int DeviceState(const std::wstring& output) {
+    static const wchar_t kHeader[] = L"List of devices attached";
+    size_t header = output.find(kHeader);
+    if (header == std::wstring::npos) return 0;
+    bool offline = false, ready = false;
+    ForEachLine(output.substr(header + wcslen(kHeader)), [&](std::wstring_view line) {
+        // "<serial>\t<state>[ details]"; the serial may hold any word.
+        size_t gap = line.find_first_of(L" \t");
+        if (gap == std::wstring_view::npos) return true;
+        std::wstring_view state = line.substr(gap);
+        state.remove_prefix(std::min(state.find_first_not_of(L" \t"), state.size()));
+        state = state.substr(0, state.find_first_of(L" \t"));
+        if (state == L"offline") offline = true;
+        if (state == L"device") ready = true;
+        return true;
+    });
+    // An offline phone is usually one waiting for the user to allow
+    // debugging: that answer wins over a ready one.
+    return offline ? -1 : ready ? 1 : 0;
+}
+
+bool IsSuccess(const std::wstring& output) {
+    bool success = false;
+    ForEachLine(output, [&](std::wstring_view line) {
+        success = line == L"Success";
+        return !success;
+    });
+    return success;
+}
+
+bool ListsPackage(const std::wstring& output, const std::wstring& package) {
+    bool found = false;
+    std::wstring wanted = L"package:" + package;
+    ForEachLine(output, [&](std::wstring_view line) {
+        found = line == wanted;
+        return !found;
+    });
+    return found;
+}
+
+} // namespace AdbOutput
+
+CAdbTool::CAdbTool(const std::wstring& aaptPath, const std::wstring& adbPath, const std::wstring& apkPath)
+    : adbPath_(adbPath), aaptPath_(aaptPath), apkPath_(apkPath) {
+    ParseApk();
+}
+
+#define FIELD_ACCESSORS(Name, field)                                                  \
+    std::wstring CAdbTool::Get##Name() { LockGuard guard(fieldsLock_); return field; } \
+    void CAdbTool::Set##Name(const std::wstring& value) { LockGuard guard(fieldsLock_); field = value; }
+FIELD_ACCESSORS(AdbPath, adbPath_)
+FIELD_ACCESSORS(AaptPath, aaptPath_)
+FIELD_ACCESSORS(ApkPath, apkPath_)
+FIELD_ACCESSORS(AppLabel, appLabel_)
+FIELD_ACCESSORS(PackageName, packageName_)
+FIELD_ACCESSORS(TaskId, taskId_)
+#undef FIELD_ACCESSORS
+
+std::wstring CAdbTool::GetVersionName() { LockGuard guard(fieldsLock_); return versionName_; }
+std::wstring CAdbTool::GetApkSizeText() { LockGuard guard(fieldsLock_); return apkSizeText_; }
+
+void CAdbTool::SetTimeouts(DWORD commandMs, DWORD transferMs) {
+    commandTimeoutMs_ = commandMs;
+    transferTimeoutMs_ = transferMs;
+}
+
+std::wstring CAdbTool::AdbLine(const wchar_t* tail) {
+    std::wstring adb = GetAdbPath();
+    return IsValidLocalPath(adb) ? QuoteArg(adb) + tail : L"";
+}
+
+std::wstring CAdbTool::Line(int number, const Args& a) {
+    std::wstring tool = number == kCmdBadging ? GetAaptPath() : GetAdbPath();
+    if (!IsValidLocalPath(tool)) return {};
+    std::wstring head = QuoteArg(tool);
+    switch (number) {
+    case kCmdStartServer: return head + L" start-server ";
+    case kCmdBadging: return IsValidLocalPath(a.apk) ? head + L" d badging " + QuoteArg(a.apk) : L"";
+    case kCmdDevices: return head + L" devices";
+    case kCmdInstall: return IsValidLocalPath(a.apk) ? head + L" install -r " + QuoteArg(a.apk) : L"";
+    case kCmdUninstall:
+        // adb hands the name to the phone's shell: only a well-formed one passes.
+        return IsValidPackageName(a.package) ? head + L" uninstall " + QuoteArg(a.package) : L"";
+    case kCmdInstallLocation: {
+        // Likewise the phone's shell reads this value: only the three known ones pass.
+        std::wstring location = ConfigRead(L"installlc", L"");
+        if (location != L"0" && location != L"1" && location != L"2") return {};
+        return head + L" shell pm set-install-location " + location;
+    }
+    case kCmdStartAssistant:
+        return head + L" shell am start -W cn.tesselar.phoneassist/cn.tesselar.phoneassist.WelcomePage";
+    case kCmdListPackages: return head + L" shell pm list packages";
+    case kCmdScreenshot:
+        return IsValidLocalPath(a.local) ? head + L" pull /sdcard/screenshot.png " + QuoteArg(a.local) : L"";
+    case kCmdPush:
+        if (!IsValidLocalPath(a.local) || !IsValidPhonePath(a.phone)) return {};
+        return head + L" push " + QuoteArg(a.local) + L" " + QuoteArg(a.phone);
+    case kCmdPull:
+        if (!IsValidLocalPath(a.local) || !IsValidPhonePath(a.phone)) return {};
+        return head + L" pull " + QuoteArg(a.phone) + L" " + QuoteArg(a.local);
+    case kCmdAssistantService: return head + L" shell am broadcast -a NotifyServiceStart";
+    default: return {};
+    }
+}
+
+std::wstring CAdbTool::BuildCommand(int number) {
+    Args args;
+    {
+        LockGuard guard(fieldsLock_);
+        args = {apkPath_, packageName_, localTransferPath_, phoneTransferPath_};
+        if (number == kCmdScreenshot) args.local = kScreenshotFile;
+    }
+    return Line(number, args);
+}
+
+ChildResult CAdbTool::Run(const std::wstring& line, DWORD timeoutMs) {
+    if (line.empty()) return {};
+    return RunCaptured(line, timeoutMs);
+}
+
+std::wstring CAdbTool::RunCommand(const std::wstring& line, DWORD timeoutMs) {
+    if (line.empty()) return kEmptyCommandText;
+    ChildResult result = RunCaptured(line, timeoutMs);
+    if (!result.started) return {};
+    // Converted once as a whole: a piece boundary may split a character.
+    bool isAdbLine = ContainsNoCase(line, L"adb.exe");
+    return AdbOutput::Normalize(AnsiToWide(result.output), isAdbLine);
+}
+
+bool CAdbTool::StartServer() {
+    return RunHidden(Line(kCmdStartServer, {}), commandTimeoutMs_);
+}
+
+int CAdbTool::GetDeviceState() {
+    std::wstring line = Line(kCmdDevices, {});
+    int state = line.empty() ? 0 : AdbOutput::DeviceState(RunCommand(line, commandTimeoutMs_));
+    if (state != -1) deviceConnected = state == 1;
+    return state;
+}
+
+int CAdbTool::InstallApk(const std::wstring& apkPath) {
+    if (!IsValidLocalPath(apkPath) || !IsFile(apkPath) || Line(kCmdInstall, {apkPath}).empty()) return 1;
+    LockGuard oneAtATime(installLock_);
+    std::wstring source = apkPath;
+    if (!IsAscii(apkPath)) {
+        source = CopyToTemp(apkPath);
+        if (source.empty()) return 1;   // never install whatever an older copy left
+    }
+    std::wstring location = Line(kCmdInstallLocation, {});
+    if (!location.empty()) {
+        RunCommand(location, commandTimeoutMs_);
+        Sleep(500);   // lets the phone apply the preference before the install reads it
+    }
+    bool success = AdbOutput::IsSuccess(RunCommand(Line(kCmdInstall, {source}), transferTimeoutMs_));
+    if (source != apkPath) DeleteFileW(source.c_str());
+    return success ? 0 : 1;
+}
+
+bool CAdbTool::IsAssistantInstalled() {
+    std::wstring line = Line(kCmdListPackages, {});
+    return !line.empty() && AdbOutput::ListsPackage(RunCommand(line, commandTimeoutMs_), kAssistantPackage);
+}
+
+bool CAdbTool::StartAssistant() {
+    ChildResult result = Run(Line(kCmdStartAssistant, {}), commandTimeoutMs_);
+    return result.started && !result.timedOut && result.exitCode == 0 &&
+           !ContainsNoCase(AnsiToWide(result.output), L"error");
+}
+
+bool CAdbTool::Uninstall(const std::wstring& packageName) {
+    std::wstring line = Line(kCmdUninstall, {L"", packageName});
+    return !line.empty() && AdbOutput::IsSuccess(RunCommand(line, transferTimeoutMs_));
+}
+
+bool CAdbTool::Screenshot(const std::wstring& target) {
+    std::wstring pull = Line(kCmdScreenshot, {L"", L"", target});
+    if (pull.empty()) return false;
+    Run(AdbLine(L" shell /system/bin/screencap -p /sdcard/screenshot.png"), commandTimeoutMs_);
+    DeleteFileW(target.c_str());   // an old capture must not pass for the new one
+    ChildResult result = Run(pull, commandTimeoutMs_);
+    return result.started && !result.timedOut && result.exitCode == 0 && IsFile(target);
+}
+
+bool CAdbTool::Push(const std::wstring& localPath, const std::wstring& phonePath) {
+    {
+        LockGuard guard(fieldsLock_);
+        localTransferPath_ = localPath;
+        phoneTransferPath_ = phonePath;
+    }
+    ChildResult result = Run(Line(kCmdPush, {L"", L"", localPath, phonePath}), transferTimeoutMs_);
+    return result.started && !result.timedOut && result.exitCode == 0;
+}
+
+bool CAdbTool::Pull(const std::wstring& phonePath, const std::wstring& localPath) {
+    {
+        LockGuard guard(fieldsLock_);
+        localTransferPath_ = localPath;
+        phoneTransferPath_ = phonePath;
+    }
+    ChildResult result = Run(Line(kCmdPull, {L"", L"", localPath, phonePath}), transferTimeoutMs_);
+    return result.started && !result.timedOut && result.exitCode == 0 && IsFile(localPath);
+}
+
+bool CAdbTool::ConnectAssistantService() {
+    std::wstring start = Line(kCmdAssistantService, {});
+    if (start.empty()) return false;
+    Run(AdbLine(L" shell am broadcast -a NotifyServiceStop"), commandTimeoutMs_);
+    ChildResult forward = Run(AdbLine(L" forward tcp:12580 tcp:5043"), commandTimeoutMs_);
+    ChildResult started = Run(start, commandTimeoutMs_);
+    return forward.started && !forward.timedOut && forward.exitCode == 0 && started.started && !started.timedOut;
+}
+
+std::optional<ApkFacts> CAdbTool::ReadBadging(const std::wstring& apkPath) {
+    ChildResult result = Run(Line(kCmdBadging, {apkPath}), commandTimeoutMs_);
+    if (!result.started || result.timedOut || result.output.empty()) return std::nullopt;
+    ApkFacts facts = ParseBadging(result.output);   // aapt prints UTF-8
+    if (!facts.dumpFailed) facts.sizeText = ApkSizeText(apkPath);
+    return facts;
+}
+
+void CAdbTool::ParseApk() {
+    std::wstring apk = GetApkPath();
+    if (apk.empty()) return;
+    std::optional<ApkFacts> facts = ReadBadging(apk);
+    if (!facts) return;
+    LockGuard guard(fieldsLock_);
+    appLabel_ = facts->label;
+    packageName_ = facts->packageName;
+    versionName_ = facts->versionName;
+    apkSizeText_ = facts->sizeText;
+    iconEntry_ = facts->iconEntry;
+}
+
+bool CAdbTool::ExtractIcon(const std::wstring& target) {
+    std::wstring apk, entry;
+    {
+        LockGuard guard(fieldsLock_);
+        apk = apkPath_;
+        entry = iconEntry_;
+    }
+    return !apk.empty() && !entry.empty() && ExtractZipEntry(apk, entry, target);
+}

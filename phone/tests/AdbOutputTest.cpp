@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+#include "AdbTool.h"
+
+TEST(AdbOutput, NormalizeRules) {
+    struct { const wchar_t* in; bool adb; const wchar_t* out; } cases[] = {
+        {L"", true, L""},
+        {L"abcd", true, L"abcd"},                         // 4 characters: unchanged
+        {L"ab\r\n", true, L"ab\r\n"},
+        {L"abcde", true, L"abcde\r\n"},                   // 5: one line end added
+        {L"Success\r\n\r\n\n\n", true, L"Success\r\n"},   // blank lines folded into one end
+        {L"Success\n", false, L"Success\r\n"},
+        {L"first\ntwo: three", true, L"first\r\n"},       // adb: unterminated last line with ":" goes
+        {L"one\ntwo: three", false, L"one\ntwo: three\r\n"},   // aapt keeps it
+        {L"error: closed", true, L"error: closed\r\n"},   // no line feed: nothing to cut
+    };
+    for (auto& c : cases) EXPECT_EQ(AdbOutput::Normalize(c.in, c.adb), c.out) << c.in;
+}
+
+TEST(AdbOutput, DeviceStates) {
+    struct { const wchar_t* output; int state; } cases[] = {
+        {L"", 0},
+        {L"error: cannot connect to daemon\r\n", 0},
+        {L"List of devices attached\r\n\r\n", 0},
+        {L"List of devices attached\n0123456789ABCDEF\tdevice\n\n", 1},
+        {L"List of devices attached\r\n0123456789ABCDEF\tdevice\r\n\r\n", 1},
+        {L"* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
+         L"List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n", 1},
+        {L"List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n", 0},
+        {L"List of devices attached\r\nmydevice01\tunauthorized\r\n", 0},   // "device" in the serial
+        {L"List of devices attached\r\nHT4A1JT00042\toffline\r\n", -1},
+        {L"List of devices attached\r\nA\toffline\r\nB\tdevice\r\n", -1},   // offline wins
+        {L"List of devices attached\r\nA\tdevice\r\n192.168.1.5:5555\tdevice\r\n", 1},
+        {L"List of devices attached\r\nemulator-5554          device product:x model:y device:z\r\n", 1},
+        {L"List of devices attached\r\nA\tno permissions; see [http://developer.android.com]\r\n", 0},
+    };
+    for (auto& c : cases) EXPECT_EQ(AdbOutput::DeviceState(c.output), c.state) << c.output;
+}
+
+TEST(AdbOutput, InstallResults) {
+    struct { const wchar_t* output; bool success; } cases[] = {
+        {L"Success\r\n", true},
+        {L"Performing Streamed Install\nSuccess\n", true},
+        {L"\t3542 KB/s (1405152 bytes in 0.387s)\r\n\tpkg: /data/local/tmp/a.apk\r\nSuccess\r\n", true},
+        {L"Failure [INSTALL_FAILED_ALREADY_EXISTS]\r\n", false},
+        {L"adb: failed to install C:\\Success.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\n", false},
+        {L"Failure [INSTALL_FAILED_VERSION_DOWNGRADE: Success would downgrade]\r\n", false},
+        {L"error: no devices/emulators found\r\n", false},
+        {L"", false},
+        {L"空命令", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(AdbOutput::IsSuccess(c.output), c.success) << c.output;
+}
+
+TEST(AdbOutput, PackageList) {
+    EXPECT_TRUE(AdbOutput::ListsPackage(L"package:com.a\r\npackage:cn.tesselar.phoneassist\r\n", kAssistantPackage));
+    EXPECT_TRUE(AdbOutput::ListsPackage(L"package:cn.tesselar.phoneassist", kAssistantPackage));
+    EXPECT_FALSE(AdbOutput::ListsPackage(L"package:cn.tesselar.phoneassist.debug\n", kAssistantPackage));
+    EXPECT_FALSE(AdbOutput::ListsPackage(L"error: device offline\n", kAssistantPackage));
+}
