@@ -7,7 +7,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev mingw-w64-tools
   wine wine32:i386 wine64 xvfb x11-apps xdotool imagemagick
   fonts-wqy-microhei fonts-liberation
-  ninja-build cmake dpkg-dev tcl googletest python3 curl locales
+  ninja-build cmake dpkg-dev tcl googletest python3 curl locales openssl osslsigncode
 )
 
 have_all() {

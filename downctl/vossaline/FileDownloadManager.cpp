@@ -1,0 +1,597 @@
+#include "FileDownloadManager.h"
+
+#include <shlobj.h>
+
+#include <climits>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "DirectDownload.h"
+#include "DownloadLib.h"
+#include "StatValues.h"
+#include "TrustCheck.h"
+#include "Unzipper.h"
+
+extern "C" {
+VOSSALINE_API bool bLoaded = false;
+}
+
+namespace {
+
+constexpr UINT_PTR kTimerId = 2010;
+constexpr UINT kTimerMs = 300;
+constexpr UINT kDirectDoneMessage = WM_USER + 100;
+constexpr wchar_t kWindowClass[] = L"VossalineDownloadManager";
+constexpr wchar_t kDefaultDownloadHost[] = L"dl.nimbrel.com";
+constexpr wchar_t kDefaultLibSigner[] = L"Thunder Network";
+
+// Task states; the run state says whether the task is polled.
+enum TaskState { kStateNew = -1, kStateStarted = 0, kStateCancelled = 3, kStatePaused = 4, kStateResume = 5 };
+enum RunState { kRunWaiting = 0, kRunRunning = 1, kRunFinished = 2, kRunFailed = 6 };
+
+struct Task {
+    int serial = 0;
+    int queueKey = 0;
+    int route = 0;
+    int libTaskId = -1;
+    int runState = kRunWaiting;
+    DWORD startTick = 0;
+    int state = kStateNew;
+    std::string url;
+    std::string path;
+    FileDownloadEvent* event = nullptr;
+    bool inPoll = false;   // keeps a callback from re-entering its own task's poll
+    bool removed = false;
+    bool libFetch = false;
+    int value = 0;
+    unsigned char flag = 0;
+    int64_t total = 0, done = 0;
+    std::shared_ptr<DirectJob> job;
+};
+using TaskPtr = std::shared_ptr<Task>;
+
+std::wstring Wide(const std::string& ansi) {
+    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Ansi(const std::wstring& wide) {
+    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string ansi(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
+    return ansi;
+}
+
+int Clamp(int64_t n) { return n < 0 ? 0 : n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+std::wstring UrlFileName(const std::wstring& url) {
+    std::wstring name = url.substr(0, url.find_first_of(L"?#"));
+    name = name.substr(name.find_last_of(L'/') + 1);
+    return CUnzipper::SafeRelativePath(name).empty() ? L"download" : name;
+}
+
+class Manager {
+public:
+    static Manager& Get();
+
+    int Download(FileDownloadEvent* event, const FileDownloadSetting& setting);
+    int Cancel(const std::string& url);
+    int Pause(const std::string& url);
+    int Continue(const std::string& url);
+    void Uninit();
+    void Fetch(FileDownloadEvent* event);
+    bool HasLib() const { return !FindDownloadLib(libPath_).empty(); }
+    bool HasTasks() const { return !queues_.empty(); }
+    DownloadLib& Lib() { return lib_; }
+    unsigned long maxRunning = 3;
+    unsigned long downloadLimit = 0, uploadLimit = 0;
+
+private:
+    Manager();
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    TaskPtr FindActive(const std::string& url) const;
+    std::vector<TaskPtr> AllTasks() const;
+    void Process();
+    bool StartLibTask(const TaskPtr& task);
+    void StartDirect(const TaskPtr& task);
+    void StopInLib(Task& task);
+    void Remove(const TaskPtr& task);
+    void UpdateTimer();
+    void OnTimer();
+    void Poll(const TaskPtr& task);
+    void OnDirectDone(const std::shared_ptr<DirectJob>& job);
+    void FinishFetch(const TaskPtr& task, bool ok, const std::string& why);
+    void Report(const TaskPtr& task, int type, const std::string& status);
+
+    HWND window_ = nullptr;
+    bool timerOn_ = false;
+    int nextSerial_ = 0;
+    std::map<int, std::list<TaskPtr>> queues_;
+    TaskPtr fetch_;
+    DownloadLib lib_;
+    std::wstring libPath_;
+    std::wstring signer_;
+    std::wstring host_;
+};
+
+Manager& Manager::Get() {
+    // Never destroyed: the library may unload while the process lives on,
+    // and nothing may be waited for then.
+    static Manager* manager = new Manager();
+    return *manager;
+}
+
+Manager::Manager() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&Manager::WindowProc), &self);
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = self;
+    windowClass.lpszClassName = kWindowClass;
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
+    std::wstring config = LibraryConfigPath();
+    signer_ = ReadConfigText(config, L"DownloadLibSigner", kDefaultLibSigner, 259);
+    host_ = ReadConfigText(config, L"DownloadHost", kDefaultDownloadHost, 259);
+}
+
+LRESULT CALLBACK Manager::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        if (message == WM_TIMER && wParam == kTimerId) {
+            Get().OnTimer();
+            return 0;
+        }
+        if (message == kDirectDoneMessage) {
+            Get().OnDirectDone(TakeDirectJob(lParam));
+            return 0;
+        }
+    } catch (...) {
+        return 0;  // nothing may unwind into the system's window code
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+std::vector<TaskPtr> Manager::AllTasks() const {
+    std::vector<TaskPtr> all;
+    for (const auto& [key, list] : queues_) all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+TaskPtr Manager::FindActive(const std::string& url) const {
+    for (const auto& [key, list] : queues_)
+        for (const auto& task : list)
+            if (task->url == url && task->state != kStateCancelled) return task;
+    return nullptr;
+}
+
+int Manager::Download(FileDownloadEvent* event, const FileDownloadSetting& setting) {
+    if (FindActive(setting.url)) return 0;
+    auto task = std::make_shared<Task>();
+    task->serial = ++nextSerial_;
+    task->queueKey = setting.queueKey;
+    task->route = setting.route;
+    task->url = setting.url;
+    task->path = setting.path;
+    task->event = event;
+    task->value = setting.value;
+    task->flag = static_cast<unsigned char>(setting.flagA);
+    queues_[setting.queueKey].push_back(task);
+    if (task->route == kRouteDirect) {
+        StartDirect(task);
+    } else if (!fetch_) {
+        if (HasLib())
+            Process();
+        else
+            Fetch(nullptr);
+    }
+    return 0;
+}
+
+void Manager::Process() {
+    unsigned long running = 0;
+    for (const auto& task : AllTasks())
+        if (task->route != kRouteDirect && task->runState == kRunRunning) ++running;
+    for (const auto& task : AllTasks()) {
+        bool wants = task->state == kStateNew || task->state == kStateResume;
+        if (!wants || task->runState == kRunRunning) continue;
+        if (task->route == kRouteDirect) {
+            StartDirect(task);
+        } else if (running < maxRunning && StartLibTask(task)) {
+            ++running;
+        }
+    }
+    UpdateTimer();
+}
+
+bool Manager::StartLibTask(const TaskPtr& task) {
+    if (fetch_) return false;
+    if (!lib_.Loaded()) {
+        std::wstring path = FindDownloadLib(libPath_);
+        std::wstring why;
+        // A library that fails the check is not loaded; its tasks stay queued.
+        if (path.empty() || !lib_.Load(path, signer_, &why)) {
+            if (!why.empty()) OutputDebugStringW((L"vossaline: download library refused: " + why).c_str());
+            return false;
+        }
+        libPath_ = path;
+    }
+    std::wstring target = Wide(task->path);
+    std::wstring folder, name;
+    if (target.empty()) {
+        folder = Wide(CFileDownloadManager::GetDownloadTempPath());
+        name = UrlFileName(Wide(task->url));
+    } else {
+        size_t slash = target.find_last_of(L"\\/");
+        folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+        name = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    }
+    if (folder.size() > 259 || name.size() > 259 || name.empty() || !CreateFolderTree(folder)) return false;
+    std::wstring url = Wide(task->url);
+    int id = -1;
+    bool continued = lib_.is_tempfile_exist(folder.c_str(), name.c_str()) == 1;
+    DlCreateTaskFn create = continued ? lib_.create_continued_task : lib_.create_new_task;
+    if (create(url.c_str(), folder.c_str(), name.c_str(), &id) != 1) return false;
+    if (lib_.start_task(id) != 1) {
+        lib_.delete_task(id);
+        return false;
+    }
+    task->libTaskId = id;
+    task->runState = kRunRunning;
+    task->state = kStateStarted;
+    task->startTick = GetTickCount();
+    task->path = Ansi(folder + L"\\" + name);
+    return true;
+}
+
+void Manager::StartDirect(const TaskPtr& task) {
+    if (task->job && task->job->result == DirectJob::kRunning) return;  // resumes when the old thread has stopped
+    auto job = std::make_shared<DirectJob>();
+    job->url = Wide(task->url);
+    job->partPath = task->path.empty() ? L"" : Wide(task->path) + L".part";
+    job->taskSerial = task->serial;
+    task->job = job;
+    task->runState = kRunRunning;
+    task->state = kStateStarted;
+    task->startTick = GetTickCount();
+    bool folderOk = true;
+    if (!job->partPath.empty()) {
+        std::wstring target = Wide(task->path);
+        size_t slash = target.find_last_of(L"\\/");
+        folderOk = slash == std::wstring::npos || CreateFolderTree(target.substr(0, slash));
+    }
+    if (!IsHttpUrl(job->url) || !folderOk || !StartDirectJob(job, window_, kDirectDoneMessage)) {
+        // Reported like any other end, from the window's message, never from inside the caller's call.
+        job->result = DirectJob::kFailed;
+        job->error = IsHttpUrl(job->url) ? "cannot start the download" : "not an http address";
+        PostMessageW(window_, kDirectDoneMessage, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<DirectJob>(job)));
+    }
+    UpdateTimer();
+}
+
+void Manager::StopInLib(Task& task) {
+    if (task.libTaskId < 0 || !lib_.Loaded()) return;
+    lib_.stop_task(task.libTaskId);
+    lib_.delete_task(task.libTaskId);
+    task.libTaskId = -1;
+}
+
+void Manager::Remove(const TaskPtr& task) {
+    task->removed = true;
+    auto it = queues_.find(task->queueKey);
+    if (it == queues_.end()) return;
+    it->second.remove(task);
+    if (it->second.empty()) queues_.erase(it);
+}
+
+void Manager::UpdateTimer() {
+    bool running = fetch_ != nullptr;
+    for (const auto& task : AllTasks()) running = running || task->runState == kRunRunning;
+    if (running && !timerOn_) timerOn_ = SetTimer(window_, kTimerId, kTimerMs, nullptr) != 0;
+    if (!running && timerOn_) {
+        KillTimer(window_, kTimerId);
+        timerOn_ = false;
+    }
+}
+
+void Manager::Report(const TaskPtr& task, int type, const std::string& status) {
+    if (!task->event) return;
+    FileDownloadEventData data;
+    data.queueKey = task->queueKey;
+    data.flag = task->flag;
+    data.url = task->url;
+    data.path = task->path;
+    data.total = Clamp(task->total);
+    data.done = Clamp(task->done);
+    DWORD elapsed = GetTickCount() - task->startTick;
+    data.speed = elapsed ? static_cast<float>(task->done) / static_cast<float>(elapsed) : 0.0f;
+    data.type = type;
+    data.status = status;
+    data.value = task->value;
+    task->event->OnEvent(&data);
+}
+
+void Manager::Poll(const TaskPtr& task) {
+    std::string status;
+    if (task->route == kRouteDirect) {
+        task->done = task->job ? task->job->done.load() : 0;
+        task->total = task->job ? task->job->total.load() : 0;
+    } else {
+        DownloadTaskInfo info = {};
+        if (lib_.query_task_info(task->libTaskId, &info) != 1) return;
+        task->done = info.done;
+        task->total = info.total;
+        if (info.state == kLibTaskFinished) {
+            std::wstring target = Wide(task->path);
+            std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
+            info.fileName[259] = 0;
+            std::wstring name = CUnzipper::SafeRelativePath(info.fileName);
+            std::wstring final = folder + L"\\" + name;
+            if (name.empty() || GetFileAttributesW(final.c_str()) == INVALID_FILE_ATTRIBUTES)
+                final = folder.substr(0, folder.find_last_of(L'\\')) + L"\\" + name;
+            status = Ansi(final);
+            StopInLib(*task);
+            task->runState = kRunFinished;
+        } else if (info.state == kLibTaskFailed) {
+            wchar_t detail[256] = {};
+            lib_.get_failure_detail(task->libTaskId, detail, 255);
+            status = Ansi(detail);
+            StopInLib(*task);
+            task->runState = kRunFailed;
+        }
+    }
+    if (task->runState != kRunRunning) Remove(task);
+    Report(task, task->runState == kRunRunning ? kEventProgress : task->runState, status);
+}
+
+void Manager::OnTimer() {
+    for (const auto& task : AllTasks()) {
+        if (task->removed || task->inPoll || task->runState != kRunRunning || task->state == kStatePaused) continue;
+        task->inPoll = true;
+        Poll(task);
+        task->inPoll = false;
+    }
+    Process();
+}
+
+void Manager::OnDirectDone(const std::shared_ptr<DirectJob>& job) {
+    if (fetch_ && fetch_->serial == job->taskSerial) {
+        TaskPtr fetch = fetch_;
+        std::wstring zip = Wide(fetch->path);
+        bool ok = job->result == DirectJob::kDone && MoveFileExW(job->partPath.c_str(), zip.c_str(),
+                                                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+        FinishFetch(fetch, ok, ok ? "" : job->error);
+        return;
+    }
+    TaskPtr task;
+    for (const auto& t : AllTasks())
+        if (t->serial == job->taskSerial) task = t;
+    if (!task || task->job != job) return;  // cancelled meanwhile; its partial file stays
+    task->done = job->done;
+    task->total = job->total;
+    if (job->result == DirectJob::kStopped) {
+        task->runState = kRunWaiting;
+        if (task->state == kStateResume) StartDirect(task);
+        UpdateTimer();
+        return;
+    }
+    std::string status;
+    if (job->result == DirectJob::kDone) {
+        if (job->partPath.empty()) {
+            status = job->data;
+        } else if (MoveFileExW(job->partPath.c_str(), Wide(task->path).c_str(),
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+            status = task->path;
+        } else {
+            job->result = DirectJob::kFailed;
+            job->error = "cannot write the file";
+        }
+    }
+    task->runState = job->result == DirectJob::kDone ? kRunFinished : kRunFailed;
+    if (task->runState == kRunFailed) status = job->error;
+    Remove(task);
+    Report(task, task->runState, status);
+    UpdateTimer();
+}
+
+void Manager::Fetch(FileDownloadEvent* event) {
+    if (fetch_) return;
+    fetch_ = std::make_shared<Task>();
+    fetch_->serial = ++nextSerial_;
+    fetch_->route = kRouteDirect;
+    fetch_->libFetch = true;
+    fetch_->event = event;
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    fetch_->url = Ansi(L"http://" + host_ + L"/pcdeps/tp.zip");
+    fetch_->path = Ansi(std::wstring(temp) + L"tp.zip");
+    auto job = std::make_shared<DirectJob>();
+    job->url = Wide(fetch_->url);
+    job->partPath = Wide(fetch_->path) + L".part";
+    DeleteFileW(job->partPath.c_str());
+    job->taskSerial = fetch_->serial;
+    fetch_->job = job;
+    fetch_->startTick = GetTickCount();
+    if (!StartDirectJob(job, window_, kDirectDoneMessage)) {
+        FinishFetch(fetch_, false, "cannot start the download");
+        return;
+    }
+    UpdateTimer();
+}
+
+void Manager::FinishFetch(const TaskPtr& fetch, bool ok, const std::string& why) {
+    std::string status = why;
+    if (ok) {
+        std::wstring folder = FetchedLibFolder();
+        std::wstring candidate = folder + L"download_interface.dll";
+        VerifiedFile check;
+        ok = !folder.empty() && CUnzipper::Unzip(Wide(fetch->path), folder, false) && check.Open(candidate, signer_);
+        if (ok) {
+            libPath_ = candidate;
+            status = Ansi(candidate);
+        } else {
+            status = "fetched library unusable: " + Ansi(check.Error());
+        }
+        DeleteFileW(Wide(fetch->path).c_str());
+    }
+    fetch_.reset();
+    if (fetch->job) {
+        fetch->done = fetch->job->done;
+        fetch->total = fetch->job->total;
+    }
+    Report(fetch, ok ? kEventFinished : kEventFailed, status);
+    // Without a usable library the tasks stay queued.
+    Process();
+}
+
+int Manager::Cancel(const std::string& url) {
+    TaskPtr task = FindActive(url);
+    if (!task) return 0;
+    StopInLib(*task);
+    if (task->job) task->job->stop = true;
+    task->state = kStateCancelled;
+    task->runState = kRunWaiting;
+    Remove(task);
+    Process();
+    return 1;
+}
+
+int Manager::Pause(const std::string& url) {
+    TaskPtr task = FindActive(url);
+    if (!task) return 0;
+    StopInLib(*task);
+    if (task->job) task->job->stop = true;
+    if (task->route != kRouteDirect) task->runState = kRunWaiting;  // a direct task waits for its thread's end
+    task->state = kStatePaused;
+    UpdateTimer();
+    return 1;
+}
+
+int Manager::Continue(const std::string& url) {
+    TaskPtr task = FindActive(url);
+    if (!task || task->state != kStatePaused) return 0;
+    task->state = kStateResume;
+    Process();
+    return 1;
+}
+
+void Manager::Uninit() {
+    if (timerOn_) KillTimer(window_, kTimerId);
+    timerOn_ = false;
+    for (const auto& task : AllTasks()) {
+        StopInLib(*task);
+        if (task->job) task->job->stop = true;
+        task->removed = true;
+    }
+    queues_.clear();
+    lib_.Unload();
+}
+
+}  // namespace
+
+int CFileDownloadManager::DownloadFile(FileDownloadEvent* event, FileDownloadSetting* setting) {
+    try {
+        if (!setting) return 0;
+        bLoaded = true;
+        return Manager::Get().Download(event, *setting);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void CFileDownloadManager::DownloadFileEz(FileDownloadEvent* event, std::deque<std::string>* urls) {
+    try {
+        if (!urls) return;
+        for (const auto& url : *urls) {
+            FileDownloadSetting setting;
+            setting.url = url;
+            DownloadFile(event, &setting);
+        }
+    } catch (...) {
+    }
+}
+
+int CFileDownloadManager::CancelDownloadFile(const std::string& url) {
+    try {
+        return bLoaded ? Manager::Get().Cancel(url) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CFileDownloadManager::PauseDownloadFile(const std::string& url) {
+    try {
+        return bLoaded ? Manager::Get().Pause(url) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CFileDownloadManager::ContinueDownloadFile(const std::string& url) {
+    try {
+        return bLoaded ? Manager::Get().Continue(url) : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CFileDownloadManager::Uninit() {
+    try {
+        if (bLoaded) Manager::Get().Uninit();
+    } catch (...) {
+    }
+    return 0;
+}
+
+const std::string& CFileDownloadManager::GetDownloadTempPath() {
+    static std::string path = [] {
+        wchar_t roaming[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, roaming))) return std::string();
+        std::wstring folder = std::wstring(roaming) + L"\\orvanel";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        return Ansi(folder);
+    }();
+    return path;
+}
+
+void CFileDownloadManager::PrepareDownloadLib(FileDownloadEvent* event) {
+    try {
+        Manager::Get().Fetch(event);
+    } catch (...) {
+    }
+}
+
+bool CFileDownloadManager::HasDownloadLib() {
+    try {
+        return Manager::Get().HasLib();
+    } catch (...) {
+        return false;
+    }
+}
+
+void CFileDownloadManager::SetDownloadSpeedLimit(unsigned long kib) {
+    if (!bLoaded || !Manager::Get().HasTasks()) return;
+    Manager& m = Manager::Get();
+    m.downloadLimit = kib;
+    if (!m.Lib().Loaded()) return;
+    if (kib == 0 && m.Lib().cancel_speed_limit)
+        m.Lib().cancel_speed_limit();
+    else if (kib)
+        m.Lib().set_speed_limit(static_cast<int>(kib));
+}
+
+void CFileDownloadManager::SetUploadSpeedLimit(unsigned long kib) {
+    if (!bLoaded || !Manager::Get().HasTasks()) return;
+    Manager& m = Manager::Get();
+    m.uploadLimit = kib;
+    int value = kib ? static_cast<int>(kib) : -1;
+    if (m.Lib().Loaded() && m.Lib().set_upload_speed_limit) m.Lib().set_upload_speed_limit(value, value);
+}
+
+void CFileDownloadManager::SetMaxTaskLimit(unsigned long count) {
+    Manager::Get().maxRunning = count ? count : 1;
+}

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <minizip/zip.h>
+#include <minizip/iowin32.h>
+
+#include <string>
+
+#include "DownloadLib.h"
+#include "EngineFixture.h"
+#include "FileDownloadManager.h"
+#include "FileUtil.h"
+#include "TestHttpServer.h"
+#include "TextConvert.h"
+#include "Unzipper.h"
+
+namespace {
+
+std::string Payload(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    return bytes;
+}
+
+// Each test is its own process: the engine is one per process.
+class EngineTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start());
+        folder_ = GetTempDir() + L"engine-" + std::to_wstring(GetCurrentProcessId());
+        CreateFolderTree(folder_);
+        ASSERT_TRUE(PointRegistryAtDouble(GetModuleDir()));
+    }
+    void TearDown() override {
+        CFileDownloadManager::Uninit();
+        for (const wchar_t* name : {L"\\game.apk", L"\\game.apk.td", L"\\game.apk.part"})
+            DeleteFileW((folder_ + name).c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
+    FileDownloadSetting Setting(const std::string& path, int route) {
+        FileDownloadSetting s;
+        s.url = WideToAnsi(server_.Url(path));
+        s.path = WideToAnsi(Target());
+        s.route = route;
+        s.flagA = s.flagB = 1;
+        return s;
+    }
+    std::wstring Target() const { return folder_ + L"\\game.apk"; }
+    int RangedRequests(const std::string& path) {
+        int n = 0;
+        for (const auto& r : server_.RequestsFor(path)) n += r.headers.count("range") ? 1 : 0;
+        return n;
+    }
+
+    TestHttpServer server_;
+    std::wstring folder_;
+    EventRecorder events_;
+};
+
+class EngineRoutes : public EngineTest, public testing::WithParamInterface<int> {};
+
+TEST_P(EngineRoutes, DownloadsWithProgressAndReportsTheFile) {
+    std::string content = Payload(600 * 1024);
+    HttpBehavior slow;
+    slow.bytesPerSecond = 600 * 1024;
+    server_.AddFile("/game.apk", content, slow);
+    FileDownloadSetting setting = Setting("/game.apk", GetParam());
+    EXPECT_EQ(CFileDownloadManager::DownloadFile(&events_, &setting), 0);
+    EXPECT_TRUE(bLoaded);
+    EXPECT_EQ(CFileDownloadManager::DownloadFile(&events_, &setting), 0) << "same address: still one task";
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 30000));
+
+    const FileDownloadEventData* end = events_.Last();
+    ASSERT_EQ(end->type, kEventFinished) << end->status;
+    EXPECT_EQ(end->status, WideToAnsi(Target()));
+    EXPECT_EQ(end->done, static_cast<int>(content.size()));
+    EXPECT_EQ(ReadWholeFile(Target()), content);
+    EXPECT_GE(events_.Count(kEventProgress), 1);
+    EXPECT_EQ(events_.Count(kEventFinished), 1);
+    for (const auto& e : events_.events) {
+        EXPECT_LE(e.done, e.total ? e.total : e.done);
+        EXPECT_EQ(e.url, setting.url);
+    }
+    EXPECT_EQ(server_.RequestsFor("/game.apk").size(), 1u);
+    EXPECT_FALSE(FileExists(Target() + L".td"));
+    EXPECT_FALSE(FileExists(Target() + L".part"));
+}
+
+TEST_P(EngineRoutes, PauseKeepsThePartialFileAndContinueFinishesIt) {
+    std::string content = Payload(400 * 1024);
+    HttpBehavior slow;
+    slow.bytesPerSecond = 200 * 1024;
+    server_.AddFile("/game.apk", content, slow);
+    FileDownloadSetting setting = Setting("/game.apk", GetParam());
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.LastDone() > 60 * 1024; }, 20000));
+    EXPECT_EQ(CFileDownloadManager::PauseDownloadFile(setting.url), 1);
+    size_t progressAtPause = events_.events.size();
+    Pump(900);
+    EXPECT_FALSE(events_.Ended());
+    EXPECT_LE(events_.events.size(), progressAtPause + 1) << "no reports while paused";
+
+    EXPECT_EQ(CFileDownloadManager::ContinueDownloadFile(setting.url), 1);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 30000));
+    ASSERT_EQ(events_.Last()->type, kEventFinished) << events_.Last()->status;
+    EXPECT_EQ(ReadWholeFile(Target()), content);
+    EXPECT_EQ(RangedRequests("/game.apk"), 1) << "the second request continued the partial file";
+}
+
+TEST_P(EngineRoutes, HttpErrorIsReportedAsFailure) {
+    HttpBehavior missing;
+    missing.status = 404;
+    server_.AddFile("/game.apk", "x", missing);
+    FileDownloadSetting setting = Setting("/game.apk", GetParam());
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000)) << "a failed task never waits for ever";
+    EXPECT_EQ(events_.Last()->type, kEventFailed);
+    EXPECT_NE(events_.Last()->status.find("404"), std::string::npos) << events_.Last()->status;
+    EXPECT_FALSE(FileExists(Target()));
+
+    // The same address can be tried again after a failure.
+    server_.SetBehavior("/game.apk", HttpBehavior{});
+    events_.events.clear();
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
+    EXPECT_EQ(events_.Last()->type, kEventFinished);
+}
+
+TEST_P(EngineRoutes, CutConnectionIsAFailure) {
+    HttpBehavior cut;
+    cut.truncateAfter = 1000;
+    server_.AddFile("/game.apk", Payload(50000), cut);
+    FileDownloadSetting setting = Setting("/game.apk", GetParam());
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 40000));
+    EXPECT_EQ(events_.Last()->type, kEventFailed);
+    EXPECT_FALSE(FileExists(Target()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Route, EngineRoutes, testing::Values(kRouteLibrary, kRouteDirect),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == kRouteDirect ? "Direct" : "Library");
+                         });
+
+TEST_F(EngineTest, OperationsBeforeTheFirstDownloadDoNothing) {
+    EXPECT_FALSE(bLoaded);
+    EXPECT_EQ(CFileDownloadManager::CancelDownloadFile("http://127.0.0.1/x"), 0);
+    EXPECT_EQ(CFileDownloadManager::PauseDownloadFile("http://127.0.0.1/x"), 0);
+    EXPECT_EQ(CFileDownloadManager::ContinueDownloadFile("http://127.0.0.1/x"), 0);
+    EXPECT_EQ(CFileDownloadManager::Uninit(), 0);
+    EXPECT_FALSE(bLoaded);
+}
+
+TEST_F(EngineTest, CancelThenDownloadAgainContinuesThePartialFile) {
+    std::string content = Payload(400 * 1024);
+    HttpBehavior slow;
+    slow.bytesPerSecond = 200 * 1024;
+    server_.AddFile("/game.apk", content, slow);
+    FileDownloadSetting setting = Setting("/game.apk", kRouteLibrary);
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.LastDone() > 60 * 1024; }, 20000));
+    EXPECT_EQ(CFileDownloadManager::CancelDownloadFile(setting.url), 1);
+    EXPECT_TRUE(FileExists(Target() + L".td"));
+    EXPECT_EQ(CFileDownloadManager::CancelDownloadFile(setting.url), 0) << "already gone";
+
+    EventRecorder again;
+    CFileDownloadManager::DownloadFile(&again, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return again.Ended(); }, 30000));
+    EXPECT_EQ(again.Last()->type, kEventFinished);
+    EXPECT_EQ(ReadWholeFile(Target()), content);
+    EXPECT_EQ(RangedRequests("/game.apk"), 1);
+    EXPECT_FALSE(events_.Ended()) << "the cancelled task's callback hears nothing more";
+}
+
+TEST_F(EngineTest, DirectTaskWithoutPathKeepsTheAnswerInMemory) {
+    server_.AddFile("/answer.txt", "http://127.0.0.1/pavanel_setup.exe");
+    FileDownloadSetting setting = Setting("/answer.txt", kRouteDirect);
+    setting.path.clear();
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
+    EXPECT_EQ(events_.Last()->type, kEventFinished);
+    EXPECT_EQ(events_.Last()->status, "http://127.0.0.1/pavanel_setup.exe");
+}
+
+TEST_F(EngineTest, DirectRouteRefusesWhatIsNotHttpAndUnreachableHosts) {
+    FileDownloadSetting setting = Setting("/x", kRouteDirect);
+    setting.url = "file:///C:/windows/win.ini";
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 5000));
+    EXPECT_EQ(events_.Last()->type, kEventFailed);
+
+    TestHttpServer closed;
+    ASSERT_TRUE(closed.Start());
+    std::string url = WideToAnsi(closed.Url("/gone.apk"));
+    closed.Stop();
+    EventRecorder unreachable;
+    setting.url = url;
+    CFileDownloadManager::DownloadFile(&unreachable, &setting);
+    ASSERT_TRUE(PumpUntil([&] { return unreachable.Ended(); }, 40000));
+    EXPECT_EQ(unreachable.Last()->type, kEventFailed);
+}
+
+TEST_F(EngineTest, LibraryThatFailsToStartLeavesTheTaskQueued) {
+    SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", L"start_fail");
+    server_.AddFile("/game.apk", "data");
+    FileDownloadSetting setting = Setting("/game.apk", kRouteLibrary);
+    CFileDownloadManager::DownloadFile(&events_, &setting);
+    Pump(1000);
+    EXPECT_TRUE(events_.events.empty());
+    SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", nullptr);
+    EXPECT_EQ(CFileDownloadManager::CancelDownloadFile(setting.url), 1);
+}
+
+// The library is fetched from the engine's download host, set to
+// 127.0.0.1:18473 in this folder's QelConfig.ini.
+TEST_F(EngineTest, FetchedLibraryIsUsedOnlyWhenItsSignerChecksOut) {
+    TestHttpServer host;
+    ASSERT_TRUE(host.Start(18473));
+    auto zipOf = [](const std::wstring& dll) {
+        std::wstring zip = GetTempDir() + L"tp-test" + std::to_wstring(GetCurrentProcessId()) + L".zip";
+        zlib_filefunc64_def functions;
+        fill_win32_filefunc64W(&functions);
+        zipFile z = zipOpen2_64(zip.c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
+        std::string bytes = ReadWholeFile(dll);
+        zip_fileinfo info = {};
+        zipOpenNewFileInZip(z, "download_interface.dll", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+        zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
+        zipCloseFileInZip(z);
+        zipClose(z, nullptr);
+        std::string zipped = ReadWholeFile(zip);
+        DeleteFileW(zip.c_str());
+        return zipped;
+    };
+    std::wstring fetched = FetchedLibFolder() + L"download_interface.dll";
+
+    host.AddFile("/pcdeps/tp.zip", zipOf(GetModuleDir() + L"download_interface_unsigned.dll"));
+    CFileDownloadManager::PrepareDownloadLib(&events_);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
+    EXPECT_EQ(events_.Last()->type, kEventFailed);
+    EXPECT_NE(events_.Last()->status.find("fetched library unusable"), std::string::npos) << events_.Last()->status;
+
+    events_.events.clear();
+    host.AddFile("/pcdeps/tp.zip", zipOf(GetModuleDir() + L"download_interface.dll"));
+    CFileDownloadManager::PrepareDownloadLib(&events_);
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
+    EXPECT_EQ(events_.Last()->type, kEventFinished) << events_.Last()->status;
+    EXPECT_EQ(events_.Last()->status, WideToAnsi(fetched));
+    EXPECT_EQ(ReadWholeFile(fetched), ReadWholeFile(GetModuleDir() + L"download_interface.dll"));
+    EXPECT_EQ(host.RequestsFor("/pcdeps/tp.zip").size(), 2u);
+}
+
+}  // namespace

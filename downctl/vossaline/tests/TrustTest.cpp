@@ -1,0 +1,81 @@
+// Under Wine the platform check accepts a self-signed certificate, so these
+// tests reach the signer check with the suite's own test certificate; on
+// Windows the same self-signed file fails the platform check already.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "DownloadLib.h"
+#include "EngineFixture.h"
+#include "FileUtil.h"
+#include "TrustCheck.h"
+
+namespace {
+
+const wchar_t kSigner[] = L"Korvessa Test Signer";
+
+std::wstring Dir() { return GetModuleDir(); }
+
+TEST(TrustCheck, SignerDecides) {
+    VerifiedFile file;
+    EXPECT_TRUE(file.Open(Dir() + L"download_interface.dll", kSigner)) << file.Error().c_str();
+    file.Close();
+    EXPECT_FALSE(file.Open(Dir() + L"download_interface_other.dll", kSigner));
+    EXPECT_NE(file.Error().find(L"unexpected signer \"Someone Else\""), std::wstring::npos);
+    EXPECT_FALSE(file.Open(Dir() + L"download_interface.dll", L"korvessa test signer")) << "exact comparison";
+    EXPECT_FALSE(file.Open(Dir() + L"download_interface.dll", L""));
+}
+
+TEST(TrustCheck, UnsignedMissingAndTamperedFilesAreRefused) {
+    VerifiedFile file;
+    EXPECT_FALSE(file.Open(Dir() + L"download_interface_unsigned.dll", kSigner));
+    EXPECT_NE(file.Error().find(L"signature not trusted"), std::wstring::npos);
+    EXPECT_FALSE(file.Open(Dir() + L"no_such.dll", kSigner));
+
+    std::wstring tampered = GetTempDir() + L"tampered" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+    std::string bytes = ReadWholeFile(Dir() + L"download_interface.dll");
+    bytes[0x600] ^= 0x5A;
+    WriteWholeFile(tampered, bytes);
+    EXPECT_FALSE(file.Open(tampered, kSigner));
+    DeleteFileW(tampered.c_str());
+}
+
+TEST(TrustCheck, CheckedFileCannotBeSwappedWhileHeld) {
+    std::wstring copy = GetTempDir() + L"held" + std::to_wstring(GetCurrentProcessId()) + L".dll";
+    ASSERT_TRUE(CopyFileW((Dir() + L"download_interface.dll").c_str(), copy.c_str(), FALSE));
+    {
+        VerifiedFile file;
+        ASSERT_TRUE(file.Open(copy, kSigner));
+        EXPECT_EQ(CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr),
+                  INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(DeleteFileW(copy.c_str()));
+    }
+    EXPECT_TRUE(DeleteFileW(copy.c_str()));
+}
+
+TEST(DownloadLibLoad, OnlyAVerifiedCompleteLibraryLoads) {
+    std::wstring why;
+    DownloadLib unsigned_;
+    EXPECT_FALSE(unsigned_.Load(Dir() + L"download_interface_unsigned.dll", kSigner, &why));
+    EXPECT_EQ(GetModuleHandleW(L"download_interface_unsigned.dll"), nullptr) << "never loaded";
+
+    SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", L"init_fail");
+    DownloadLib failing;
+    EXPECT_FALSE(failing.Load(Dir() + L"download_interface.dll", kSigner, &why));
+    EXPECT_EQ(why, L"library init failed");
+    SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", nullptr);
+
+    DownloadLib lib;
+    ASSERT_TRUE(lib.Load(Dir() + L"download_interface.dll", kSigner, &why)) << why.c_str();
+    EXPECT_TRUE(lib.query_task_info && lib.is_tempfile_exist && lib.cancel_speed_limit);
+    lib.Unload();
+}
+
+TEST(DownloadLibFind, RegistryFolderThenNothing) {
+    ASSERT_TRUE(PointRegistryAtDouble(Dir()));
+    EXPECT_EQ(FindDownloadLib(L""), Dir() + L"download_interface.dll");
+    EXPECT_EQ(FindDownloadLib(Dir() + L"download_interface_other.dll"), Dir() + L"download_interface_other.dll");
+}
+
+}  // namespace
