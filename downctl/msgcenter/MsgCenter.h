@@ -10,7 +10,11 @@
 // everything read from the block is bounded to the block and to one slot.
 //
 // Construct and destroy participants outside DllMain and static destructors:
-// construction starts a thread; destruction never waits for it.
+// construction starts a thread; destruction never waits for it. The message
+// thread keeps its module loaded until it ends, so a library that owns a
+// participant calls Stop() (or destroys it) before it is unloaded.
+// One send runs at a time across the system (the done event is shared): a
+// handler that itself sends holds up the sender until its time-out.
 #include <windows.h>
 #include <cstdint>
 #include <functional>

@@ -36,6 +36,55 @@ bool IsLink(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// Where a path really leads, links resolved, in lower case; empty when it
+// does not exist.
+std::wstring FinalPath(const std::wstring& path) {
+    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return L"";
+    std::wstring final(1024, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    CloseHandle(handle);
+    if (n == 0 || n >= final.size()) return L"";
+    final.resize(n);
+    CharLowerBuffW(final.data(), n);
+    return final;
+}
+
+// Creates the folders of relative (all of its parts when it names a folder,
+// all but the last otherwise) under base, refusing any part that exists and
+// leads outside base: a link placed there earlier must not carry the write
+// elsewhere. The file itself, when it exists, must lie inside too.
+bool PrepareInside(const std::wstring& base, const std::wstring& relative, bool isFolder) {
+    std::wstring root = FinalPath(base);
+    if (root.empty()) return false;
+    root += L'\\';
+    auto inside = [&](const std::wstring& path) {
+        std::wstring final = FinalPath(path);
+        return !final.empty() && (final + L'\\').starts_with(root);
+    };
+    std::wstring current = base;
+    size_t start = 0;
+    for (;;) {
+        size_t slash = relative.find(L'\\', start);
+        bool last = slash == std::wstring::npos;
+        if (last && !isFolder) break;
+        current += relative.substr(start, last ? std::wstring::npos : slash - start);
+        DWORD attributes = GetFileAttributesW(current.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (!CreateDirectoryW(current.c_str(), nullptr)) return false;
+        } else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || IsLink(attributes) || !inside(current)) {
+            return false;
+        }
+        if (last) return true;
+        current += L'\\';
+        start = slash + 1;
+    }
+    std::wstring target = base + relative;
+    DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || (!IsLink(attributes) && inside(target));
+}
+
 std::wstring WithSlash(std::wstring folder) {
     if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     return folder;
@@ -142,13 +191,11 @@ bool CUnzipper::UnzipFile(const std::wstring& folder, bool ignorePaths) {
     std::wstring relative = SafeRelativePath(info.name);
     if (relative.empty()) return false;
     std::wstring base = WithSlash(folder);
-    if (info.isFolder) return ignorePaths || CreateFolderTree(base + relative);
+    if (info.isFolder) return ignorePaths || PrepareInside(base, relative, true);
 
     if (ignorePaths) relative = relative.substr(relative.find_last_of(L'\\') + 1);
+    if (!PrepareInside(base, relative, false)) return false;
     std::wstring target = base + relative;
-    size_t slash = target.find_last_of(L'\\');
-    if (!CreateFolderTree(target.substr(0, slash))) return false;
-    if (IsLink(GetFileAttributesW(target.c_str()))) return false;  // would write where the link points
 
     HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;

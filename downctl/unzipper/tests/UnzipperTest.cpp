@@ -207,6 +207,30 @@ TEST_F(UnzipperTest, HostileEntryNamesNeverLeaveTheFolder) {
     EXPECT_FALSE(FileExists(L"C:\\evil.txt"));
 }
 
+TEST_F(UnzipperTest, LinkInsideTheOutputFolderIsNotFollowed) {
+    std::wstring outside = work_ + L"\\outside";
+    std::wstring out = work_ + L"\\out";
+    ASSERT_TRUE(CreateFolderTree(outside + L"\\sub"));
+    ASSERT_TRUE(CreateFolderTree(out));
+    if (!CreateSymbolicLinkW((out + L"\\a").c_str(), outside.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY))
+        GTEST_SKIP() << "no symbolic links here";
+    DWORD attributes = GetFileAttributesW((out + L"\\a").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        RemoveDirectoryW((out + L"\\a").c_str());
+        GTEST_SKIP() << "links do not show as links here (Wine 8): checked on Windows only";
+    }
+    std::wstring zip = work_ + L"\\l.zip";
+    for (const char* name : {"a/sub/evil.txt", "a/evil.txt", "a/"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(MakeZip(zip, {{name, "EVIL"}}));
+        EXPECT_FALSE(CUnzipper::Unzip(zip, out, false));
+    }
+    std::vector<std::wstring> files;
+    ListFiles(outside, L"", files);
+    EXPECT_TRUE(files.empty());
+    RemoveDirectoryW((out + L"\\a").c_str());
+}
+
 TEST(UnzipperNames, SafeRelativePath) {
     struct {
         const wchar_t* name;
