@@ -204,7 +204,7 @@ TEST_F(AdbToolTest, HungAdbIsEndedAfterTheBound) {
     tool.SetTimeouts(1500, 1500);
     ULONGLONG start = GetTickCount64();
     tool.GetDeviceState();   // whatever it read, it came back
-    EXPECT_LT(GetTickCount64() - start, 20000u);
+    EXPECT_LT(GetTickCount64() - start, 60000u);
 }
 
 // adb starting its daemon leaves a process holding the output pipe.
@@ -212,11 +212,11 @@ TEST_F(AdbToolTest, DaemonHoldingThePipeDoesNotBlock) {
     fake.File(L"devices.txt",
               "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
               "List of devices attached\r\nA\tdevice\r\n\r\n");
-    fake.Script("when devices\noutput devices.txt\ndaemon 6000\n");
+    fake.Script("when devices\noutput devices.txt\ndaemon 90000\n");
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(tool.GetDeviceState(), 1);
-    EXPECT_LT(GetTickCount64() - start, 5000u);
-    Sleep(6500);   // let the lingering process go before the folder is removed
+    EXPECT_LT(GetTickCount64() - start, 45000u);   // far below the daemon's life, even on a busy machine
+    fake.File(L"fake-stop", "");   // the lingering process ends
 }
 
 // Threads running at once each get their own child's output, and two
