@@ -2,6 +2,8 @@
 #include <process.h>
 #include <memory>
 #include "AdbTool.h"
+#include "DownloadProgress.h"
+#include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InstallGate.h"
 #include "Lock.h"
@@ -14,6 +16,7 @@ const wchar_t kInstallRefusedText[] = L"安装失败,安装包不存在或者应
 const wchar_t kWifiSentText[] = L"已发送";
 const wchar_t kWifiSendFailedText[] = L"发送失败";
 const wchar_t kWifiLostText[] = L"WIFI连接已断开，发送失败。请重新扫描二维码建立连接。";
+const wchar_t kInstallBusyText[] = L"下载已完成，但目前有应用正在安装，请您稍后去下载列表中点击安装。";
 
 namespace {
 
@@ -24,9 +27,25 @@ HANDLE g_lastThread = nullptr;
 uint16_t g_wifiTaskId = 0;
 std::wstring g_wifiAppName;
 
+// The finished list shows install states through the download notes; the
+// sender waits until the list has applied each one.
+void NoteToFinishedList(uint16_t id, DownloadState state) {
+    DownloadProgressCode code = state == DL_INSTALLING  ? DownloadProgressCode::DL_INSTALLING
+                                : state == DL_INSTALLED ? DownloadProgressCode::DL_INSTALLED
+                                                        : DownloadProgressCode::DL_INSTALL_FAILED;
+    if (HWND list = g_finishedListWnd) SendMessageW(list, WM_DOWNLOAD_PROGRESS, MakeProgressParam(id, code), 0);
+}
+
+void ReloadFinishedList() {
+    if (HWND list = g_finishedListWnd) PostMessageW(list, WM_RELOAD_FINISHED_LIST, 0, 0);
+}
+
 InstallHooks Hooks() {
     LockGuard guard(g_lock);
-    return g_hooks;
+    InstallHooks hooks = g_hooks;
+    if (!hooks.note) hooks.note = NoteToFinishedList;
+    if (!hooks.reloadFinishedList) hooks.reloadFinishedList = ReloadFinishedList;
+    return hooks;
 }
 
 // A record that cannot be read or written must not end the thread: the
@@ -122,6 +141,22 @@ unsigned __stdcall InstallThreadProc(void* parameter) {
 void SetInstallHooks(const InstallHooks& hooks) {
     LockGuard guard(g_lock);
     g_hooks = hooks;
+}
+
+void UpdateInstallHooks(const std::function<void(InstallHooks&)>& change) {
+    LockGuard guard(g_lock);
+    change(g_hooks);
+}
+
+void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath) {
+    if (StartInstallFile(taskId, packagePath)) return;
+    std::wstring appName;
+    Records([&] {
+        appName = FirstText(DlQueryAppName(taskId), 0);
+        return true;
+    });
+    std::wstring text = L"\u300A" + appName + L"\u300B" + kInstallBusyText;
+    Tell(Hooks(), text.c_str());
 }
 
 bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath) {

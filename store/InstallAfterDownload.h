@@ -12,8 +12,9 @@
 class CAdbTool;
 
 // What the install needs from the rest of the program. The download list
-// and the phone link fill these in; an empty one does nothing (a missing
-// messageBox shows a plain message box).
+// and the phone link fill these in. Left empty, note and reloadFinishedList
+// go to the finished list window (g_finishedListWnd), messageBox shows a
+// plain message box, and the others do nothing.
 struct InstallHooks {
     CAdbTool* adb = nullptr;
     // True while the phone is linked over WiFi rather than USB.
@@ -29,6 +30,8 @@ struct InstallHooks {
     std::function<void()> showDisconnected;
 };
 void SetInstallHooks(const InstallHooks& hooks);
+// Changes some hooks and keeps the others (each owner fills its own).
+void UpdateInstallHooks(const std::function<void(InstallHooks&)>& change);
 
 // Starts installing the task's recorded package unless an install runs.
 // False when one runs (the task keeps its state) or the task has no record.
@@ -36,6 +39,11 @@ bool StartInstall(uint16_t taskId);
 // The same with the package path known to the caller (a finished download,
 // the list's reinstall and retry buttons).
 bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath);
+
+// A download has completed (its package at its final path, its record in
+// state 2): installs it, or tells the user to install it from the list
+// later when another install runs. User-interface thread.
+void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath);
 
 // The phone assistant's answer to a WiFi install.
 void OnWifiInstallDone();
@@ -52,3 +60,4 @@ extern const wchar_t kInstallRefusedText[];      // "安装失败,安装包不�
 extern const wchar_t kWifiSentText[];            // "已发送"
 extern const wchar_t kWifiSendFailedText[];      // "发送失败"
 extern const wchar_t kWifiLostText[];            // "WIFI连接已断开，发送失败。请重新扫描二维码建立连接。"
+extern const wchar_t kInstallBusyText[];         // "下载已完成，但目前有应用正在安装，请您稍后去下载列表中点击安装。"
