@@ -75,7 +75,7 @@ bool CPhoneAgent::ConnectStep()
     if (hooks_.connectService)
         hooks_.connectService();
     socket.Close();
-    connected = socket.Connect("127.0.0.1", kUsbPort, timeoutMs_) == 1 ? 1 : 0;
+    connected = socket.Connect("127.0.0.1", usbPort_, timeoutMs_) == 1 ? 1 : 0;
     return connected == 1;
 }
 

@@ -49,7 +49,7 @@ public:
     static constexpr unsigned short kWifiPort = 5152;
     static constexpr DWORD kTimeoutMs = 30000;
     static constexpr int kLengthBytes = 10;
-    static constexpr int kReceivePiece = 20000;
+    static constexpr int kReceivePiece = 1 << 20;
     static constexpr int kWritePiece = 1024;
     // Far beyond any real reply: a longer announcement is a broken peer.
     static constexpr int kMaxJsonBytes = 64 * 1024 * 1024;
@@ -81,6 +81,8 @@ public:
     void SetHooks(Hooks hooks);
     void SetUiThread(DWORD threadId) { uiThread_ = threadId; }
     void SetTimeout(DWORD ms) { timeoutMs_ = ms; }
+    // Where the USB forward listens; tests use a free port of their own.
+    void SetUsbPort(unsigned short port) { usbPort_ = port; }
     // Scheme and host of the store's market service, for upgrade addresses.
     void SetMarketBaseUrl(const std::wstring& url) { marketBaseUrl_ = url; }
     const std::wstring& Code(int index) const { return codes[index]; }
@@ -192,6 +194,7 @@ private:
     Hooks hooks_;
     DWORD uiThread_ = 0;
     DWORD timeoutMs_ = kTimeoutMs;
+    unsigned short usbPort_ = kUsbPort;
     std::wstring marketBaseUrl_;
 };
 

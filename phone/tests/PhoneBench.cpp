@@ -1,1 +1,172 @@
-int main() { return 0; }
+// Benchmark (not a test): one small exchange averaged over many, and the
+// rate of a reply carrying 20 MB, next to a bare loopback socket.
+#include "FakePhone.h"
+#include "FileUtil.h"
+#include "PhoneAgent.h"
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+double Seconds(LARGE_INTEGER from, LARGE_INTEGER to)
+{
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+LARGE_INTEGER Now()
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t;
+}
+
+// A bare server on the same machine: answers each 15-byte request with
+// `reply` in one send.
+struct BareServer {
+    SOCKET listener = INVALID_SOCKET;
+    std::thread thread;
+    unsigned short port = 0;
+
+    void Start(const std::string& reply)
+    {
+        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        listen(listener, 1);
+        thread = std::thread([this, reply] {
+            SOCKET s = accept(listener, nullptr, nullptr);
+            BOOL noDelay = TRUE;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+            char request[15];
+            for (;;) {
+                int got = 0;
+                while (got < 15) {
+                    int n = recv(s, request + got, 15 - got, 0);
+                    if (n <= 0) {
+                        closesocket(s);
+                        return;
+                    }
+                    got += n;
+                }
+                for (size_t sent = 0; sent < reply.size();) {
+                    int n = send(s, reply.data() + sent, int(reply.size() - sent), 0);
+                    if (n <= 0)
+                        break;
+                    sent += n;
+                }
+            }
+        });
+    }
+    void Stop()
+    {
+        closesocket(listener);
+        thread.join();
+    }
+};
+
+// Seconds per exchange of `rounds` request/reply pairs on a bare socket.
+double BareExchange(const std::string& reply, int rounds, unsigned short port = 0)
+{
+    BareServer server;
+    if (!port) {
+        server.Start(reply);
+        port = server.port;
+    }
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CClientSocket::ApplyOptions(s, 30000);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    std::string buffer(reply.size(), '\0');
+    LARGE_INTEGER start = Now();
+    for (int i = 0; i < rounds; ++i) {
+        send(s, "SMS_MOB_MOBINFO", 15, 0);
+        size_t got = 0;
+        while (got < reply.size()) {
+            int n = recv(s, buffer.data() + got, int(std::min<size_t>(reply.size() - got, 1 << 20)), 0);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+    }
+    double seconds = Seconds(start, Now()) / rounds;
+    closesocket(s);
+    if (server.thread.joinable())
+        server.Stop();
+    return seconds;
+}
+
+} // namespace
+
+int main()
+{
+    std::wstring folder = GetTempDir() + L"\\phonebench_" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    SetCurrentDirectoryW(folder.c_str());
+    CreateDirectoryW(L"Cache", nullptr);
+
+    const int kSmallRounds = 500;
+    const size_t kLarge = 20 * 1024 * 1024;
+    const std::string device = FakePhone::Frame(
+        R"({"romUse":536870912,"romAll":1073741824,"sdUse":1048576,"sdAll":8589934592,"model":"M1",)"
+        R"("cpu":"arm","system_version":"4.4","ram":"2G","root":"no","battery":"80","imei":"8600"})");
+    const std::string large = FakePhone::Frame(
+        R"({"appname":"big","num":1,"leng":")" + std::to_string(kLarge) + R"(","packagename":"com.big"})",
+        std::string(kLarge, 'p'));
+
+    CPhoneAgent agent;
+    FakePhone phone;
+    if (!phone.Listen(0))
+        return 1;
+    agent.SetUsbPort(phone.Port());
+    phone.Script("SMS_MOB_MOBINFO", device);
+    phone.Script("GAM_APP_INSTALL", large);
+
+    agent.GetDeviceInfo();  // connect and warm up
+    LARGE_INTEGER start = Now();
+    for (int i = 0; i < kSmallRounds; ++i)
+        agent.GetDeviceInfo();
+    double small = Seconds(start, Now()) / kSmallRounds;
+    double bareSmall = BareExchange(device, kSmallRounds);
+
+    const int kLargeRounds = 5;
+    start = Now();
+    for (int i = 0; i < kLargeRounds; ++i) {
+        g_installedApps.clear();
+        agent.GetInstalledApps();
+    }
+    double largeSeconds = Seconds(start, Now()) / kLargeRounds;
+    phone.Script("PMV_MOB_ALBUMES", FakePhone::Frame(R"({"title":"a.jpg","picsize":")" + std::to_string(kLarge) + R"(","leng":9})", std::string(kLarge, 'p')));
+    start = Now();
+    for (int i = 0; i < kLargeRounds; ++i)
+        agent.GetAlbumPage();
+    double pageSeconds = Seconds(start, Now()) / kLargeRounds;
+    printf("no file: %.1f MB/s\n", 20 / pageSeconds);
+    phone.Script("SMS_MOB_MOBINFO", large);
+    printf("bare client to fake: %.1f MB/s\n", 20 / BareExchange(large, kLargeRounds, phone.Port()));
+    bool complete = g_installedApps.size() == 1;
+    double bareLarge = BareExchange(large, kLargeRounds);
+
+    const double mb = double(large.size()) / (1024 * 1024);
+    printf("device facts exchange: %.3f ms average over %d (bare socket request/reply: %.3f ms)\n",
+           small * 1000, kSmallRounds, bareSmall * 1000);
+    printf("20 MB reply with its icon file written: %.1f MB/s (bare socket: %.1f MB/s, ratio %.2f)%s\n",
+           mb / largeSeconds, mb / bareLarge, bareLarge / largeSeconds, complete ? "" : " INCOMPLETE");
+
+    phone.Stop();
+    DeleteFileW(L"Cache\\icons\\big.png");
+    RemoveDirectoryW(L"Cache\\icons");
+    RemoveDirectoryW(L"Cache");
+    SetCurrentDirectoryW(L"..");
+    RemoveDirectoryW(folder.c_str());
+    return 0;
+}

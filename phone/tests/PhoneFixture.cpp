@@ -32,6 +32,7 @@ void PhoneFixture::SetUp()
     CreateDirectoryW(L"Cache", nullptr);
     ClearLists();
     agent.SetTimeout(kTestTimeoutMs);
+    agent.SetUsbPort(FakePhone::FreePort());
     agent.SetMarketBaseUrl(L"http://m.example");
     CPhoneAgent::Hooks hooks;
     hooks.connectService = [this] { ++connectCalls; };
@@ -83,7 +84,8 @@ void PhoneFixture::ExpectFault(const char* code, const FakePhone::Answer& answer
                                int result, const wchar_t* box, bool linkDropped)
 {
     FakePhone fake;
-    ASSERT_TRUE(fake.Listen(CPhoneAgent::kUsbPort));
+    ASSERT_TRUE(fake.Listen(0));
+    agent.SetUsbPort(fake.Port());
     fake.Script(code, answer);
     int disconnectsBefore = disconnects;
     size_t boxesBefore = Boxes().size();

@@ -18,8 +18,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The fake phone on the USB forward's port.
-    void StartPhone() { ASSERT_TRUE(phone.Listen(CPhoneAgent::kUsbPort)); }
+    // The fake phone where the agent's USB forward points. Each test takes a
+    // free port: test runs of several work trees share this machine.
+    void StartPhone()
+    {
+        ASSERT_TRUE(phone.Listen(0));
+        agent.SetUsbPort(phone.Port());
+    }
     std::vector<std::wstring> Boxes();
     std::string ReadFile(const std::wstring& path);
     static std::string Ansi(const wchar_t* text) { return WideToAnsi(text); }

@@ -129,15 +129,14 @@ protected:
     SOCKET AcceptFromPhone()
     {
         SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        BOOL reuse = TRUE;
-        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        address.sin_port = htons(CPhoneAgent::kWifiPort);
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        int length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         listen(listener, 1);
-        EXPECT_TRUE(phone.Dial(CPhoneAgent::kWifiPort));
+        EXPECT_TRUE(phone.Dial(ntohs(address.sin_port)));  // the WiFi port: a free one per test
         SOCKET accepted = accept(listener, nullptr, nullptr);
         closesocket(listener);
         return accepted;

@@ -1,5 +1,6 @@
 #include "FakePhone.h"
 #include <ws2tcpip.h>
+#include <cctype>
 #include <cstdio>
 
 // Codes whose request carries a JSON body after the code.
@@ -40,8 +41,24 @@ bool FakePhone::Listen(unsigned short port)
         listener_ = INVALID_SOCKET;
         return false;
     }
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
     return true;
+}
+
+unsigned short FakePhone::FreePort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    int length = sizeof address;
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    closesocket(s);
+    return ntohs(address.sin_port);
 }
 
 bool FakePhone::Dial(unsigned short port)
@@ -63,6 +80,13 @@ bool FakePhone::Dial(unsigned short port)
 void FakePhone::Stop()
 {
     stopping_ = true;
+    {
+        // Reads wait in short slices and watch stopping_; the shutdown
+        // ends the phone's side of the link at once.
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (current_ != INVALID_SOCKET)
+            shutdown(current_, SD_BOTH);
+    }
     if (thread_.joinable())
         thread_.join();
     if (listener_ != INVALID_SOCKET) {
@@ -142,10 +166,17 @@ bool FakePhone::WaitReadable(SOCKET s)
 
 bool FakePhone::ReadByte(SOCKET connection, char& c)
 {
-    if (!WaitReadable(connection) || recv(connection, &c, 1, 0) != 1)
-        return false;
-    std::lock_guard<std::mutex> hold(mutex_);
-    received_ += c;
+    if (pending_.empty()) {
+        char buffer[65536];
+        int got = WaitReadable(connection) ? recv(connection, buffer, sizeof buffer, 0) : 0;
+        if (got <= 0)
+            return false;
+        pending_.assign(buffer, got);
+        std::lock_guard<std::mutex> hold(mutex_);
+        received_.append(buffer, got);
+    }
+    c = pending_.front();
+    pending_.erase(0, 1);
     return true;
 }
 
@@ -164,12 +195,9 @@ bool FakePhone::ReadRequest(SOCKET connection, Request& request)
             request.page += c;
         }
         // A page number of more than five digits is sent whole, in the same piece.
-        for (;;) {
-            u_long waiting = 0;
-            ioctlsocket(connection, FIONREAD, &waiting);
-            if (waiting == 0 || !ReadByte(connection, c))
-                break;
-            request.page += c;
+        while (!pending_.empty() && isdigit(static_cast<unsigned char>(pending_.front()))) {
+            request.page += pending_.front();
+            pending_.erase(0, 1);
         }
     }
     if (HasBody(request.code)) {
@@ -186,9 +214,13 @@ void FakePhone::Serve(SOCKET connection)
 {
     BOOL noDelay = TRUE;
     setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    pending_.clear();
     {
         std::lock_guard<std::mutex> hold(mutex_);
         ++connections_;
+        current_ = connection;
+        if (stopping_)
+            shutdown(connection, SD_BOTH);
     }
     for (;;) {
         Request request;
@@ -224,6 +256,10 @@ void FakePhone::Serve(SOCKET connection)
         }
         if (answer.closeAfter)
             break;
+    }
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        current_ = INVALID_SOCKET;
     }
     closesocket(connection);
 }

@@ -32,7 +32,11 @@ public:
     FakePhone();
     ~FakePhone();
 
+    // Port 0 takes a free port; Port() tells which.
     bool Listen(unsigned short port);
+    unsigned short Port() const { return port_; }
+    // A port nothing listens on (free when asked).
+    static unsigned short FreePort();
     bool Dial(unsigned short port);
     void Stop();
 
@@ -62,6 +66,8 @@ private:
 
     SOCKET listener_ = INVALID_SOCKET;
     SOCKET dialled_ = INVALID_SOCKET;
+    SOCKET current_ = INVALID_SOCKET;
+    unsigned short port_ = 0;
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -69,6 +75,7 @@ private:
     std::map<std::string, Answer> lastAnswer_;
     std::vector<Request> requests_;
     std::string received_;
+    std::string pending_;  // bytes of the current connection not parsed yet
     int connections_ = 0;
     std::atomic<bool> stopping_{false};
 };
