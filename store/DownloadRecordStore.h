@@ -1,0 +1,40 @@
+#pragma once
+// The download manager's own connection to "downloadtable" in dlrecords.db:
+// the list queries, the updates a running download makes, and the bulk state
+// change that repairs records left downloading or installing.
+#include <cstdint>
+#include <string>
+
+#include "CppSQLite3.h"
+#include "Lock.h"
+
+class DownloadRecordStore {
+public:
+    // Rows of the list queries, columns in this order: appname, version,
+    // filesize, state, dlfileid, downloadurl, apkfilename, downsize,
+    // localfile, apkpkname, iconurl, otherinfo; newest first.
+    enum ListKind { kActive = 0, kFinished = 1, kFinishedAll = 2 };
+    void ListActive(int& count, CppSQLite3Query& rows);     // states 0 and 1
+    void ListFinished(int& count, CppSQLite3Query& rows);   // every other state
+    void List(int kind, int& count, CppSQLite3Query& rows);
+
+    void UpdateLocalFile(uint16_t taskId, const std::wstring& path);
+    void SetPausedSize(uint16_t taskId, int64_t size, int state);
+    void SetDownloaded(uint16_t taskId, const std::wstring& finalPath, int64_t size, int state);
+    // Every record in state `from` gets state `to`; returns how many.
+    int ChangeState(int from, int to);
+
+    // Closes the connection; the next operation opens DownloadRecordPath again.
+    void Close();
+
+private:
+    void OpenLocked();
+    void ListWhere(const char* condition, int& count, CppSQLite3Query& rows);
+
+    CriticalSection lock_;
+    CppSQLite3DB db_;
+    std::wstring openedPath_;
+};
+
+// Errors arrive as CppSQLite3Exception, as from the record operations.
+extern DownloadRecordStore g_downloadRecordStore;

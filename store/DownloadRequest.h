@@ -1,0 +1,72 @@
+#pragma once
+// One download of one package over HTTP(S), run on the worker pool: creates
+// or reloads the task's record, fills "<final path>.df!" (resuming from what
+// it already holds), reports each step as a progress note, stops at a pause
+// request, and gives the file its final name once it is complete.
+#include <windows.h>
+#include <wininet.h>
+
+#include <cstdint>
+#include <string>
+
+#include "DownloadProgress.h"
+#include "ThreadPool.h"
+
+// The six fields of a store link, as the page handed them over.
+struct DownloadTaskInfo {
+    std::wstring iconUrl;
+    std::wstring downloadUrl;
+    std::wstring apkFileName;
+    std::wstring appName;
+    std::wstring versionName;
+    std::wstring packageName;
+};
+
+class CRWDownFile : public TP::AbstractRequest {
+public:
+    // A new task (info given) inserts its record; a resumed one reads it.
+    CRWDownFile(const DownloadTaskInfo* info, uint16_t taskId, bool newTask);
+    ~CRWDownFile() override;
+
+    // Notes go by SendMessageW to the window and PostThreadMessageW to the
+    // thread; either may be 0.
+    void SetNotifyTarget(DWORD threadId, HWND window, UINT message);
+    // Posted (message, 0, this) when Execute has finished with the request;
+    // the receiver owns it from then on.
+    void SetEndTarget(HWND window, UINT message);
+
+    int Execute() override;   // 0 when the file was completed
+
+    uint16_t TaskId() const { return taskId_; }
+    bool Completed() const { return completed_; }
+    const std::wstring& FinalPath() const { return finalPath_; }
+
+private:
+    enum class Step { Done, Retry, Stop };
+
+    void Notify(DownloadProgressCode code, LPARAM value = 0);
+    void Fail(DownloadProgressCode code);
+    bool PrepareNewTask();
+    bool PrepareResumedTask();
+    bool Run();
+    bool OpenPartialFile();
+    Step Transfer(HINTERNET session, bool firstAttempt, bool& progressed);
+    Step ReceiveBody(HINTERNET response, int64_t total, bool& progressed);
+    bool Finish();
+    int64_t PartialLength() const;
+
+    uint16_t taskId_;
+    bool newTask_;
+    DownloadTaskInfo info_;
+    DWORD notifyThread_ = 0;
+    HWND notifyWindow_ = nullptr;
+    UINT notifyMessage_ = 0;
+    HWND endWindow_ = nullptr;
+    UINT endMessage_ = 0;
+    std::wstring url_;
+    std::wstring tempPath_;
+    std::wstring finalPath_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    int lastPercent_ = -1;
+    bool completed_ = false;
+};

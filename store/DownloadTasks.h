@@ -1,0 +1,48 @@
+#pragma once
+// The program's download tasks: the queued and running requests (at most
+// ten), task ids, the folders packages and icons go to, the repair of the
+// records at start and exit, and the hook that runs when a package is there.
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class CRWDownFile;
+
+constexpr size_t kMaxActiveDownloads = 10;
+
+extern std::wstring DownloadFolderPath;   // program folder + "download\"
+std::wstring IconFolderPath();            // program folder + "tools\icon\"
+bool EnsureDownloadFolders();
+
+// Start-up and exit: folders, and records left downloading come back paused,
+// those left installing come back as install failed.
+void StartDownloadManager();
+void StopDownloadManager();
+
+// Queued and running requests, oldest first. User-interface thread only.
+extern std::vector<CRWDownFile*> g_activeRequests;
+extern HWND g_activeListWnd;
+extern HWND g_finishedListWnd;
+// Page type of the store page being shown; the page host keeps it current.
+extern int g_currentStorePageType;
+
+// A task id that is neither 0, nor a record's, nor an active request's;
+// 0 when every id is taken. User-interface thread.
+uint16_t NewTaskId();
+
+// Sets the request's notes to the active list, posts it to the pool and
+// lists it; the manager frees it once it has run. False when the pool
+// refuses it (the request is then not listed).
+bool QueueDownloadRequest(CRWDownFile* request);
+// Continues a paused task from its record. False at the limit of ten, when
+// the task already runs, or when the pool refuses.
+bool ResumeDownloadTask(uint16_t taskId);
+CRWDownFile* FindActiveRequest(uint16_t taskId);
+
+// Runs on the user-interface thread after a package has been completed,
+// renamed to its final path and recorded as downloaded (state 2).
+using DownloadFinishedHandler = std::function<void(uint16_t taskId, const std::wstring& finalPath)>;
+void SetDownloadFinishedHandler(DownloadFinishedHandler handler);

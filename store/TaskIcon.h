@@ -1,0 +1,13 @@
+#pragma once
+// The icon of a download task: fetched into "tools\icon\<app name>." and,
+// for GIF, JPEG and PNG pictures, copied as a 40 x 40 PNG beside it.
+#include <string>
+
+// Returns the icon path relative to the program folder as the records keep
+// it, or an empty string when no icon could be fetched. Only http and https
+// addresses are fetched. Blocks for the length of the download.
+std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appName);
+
+// Reads a GIF (its second frame when it has one), JPEG or PNG file and
+// writes it as a 40 x 40 PNG. False when the picture cannot be read or saved.
+bool ConvertIconToPng(const std::wstring& source, const std::wstring& target, const std::wstring& extension);

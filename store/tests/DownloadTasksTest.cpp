@@ -1,0 +1,197 @@
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+#include <set>
+
+#include "DownloadRecordStore.h"
+#include "DownloadRecords.h"
+#include "DownloadTasks.h"
+#include "DownloadTestSupport.h"
+#include "FileUtil.h"
+#include "HtmlCtrl.h"
+#include "TaskIcon.h"
+#include "TextConvert.h"
+
+namespace {
+
+const std::string kPackage = TestContent(200 * 1024, 7);
+
+int g_boxes = 0;
+std::wstring g_boxText;
+int WINAPI CountBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
+    ++g_boxes;
+    g_boxText = text;
+    return IDOK;
+}
+
+// A picture of the given size in the given format, as file bytes.
+std::string MakePicture(int width, int height, const wchar_t* mime) {
+    ULONG_PTR token;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    std::string bytes;
+    {
+        Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 200, 40, 40));
+        UINT count = 0, size = 0;
+        Gdiplus::GetImageEncodersSize(&count, &size);
+        std::vector<BYTE> buffer(size);
+        auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+        Gdiplus::GetImageEncoders(count, size, codecs);
+        std::wstring path = GetTempDir() + L"korvessa-picture-" + std::to_wstring(GetCurrentProcessId());
+        for (UINT i = 0; i < count; ++i)
+            if (wcscmp(codecs[i].MimeType, mime) == 0) picture.Save(path.c_str(), &codecs[i].Clsid, nullptr);
+        bytes = ReadWholeFile(path);
+        DeleteFileW(path.c_str());
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return bytes;
+}
+
+class DownloadTasksTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        g_threadPool.Create(10);
+        g_downloadMessageBox = CountBox;
+        g_boxes = 0;
+        g_activeListWnd = NoteWindow();
+        SetDownloadFinishedHandler([this](uint16_t id, const std::wstring& path) {
+            finished_.push_back({id, path});
+        });
+        server_.AddFile("/game.apk", kPackage);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+        g_activeListWnd = nullptr;
+        SetDownloadFinishedHandler(nullptr);
+        DownloadTest::TearDown();
+    }
+    bool Download(const std::wstring& url, const std::wstring& package = L"com.example.game",
+                  const std::wstring& icon = L"", const std::wstring& appName = L"游戏") {
+        return g_windowlessHtmlCtrl.HttpDownloadFile(icon, url, L"game.apk", appName, L"1.0", package);
+    }
+    bool WaitForAll() { return PumpUntil([] { return g_activeRequests.empty(); }); }
+
+    std::vector<std::pair<uint16_t, std::wstring>> finished_;
+};
+
+} // namespace
+
+TEST_F(DownloadTasksTest, DownloadsOnThePoolAndFreesItsSlot) {
+    ASSERT_TRUE(Download(server_.Url("/game.apk")));
+    ASSERT_EQ(g_activeRequests.size(), 1u);
+    uint16_t id = g_activeRequests[0]->GetLookupId();
+    EXPECT_NE(id, 0);
+    ASSERT_TRUE(WaitForAll());
+
+    ASSERT_EQ(finished_.size(), 1u);
+    EXPECT_EQ(finished_[0].first, id);
+    EXPECT_EQ(finished_[0].second, download_ + L"game.apk");
+    EXPECT_EQ(ReadWholeFile(download_ + L"game.apk"), kPackage);
+    EXPECT_EQ(StateOf(id), DL_DOWNLOADED);
+    EXPECT_EQ(FindNote(Code::DL_DONE)->taskId, id);
+}
+
+TEST_F(DownloadTasksTest, AnUnsupportedAddressGivesItsSlotBack) {
+    ASSERT_TRUE(Download(L"ftp://127.0.0.1/game.apk"));
+    ASSERT_TRUE(WaitForAll());
+    EXPECT_TRUE(finished_.empty());
+    EXPECT_EQ(NoteCodes(), std::vector<Code>{Code::DL_ERR_NOT_URL});
+}
+
+TEST_F(DownloadTasksTest, TheEleventhDownloadIsRefusedWithAMessage) {
+    std::vector<CRWDownFile*> placeholders;
+    for (int i = 0; i < 9; ++i) placeholders.push_back(new CRWDownFile(nullptr, 0, false));
+    g_activeRequests = placeholders;
+    EXPECT_TRUE(Download(server_.Url("/game.apk")));   // the tenth
+    EXPECT_EQ(g_boxes, 0);
+    EXPECT_EQ(g_activeRequests.size(), 10u);
+    EXPECT_FALSE(Download(server_.Url("/game.apk"), L"com.example.other"));
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_NE(g_boxText.find(L"当前已有10个应用APP正在下载"), std::wstring::npos);
+    EXPECT_EQ(g_activeRequests.size(), 10u);
+    EXPECT_EQ(DlCountByPackage(L"com.example.other"), 0);
+
+    EXPECT_TRUE(PumpUntil([] { return g_activeRequests.size() == 9; }));
+    for (auto* placeholder : placeholders) delete placeholder;
+    g_activeRequests.clear();
+}
+
+TEST_F(DownloadTasksTest, TheSamePackageAgainReplacesItsRecord) {
+    ASSERT_TRUE(Download(server_.Url("/game.apk")));
+    uint16_t first = g_activeRequests[0]->GetLookupId();
+    ASSERT_TRUE(WaitForAll());
+    ASSERT_TRUE(Download(server_.Url("/game.apk")));
+    uint16_t second = g_activeRequests[0]->GetLookupId();
+    ASSERT_TRUE(WaitForAll());
+
+    EXPECT_NE(first, second);
+    EXPECT_EQ(DlCountByPackage(L"com.example.game"), 1);
+    EXPECT_EQ(StateOf(first), -1);
+    EXPECT_EQ(StateOf(second), DL_DOWNLOADED);
+    EXPECT_EQ(ReadWholeFile(download_ + L"game.apk"), kPackage);
+}
+
+TEST_F(DownloadTasksTest, TaskIdsAreNeverZeroNorTaken) {
+    std::set<uint16_t> taken;
+    for (uint16_t id = 1; id <= 300; ++id) {
+        DlInsertTask(L"", L"a.apk", L"a", L"1", L"http://x/a.apk", L"p", id, L"");
+        taken.insert(id);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        uint16_t id = NewTaskId();
+        EXPECT_NE(id, 0);
+        EXPECT_EQ(taken.count(id), 0u) << id;
+    }
+}
+
+TEST_F(DownloadTasksTest, TheIconIsFetchedAndConvertedTo40By40Png) {
+    server_.AddFile("/icon.png", MakePicture(96, 64, L"image/png"));
+    std::wstring appName = L"图标游戏" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(Download(server_.Url("/game.apk"), L"com.example.game", server_.Url("/icon.png"), appName));
+    uint16_t id = g_activeRequests[0]->GetLookupId();
+    ASSERT_TRUE(WaitForAll());
+
+    std::wstring png = IconFolderPath() + appName + L".png";
+    ULONG_PTR token;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        Gdiplus::Bitmap icon(png.c_str());
+        ASSERT_EQ(icon.GetLastStatus(), Gdiplus::Ok);
+        EXPECT_EQ(icon.GetWidth(), 40u);
+        EXPECT_EQ(icon.GetHeight(), 40u);
+    }
+    Gdiplus::GdiplusShutdown(token);
+    DeleteFileW(png.c_str());
+    DeleteFileW((IconFolderPath() + appName).c_str());
+
+    LockGuard lock(DownloadRecordLock);
+    CppSQLite3Query row =
+        DownloadRecordDb.execQuery("select iconurl from downloadtable where dlfileid = ?;", {int64_t(id)});
+    ASSERT_FALSE(row.eof());
+    EXPECT_EQ(Utf8ToWide(row.getStringField(0)), L"tools\\icon\\" + appName + L".");
+}
+
+TEST_F(DownloadTasksTest, IconsAreConvertedOnlyForKnownLowerCaseExtensions) {
+    std::wstring source = folder_ + L"picture";
+    WriteWholeFile(source, MakePicture(50, 50, L"image/jpeg"));
+    const struct { const wchar_t* extension; bool converted; } cases[] = {
+        {L"jpg", true}, {L"JPG", false}, {L"bmp", false}, {L"http://host/icon", false}};
+    for (const auto& c : cases) {
+        std::wstring target = folder_ + L"icon.png";
+        DeleteFileW(target.c_str());
+        EXPECT_EQ(ConvertIconToPng(source, target, c.extension), c.converted) << c.extension;
+        EXPECT_EQ(FileExists(target), c.converted) << c.extension;
+    }
+    WriteWholeFile(source, "not a picture");
+    EXPECT_FALSE(ConvertIconToPng(source, folder_ + L"bad.png", L"png"));
+    // Only web addresses are fetched; hostile app names stay in the icon folder.
+    EXPECT_EQ(FetchTaskIcon(L"file:///C:/windows/win.ini", L"x"), L"");
+    server_.AddFile("/i.png", MakePicture(8, 8, L"image/png"));
+    EXPECT_EQ(FetchTaskIcon(server_.Url("/i.png"), L"..\\..\\up"), L"tools\\icon\\.._.._up.");
+    DeleteFileW((IconFolderPath() + L".._.._up").c_str());
+    DeleteFileW((IconFolderPath() + L".._.._up.png").c_str());
+}

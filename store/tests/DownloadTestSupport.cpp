@@ -1,0 +1,138 @@
+#include "DownloadTestSupport.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "DownloadRecordStore.h"
+#include "DownloadRecords.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "TextConvert.h"
+
+std::string TestContent(size_t size, unsigned seed) {
+    std::string content(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& c : content) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return content;
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteWholeFile(const std::wstring& path, const std::string& content) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    return true;
+}
+
+void DownloadTest::SetUp() {
+    wchar_t name[64];
+    swprintf(name, 64, L"korvessa-dl-%lu-%lu\\", GetCurrentProcessId(), GetTickCount());
+    folder_ = GetTempDir() + name;
+    download_ = folder_ + L"download\\";
+    CreateDirectoryW(folder_.c_str(), nullptr);
+    {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.close();
+    }
+    g_downloadRecordStore.Close();
+    DownloadRecordPath = folder_ + L"dlrecords.db";
+    DownloadFolderPath = download_;
+    ASSERT_TRUE(server_.Start());
+}
+
+void DownloadTest::TearDown() {
+    server_.Stop();
+    if (window_) DestroyWindow(window_);
+    {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.close();
+    }
+    g_downloadRecordStore.Close();
+}
+
+LRESULT CALLBACK DownloadTest::NoteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<DownloadTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (self && message == WM_DOWNLOAD_PROGRESS) {
+        CapturedNote note{ProgressTaskId(wParam), static_cast<Code>(ProgressCode(wParam)), lParam, L""};
+        if ((note.code == Code::DL_START || note.code == Code::DL_DONE) && lParam)
+            note.text = reinterpret_cast<const wchar_t*>(lParam);
+        self->notes_.push_back(note);
+        if (self->onNote_) self->onNote_(note);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND DownloadTest::NoteWindow() {
+    if (window_) return window_;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = NoteProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"DownloadTestNotes";
+    RegisterClassW(&windowClass);
+    window_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              windowClass.hInstance, nullptr);
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    return window_;
+}
+
+std::vector<Code> DownloadTest::NoteCodes() const {
+    std::vector<Code> codes;
+    for (auto& note : notes_)
+        if (note.code != Code::DL_PERCENT) codes.push_back(note.code);
+    return codes;
+}
+
+const CapturedNote* DownloadTest::FindNote(Code code) const {
+    for (auto& note : notes_)
+        if (note.code == code) return &note;
+    return nullptr;
+}
+
+int DownloadTest::RunRequest(CRWDownFile& request) {
+    request.SetNotifyTarget(0, NoteWindow(), WM_DOWNLOAD_PROGRESS);
+    return request.Execute();
+}
+
+int DownloadTest::RunNewTask(uint16_t id, const std::wstring& url, const std::wstring& apkName,
+                             const std::wstring& package) {
+    DownloadTaskInfo info{L"", url, apkName, L"游戏", L"1.0", package};
+    CRWDownFile request(&info, id, true);
+    return RunRequest(request);
+}
+
+int DownloadTest::StateOf(uint16_t id) {
+    CppSQLite3Query row = DlQueryState(id);
+    return row.eof() ? -1 : row.getIntField(0);
+}
+
+std::string DownloadTest::LocalFileOf(uint16_t id) {
+    CppSQLite3Query row = DlQueryLocalFile(id);
+    return row.eof() ? "" : row.getStringField(0);
+}
+
+int64_t DownloadTest::DownSizeOf(uint16_t id) {
+    LockGuard lock(DownloadRecordLock);
+    if (!DownloadRecordDb.isOpen()) DownloadRecordDb.open(DownloadRecordPath);
+    CppSQLite3Query row =
+        DownloadRecordDb.execQuery("select downsize from downloadtable where dlfileid = ?;", {int64_t(id)});
+    return row.eof() ? -1 : row.getInt64Field(0);
+}

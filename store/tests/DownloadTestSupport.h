@@ -1,0 +1,55 @@
+#pragma once
+// Shared set-up of the download tests: a fresh record file and download
+// folder per test, the loopback server, captured progress notes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DownloadRequest.h"
+#include "TestHttpServer.h"
+
+using Code = DownloadProgressCode;
+
+struct CapturedNote {
+    uint16_t taskId;
+    Code code;
+    LPARAM value;
+    std::wstring text;   // the path carried by Code::DL_START and Code::DL_DONE
+};
+
+std::string TestContent(size_t size, unsigned seed = 1);
+std::string ReadWholeFile(const std::wstring& path);
+void WriteWholeFile(const std::wstring& path, const std::string& content);
+// Runs the calling thread's messages until done() or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
+
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A message-only window of the test thread receiving WM_DOWNLOAD_PROGRESS.
+    HWND NoteWindow();
+    std::vector<Code> NoteCodes() const;
+    const CapturedNote* FindNote(Code code) const;
+    // Runs a request on this thread, its notes to NoteWindow().
+    int RunRequest(CRWDownFile& request);
+    int RunNewTask(uint16_t id, const std::wstring& url, const std::wstring& apkName,
+                   const std::wstring& package = L"com.example.game");
+
+    int StateOf(uint16_t id);
+    std::string LocalFileOf(uint16_t id);
+    int64_t DownSizeOf(uint16_t id);
+
+    std::wstring folder_;     // this test's own folder
+    std::wstring download_;   // folder_ + "download\"
+    TestHttpServer server_;
+    std::vector<CapturedNote> notes_;
+    // Runs inside each note, while the worker waits (for checks at that moment).
+    std::function<void(const CapturedNote&)> onNote_;
+
+private:
+    static LRESULT CALLBACK NoteProc(HWND, UINT, WPARAM, LPARAM);
+    HWND window_ = nullptr;
+};
