@@ -212,11 +212,12 @@ TEST_F(AdbToolTest, DaemonHoldingThePipeDoesNotBlock) {
     fake.File(L"devices.txt",
               "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
               "List of devices attached\r\nA\tdevice\r\n\r\n");
-    fake.Script("when devices\noutput devices.txt\ndaemon 6000\n");
+    fake.Script("when devices\noutput devices.txt\ndaemon 30000\n");
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(tool.GetDeviceState(), 1);
-    EXPECT_LT(GetTickCount64() - start, 5000u);
-    Sleep(6500);   // let the lingering process go before the folder is removed
+    // Waiting for the pipe to close would take the daemon's whole 30 s.
+    EXPECT_LT(GetTickCount64() - start, 20000u);
+    Sleep(31000);   // let the lingering process go before the folder is removed
 }
 
 // Threads running at once each get their own child's output, and two

@@ -1,0 +1,123 @@
+#include "KorvessaApp.h"
+
+#include <winsock2.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <ole2.h>
+#include <shellapi.h>
+#include <wininet.h>
+
+#include "CrashRpt.h"
+#include "FileUtil.h"
+#include "KorvessaDlg.h"
+#include "PngButton.h"
+#include "SingleInstance.h"
+#include "StartTexts.h"
+#include "ThreadPool.h"
+
+CkorvessaApp theApp;
+
+namespace {
+
+const wchar_t kProductName[] = L"tesselar手游助手";
+const wchar_t kCrashReportAppName[] = L"tesselar安卓手游助手";
+// Built-in values of the page addresses appCrashRpt and appCrashRptPrivacyPolicy:
+// the reporter is installed before page.xml is read, so these are what it gets.
+const wchar_t kCrashReportUrl[] = L"http://crashrpt.tesselar.com/crashrpt/crashrpt.php";
+const wchar_t kPrivacyPolicyUrl[] = L"http://www.tesselar.com/privacy.html";
+
+// The command line's arguments; freed with the process's other start-up memory.
+struct Arguments {
+    int argc = 0;
+    wchar_t** argv = nullptr;
+    Arguments() { argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc); }
+    ~Arguments() { if (argv) ::LocalFree(argv); }
+    const wchar_t* operator[](int i) const { return i < argc ? argv[i] : L""; }
+};
+
+} // namespace
+
+BOOL CkorvessaApp::InitInstance() {
+    SetAppName(kProductName);
+    if (g_installerOpen != 0) return FALSE;   // an APK installer owns the program now
+
+    ::SetCurrentDirectoryW(GetModuleDir().c_str());
+    InstallCrashReporter();
+
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    ::OleInitialize(nullptr);
+
+    DWORD connections = 10;
+    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
+    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
+
+    g_threadPool.Create(10, &g_outputLogger);
+
+    // Created, never owned: it only tells whether another instance runs. The
+    // first instance keeps the handle until it ends.
+    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, GetExeName().c_str());
+    if (!mutex) return FALSE;
+    bool another = ::GetLastError() == ERROR_ALREADY_EXISTS;
+
+    Arguments args;
+    if (another) {
+        ::CloseHandle(mutex);
+        RunSecondInstance(args.argc, args.argv);
+    } else {
+        RunFirstInstance(args.argc, args.argv);
+    }
+    return FALSE;
+}
+
+int CkorvessaApp::ExitInstance() {
+    CPngButton::StopGdiPlus();
+    crUninstall();
+    return CWinApp::ExitInstance();
+}
+
+void CkorvessaApp::InstallCrashReporter() {
+    CR_INSTALL_INFOW info{};
+    info.cb = sizeof(info);
+    info.pszAppName = kCrashReportAppName;
+    info.pszAppVersion = nullptr;
+    info.pszUrl = kCrashReportUrl;
+    info.dwFlags = 0x805FFF;
+    info.pszPrivacyPolicyURL = kPrivacyPolicyUrl;
+    if (crInstall(&info) != 0) {
+        wchar_t message[256] = {};
+        crGetLastErrorMsgW(message, 256);
+        ::MessageBoxW(nullptr, message, L"crInstall error", MB_OK);
+    }
+    crAddScreenshot2(CR_AS_MAIN_WINDOW | CR_AS_USE_JPEG_FORMAT, 95);
+}
+
+void CkorvessaApp::RunSecondInstance(int argc, wchar_t** argv) {
+    HWND first = FindInstanceWindow(GetExeName());
+    if (!first) return;
+    RestoreInstanceWindow(first);
+    if (argc < 2) return;
+    SendForwardedText(first, ForwardedText(argv[1], argc > 2 ? argv[2] : L""));
+}
+
+void CkorvessaApp::RunFirstInstance(int argc, wchar_t** argv) {
+    std::wstring arg1 = argc > 1 ? argv[1] : L"";
+    std::wstring arg2 = argc > 2 ? argv[2] : L"";
+    StartMode mode = StartMode::Normal;
+    if (argc < 2) {
+        mode = StartMode::Normal;
+    } else if (IsStoreLink(arg1)) {
+        g_linkFields = SplitLinkFields(LinkRemainder(arg1));
+        mode = StartMode::Link;
+    } else if (IsEmulatorSwitch(arg1)) {
+        g_startItem = arg2;
+        mode = StartMode::Emulator;
+    } else {
+        g_startItem = arg1;
+        mode = StartMode::Apk;
+    }
+    CkorvessaDlg dialog(mode);
+    m_pMainWnd = &dialog;
+    dialog.DoModal();
+    m_pMainWnd = nullptr;
+}

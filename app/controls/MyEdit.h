@@ -1,0 +1,36 @@
+#pragma once
+// Edit boxes for the picture-drawn windows.
+#include "Controls.h"
+
+// A single-line edit whose text line sits centred in a taller box, 6 pixels
+// in from the left border, without a caret.
+class CMyEdit : public CEdit {
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CalcFrame(RECT* proposed);
+    void PaintBands();
+    RECT m_topBand{}, m_bottomBand{}, m_leftBand{};   // window coordinates
+};
+
+// An edit drawn over its parent's picture: no background of its own unless
+// one is set; what lies under it is repainted after every change.
+class CEditTrans : public CEdit {
+public:
+    ~CEditTrans() override;
+    void SetTextColor(COLORREF color) { m_textColor = color; }
+    // kTransparent (the default) for no background of its own.
+    static constexpr COLORREF kTransparent = static_cast<COLORREF>(-1);
+    void SetBackColor(COLORREF color) { m_backColor = color; }
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnChildNotify(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    void RepaintUnder();
+    COLORREF m_textColor = 0;
+    COLORREF m_backColor = kTransparent;
+    HBRUSH m_brush = nullptr;
+};

@@ -1,0 +1,114 @@
+// The edit boxes and the picture progress bar, on real windows.
+#include <gtest/gtest.h>
+#include <memory>
+#include "GradientProgressCtrl.h"
+#include "MyEdit.h"
+#include "TestWindow.h"
+
+namespace {
+
+const COLORREF kTrack = RGB(240, 240, 240);
+const COLORREF kFill = RGB(245, 123, 32);
+
+std::unique_ptr<Gdiplus::Bitmap> SolidPicture(int width, int height, COLORREF c) {
+    auto picture = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(picture.get());
+    g.Clear(Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)));
+    return picture;
+}
+
+class ProgressTest : public ::testing::Test {
+protected:
+    TestWindow parent;
+    CGradientProgressCtrl bar;
+    void SetUp() override {
+        bar.SubclassWindow(parent.AddChild(L"msctls_progress32", 0, {10, 10, 238, 20}, 7));
+        auto track = SolidPicture(228, 10, kTrack);
+        bar.SetFillImage(track.get());
+        bar.SetFillColor(kFill);
+        bar.SetRange(0, 228);
+    }
+};
+
+TEST_F(ProgressTest, FillEndsAtThePosition) {
+    bar.SetPos(100);
+    EXPECT_EQ(TestWindow::PixelOf(bar, 1, 5), kTrack);
+    EXPECT_EQ(TestWindow::PixelOf(bar, 2, 5), kFill);
+    EXPECT_EQ(TestWindow::PixelOf(bar, 99, 5), kFill);
+    EXPECT_EQ(TestWindow::PixelOf(bar, 100, 5), kTrack);
+    EXPECT_EQ(TestWindow::PixelOf(bar, 50, 1), kTrack);   // two pixels of track above the fill
+}
+
+TEST_F(ProgressTest, OutOfRangeShowsOnlyTheButtonFace) {
+    bar.SetPos(229);
+    EXPECT_EQ(TestWindow::PixelOf(bar, 50, 5), ::GetSysColor(COLOR_BTNFACE));
+}
+
+TEST_F(ProgressTest, WithoutPictureNothingIsDrawn) {
+    CGradientProgressCtrl bare;
+    bare.SubclassWindow(parent.AddChild(L"msctls_progress32", 0, {10, 40, 238, 50}, 8));
+    bare.SetRange(0, 228);
+    bare.SetPos(100);
+    TestWindow::PixelOf(bare, 50, 5);   // paints without failing
+    SUCCEED();
+}
+
+TEST_F(ProgressTest, ReleasedClickIsACommandWithTheBarsId) {
+    bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(parent.clicks[7], 1);
+}
+
+TEST(EditTest, MyEditCentresOneLineSixPixelsIn) {
+    TestWindow parent;
+    HFONT font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    HWND hwnd = parent.AddChild(L"EDIT", WS_BORDER | ES_AUTOHSCROLL, {10, 10, 170, 40}, 3, L"Ky");
+    ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    RECT window, client;
+    ::GetWindowRect(hwnd, &window);
+    ::GetClientRect(hwnd, &client);
+    int border = (window.right - window.left - client.right) / 2;
+    CMyEdit edit;
+    edit.SubclassWindow(hwnd);
+    edit.SendMessage(WM_GETDLGCODE);
+
+    ::GetWindowRect(hwnd, &window);
+    ::GetClientRect(hwnd, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(hwnd, &origin);
+    EXPECT_EQ(origin.x - window.left, border + 6);
+    int above = origin.y - window.top, below = window.bottom - (origin.y + client.bottom);
+    EXPECT_LE(std::abs(above - below), 1);
+    EXPECT_LT(client.bottom, 30 - 2 * border);
+
+    // Another frame calculation keeps the line centred.
+    ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    RECT again;
+    ::GetClientRect(hwnd, &again);
+    EXPECT_EQ(again.bottom, client.bottom);
+    ::DeleteObject(font);
+}
+
+TEST(EditTest, EditTransShowsTheParentWithoutOldText) {
+    TestWindow parent;
+    HWND hwnd = parent.AddChild(L"EDIT", ES_AUTOHSCROLL, {10, 10, 170, 34}, 4, L"WWWWWWWWWW");
+    CEditTrans edit;
+    edit.SubclassWindow(hwnd);
+    TestWindow::PixelOf(hwnd, 0, 0);
+    ::SetWindowTextW(hwnd, L"");
+    ::SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"."));
+    ::SendMessageW(hwnd, WM_CHAR, VK_BACK, 0);
+    TestWindow::Pump();
+    for (int x = 4; x < 120; x += 3)
+        ASSERT_EQ(TestWindow::PixelOf(hwnd, x, 10), TestWindow::kBackground) << "x=" << x;
+}
+
+TEST(EditTest, EditTransSolidBackgroundWhenSet) {
+    TestWindow parent;
+    HWND hwnd = parent.AddChild(L"EDIT", ES_AUTOHSCROLL, {10, 10, 170, 34}, 5, L"");
+    CEditTrans edit;
+    edit.SubclassWindow(hwnd);
+    edit.SetBackColor(RGB(0, 128, 0));
+    EXPECT_EQ(TestWindow::PixelOf(hwnd, 100, 10), RGB(0, 128, 0));
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The picture buttons draw the frame of their state, on real windows.
+#include <gtest/gtest.h>
+#include <memory>
+#include "PngButton.h"
+#include "TestWindow.h"
+
+namespace {
+
+const COLORREF kFrameColors[4] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(90, 90, 90)};
+
+// A strip of four solid frames; frame 0 has a transparent square in its middle.
+std::unique_ptr<Gdiplus::Bitmap> MakeStrip(int width, int height) {
+    auto strip = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(strip.get());
+    int frame = width / 4;
+    for (int i = 0; i < 4; ++i) {
+        COLORREF c = kFrameColors[i];
+        Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)));
+        g.FillRectangle(&brush, i * frame, 0, frame, height);
+    }
+    g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    Gdiplus::SolidBrush clear(Gdiplus::Color(0, 0, 0, 0));
+    g.FillRectangle(&clear, frame / 2 - 4, height / 2 - 4, 8, 8);
+    return strip;
+}
+
+class PngButtonTest : public ::testing::Test {
+protected:
+    TestWindow parent;
+    HWND Add(int id, RECT rect = {10, 10, 30, 30}) {
+        return parent.AddChild(L"BUTTON", BS_OWNERDRAW, rect, id);
+    }
+    // The frame a button shows, told by the colour near its top-left corner.
+    int Frame(HWND button) {
+        COLORREF color = TestWindow::PixelOf(button, 3, 3);
+        for (int i = 0; i < 4; ++i)
+            if (color == kFrameColors[i]) return i;
+        return -1;
+    }
+    static void Click(HWND button) {
+        ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+};
+
+TEST_F(PngButtonTest, StripFixesTheSizeAndKeepsTheCorner) {
+    CPngButton a, b;
+    a.SubclassWindow(Add(1, {10, 10, 90, 20}));
+    b.SubclassWindow(Add(2, {50, 60, 51, 61}));
+    auto strip = MakeStrip(160, 40);
+    a.SetImage(strip.get());
+    auto wide = MakeStrip(162, 40);
+    b.SetImage(wide.get());
+    RECT ra = a.GetRectInParent(), rb = b.GetRectInParent();
+    EXPECT_EQ(ra.left, 10); EXPECT_EQ(ra.top, 10);
+    EXPECT_EQ(ra.right - ra.left, 40); EXPECT_EQ(ra.bottom - ra.top, 40);
+    EXPECT_EQ(rb.left, 50); EXPECT_EQ(rb.top, 60);
+    EXPECT_EQ(rb.right - rb.left, 40);   // the two extra pixels are never shown
+}
+
+TEST_F(PngButtonTest, FrameFollowsHoverPressAndLeave) {
+    CPngButton button;
+    button.SubclassWindow(Add(1));
+    auto strip = MakeStrip(160, 40);
+    button.SetImage(strip.get());
+    EXPECT_EQ(Frame(button), 0);
+    button.SendMessage(WM_MOUSEHOVER);
+    EXPECT_EQ(Frame(button), 1);
+    button.SendMessage(BM_SETSTATE, TRUE);     // held down
+    EXPECT_EQ(Frame(button), 2);
+    button.SendMessage(BM_SETSTATE, FALSE);    // released over it
+    EXPECT_EQ(Frame(button), 1);
+    button.SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ(Frame(button), 0);
+
+    int selected = 1;
+    button.SetSelectionFlag(&selected);
+    EXPECT_EQ(Frame(button), 2);
+    selected = 0;
+    EXPECT_EQ(Frame(button), 0);
+}
+
+TEST_F(PngButtonTest, TransparentPartsShowTheParent) {
+    CPngButton button;
+    button.SubclassWindow(Add(1));
+    auto strip = MakeStrip(160, 40);
+    button.SetImage(strip.get());
+    EXPECT_EQ(TestWindow::PixelOf(button, 20, 20), TestWindow::kBackground);
+}
+
+TEST_F(PngButtonTest, DoubleClickIsTwoClicks) {
+    CPngButton plain;
+    CPngNavButton nav;
+    plain.SubclassWindow(Add(1));
+    nav.SubclassWindow(Add(2, {60, 10, 100, 50}));
+    for (HWND button : {plain.m_hWnd, nav.m_hWnd}) {
+        ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        ::SendMessageW(button, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    TestWindow::Pump();
+    EXPECT_EQ(parent.clicks[1], 2);
+    EXPECT_EQ(parent.clicks[2], 2);
+}
+
+TEST_F(PngButtonTest, NavButtonStaysLitUntilItsOwnerClearsIt) {
+    CPngNavButton nav;
+    nav.SubclassWindow(Add(1));
+    auto strip = MakeStrip(160, 40);
+    nav.SetImage(strip.get());
+    Click(nav);
+    TestWindow::Pump();
+    EXPECT_EQ(parent.clicks[1], 1);
+    EXPECT_TRUE(nav.IsActive());
+    nav.SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ(Frame(nav), 1);
+    nav.ClearActive();
+    EXPECT_EQ(Frame(nav), 0);
+}
+
+TEST_F(PngButtonTest, NavButtonIsNotLitByADragFromElsewhere) {
+    CPngNavButton nav;
+    nav.SubclassWindow(Add(1));
+    auto strip = MakeStrip(160, 40);
+    nav.SetImage(strip.get());
+    nav.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_FALSE(nav.IsHovered());
+    EXPECT_EQ(Frame(nav), 0);
+}
+
+TEST_F(PngButtonTest, NoStripDrawsNothingAndDoesNotFail) {
+    CPngButton button;
+    button.SubclassWindow(Add(1));
+    button.SetImage(nullptr);
+    Gdiplus::Bitmap broken(L"no such file.png");
+    button.SetImage(&broken);
+    RECT rect = button.GetRectInParent();
+    EXPECT_EQ(rect.right - rect.left, 0);
+    EXPECT_EQ(TestWindow::PixelOf(parent, 15, 15), TestWindow::kBackground);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// A visible top-level window on the test display that paints one solid
+// colour (also for children that draw over it) and counts the clicks its
+// children report.
+#include <map>
+#include "Wnd.h"
+
+class TestWindow : public CWnd {
+public:
+    static constexpr COLORREF kBackground = RGB(255, 0, 255);
+
+    explicit TestWindow(int width = 320, int height = 200) {
+        CreateEx(WS_EX_TOPMOST, nullptr, L"controls test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                 RECT{0, 0, width, height}, nullptr, 0);
+        Pump();
+    }
+    // A child control of a standard class, with the given id.
+    HWND AddChild(const wchar_t* className, DWORD style, RECT rect, int id, const wchar_t* text = L"") {
+        return ::CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                 rect.right - rect.left, rect.bottom - rect.top, m_hWnd,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    }
+    // Handles what is queued (posted clicks, repaints).
+    static void Pump() {
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+    }
+    // The colour a window shows at (x, y) of its client area after repainting it.
+    static COLORREF PixelOf(HWND hwnd, int x, int y) {
+        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        Pump();
+        HDC dc = ::GetDC(hwnd);
+        COLORREF color = ::GetPixel(dc, x, y);
+        ::ReleaseDC(hwnd, dc);
+        return color;
+    }
+
+    std::map<int, int> clicks;   // control id -> clicks (commands with code 0)
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        switch (msg) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) ++clicks[LOWORD(wParam)];
+            return 0;
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            HDC dc = ::BeginPaint(m_hWnd, &ps);
+            Fill(dc);
+            ::EndPaint(m_hWnd, &ps);
+            return 0;
+        }
+        case WM_PRINTCLIENT:
+            Fill(reinterpret_cast<HDC>(wParam));
+            return 0;
+        }
+        return Default();
+    }
+
+private:
+    void Fill(HDC dc) {
+        RECT all{0, 0, 4000, 4000};
+        HBRUSH brush = ::CreateSolidBrush(kBackground);
+        ::FillRect(dc, &all, brush);
+        ::DeleteObject(brush);
+    }
+};

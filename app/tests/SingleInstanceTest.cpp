@@ -1,0 +1,177 @@
+// The single-instance rule between real processes: the program file started
+// a second time finds the first instance's window, restores it, forwards its
+// argument and exits.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "FileUtil.h"
+#include "SingleInstance.h"
+#include "StartArgument.h"
+#include "Wnd.h"
+
+namespace {
+
+// The program under a name of this test's own: the mutex and the window
+// property are named after the file, so nothing else collides with it.
+std::wstring ProgramCopy(const std::wstring& name) {
+    std::wstring source = GetModuleDir() + L"..\\korvessa\\korvessa.exe";
+    std::wstring copy = GetModuleDir() + name + L".exe";
+    EXPECT_TRUE(::CopyFileW(source.c_str(), copy.c_str(), FALSE)) << "no program at ..\\korvessa";
+    return copy;
+}
+
+HANDLE Start(const std::wstring& program, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup{sizeof(startup)};
+    PROCESS_INFORMATION info{};
+    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &info))
+        return nullptr;
+    ::CloseHandle(info.hThread);
+    return info.hProcess;
+}
+
+void Pump() {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+}
+
+// Waits for the process while this thread keeps handling messages; its exit code, or -1.
+long WaitPumping(HANDLE process, DWORD timeoutMs = 60000) {
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs) {
+        DWORD r = ::MsgWaitForMultipleObjects(1, &process, FALSE, 200, QS_ALLINPUT);
+        if (r == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            ::GetExitCodeProcess(process, &code);
+            return static_cast<long>(code);
+        }
+        Pump();
+    }
+    return -1;
+}
+
+// Stands in for a first instance: holds the mutex and a window with the property.
+class FirstInstance : public CWnd {
+public:
+    explicit FirstInstance(const std::wstring& name) {
+        mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+        CreateEx(0, nullptr, L"first instance", WS_OVERLAPPEDWINDOW, RECT{0, 0, 200, 100}, nullptr, 0);
+        ::SetPropW(m_hWnd, name.c_str(), reinterpret_cast<HANDLE>(1));
+    }
+    ~FirstInstance() override {
+        DestroyWindow();
+        ::CloseHandle(mutex);
+    }
+    std::vector<std::wstring> received;
+    std::vector<DWORD> sizes;
+    HANDLE mutex = nullptr;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_COPYDATA) {
+            auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+            EXPECT_EQ(data->dwData, 0u);
+            sizes.push_back(data->cbData);
+            received.push_back(CopyDataText(data).value_or(L"<refused>"));
+            return TRUE;
+        }
+        return Default();
+    }
+};
+
+struct ForwardCase { const wchar_t* arguments; const wchar_t* text; };
+
+TEST(SingleInstance, SecondStartForwardsItsArgumentAndExits) {
+    const std::wstring name = L"si_forward";
+    std::wstring program = ProgramCopy(name);
+    FirstInstance first(name);
+    const ForwardCase cases[] = {
+        {L"vqapp://A&B&C&D&E&F/", L"A&B&C&D&E&F"},
+        {L"vqapp://A&B&C&D&E&F//", L"A&B&C&D&E&F/"},
+        {L"-vqemu \"C:\\a b.apk\"", L"-vqemuC:\\a b.apk"},
+        {L"\"C:\\games\\x y.apk\" second", L"C:\\games\\x y.apk"},
+        {L"vqapp://http%3A%2F%2Fi&http://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x", L"http%3A%2F%2Fi&http://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x"},
+    };
+    for (const auto& c : cases) {
+        first.received.clear();
+        first.sizes.clear();
+        ::ShowWindow(first, SW_MINIMIZE);
+        Pump();
+        HANDLE second = Start(program, c.arguments);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(WaitPumping(second), 0) << "the second instance did not end";
+        ::CloseHandle(second);
+        ASSERT_EQ(first.received.size(), 1u) << c.arguments;
+        EXPECT_EQ(first.received[0], c.text);
+        EXPECT_EQ(first.sizes[0], (wcslen(c.text) + 1) * 2) << "text and its NUL, UTF-16";
+        EXPECT_FALSE(::IsIconic(first)) << "restored";
+    }
+}
+
+TEST(SingleInstance, SecondStartWithoutArgumentRestoresAHiddenFirstAndSendsNothing) {
+    const std::wstring name = L"si_restore";
+    std::wstring program = ProgramCopy(name);
+    FirstInstance first(name);
+    ASSERT_FALSE(::IsWindowVisible(first));
+    HANDLE second = Start(program, L"");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(WaitPumping(second), 0);
+    ::CloseHandle(second);
+    EXPECT_TRUE(::IsWindowVisible(first));
+    EXPECT_TRUE(first.received.empty());
+}
+
+// Two starts of the real program: the first shows its main window and takes
+// forwarded arguments, malformed messages included, without harm.
+TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
+    const std::wstring name = L"si_pair";
+    std::wstring program = ProgramCopy(name);
+    HANDLE firstProcess = Start(program, L"");
+    ASSERT_NE(firstProcess, nullptr);
+    HWND window = nullptr;
+    for (int i = 0; i < 300 && !window; ++i) {
+        ::Sleep(100);
+        window = FindInstanceWindow(name);
+    }
+    ASSERT_NE(window, nullptr) << "the first instance shows no main window";
+    // The property comes before the rest of the window's set-up: wait until it is shown.
+    for (int i = 0; i < 300 && !::IsWindowVisible(window); ++i) ::Sleep(100);
+    wchar_t title[64] = {};
+    ::GetWindowTextW(window, title, 64);
+    EXPECT_EQ(std::wstring(title).rfind(L"tesselar手游助手", 0), 0u);
+
+    ::ShowWindow(window, SW_MINIMIZE);
+    HANDLE second = Start(program, L"vqapp://a&b&c&d&e&f/");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(WaitPumping(second), 0);
+    ::CloseHandle(second);
+    EXPECT_FALSE(::IsIconic(window));
+
+    // Short, odd-sized, unterminated and huge messages do no harm: the
+    // first instance keeps running.
+    std::vector<wchar_t> huge(2 * 1024 * 1024, L'x');
+    const wchar_t odd[] = L"-vqemuC:\\x.apk";
+    struct { const void* data; DWORD size; } messages[] = {
+        {nullptr, 0}, {odd, 1}, {odd, 7}, {odd, 12}, {nullptr, 16},
+        {huge.data(), static_cast<DWORD>(huge.size() * 2)},
+    };
+    for (auto& m : messages) {
+        COPYDATASTRUCT data{0, m.size, const_cast<void*>(m.data)};
+        DWORD_PTR result = 0;
+        LRESULT sent = ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                             SMTO_NORMAL, 20000, &result);
+        // The system may refuse to carry a huge message; when it is carried, it is answered.
+        if (m.size < 65536) {
+            EXPECT_NE(sent, 0) << "message of " << m.size << " bytes";
+        }
+    }
+    EXPECT_EQ(::WaitForSingleObject(firstProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(::IsWindow(window));
+
+    ::TerminateProcess(firstProcess, 0);
+    ::WaitForSingleObject(firstProcess, 10000);
+    ::CloseHandle(firstProcess);
+}
+
+} // namespace
