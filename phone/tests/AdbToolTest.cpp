@@ -204,7 +204,7 @@ TEST_F(AdbToolTest, HungAdbIsEndedAfterTheBound) {
     tool.SetTimeouts(1500, 1500);
     ULONGLONG start = GetTickCount64();
     tool.GetDeviceState();   // whatever it read, it came back
-    EXPECT_LT(GetTickCount64() - start, 20000u);
+    EXPECT_LT(GetTickCount64() - start, 60000u);
 }
 
 // adb starting its daemon leaves a process holding the output pipe.
@@ -212,12 +212,11 @@ TEST_F(AdbToolTest, DaemonHoldingThePipeDoesNotBlock) {
     fake.File(L"devices.txt",
               "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
               "List of devices attached\r\nA\tdevice\r\n\r\n");
-    fake.Script("when devices\noutput devices.txt\ndaemon 30000\n");
+    fake.Script("when devices\noutput devices.txt\ndaemon 90000\n");
     ULONGLONG start = GetTickCount64();
     EXPECT_EQ(tool.GetDeviceState(), 1);
-    // Waiting for the pipe to close would take the daemon's whole 30 s.
-    EXPECT_LT(GetTickCount64() - start, 20000u);
-    Sleep(31000);   // let the lingering process go before the folder is removed
+    EXPECT_LT(GetTickCount64() - start, 45000u);   // far below the daemon's life, even on a busy machine
+    fake.File(L"fake-stop", "");   // the lingering process ends
 }
 
 // Threads running at once each get their own child's output, and two

@@ -8,7 +8,8 @@
 //   exit <n>         exit code (0 by default)
 //   delay <ms>       waits after printing, before exiting
 //   copy <file>      copies <file> to the path of the last argument (pull)
-//   daemon <ms>      leaves a process holding standard output for <ms>,
+//   daemon <ms>      leaves a process holding standard output for <ms>
+//                    (or until a file "fake-stop" appears beside the fake),
 //                    as adb does when it starts its server
 #include <windows.h>
 #include <shellapi.h>
@@ -134,11 +135,13 @@ void StartDaemon(DWORD ms) {
 int wmain() {
     std::wstring commandLine = GetCommandLineW();
     std::wstring args = Arguments(commandLine);
+    std::wstring dir = Dir();
     if (args.rfind(L"--linger ", 0) == 0) {
-        Sleep(DWORD(_wtoi(args.c_str() + 9)));
+        ULONGLONG end = GetTickCount64() + DWORD(_wtoi(args.c_str() + 9));
+        while (GetTickCount64() < end && GetFileAttributesW((dir + L"fake-stop").c_str()) == INVALID_FILE_ATTRIBUTES)
+            Sleep(100);
         return 0;
     }
-    std::wstring dir = Dir();
     Append(dir + L"fake-log.txt", ToUtf8(commandLine) + "\n");
     Append(dir + L"fake-events.txt", "begin " + ToUtf8(args) + "\n");
 

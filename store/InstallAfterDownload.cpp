@@ -1,0 +1,234 @@
+#include "InstallAfterDownload.h"
+#include <process.h>
+#include <memory>
+#include "AdbTool.h"
+#include "DownloadProgress.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "InstallGate.h"
+#include "Lock.h"
+#include "TextConvert.h"
+
+const wchar_t kInstallingText[] = L"安装中……";
+const wchar_t kInstallFailedText[] = L"安装失败";
+const wchar_t kNoDeviceText[] = L"安装失败，设备未连接";
+const wchar_t kInstallRefusedText[] = L"安装失败,安装包不存在或者应用已安装。";
+const wchar_t kWifiSentText[] = L"已发送";
+const wchar_t kWifiSendFailedText[] = L"发送失败";
+const wchar_t kWifiLostText[] = L"WIFI连接已断开，发送失败。请重新扫描二维码建立连接。";
+const wchar_t kInstallBusyText[] = L"下载已完成，但目前有应用正在安装，请您稍后去下载列表中点击安装。";
+
+namespace {
+
+CriticalSection g_lock;   // everything below
+InstallHooks g_hooks;
+HANDLE g_lastThread = nullptr;
+// The WiFi install waiting for the assistant's answer.
+uint16_t g_wifiTaskId = 0;
+std::wstring g_wifiAppName;
+
+// The finished list shows install states through the download notes; the
+// sender waits until the list has applied each one.
+void NoteToFinishedList(uint16_t id, DownloadState state) {
+    DownloadProgressCode code = state == DL_INSTALLING  ? DownloadProgressCode::DL_INSTALLING
+                                : state == DL_INSTALLED ? DownloadProgressCode::DL_INSTALLED
+                                                        : DownloadProgressCode::DL_INSTALL_FAILED;
+    if (HWND list = g_finishedListWnd) SendMessageW(list, WM_DOWNLOAD_PROGRESS, MakeProgressParam(id, code), 0);
+}
+
+void ReloadFinishedList() {
+    if (HWND list = g_finishedListWnd) PostMessageW(list, WM_RELOAD_FINISHED_LIST, 0, 0);
+}
+
+InstallHooks Hooks() {
+    LockGuard guard(g_lock);
+    InstallHooks hooks = g_hooks;
+    if (!hooks.note) hooks.note = NoteToFinishedList;
+    if (!hooks.reloadFinishedList) hooks.reloadFinishedList = ReloadFinishedList;
+    return hooks;
+}
+
+// A record that cannot be read or written must not end the thread: the
+// install still runs and reports, and the next start repairs the record.
+template <typename F> bool Records(F&& f) {
+    try {
+        return f();
+    } catch (const CppSQLite3Exception& e) {
+        OutputDebugStringA(e.errorMessage());
+        return false;
+    }
+}
+
+std::wstring FirstText(CppSQLite3Query query, int column) {
+    return query.eof() ? L"" : Utf8ToWide(query.getStringField(column));
+}
+
+void SetState(const InstallHooks& hooks, uint16_t id, DownloadState state) {
+    Records([&] {
+        return state == DL_INSTALLING  ? DlSetStateInstalling(id)
+               : state == DL_INSTALLED ? DlSetStateInstalled(id)
+                                       : DlSetStateInstallFailed(id);
+    });
+    if (hooks.note) hooks.note(id, state);
+}
+
+void Toast(const InstallHooks& hooks, const std::wstring& appName, const wchar_t* text) {
+    if (hooks.toast) hooks.toast(appName, text);
+}
+
+void Tell(const InstallHooks& hooks, const wchar_t* text) {
+    if (hooks.messageBox) hooks.messageBox(text);
+    else MessageBoxW(nullptr, text, L"tesselar手游助手", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
+struct InstallJob {
+    uint16_t taskId;
+    std::wstring packagePath;
+};
+
+void Install(const InstallHooks& hooks, const InstallJob& job) {
+    uint16_t id = job.taskId;
+    std::wstring appName;
+    Records([&] {
+        appName = FirstText(DlQueryAppName(id), 0);
+        return true;
+    });
+    std::wstring fileName = job.packagePath.substr(job.packagePath.find_last_of(L'\\') + 1);
+
+    if (hooks.linkedOverWifi && hooks.linkedOverWifi()) {
+        Toast(hooks, appName, kInstallingText);
+        SetState(hooks, id, DL_INSTALLING);
+        {
+            LockGuard guard(g_lock);
+            g_wifiTaskId = id;
+            g_wifiAppName = appName;
+        }
+        if (hooks.wifiInstall) hooks.wifiInstall(fileName, GetFileLength(job.packagePath));
+        return;   // the task stays installing until the assistant answers
+    }
+    if (!hooks.adb) return;
+    // Only "no device" stops here: an unauthorised phone still gets the
+    // install, and adb's answer decides.
+    if (hooks.adb->GetDeviceState() == 0) {
+        SetState(hooks, id, DL_INSTALL_FAILED);
+        Tell(hooks, kNoDeviceText);
+        return;
+    }
+    Toast(hooks, appName, kInstallingText);
+    SetState(hooks, id, DL_INSTALLING);
+    Sleep(100);
+    if (hooks.reloadFinishedList) hooks.reloadFinishedList();
+    if (hooks.adb->InstallApk(job.packagePath) == 0) {
+        SetState(hooks, id, DL_INSTALLED);
+    } else {
+        Toast(hooks, appName, kInstallFailedText);
+        SetState(hooks, id, DL_INSTALL_FAILED);
+        Tell(hooks, kInstallRefusedText);
+    }
+}
+
+unsigned __stdcall InstallThreadProc(void* parameter) {
+    std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(parameter));
+    InstallHooks hooks = Hooks();
+    Install(hooks, *job);
+    EndInstall();
+    if (hooks.reloadFinishedList) hooks.reloadFinishedList();
+    return 1;
+}
+
+} // namespace
+
+void SetInstallHooks(const InstallHooks& hooks) {
+    LockGuard guard(g_lock);
+    g_hooks = hooks;
+}
+
+void UpdateInstallHooks(const std::function<void(InstallHooks&)>& change) {
+    LockGuard guard(g_lock);
+    change(g_hooks);
+}
+
+void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath) {
+    if (StartInstallFile(taskId, packagePath)) return;
+    std::wstring appName;
+    Records([&] {
+        appName = FirstText(DlQueryAppName(taskId), 0);
+        return true;
+    });
+    std::wstring text = L"\u300A" + appName + L"\u300B" + kInstallBusyText;
+    Tell(Hooks(), text.c_str());
+}
+
+bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath) {
+    // The slot is taken before the thread starts and each thread gets its own
+    // task id, so two quick starts can neither both run nor share an id.
+    if (packagePath.empty() || !TryBeginInstall()) return false;
+    if (CAdbTool* adb = Hooks().adb) {
+        adb->SetApkPath(packagePath);
+        adb->SetTaskId(std::to_wstring(taskId));
+    }
+    auto* job = new InstallJob{taskId, packagePath};
+    HANDLE thread = HANDLE(_beginthreadex(nullptr, 0, InstallThreadProc, job, 0, nullptr));
+    if (!thread) {
+        delete job;
+        EndInstall();
+        return false;
+    }
+    LockGuard guard(g_lock);
+    if (g_lastThread) CloseHandle(g_lastThread);
+    g_lastThread = thread;
+    return true;
+}
+
+bool StartInstall(uint16_t taskId) {
+    std::wstring path;
+    Records([&] {
+        path = FirstText(DlQueryLocalFile(taskId), 0);
+        return true;
+    });
+    // Without a record there is nothing of this task to install.
+    return StartInstallFile(taskId, path);
+}
+
+bool WaitForInstallThread(DWORD timeoutMs) {
+    HANDLE thread = nullptr;
+    {
+        LockGuard guard(g_lock);
+        if (!g_lastThread) return true;
+        DuplicateHandle(GetCurrentProcess(), g_lastThread, GetCurrentProcess(), &thread, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    }
+    bool ended = WaitForSingleObject(thread, timeoutMs) == WAIT_OBJECT_0;
+    CloseHandle(thread);
+    return ended;
+}
+
+namespace {
+
+// The WiFi install the assistant answered, with the hooks of the moment.
+struct WifiAnswer {
+    InstallHooks hooks = Hooks();
+    uint16_t id;
+    std::wstring appName;
+    WifiAnswer() {
+        LockGuard guard(g_lock);
+        id = g_wifiTaskId;
+        appName = g_wifiAppName;
+    }
+};
+
+} // namespace
+
+void OnWifiInstallDone() {
+    WifiAnswer answer;
+    Toast(answer.hooks, answer.appName, kWifiSentText);
+    SetState(answer.hooks, answer.id, DL_INSTALLED);
+}
+
+void OnWifiInstallFailed() {
+    WifiAnswer answer;
+    Toast(answer.hooks, answer.appName, kWifiSendFailedText);
+    SetState(answer.hooks, answer.id, DL_INSTALL_FAILED);
+    if (answer.hooks.showDisconnected) answer.hooks.showDisconnected();
+    Tell(answer.hooks, kWifiLostText);
+}

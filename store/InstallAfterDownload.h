@@ -1,0 +1,63 @@
+#pragma once
+// Installs finished packages on the phone, one at a time, on a thread of
+// their own: over USB through adb, over WiFi by handing the request to the
+// phone assistant. The record goes 2 (or 3, 5 again) -> 4 installing ->
+// 3 installed or 5 install failed.
+#include <windows.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include "DownloadRecords.h"
+
+class CAdbTool;
+
+// What the install needs from the rest of the program. The download list
+// and the phone link fill these in. Left empty, note and reloadFinishedList
+// go to the finished list window (g_finishedListWnd), messageBox shows a
+// plain message box, and the others do nothing.
+struct InstallHooks {
+    CAdbTool* adb = nullptr;
+    // True while the phone is linked over WiFi rather than USB.
+    std::function<bool()> linkedOverWifi;
+    // Hands the install to the phone assistant; its answer arrives later as
+    // OnWifiInstallDone or OnWifiInstallFailed.
+    std::function<void(const std::wstring& fileName, int64_t sizeBytes)> wifiInstall;
+    // The task's record changed to `state`: the finished list shows it.
+    std::function<void(uint16_t taskId, DownloadState state)> note;
+    std::function<void(const std::wstring& appName, const std::wstring& text)> toast;
+    std::function<void(const std::wstring& text)> messageBox;
+    std::function<void()> reloadFinishedList;
+    std::function<void()> showDisconnected;
+};
+void SetInstallHooks(const InstallHooks& hooks);
+// Changes some hooks and keeps the others (each owner fills its own).
+void UpdateInstallHooks(const std::function<void(InstallHooks&)>& change);
+
+// Starts installing the task's recorded package unless an install runs.
+// False when one runs (the task keeps its state) or the task has no record.
+bool StartInstall(uint16_t taskId);
+// The same with the package path known to the caller (a finished download,
+// the list's reinstall and retry buttons).
+bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath);
+
+// A download has completed (its package at its final path, its record in
+// state 2): installs it, or tells the user to install it from the list
+// later when another install runs. User-interface thread.
+void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath);
+
+// The phone assistant's answer to a WiFi install.
+void OnWifiInstallDone();
+void OnWifiInstallFailed();
+
+// Waits until the last started install thread has ended; false on time-out.
+bool WaitForInstallThread(DWORD timeoutMs);
+
+// The texts the user sees.
+extern const wchar_t kInstallingText[];          // "安装中……"
+extern const wchar_t kInstallFailedText[];       // "安装失败"
+extern const wchar_t kNoDeviceText[];            // "安装失败，设备未连接"
+extern const wchar_t kInstallRefusedText[];      // "安装失败,安装包不存在或者应用已安装。"
+extern const wchar_t kWifiSentText[];            // "已发送"
+extern const wchar_t kWifiSendFailedText[];      // "发送失败"
+extern const wchar_t kWifiLostText[];            // "WIFI连接已断开，发送失败。请重新扫描二维码建立连接。"
+extern const wchar_t kInstallBusyText[];         // "下载已完成，但目前有应用正在安装，请您稍后去下载列表中点击安装。"
