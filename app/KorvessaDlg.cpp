@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 #include "FileVersion.h"
+#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "StartTexts.h"
 #include "WinApp.h"
@@ -101,6 +102,10 @@ BOOL CkorvessaDlg::OnInitDialog() {
     m_navIndex = 0;
     BuildNavigation();
     BuildCaptionButtons();
+
+    // Packages and icons have their folders; tasks cut short by the last exit
+    // come back paused (or install failed) before anything starts a download.
+    StartDownloadManager();
 
     if (m_startMode == StartMode::Link) {
         const LinkFields& f = g_linkFields;

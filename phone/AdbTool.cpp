@@ -22,6 +22,7 @@ bool IsAscii(std::wstring_view text) {
 
 std::wstring TempFolderForAdb() {
     std::wstring dir = GetTempDir();
+    if (dir.back() != L'\\') dir += L'\\';
     if (IsAscii(dir)) return dir;
     wchar_t shortPath[MAX_PATH];
     DWORD n = GetShortPathNameW(dir.c_str(), shortPath, MAX_PATH);

@@ -178,13 +178,7 @@ bool CRWDownFile::PrepareResumedTask() {
 }
 
 bool CRWDownFile::Run() {
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = 1;
-    parts.dwHostNameLength = 1;
-    if (!PathIsURLW(url_.c_str()) || !InternetCrackUrlW(url_.c_str(), 0, 0, &parts) ||
-        (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) ||
-        parts.dwHostNameLength == 0) {
+    if (!IsDownloadAddress(url_)) {
         Fail(Code::DL_ERR_NOT_URL);
         return false;
     }

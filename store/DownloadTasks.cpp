@@ -1,5 +1,7 @@
 #include "DownloadTasks.h"
 
+#include <wininet.h>
+
 #include <algorithm>
 #include <random>
 
@@ -55,6 +57,15 @@ bool TaskIdInUse(uint16_t id) {
 }
 
 } // namespace
+
+bool IsDownloadAddress(const std::wstring& url) {
+    URL_COMPONENTSW parts = {};
+    parts.dwStructSize = sizeof parts;
+    parts.dwHostNameLength = 1;
+    return InternetCrackUrlW(url.c_str(), 0, 0, &parts) &&
+           (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS) &&
+           parts.dwHostNameLength > 0;
+}
 
 std::wstring IconFolderPath() { return GetModuleDir() + L"tools\\icon\\"; }
 

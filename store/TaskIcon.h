@@ -8,6 +8,7 @@
 // addresses are fetched. Blocks for the length of the download.
 std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appName);
 
-// Reads a GIF (its second frame when it has one), JPEG or PNG file and
-// writes it as a 40 x 40 PNG. False when the picture cannot be read or saved.
+// Reads a GIF (its second frame when it has one), JPEG or PNG file, as the
+// extension says (lower case only), and writes it as a 40 x 40 PNG. False for
+// another extension or when the picture cannot be read or saved.
 bool ConvertIconToPng(const std::wstring& source, const std::wstring& target, const std::wstring& extension);

@@ -25,30 +25,6 @@ int WINAPI CountBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
     return IDOK;
 }
 
-// A picture of the given size in the given format, as file bytes.
-std::string MakePicture(int width, int height, const wchar_t* mime) {
-    ULONG_PTR token;
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    std::string bytes;
-    {
-        Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
-        Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 200, 40, 40));
-        UINT count = 0, size = 0;
-        Gdiplus::GetImageEncodersSize(&count, &size);
-        std::vector<BYTE> buffer(size);
-        auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-        Gdiplus::GetImageEncoders(count, size, codecs);
-        std::wstring path = GetTempDir() + L"korvessa-picture-" + std::to_wstring(GetCurrentProcessId());
-        for (UINT i = 0; i < count; ++i)
-            if (wcscmp(codecs[i].MimeType, mime) == 0) picture.Save(path.c_str(), &codecs[i].Clsid, nullptr);
-        bytes = ReadWholeFile(path);
-        DeleteFileW(path.c_str());
-    }
-    Gdiplus::GdiplusShutdown(token);
-    return bytes;
-}
-
 class DownloadTasksTest : public DownloadTest {
 protected:
     void SetUp() override {

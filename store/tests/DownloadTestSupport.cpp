@@ -1,5 +1,9 @@
 #include "DownloadTestSupport.h"
 
+#include <objidl.h>
+
+#include <gdiplus.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -29,6 +33,29 @@ std::string ReadWholeFile(const std::wstring& path) {
 void WriteWholeFile(const std::wstring& path, const std::string& content) {
     std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string MakePicture(int width, int height, const wchar_t* mime) {
+    ULONG_PTR token;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    std::string bytes;
+    {
+        Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 200, 40, 40));
+        UINT count = 0, size = 0;
+        Gdiplus::GetImageEncodersSize(&count, &size);
+        std::vector<BYTE> buffer(size);
+        auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+        Gdiplus::GetImageEncoders(count, size, codecs);
+        std::wstring path = GetTempDir() + L"korvessa-picture-" + std::to_wstring(GetCurrentProcessId());
+        for (UINT i = 0; i < count; ++i)
+            if (wcscmp(codecs[i].MimeType, mime) == 0) picture.Save(path.c_str(), &codecs[i].Clsid, nullptr);
+        bytes = ReadWholeFile(path);
+        DeleteFileW(path.c_str());
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return bytes;
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {

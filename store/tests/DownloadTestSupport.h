@@ -21,6 +21,8 @@ struct CapturedNote {
 std::string TestContent(size_t size, unsigned seed = 1);
 std::string ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::string& content);
+// A plain picture of the given size, as the bytes of a file of that type ("image/png").
+std::string MakePicture(int width, int height, const wchar_t* mime);
 // Runs the calling thread's messages until done() or the time is up.
 bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
 

@@ -11,6 +11,7 @@ namespace {
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr size_t kChunk = 256 * 1024;
 constexpr DWORD kIdleTimeoutMs = 15000;
+constexpr DWORD kPollMs = 200;
 
 struct Guard {
     explicit Guard(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
@@ -126,9 +127,18 @@ bool TestHttpServer::Start(uint16_t port) {
 void TestHttpServer::Stop() {
     if (listener_ == INVALID_SOCKET) return;
     InterlockedExchange(&stopping_, 1);
+    // Closing a listening socket does not wake a blocked accept under Wine:
+    // a connection of our own does.
+    SOCKET wake = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    connect(wake, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    WaitForSingleObject(acceptThread_, 5000);
+    closesocket(wake);
     closesocket(listener_);
     listener_ = INVALID_SOCKET;
-    WaitForSingleObject(acceptThread_, 5000);
     CloseHandle(acceptThread_);
     acceptThread_ = nullptr;
     std::vector<HANDLE> threads;
@@ -193,15 +203,14 @@ DWORD WINAPI TestHttpServer::AcceptThread(LPVOID self) {
     auto* server = static_cast<TestHttpServer*>(self);
     while (!server->stopping_) {
         SOCKET socket = accept(server->listener_, nullptr, nullptr);
-        if (socket == INVALID_SOCKET) {
+        if (socket == INVALID_SOCKET || server->stopping_) {
+            if (socket != INVALID_SOCKET) closesocket(socket);
             if (server->stopping_) break;
             Sleep(10);
             continue;
         }
         BOOL noDelay = TRUE;
         setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
-        DWORD timeout = kIdleTimeoutMs;
-        setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
         auto* connection = new Connection{server, socket};
         Guard guard(server->lock_);
         server->openSockets_.push_back(socket);
@@ -233,12 +242,22 @@ DWORD WINAPI TestHttpServer::ConnectionThread(LPVOID parameter) {
 void TestHttpServer::Serve(SOCKET socket) {
     std::string buffer;
     char chunk[4096];
+    DWORD idle = 0;
     while (!stopping_) {
         size_t end;
         while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
             if (buffer.size() > kMaxHeaderBytes) return;
+            // An idle kept-alive connection is polled, so Stop() never waits for it.
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(socket, &readable);
+            timeval poll = {0, static_cast<long>(kPollMs * 1000)};
+            int ready = select(0, &readable, nullptr, nullptr, &poll);
+            if (ready == 0 && !stopping_ && (idle += kPollMs) < kIdleTimeoutMs) continue;
+            if (ready <= 0) return;
             int n = recv(socket, chunk, sizeof chunk, 0);
             if (n <= 0) return;
+            idle = 0;
             buffer.append(chunk, static_cast<size_t>(n));
         }
         std::string head = buffer.substr(0, end);
