@@ -1,0 +1,104 @@
+#include "ClientSocket.h"
+#include <ws2tcpip.h>
+
+CClientSocket::CClientSocket()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 0), &data);
+}
+
+CClientSocket::~CClientSocket()
+{
+    Close();
+    WSACleanup();
+}
+
+void CClientSocket::ApplyOptions(SOCKET handle, DWORD timeoutMs)
+{
+    setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    BOOL noDelay = TRUE;
+    setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    // Pictures and icons arrive in bulk: a larger window keeps the stream busy.
+    int bufferSize = 256 * 1024;
+    setsockopt(handle, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bufferSize), sizeof bufferSize);
+}
+
+int CClientSocket::Connect(const char* address, unsigned short port, DWORD timeoutMs)
+{
+    Close();
+    SOCKET handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (handle == INVALID_SOCKET)
+        return 0;
+    if (setsockopt(handle, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs) != 0 ||
+        setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs) != 0) {
+        closesocket(handle);
+        return 0;
+    }
+    ApplyOptions(handle, timeoutMs);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    if (inet_pton(AF_INET, address, &peer.sin_addr) != 1 ||
+        connect(handle, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+        closesocket(handle);
+        return 0;
+    }
+    handle_ = handle;
+    return 1;
+}
+
+void CClientSocket::Attach(SOCKET handle, DWORD timeoutMs)
+{
+    Close();
+    if (handle != INVALID_SOCKET)
+        ApplyOptions(handle, timeoutMs);
+    handle_ = handle;
+}
+
+int CClientSocket::Close()
+{
+    SOCKET handle = handle_.exchange(INVALID_SOCKET);
+    return handle == INVALID_SOCKET ? 0 : closesocket(handle);
+}
+
+void CClientSocket::Abort()
+{
+    SOCKET handle = handle_.load();
+    if (handle != INVALID_SOCKET)
+        shutdown(handle, SD_BOTH);
+}
+
+int CClientSocket::Receive(char* buffer, int n)
+{
+    SOCKET handle = handle_.load();
+    if (handle == INVALID_SOCKET)
+        return SOCKET_ERROR;
+    int total = 0;
+    while (total < n) {
+        int got = recv(handle, buffer + total, n - total, 0);
+        if (got == SOCKET_ERROR)
+            return SOCKET_ERROR;  // the link is dropped: bytes already read are of no use
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+int CClientSocket::Send(const char* bytes, int n)
+{
+    SOCKET handle = handle_.load();
+    if (handle == INVALID_SOCKET)
+        return SOCKET_ERROR;
+    int total = 0;
+    while (total < n) {
+        int sent = send(handle, bytes + total, n - total, 0);
+        if (sent == SOCKET_ERROR) {
+            Close();
+            return SOCKET_ERROR;
+        }
+        total += sent;
+    }
+    return total;
+}

@@ -1,0 +1,274 @@
+#include "PhoneAgent.h"
+#include "PhoneLock.h"
+#include "TextConvert.h"
+
+CPhoneAgent g_phoneAgent;
+
+const wchar_t CPhoneAgent::kLinkLostText[] =
+    L"手机连接已断开，请重新插拔手机，\n当获取可更新数据时，需打开手游助手手机端。";
+const wchar_t CPhoneAgent::kDataFailedText[] =
+    L"获取数据失败，请重新插拔手机，\n当获取可更新数据时，需打开手机联网功能。";
+
+static const wchar_t* const kCodeTexts[kCodeCount] = {
+    L"GAM_APP_INSTALL", L"GAM_APP_UPDATBL", L"GAM_MAN_PREINST", L"PMV_MOB_ALBUMES",
+    L"PMV_MOB_OTHERES", L"PMV_MOB_VEDIOES", L"PMV_MOB_MUSICES", L"PMV_MOB_RINGING",
+    L"PMV_MOB_EBOOKES", L"SMS_MOB_SMSAGES", L"SMS_MOB_CONTACT", L"SMS_MOB_MOBINFO",
+    L"SMS_MOB_SENDMSG", L"SET_MOB_RINGMSC", L"MOB_FILE_DELETE", L"PICS_EXIST_FILE",
+    L"GET_PIC_NO_DATA", L"GET_OTH_NO_DATA", L"install_app_xxx", L"uninstall_app_x",
+};
+
+static void DefaultBox(const std::wstring& text)
+{
+    MessageBoxW(nullptr, text.c_str(), L"tesselar手游助手", MB_OK);
+}
+
+CPhoneAgent::CPhoneAgent()
+{
+    for (int i = 0; i < kCodeCount; ++i)
+        codes[i] = kCodeTexts[i];
+    hooks_.showBox = DefaultBox;
+}
+
+CPhoneAgent::~CPhoneAgent() = default;
+
+void CPhoneAgent::SetHooks(Hooks hooks)
+{
+    if (!hooks.showBox)
+        hooks.showBox = DefaultBox;
+    hooks_ = std::move(hooks);
+}
+
+CPhoneAgent::Exchange::Exchange(const CPhoneAgent& agent)
+{
+    if (agent.IsUiThread()) {
+        held_ = PhoneLock.TryEnterFor(kUiLockWaitMs);
+    } else {
+        PhoneLock.Enter();
+        held_ = true;
+    }
+}
+
+CPhoneAgent::Exchange::~Exchange()
+{
+    if (held_)
+        PhoneLock.Leave();
+}
+
+void CPhoneAgent::DropLink(const wchar_t* boxText)
+{
+    socket.Close();
+    connected = 0;
+    if (boxText) {
+        std::wstring text = boxText;
+        PhoneLock.DeferUntilUnlocked([this, text] { hooks_.showBox(text); });
+    }
+    PhoneLock.DeferUntilUnlocked([this] {
+        if (hooks_.disconnected)
+            hooks_.disconnected();
+    });
+}
+
+bool CPhoneAgent::ConnectStep()
+{
+    if (connected == 1)
+        return true;
+    if (hooks_.connectService)
+        hooks_.connectService();
+    socket.Close();
+    connected = socket.Connect("127.0.0.1", kUsbPort, timeoutMs_) == 1 ? 1 : 0;
+    return connected == 1;
+}
+
+int CPhoneAgent::SendCommand(const std::wstring& code)
+{
+    Exchange hold(*this);
+    if (!hold.Held() || !ConnectStep())
+        return -1;
+    std::string text = WideToAnsi(code);
+    int sent = socket.Send(text.data(), static_cast<int>(text.size()));
+    if (sent == static_cast<int>(text.size()))
+        return sent;
+    DropLink(kLinkLostText);
+    return -1;
+}
+
+// Form B (separate): the code, then the body in a second send, after the
+// connect step. Form C: the code and the body in one send on the socket the
+// agent holds. Either succeeds only when every byte went out; a failed send
+// leaves no half-sent request on the link: it is dropped without a box.
+int CPhoneAgent::SendBody(const std::wstring& code, const Json::Value& body, bool separate)
+{
+    Exchange hold(*this);
+    if (!hold.Held())
+        return -1;
+    if (separate && !ConnectStep())
+        return -1;
+    if (!separate && !socket.IsOpen())
+        return -1;
+    std::string codeText = WideToAnsi(code);
+    std::string bodyText = PhoneJson::WriteBody(body);
+    int codeLength = static_cast<int>(codeText.size());
+    if (separate) {
+        if (socket.Send(codeText.data(), codeLength) == codeLength &&
+            socket.Send(bodyText.data(), static_cast<int>(bodyText.size())) == static_cast<int>(bodyText.size()))
+            return codeLength;
+    } else {
+        std::string whole = codeText + bodyText;
+        if (socket.Send(whole.data(), static_cast<int>(whole.size())) == static_cast<int>(whole.size()))
+            return static_cast<int>(whole.size());
+    }
+    DropLink(nullptr);
+    return -1;
+}
+
+int CPhoneAgent::SendFormB(const std::wstring& code, const Json::Value& body)
+{
+    return SendBody(code, body, true);
+}
+
+int CPhoneAgent::SendFormC(const std::wstring& code, const Json::Value& body)
+{
+    return SendBody(code, body, false);
+}
+
+// The length field: leading blanks, then digits up to the first other byte.
+// Returns the count, 0 for a count of zero, -1 when there is no number.
+static int64_t ParseLengthField(const char* field, int n, int64_t limit)
+{
+    int i = 0;
+    while (i < n && field[i] == ' ')
+        ++i;
+    int64_t value = 0;
+    int digits = 0;
+    for (; i < n && field[i] >= '0' && field[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + (field[i] - '0');
+        if (value > limit)
+            return limit + 1;
+    }
+    return digits ? value : -1;
+}
+
+CPhoneAgent::Reply CPhoneAgent::ReadReply(Json::Value& out)
+{
+    char field[kLengthBytes];
+    int got = 0;
+    while (got < kLengthBytes) {
+        int r = socket.Receive(field + got, kLengthBytes - got);
+        if (r < 0) {
+            DropLink(kLinkLostText);
+            return Reply::LinkLost;
+        }
+        if (r == 0)
+            break;
+        got += r;
+    }
+    if (got < kLengthBytes) {
+        // The phone closed the link: nothing more can come on it.
+        DropLink(nullptr);
+        return Reply::LinkLost;
+    }
+    int64_t length = ParseLengthField(field, kLengthBytes, kMaxJsonBytes);
+    if (length == 0)
+        return Reply::Empty;
+    if (length < 0) {
+        // Not a length: whatever follows cannot be framed.
+        DropLink(nullptr);
+        return Reply::LinkLost;
+    }
+    if (length > kMaxJsonBytes) {
+        DropLink(kDataFailedText);
+        return Reply::LinkLost;
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    int n = static_cast<int>(length);
+    if (ReceiveExactly(text.data(), n) != n) {
+        DropLink(kDataFailedText);
+        return Reply::LinkLost;
+    }
+    return PhoneJson::Parse(text.data(), text.data() + n, out) ? Reply::Ok : Reply::Unparsed;
+}
+
+bool CPhoneAgent::ReceiveResponse(Json::Value& out)
+{
+    Exchange hold(*this);
+    return hold.Held() && ReadReply(out) == Reply::Ok;
+}
+
+int CPhoneAgent::ReceiveExactly(char* buffer, int n)
+{
+    if (n <= 0 || !buffer)
+        return 1;
+    memset(buffer, 0, n);
+    int total = 0;
+    while (total < n) {
+        int piece = std::min(n - total, kReceivePiece);
+        int got = socket.Receive(buffer + total, piece);
+        if (got < 0)
+            return got;
+        if (got == 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+CPhoneAgent::Attached CPhoneAgent::ReadAttached(std::optional<int64_t> count, std::string& bytes)
+{
+    if (!count) {
+        DropLink(kDataFailedText);
+        return Attached::LinkLost;
+    }
+    if (*count <= 0)
+        return Attached::None;
+    bytes.assign(static_cast<size_t>(*count), '\0');
+    int n = static_cast<int>(*count);
+    if (ReceiveExactly(bytes.data(), n) != n) {
+        bytes.clear();
+        DropLink(kDataFailedText);
+        return Attached::LinkLost;
+    }
+    return Attached::Ok;
+}
+
+void CPhoneAgent::Close()
+{
+    if (IsUiThread() && !PhoneLock.TryEnterFor(kUiLockWaitMs)) {
+        // A worker's exchange holds the link: cut it short so it ends now
+        // instead of at its time-out, then take the lock.
+        socket.Abort();
+        PhoneLock.Enter();
+    } else if (!IsUiThread()) {
+        PhoneLock.Enter();
+    }
+    if (connected == 1)
+        socket.Close();
+    connected = 0;
+    PhoneLock.Leave();
+}
+
+void CPhoneAgent::AttachSocket(SOCKET handle)
+{
+    PhoneLockGuard hold;
+    socket.Attach(handle, timeoutMs_);
+    connected = 1;
+}
+
+void CPhoneAgent::WriteCacheFile(const char* bytes, size_t n, const std::wstring& path)
+{
+    if (n == 0 || !bytes || path.empty())
+        return;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    size_t done = 0;
+    while (done < n) {
+        DWORD piece = static_cast<DWORD>(std::min<size_t>(n - done, kWritePiece));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes + done, piece, &written, nullptr) || written != piece)
+            break;
+        done += piece;
+    }
+    CloseHandle(file);
+    if (done < n)
+        DeleteFileW(path.c_str());  // a half picture would show as a broken one
+}

@@ -1,0 +1,312 @@
+// Pictures, videos, music, ringtones, e-books, messages and contacts, the
+// phone cache rows of the lists, and the commands that change the phone.
+#include "PhoneFixture.h"
+#include "PhoneCache.h"
+
+namespace {
+
+class PhoneMedia : public PhoneFixture {
+protected:
+    void SetUp() override
+    {
+        PhoneFixture::SetUp();
+        PhoneCacheInit(folder + L"\\MMData.db");
+        g_phoneDevice.imei = L"8600";
+    }
+    void TearDown() override
+    {
+        PhoneCacheDb.close();
+        PhoneFixture::TearDown();
+    }
+    static Json::Value ParseText(const std::string& text)
+    {
+        Json::Value v;
+        EXPECT_TRUE(PhoneJson::Parse(text, v)) << text;
+        return v;
+    }
+};
+
+TEST_F(PhoneMedia, PictureListsFillTheListAndTheCache)
+{
+    StartPhone();
+    const std::string title = Ansi(L"照片") + ".jpg";
+    const std::string reply = R"([{"title":"a.jpg","url":"u","count":3},{"title":")" + title +
+                              R"(","url":"v","count":"x"},{"title":"noext"}])";
+    const struct {
+        const char* code;
+        const char* table;
+        int (CPhoneAgent::*request)();
+        std::vector<PhonePictureInfo>& list;
+        int flag;
+        const wchar_t* folder;
+    } kinds[] = {
+        {"GET_PIC_NO_DATA", "photo", &CPhoneAgent::GetAlbumCount, g_albumPictures, 0, L"Cache\\pictures\\8600\\"},
+        {"GET_OTH_NO_DATA", "other", &CPhoneAgent::GetOtherPictureCount, g_otherPictures, 1, L"Cache\\otherPic\\8600\\"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.code);
+        phone.Script(kind.code, FakePhone::Frame(reply));
+        ASSERT_EQ((agent.*kind.request)(), 1);
+        ASSERT_EQ(kind.list.size(), 3u);
+        const PhonePictureInfo& a = kind.list[0];
+        EXPECT_EQ(a.flag, kind.flag);
+        EXPECT_EQ(a.url, L"u");
+        EXPECT_EQ(a.thumbnailPath, std::wstring(kind.folder) + L"a.png");
+        EXPECT_EQ(a.count, 3u);
+        EXPECT_EQ(a.thumbnailFileName, L"a.png");
+        EXPECT_EQ(kind.list[1].thumbnailFileName, L"照片.png");
+        EXPECT_EQ(kind.list[1].count, 0u);
+        EXPECT_EQ(kind.list[2].thumbnailFileName, L".png");
+        // The cache keeps the styled text of the whole reply, 936 bytes unchanged.
+        std::string cached = PhoneCacheLoad(kind.table, "8600");
+        EXPECT_EQ(cached, PhoneJson::WriteStyled(ParseText(reply)));
+        EXPECT_NE(cached.find(title), std::string::npos);
+
+        // A reply that is not an array changes neither the list nor the cache.
+        phone.Script(kind.code, FakePhone::Frame(R"({"title":"z.jpg"})"));
+        ASSERT_EQ((agent.*kind.request)(), 1);
+        EXPECT_EQ(kind.list.size(), 3u);
+        EXPECT_EQ(PhoneCacheLoad(kind.table, "8600"), cached);
+    }
+    EXPECT_EQ(phone.Received(), "GET_PIC_NO_DATAGET_PIC_NO_DATAGET_OTH_NO_DATAGET_OTH_NO_DATA");
+}
+
+TEST_F(PhoneMedia, MediaListsAndTheirCacheRows)
+{
+    StartPhone();
+    const std::string song = Ansi(L"歌曲");
+    const struct {
+        const char* code;
+        const char* table;
+        int (CPhoneAgent::*request)();
+        int (CPhoneAgent::*loadCached)(const Json::Value&);
+        std::string reply;
+        std::vector<std::wstring> (*fields)();
+    } kinds[] = {
+        {"PMV_MOB_MUSICES", "music", &CPhoneAgent::GetMusic, &CPhoneAgent::LoadCachedMusicList,
+         R"([{"title":")" + song + R"(","time":"3:00","artname":"A","album":"B","size":"4MB","addtime":"t","url":"/s/1.mp3"}])",
+         [] {
+             const PhoneMediaInfo& m = g_musicList.at(0);
+             return std::vector<std::wstring>(m.field, m.field + 7);
+         }},
+        {"PMV_MOB_RINGING", "ring", &CPhoneAgent::GetRingtones, &CPhoneAgent::LoadCachedRingtoneList,
+         R"([{"title":")" + song + R"(","location":"L","type":"T","time":"3:00","size":"4MB","addtime":"t","url":"/s/1.mp3"}])",
+         [] {
+             const PhoneMediaInfo& m = g_ringtoneList.at(0);
+             return std::vector<std::wstring>(m.field, m.field + 7);
+         }},
+        {"PMV_MOB_EBOOKES", "book", &CPhoneAgent::GetEbooks, &CPhoneAgent::LoadCachedEbookList,
+         R"([{"name":")" + song + R"(","size":"1KB","path":"/b/1.txt","type":"txt","time":"t"}])",
+         [] {
+             const PhoneFileInfo& b = g_ebookList.at(0);
+             return std::vector<std::wstring>(b.field, b.field + 5);
+         }},
+    };
+    const std::vector<std::vector<std::wstring>> expected = {
+        {L"歌曲", L"3:00", L"A", L"B", L"4MB", L"t", L"/s/1.mp3"},
+        {L"歌曲", L"L", L"T", L"3:00", L"4MB", L"t", L"/s/1.mp3"},
+        {L"歌曲", L"/b/1.txt", L"txt", L"1KB", L"t"},
+    };
+    for (size_t i = 0; i < std::size(kinds); ++i) {
+        const auto& kind = kinds[i];
+        SCOPED_TRACE(kind.code);
+        phone.Script(kind.code, FakePhone::Frame(kind.reply));
+        ASSERT_EQ((agent.*kind.request)(), 1);
+        EXPECT_EQ(kind.fields(), expected[i]);
+        std::string cached = PhoneCacheLoad(kind.table, "8600");
+        EXPECT_EQ(cached, PhoneJson::WriteStyled(ParseText(kind.reply)));
+
+        // The list comes back from the cache as from the phone.
+        ClearLists();
+        g_phoneDevice.imei = L"8600";
+        ASSERT_EQ((agent.*kind.loadCached)(ParseText(cached)), 1);
+        EXPECT_EQ(kind.fields(), expected[i]);
+        EXPECT_EQ((agent.*kind.loadCached)(ParseText("{}")), 0);
+    }
+    // Nobody writes the video and app tables.
+    for (const char* table : {"video", "installed", "updateApp", "mannerApp"})
+        EXPECT_EQ(PhoneCacheLoad(table, "8600"), "");
+}
+
+TEST_F(PhoneMedia, PicturePagesWriteThumbnailsAndEndOnTheLast)
+{
+    StartPhone();
+    CreateDirectoryW(L"Cache\\pictures", nullptr);
+    CreateDirectoryW(L"Cache\\pictures\\8600", nullptr);
+    CreateDirectoryW(L"Cache\\otherPic", nullptr);
+    CreateDirectoryW(L"Cache\\otherPic\\8600", nullptr);
+    auto page = [](const char* title, int leng, const std::string& bytes) {
+        return FakePhone::Frame(std::string(R"({"title":")") + title + R"(","picsize":")" + std::to_string(bytes.size()) +
+                                R"(","leng":)" + std::to_string(leng) + R"(,"url":"u","addtime":"t","size":"1","type":"jpg"})",
+                                bytes);
+    };
+    phone.Script("PMV_MOB_ALBUMES", page("IMG_001.jpg", 5, "PNG-1"));
+    phone.Script("PMV_MOB_ALBUMES", page("?IMG_002.jpg?", -1, "PNG-2"));
+    phone.Script("PMV_MOB_ALBUMES", page("IMG_003.jpg", 1, "PNG-3"));
+    for (int leng : {5, -1}) {
+        EXPECT_EQ(agent.GetAlbumPage(), 1);
+        EXPECT_EQ(albumStatus, leng);
+        EXPECT_EQ(agent.albumDone, 0);
+    }
+    EXPECT_EQ(agent.GetAlbumPage(), 1);
+    EXPECT_EQ(agent.albumDone, 1);
+    EXPECT_EQ(agent.albumPage, 4);
+    EXPECT_EQ(ReadFile(L"Cache\\pictures\\8600\\IMG_001.png"), "PNG-1");
+    EXPECT_EQ(ReadFile(L"Cache\\pictures\\8600\\IMG_002.png"), "PNG-2");
+    EXPECT_EQ(ReadFile(L"Cache\\pictures\\8600\\IMG_003.png"), "PNG-3");
+
+    phone.Script("PMV_MOB_OTHERES", page("x.gif", 0, "GIF"));
+    agent.otherPage = 123456;
+    EXPECT_EQ(agent.GetOtherPicturePage(), 1);
+    EXPECT_EQ(agent.otherDone, 1);
+    EXPECT_EQ(ReadFile(L"Cache\\otherPic\\8600\\x.png"), "GIF");
+
+    auto requests = phone.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].page, "00001");
+    EXPECT_EQ(requests[2].page, "00003");
+    EXPECT_EQ(requests[3].code, "PMV_MOB_OTHERES");
+    EXPECT_EQ(requests[3].page, "123456");
+}
+
+TEST_F(PhoneMedia, PicturePageFaultsDropTheLink)
+{
+    const struct {
+        const char* name;
+        FakePhone::Answer answer;
+    } faults[] = {
+        {"thumbnail cut short", {FakePhone::Frame(R"({"title":"a.jpg","picsize":"100","leng":3})", "short"), true}},
+        {"thumbnail beyond reason", {FakePhone::Frame(R"({"title":"a.jpg","picsize":"2000000000","leng":3})")}},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ExpectFault("PMV_MOB_ALBUMES", fault.answer, [&] { return agent.GetAlbumPage(); }, 1,
+                    CPhoneAgent::kDataFailedText, true);
+        EXPECT_EQ(albumStatus, 3);
+        EXPECT_EQ(ReadFile(L"Cache\\pictures\\8600\\a.png"), "<missing>");
+    }
+}
+
+TEST_F(PhoneMedia, AnImeiFromThePhoneStaysInsideThePictureFolder)
+{
+    StartPhone();
+    g_phoneDevice.imei = L"..\\..\\evil";
+    phone.Script("GET_PIC_NO_DATA", FakePhone::Frame(R"([{"title":"a.jpg"}])"));
+    ASSERT_EQ(agent.GetAlbumCount(), 1);
+    const std::wstring& path = g_albumPictures.at(0).thumbnailPath;
+    EXPECT_EQ(path.find(L"..\\"), std::wstring::npos) << path;
+    EXPECT_EQ(path.substr(0, 15), L"Cache\\pictures\\");
+    // The cache key is the IMEI itself, a bound value.
+    EXPECT_NE(PhoneCacheLoad("photo", "..\\..\\evil"), "");
+}
+
+TEST_F(PhoneMedia, VideosCountDown)
+{
+    StartPhone();
+    CreateDirectoryW(L"Cache\\videos", nullptr);
+    auto video = [](const char* title, int itemsize, const std::string& thumb) {
+        return FakePhone::Frame(std::string(R"({"title":")") + title + R"(","url":"/v/)" + title +
+                                R"(.mp4","time":"1:00","size":"9MB","type":".jpg","length":)" +
+                                std::to_string(thumb.size()) + R"(,"itemsize":)" + std::to_string(itemsize) + "}",
+                                thumb);
+    };
+    phone.Script("PMV_MOB_VEDIOES", video("v1", 3, "T1") + video("v2", 2, "") + video("v3", 1, "T3") + video("v4", 1, "T4"));
+    ASSERT_EQ(agent.GetVideos(), 1);
+    ASSERT_EQ(g_videoList.size(), 2u);  // v2 has no thumbnail bytes
+    const PhoneFileInfo& v = g_videoList[0];
+    EXPECT_EQ(v.field[0], L"v1.mp4");
+    EXPECT_EQ(v.field[1], L"Cache\\videos\\v1.jpg");
+    EXPECT_EQ(v.field[2], L"1:00");
+    EXPECT_EQ(v.field[3], L"9MB");
+    EXPECT_EQ(v.field[4], L"/v/v1.mp4");
+    EXPECT_EQ(ReadFile(L"Cache\\videos\\v3.jpg"), "T3");
+    EXPECT_EQ(g_videoList[1].field[0], L"v3.mp4");
+}
+
+TEST_F(PhoneMedia, ConversationsPadMissingMessages)
+{
+    StartPhone();
+    phone.Script("SMS_MOB_SMSAGES", FakePhone::Frame(
+        R"([{"name":")" + Ansi(L"张三") + R"(","count":3,"phoneNum":"10086","originalMsg":["hi",")" + Ansi(L"你好") +
+        R"("],"time":["t1","t2"],"whoSayFlag":[1,0]},)"
+        R"({"name":"big","count":2000000000,"originalMsg":"not an array","whoSayFlag":[1]},)"
+        R"({"name":"neg","count":-4}])"));
+    ASSERT_EQ(agent.GetSmsConversations(), 1);
+    ASSERT_EQ(g_smsConversations.size(), 3u);
+    const SmsConversation& c = g_smsConversations[0];
+    EXPECT_EQ(c.name, L"张三");
+    EXPECT_EQ(c.phoneNumber, L"10086");
+    EXPECT_EQ(c.messageCount, 3);
+    EXPECT_EQ(c.texts, (std::vector<std::wstring>{L"hi", L"你好", L""}));
+    EXPECT_EQ(c.times, (std::vector<std::wstring>{L"t1", L"t2", L""}));
+    EXPECT_EQ(c.whoSaid, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(c.wrappedTexts[0], L"&    hi");
+    EXPECT_EQ(c.lineCounts, (std::vector<int>{6, 6, 6}));
+    // A count from the phone is bounded.
+    EXPECT_EQ(g_smsConversations[1].messageCount, CPhoneAgent::kMaxSmsPerConversation);
+    EXPECT_EQ(g_smsConversations[1].texts.size(), static_cast<size_t>(CPhoneAgent::kMaxSmsPerConversation));
+    EXPECT_EQ(g_smsConversations[2].messageCount, 0);
+}
+
+TEST_F(PhoneMedia, ContactsEndWithTheUngroupedGroup)
+{
+    StartPhone();
+    phone.Script("SMS_MOB_CONTACT", FakePhone::Frame(
+        R"([{"name":"A","pos":2,"groupName":["g1"],"phoneNum":["1","2"],)"
+        R"("groupInfo":[{"groups":"SIM","groupFlag":1},{"groups":"Work","groupFlag":"x"}]},)"
+        R"({"name":"B","groupInfo":[],"phoneNum":"3"}])"));
+    ASSERT_EQ(agent.GetContacts(), 1);
+    ASSERT_EQ(g_contacts.size(), 2u);
+    const ContactInfo& a = g_contacts[0];
+    EXPECT_EQ(a.name, L"A");
+    EXPECT_EQ(a.position, 2);
+    EXPECT_EQ(a.groupNames, std::vector<std::wstring>{L"g1"});
+    EXPECT_EQ(a.phoneNumbers, (std::vector<std::wstring>{L"1", L"2"}));
+    EXPECT_EQ(a.groups, (std::vector<std::wstring>{L"SIM", L"Work", L"未分组"}));
+    EXPECT_EQ(a.groupFlags, (std::vector<int>{1, 0, 0}));
+    const ContactInfo& b = g_contacts[1];
+    EXPECT_TRUE(b.phoneNumbers.empty());
+    EXPECT_EQ(b.groups, std::vector<std::wstring>{L"未分组"});
+    EXPECT_EQ(b.groupFlags, std::vector<int>{0});
+}
+
+TEST_F(PhoneMedia, CommandBodies)
+{
+    StartPhone();
+    const std::string text = Ansi(L"你好");
+    EXPECT_EQ(agent.SendSms({L"10086", L"13800000000"}, L"你好"), 15);
+    EXPECT_EQ(agent.SendSms({}, L"你好"), 15);
+    EXPECT_EQ(agent.DeleteFiles({L"/s/1.mp3", L"/s/歌.mp3"}, L"music"), 15);
+    EXPECT_EQ(agent.DeleteFiles({}, L"music"), 15);
+    ASSERT_TRUE(phone.WaitRequests(4, 10000));
+    auto r = phone.Requests();
+    EXPECT_EQ(r[0].code, "SMS_MOB_SENDMSG");
+    EXPECT_EQ(r[0].body, "{\"content\":\"" + text + "\",\"phoneNum\":[\"10086\",\"13800000000\"]}\n");
+    EXPECT_EQ(r[1].body, "{\"content\":\"" + text + "\"}\n");
+    EXPECT_EQ(r[2].code, "MOB_FILE_DELETE");
+    EXPECT_EQ(r[2].body, "{\"path\":[\"/s/1.mp3\",\"/s/" + Ansi(L"歌") + ".mp3\"],\"type\":\"music\"}\n");
+    EXPECT_EQ(r[3].body, "{\"type\":\"music\"}\n");
+}
+
+TEST_F(PhoneMedia, CachedPictureReport)
+{
+    StartPhone();
+    CreateDirectoryW(L"Cache\\pictures", nullptr);
+    CreateDirectoryW(L"Cache\\pictures\\8600", nullptr);
+    CreateDirectoryW(L"Cache\\pictures\\8600\\sub.png", nullptr);
+    for (const wchar_t* name : {L"Cache\\pictures\\8600\\a.png", L"Cache\\pictures\\8600\\b.png"})
+        CPhoneAgent::WriteCacheFile("x", 1, name);
+    phone.Script("GET_PIC_NO_DATA", FakePhone::Frame(R"([{"title":"a.jpg"},{"title":"c.jpg"},{"title":"sub.jpg"}])"));
+    ASSERT_EQ(agent.GetAlbumCount(), 1);
+    EXPECT_EQ(agent.ReportCachedAlbumFiles(L"Cache\\pictures\\"), 15);
+    // Nothing cached among the other pictures: nothing is sent.
+    EXPECT_EQ(agent.ReportCachedOtherFiles(L"Cache\\otherPic\\"), 0);
+    ASSERT_TRUE(phone.WaitRequests(2, 10000));
+    Sleep(100);
+    auto r = phone.Requests();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].code, "PICS_EXIST_FILE");
+    EXPECT_EQ(r[1].body, "{\"existFileName\":[\"a\"]}\n");
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// Transport and framing: request forms, the reply reader, connect step,
+// failures and the lock rules, against the fake phone.
+#include "PhoneFixture.h"
+#include <ws2tcpip.h>
+#include <thread>
+
+namespace {
+
+const char kDevice[] = "SMS_MOB_MOBINFO";
+const std::string kDeviceJson = R"({"imei":"860000000000001","model":"M1","romAll":1073741824})";
+
+class PhoneTransport : public PhoneFixture {};
+
+TEST_F(PhoneTransport, FormAReplyAndLinkStaysOpenBetweenRequests)
+{
+    StartPhone();
+    phone.Script(kDevice, FakePhone::Frame(kDeviceJson));
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(phone.Received(), std::string(kDevice) + kDevice);
+    EXPECT_EQ(phone.Connections(), 1);
+    EXPECT_EQ(connectCalls, 1);
+    EXPECT_EQ(g_phoneDevice.imei, L"860000000000001");
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// Lengths: zeros, blanks on either side, and the 20,000-byte receive pieces.
+TEST_F(PhoneTransport, LengthFieldForms)
+{
+    StartPhone();
+    std::string padded = R"({"model":"blank-left"})";
+    std::string big = "{\"model\":\"" + std::string(50000 - 12, 'x') + "\"}";
+    ASSERT_EQ(big.size(), 50000u);
+    phone.Script(kDevice, FakePhone::Frame(padded, "", "%10u"));
+    phone.Script(kDevice, FakePhone::Frame(R"({"model":"blank-right"})", "", "%-10u"));
+    phone.Script(kDevice, FakePhone::Frame(big));
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model, L"blank-left");
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model, L"blank-right");
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model.size(), 50000u - 12);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+struct Fault {
+    const char* name;
+    FakePhone::Answer answer;
+    const wchar_t* box;     // nullptr: no box
+    bool linkDropped;
+};
+
+// Every fault of the reply ends in its box and a dropped link, or in a
+// failed request on a link whose framing is still sound; never in a hang.
+TEST_F(PhoneTransport, ReplyFaults)
+{
+    const std::string json = R"({"model":"M1"})";
+    const Fault faults[] = {
+        {"silence", {"", false, true}, CPhoneAgent::kLinkLostText, true},
+        {"closed before any byte", {"", true}, nullptr, true},
+        {"closed inside the length", {"00000", true}, nullptr, true},
+        {"length of ten zeros", {"0000000000"}, nullptr, false},
+        {"length not a number", {"abcdefghij{}"}, nullptr, true},
+        {"negative length", {"-000000014" + json}, nullptr, true},
+        {"huge length", {"9999999999" + json}, CPhoneAgent::kDataFailedText, true},
+        {"JSON cut short by a close", {FakePhone::Frame(json).substr(0, 15), true}, CPhoneAgent::kDataFailedText, true},
+        {"JSON cut short by silence", {FakePhone::Frame(json).substr(0, 15)}, CPhoneAgent::kDataFailedText, true},
+        {"JSON that does not parse", {FakePhone::Frame("{\"model\":")}, nullptr, false},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        ExpectFault(kDevice, fault.answer, [&] { return agent.GetDeviceInfo(); }, 0, fault.box, fault.linkDropped);
+    }
+}
+
+TEST_F(PhoneTransport, NoPhoneOnUsbFailsQuietlyAndRetriesTheForwardEachTime)
+{
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    EXPECT_EQ(agent.SetRingtone(L"/sdcard/a.mp3"), -1);
+    EXPECT_EQ(connectCalls, 2);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_FALSE(agent.IsConnected());
+}
+
+TEST_F(PhoneTransport, AnnouncementsWithoutSocketNeverConnect)
+{
+    StartPhone();
+    EXPECT_EQ(agent.InstallApp(L"a.apk", 10), -1);
+    EXPECT_EQ(agent.UninstallApp(L"com.a"), -1);
+    EXPECT_EQ(connectCalls, 0);
+    EXPECT_EQ(phone.Connections(), 0);
+}
+
+// Form B: the code, then the body; the fake reads the body as it arrives.
+TEST_F(PhoneTransport, FormBSendsCodeThenBodyAndChecksBoth)
+{
+    StartPhone();
+    ASSERT_EQ(agent.SetRingtone(L"/sdcard/铃声.mp3"), 15);
+    ASSERT_TRUE(phone.WaitRequests(1, 10000));
+    auto requests = phone.Requests();
+    EXPECT_EQ(requests[0].code, "SET_MOB_RINGMSC");
+    EXPECT_EQ(requests[0].body, "{\"location\":\"/sdcard/" + Ansi(L"铃声") + ".mp3\"}\n");
+
+    // The phone goes away: a send that fails is never reported as sent.
+    phone.Stop();
+    Sleep(100);
+    int result = 0;
+    for (int i = 0; i < 5 && result != -1; ++i)
+        result = agent.SetRingtone(L"/sdcard/b.mp3");
+    EXPECT_EQ(result, -1);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// A command send that fails shows the box and runs the disconnect handling.
+TEST_F(PhoneTransport, FormASendFailureShowsBox)
+{
+    agent.AttachSocket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));  // never connected: every send fails
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], CPhoneAgent::kLinkLostText);
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_FALSE(agent.IsConnected());
+    EXPECT_EQ(connectCalls, 0);
+}
+
+// WiFi: the phone dials the PC; the accepted socket serves like the USB one.
+class WifiLink : public PhoneFixture {
+protected:
+    SOCKET AcceptFromPhone()
+    {
+        SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        BOOL reuse = TRUE;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(CPhoneAgent::kWifiPort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        listen(listener, 1);
+        EXPECT_TRUE(phone.Dial(CPhoneAgent::kWifiPort));
+        SOCKET accepted = accept(listener, nullptr, nullptr);
+        closesocket(listener);
+        return accepted;
+    }
+};
+
+TEST_F(WifiLink, AttachedSocketCarriesRequestsAndAnnouncements)
+{
+    phone.Script(kDevice, FakePhone::Frame(kDeviceJson));
+    agent.AttachSocket(AcceptFromPhone());
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model, L"M1");
+    EXPECT_EQ(connectCalls, 0);
+
+    std::string name = Ansi(L"游戏") + " 1.apk";
+    std::string install = "{\"file_name\":\"" + name + "\",\"file_size\":123456789}\n";
+    std::string uninstall = "{\"pack_name\":\"com.example.game\"}\n";
+    EXPECT_EQ(agent.InstallApp(AnsiToWide(name), 123456789), static_cast<int>(15 + install.size()));
+    EXPECT_EQ(agent.UninstallApp(L"com.example.game"), static_cast<int>(15 + uninstall.size()));
+    ASSERT_TRUE(phone.WaitRequests(3, 10000));
+    auto requests = phone.Requests();
+    EXPECT_EQ(requests[1].code, "install_app_xxx");
+    EXPECT_EQ(requests[1].body, install);
+    EXPECT_EQ(requests[2].code, "uninstall_app_x");
+    EXPECT_EQ(requests[2].body, uninstall);
+}
+
+TEST_F(WifiLink, SilenceOnWifiShowsTheBox)
+{
+    phone.Script(kDevice, FakePhone::Answer{"", false, true});
+    agent.AttachSocket(AcceptFromPhone());
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], CPhoneAgent::kLinkLostText);
+    EXPECT_FALSE(agent.IsConnected());
+    // The next request tries USB again, where no phone listens.
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    EXPECT_EQ(connectCalls, 1);
+}
+
+// The user-interface thread never queues behind a worker's exchange, and
+// its Close cuts that exchange short.
+TEST_F(PhoneTransport, UiThreadNeverWaitsBehindAnExchange)
+{
+    StartPhone();
+    agent.SetTimeout(20000);
+    phone.Script(kDevice, FakePhone::Answer{"", false, true});
+    agent.SetUiThread(GetCurrentThreadId());
+    int workerResult = -5;
+    std::thread worker([&] { workerResult = agent.GetDeviceInfo(); });
+    ASSERT_TRUE(phone.WaitRequests(1, 5000));
+
+    DWORD start = GetTickCount();
+    EXPECT_EQ(agent.SetRingtone(L"/sdcard/a.mp3"), -1);
+    EXPECT_LT(GetTickCount() - start, 5000u);
+
+    start = GetTickCount();
+    agent.Close();
+    worker.join();
+    EXPECT_LT(GetTickCount() - start, 10000u);
+    EXPECT_EQ(workerResult, 0);
+    EXPECT_FALSE(agent.IsConnected());
+    EXPECT_EQ(boxesUnderLock, 0);
+}
+
+// A worker that holds PhoneLock around a request (to group it with its list)
+// gets the failure box only after it lets go of the lock.
+TEST_F(PhoneTransport, BoxWaitsUntilTheOutermostHoldEnds)
+{
+    StartPhone();
+    phone.Script(kDevice, FakePhone::Answer{"", false, true});
+    {
+        PhoneLockGuard hold;
+        EXPECT_EQ(agent.GetDeviceInfo(), 0);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(disconnects, 0);
+        EXPECT_FALSE(agent.IsConnected());
+    }
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(boxesUnderLock, 0);
+}
+
+TEST_F(PhoneTransport, SecondAttachWaitsForTheRunningExchange)
+{
+    StartPhone();
+    FakePhone::Answer slow{FakePhone::Frame(kDeviceJson)};
+    slow.pauseMs = 400;
+    phone.Script(kDevice, slow);
+    int result = 0;
+    std::thread worker([&] { result = agent.GetDeviceInfo(); });
+    ASSERT_TRUE(phone.WaitRequests(1, 5000));
+    SOCKET spare = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    agent.AttachSocket(spare);  // blocks until the exchange ends
+    worker.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(g_phoneDevice.model, L"M1");
+}
+
+} // namespace

@@ -1,0 +1,229 @@
+#include "FakePhone.h"
+#include <ws2tcpip.h>
+#include <cstdio>
+
+// Codes whose request carries a JSON body after the code.
+static bool HasBody(const std::string& code)
+{
+    return code == "SMS_MOB_SENDMSG" || code == "SET_MOB_RINGMSC" || code == "MOB_FILE_DELETE" ||
+           code == "PICS_EXIST_FILE" || code == "install_app_xxx" || code == "uninstall_app_x";
+}
+
+static bool HasPage(const std::string& code)
+{
+    return code == "PMV_MOB_ALBUMES" || code == "PMV_MOB_OTHERES";
+}
+
+FakePhone::FakePhone()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+FakePhone::~FakePhone()
+{
+    Stop();
+    WSACleanup();
+}
+
+bool FakePhone::Listen(unsigned short port)
+{
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    BOOL reuse = TRUE;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
+        closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+        return false;
+    }
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+bool FakePhone::Dial(unsigned short port)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        closesocket(s);
+        return false;
+    }
+    dialled_ = s;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void FakePhone::Stop()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (listener_ != INVALID_SOCKET) {
+        closesocket(listener_);
+        listener_ = INVALID_SOCKET;
+    }
+}
+
+void FakePhone::Run()
+{
+    if (dialled_ != INVALID_SOCKET) {
+        Serve(dialled_);
+        return;
+    }
+    for (;;) {
+        if (!WaitReadable(listener_))
+            return;
+        SOCKET connection = accept(listener_, nullptr, nullptr);
+        if (connection == INVALID_SOCKET)
+            return;
+        Serve(connection);
+    }
+}
+
+void FakePhone::Script(const std::string& code, Answer answer)
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    script_[code].push_back(std::move(answer));
+}
+
+std::vector<FakePhone::Request> FakePhone::Requests()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return requests_;
+}
+
+std::string FakePhone::Received()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return received_;
+}
+
+int FakePhone::Connections()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    return connections_;
+}
+
+bool FakePhone::WaitRequests(size_t n, DWORD timeoutMs)
+{
+    std::unique_lock<std::mutex> hold(mutex_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= n; });
+}
+
+std::string FakePhone::Frame(const std::string& json, const std::string& attached, const char* lengthFormat)
+{
+    char length[64];
+    snprintf(length, sizeof length, lengthFormat, static_cast<unsigned>(json.size()));
+    return std::string(length) + json + attached;
+}
+
+bool FakePhone::WaitReadable(SOCKET s)
+{
+    while (!stopping_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(s, &readable);
+        timeval slice{0, 20000};
+        int ready = select(0, &readable, nullptr, nullptr, &slice);
+        if (ready < 0)
+            return false;
+        if (ready > 0)
+            return true;
+    }
+    return false;
+}
+
+bool FakePhone::ReadByte(SOCKET connection, char& c)
+{
+    if (!WaitReadable(connection) || recv(connection, &c, 1, 0) != 1)
+        return false;
+    std::lock_guard<std::mutex> hold(mutex_);
+    received_ += c;
+    return true;
+}
+
+bool FakePhone::ReadRequest(SOCKET connection, Request& request)
+{
+    char c;
+    while (request.code.size() < 15) {
+        if (!ReadByte(connection, c))
+            return false;
+        request.code += c;
+    }
+    if (HasPage(request.code)) {
+        while (request.page.size() < 5) {
+            if (!ReadByte(connection, c))
+                return false;
+            request.page += c;
+        }
+        // A page number of more than five digits is sent whole, in the same piece.
+        for (;;) {
+            u_long waiting = 0;
+            ioctlsocket(connection, FIONREAD, &waiting);
+            if (waiting == 0 || !ReadByte(connection, c))
+                break;
+            request.page += c;
+        }
+    }
+    if (HasBody(request.code)) {
+        do {
+            if (!ReadByte(connection, c))
+                return false;
+            request.body += c;
+        } while (c != '\n');
+    }
+    return true;
+}
+
+void FakePhone::Serve(SOCKET connection)
+{
+    BOOL noDelay = TRUE;
+    setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof noDelay);
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        ++connections_;
+    }
+    for (;;) {
+        Request request;
+        if (!ReadRequest(connection, request))
+            break;
+        Answer answer;
+        bool scripted = false;
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            requests_.push_back(request);
+            std::deque<Answer>& queued = script_[request.code];
+            if (!queued.empty()) {
+                lastAnswer_[request.code] = queued.front();
+                queued.pop_front();
+            }
+            auto last = lastAnswer_.find(request.code);
+            if (last != lastAnswer_.end()) {
+                answer = last->second;
+                scripted = true;
+            }
+        }
+        changed_.notify_all();
+        if (!scripted || answer.silent)
+            continue;
+        if (answer.pauseMs)
+            Sleep(answer.pauseMs);
+        size_t sent = 0;
+        while (sent < answer.bytes.size()) {
+            int n = send(connection, answer.bytes.data() + sent, static_cast<int>(answer.bytes.size() - sent), 0);
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        if (answer.closeAfter)
+            break;
+    }
+    closesocket(connection);
+}
