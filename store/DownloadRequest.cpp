@@ -41,6 +41,17 @@ bool IsBrokenConnection(DWORD error) {
            error == ERROR_INTERNET_TIMEOUT;
 }
 
+// Asking for the connection state is slow; the answer is kept for the run.
+DWORD InternetAccessType() {
+    static const DWORD access = [] {
+        DWORD connected = 0;
+        InternetGetConnectedState(&connected, 0);
+        return (connected & INTERNET_CONNECTION_PROXY) ? DWORD(INTERNET_OPEN_TYPE_PRECONFIG)
+                                                       : DWORD(INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY);
+    }();
+    return access;
+}
+
 std::wstring QueryHeader(HINTERNET response, DWORD info) {
     wchar_t buffer[256];
     DWORD size = sizeof buffer;
@@ -156,8 +167,9 @@ bool CRWDownFile::PrepareNewTask() {
     // slow icon server must not freeze the window.
     std::wstring iconPath = FetchTaskIcon(info_.iconUrl, info_.appName);
 
+    // The record names the partial file from the start: it is where the bytes go.
     DlInsertTask(iconPath, fileName, info_.appName, info_.versionName, url_, info_.packageName, taskId_,
-                 finalPath_);
+                 tempPath_);
     if (notifyWindow_) PostMessageW(notifyWindow_, WM_RELOAD_ACTIVE_LIST, 0, 0);
     return true;
 }
@@ -184,16 +196,13 @@ bool CRWDownFile::Run() {
     }
 
     Notify(Code::DL_START, reinterpret_cast<LPARAM>(tempPath_.c_str()));
-    g_downloadRecordStore.UpdateLocalFile(taskId_, tempPath_);
+    if (!newTask_) g_downloadRecordStore.UpdateLocalFile(taskId_, tempPath_);
     if (!OpenPartialFile()) {
         Fail(Code::DL_ERR_CREATE);
         return false;
     }
 
-    DWORD connected = 0;
-    InternetGetConnectedState(&connected, 0);
-    DWORD access = (connected & INTERNET_CONNECTION_PROXY) ? INTERNET_OPEN_TYPE_PRECONFIG
-                                                          : INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY;
+    DWORD access = InternetAccessType();
     std::wstring agent = L"Update Downloading... " + std::wstring(PathFindFileNameW(finalPath_.c_str()));
     HINTERNET session = InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0);
     if (!session) {
@@ -290,7 +299,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     }
 
     Notify(Code::DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
-    DlSetStateDownloading(taskId_);
+    if (!(newTask_ && firstAttempt)) DlSetStateDownloading(taskId_);   // a new record starts downloading
     Notify(Code::DL_RUNNING);
     Step step = ReceiveBody(response, total, progressed);
     InternetCloseHandle(response);

@@ -11,6 +11,11 @@
 
 namespace {
 
+// A name of this run's own: other test runs may share the Wine session.
+std::wstring UniqueName(const wchar_t* base) {
+    return base + std::to_wstring(::GetCurrentProcessId());
+}
+
 // The program under a name of this test's own: the mutex and the window
 // property are named after the file, so nothing else collides with it.
 std::wstring ProgramCopy(const std::wstring& name) {
@@ -83,9 +88,10 @@ protected:
 struct ForwardCase { const wchar_t* arguments; const wchar_t* text; };
 
 TEST(SingleInstance, SecondStartForwardsItsArgumentAndExits) {
-    const std::wstring name = L"si_forward";
+    const std::wstring name = UniqueName(L"si_forward");
     std::wstring program = ProgramCopy(name);
     FirstInstance first(name);
+    struct Cleanup { std::wstring path; ~Cleanup() { ::DeleteFileW(path.c_str()); } } cleanup{program};
     const ForwardCase cases[] = {
         {L"vqapp://A&B&C&D&E&F/", L"A&B&C&D&E&F"},
         {L"vqapp://A&B&C&D&E&F//", L"A&B&C&D&E&F/"},
@@ -110,8 +116,9 @@ TEST(SingleInstance, SecondStartForwardsItsArgumentAndExits) {
 }
 
 TEST(SingleInstance, SecondStartWithoutArgumentRestoresAHiddenFirstAndSendsNothing) {
-    const std::wstring name = L"si_restore";
+    const std::wstring name = UniqueName(L"si_restore");
     std::wstring program = ProgramCopy(name);
+    struct Cleanup { std::wstring path; ~Cleanup() { ::DeleteFileW(path.c_str()); } } cleanup{program};
     FirstInstance first(name);
     ASSERT_FALSE(::IsWindowVisible(first));
     HANDLE second = Start(program, L"");
@@ -125,10 +132,20 @@ TEST(SingleInstance, SecondStartWithoutArgumentRestoresAHiddenFirstAndSendsNothi
 // Two starts of the real program: the first shows its main window and takes
 // forwarded arguments, malformed messages included, without harm.
 TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
-    const std::wstring name = L"si_pair";
+    const std::wstring name = UniqueName(L"si_pair");
     std::wstring program = ProgramCopy(name);
     HANDLE firstProcess = Start(program, L"");
     ASSERT_NE(firstProcess, nullptr);
+    // Ends the first instance and removes the copy whatever the outcome.
+    struct Cleanup {
+        HANDLE process; std::wstring path;
+        ~Cleanup() {
+            ::TerminateProcess(process, 0);
+            ::WaitForSingleObject(process, 10000);
+            ::CloseHandle(process);
+            ::DeleteFileW(path.c_str());
+        }
+    } cleanup{firstProcess, program};
     HWND window = nullptr;
     for (int i = 0; i < 300 && !window; ++i) {
         ::Sleep(100);
@@ -168,10 +185,6 @@ TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
     }
     EXPECT_EQ(::WaitForSingleObject(firstProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(::IsWindow(window));
-
-    ::TerminateProcess(firstProcess, 0);
-    ::WaitForSingleObject(firstProcess, 10000);
-    ::CloseHandle(firstProcess);
 }
 
 } // namespace

@@ -27,6 +27,7 @@ public:
 
     const std::wstring& GetProVersion() const { return proVersion_; }
     const std::wstring& StatHost() const { return statHost_; }
+    const std::wstring& Channel() const { return channel_; }
     bool Enabled() const { return enabled_; }
 
     struct Queue;

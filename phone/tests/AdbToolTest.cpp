@@ -251,6 +251,37 @@ TEST_F(AdbToolTest, ConcurrentCallsStayApart) {
     }
 }
 
+// A child gets its own pipe only: an inheritable handle that other code of
+// the program holds at that moment does not reach it.
+TEST_F(AdbToolTest, ChildInheritsOnlyItsOwnPipe) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inheritable, 0));
+    fake.Script("when devices\nprobe " + std::to_string(uintptr_t(writeEnd)) + "\n");
+    EXPECT_EQ(tool.RunCommand(tool.BuildCommand(kCmdDevices)), L"closed\r\n");
+
+    // The probe itself sees a handle that a plain start passes on.
+    HANDLE outRead, outWrite;
+    ASSERT_TRUE(CreatePipe(&outRead, &outWrite, &inheritable, 0));
+    STARTUPINFOW si = {sizeof(si)};
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = outWrite;
+    PROCESS_INFORMATION pi;
+    std::wstring line = tool.BuildCommand(kCmdDevices);
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    CloseHandle(outWrite);
+    char text[16] = {};
+    DWORD n = 0;
+    ReadFile(outRead, text, sizeof(text) - 1, &n, nullptr);
+    EXPECT_STREQ(text, "open");
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    CloseHandle(outRead);
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+}
+
 TEST_F(AdbToolTest, BadgingAndIcon) {
     std::wstring apk = fake.dir + L"下载 game.apk";
     MakeZip(apk, {{"AndroidManifest.xml", "x"}, {"res/drawable-mdpi/Icon.png", "\x89PNG-ICON"}});

@@ -4,6 +4,7 @@
 
 #include <gdiplus.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,6 +94,8 @@ void DownloadTest::TearDown() {
         DownloadRecordDb.close();
     }
     g_downloadRecordStore.Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(folder_), ignored);
 }
 
 LRESULT CALLBACK DownloadTest::NoteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

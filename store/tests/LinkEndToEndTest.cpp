@@ -45,8 +45,9 @@ TEST_F(LinkEndToEndTest, AStartLinkAndAForwardedLinkBothDownload) {
     server_.AddFile("/game2.apk", second);
     server_.AddFile("/icon.png", MakePicture(72, 72, L"image/png"));
 
-    // A copy of its own: the single-instance names follow the file name.
-    std::wstring program = folder_ + L"korvessa_link_e2e.exe";
+    // A copy of its own, named for this run: the single-instance names follow
+    // the file name, so no other instance can take the links.
+    std::wstring program = folder_ + L"korvessa_e2e_" + std::to_wstring(GetCurrentProcessId()) + L".exe";
     ASSERT_TRUE(CopyFileW((GetModuleDir() + L"..\\korvessa\\korvessa.exe").c_str(), program.c_str(), FALSE));
 
     HANDLE running = Start(program, Link("game.apk", L"E2E%20Game"));
@@ -60,8 +61,9 @@ TEST_F(LinkEndToEndTest, AStartLinkAndAForwardedLinkBothDownload) {
 
     EXPECT_TRUE(FileExists(folder_ + L"tools\\icon\\E2E Game.png"));
     EXPECT_TRUE(FileExists(folder_ + L"tools\\icon\\Second.png"));
-    TerminateProcess(running, 0);
-    WaitForSingleObject(running, 10000);
-    CloseHandle(running);
-    CloseHandle(later);
+    for (HANDLE process : {later, running}) {
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
 }

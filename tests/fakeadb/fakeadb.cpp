@@ -8,6 +8,8 @@
 //   exit <n>         exit code (0 by default)
 //   delay <ms>       waits after printing, before exiting
 //   copy <file>      copies <file> to the path of the last argument (pull)
+//   probe <handle>   prints "open" when the handle value (decimal) is valid
+//                    in the fake, as an inherited handle would be, else "closed"
 //   daemon <ms>      leaves a process holding standard output for <ms>
 //                    (or until a file "fake-stop" appears beside the fake),
 //                    as adb does when it starts its server
@@ -82,6 +84,7 @@ struct Rule {
     std::wstring when, output, copy;
     int exitCode = 0;
     DWORD delay = 0, daemon = 0;
+    unsigned long long probe = 0;
 };
 
 std::vector<Rule> ReadScript(const std::wstring& path) {
@@ -108,6 +111,7 @@ std::vector<Rule> ReadScript(const std::wstring& path) {
         else if (key == L"exit") rule.exitCode = _wtoi(value.c_str());
         else if (key == L"delay") rule.delay = DWORD(_wtoi(value.c_str()));
         else if (key == L"daemon") rule.daemon = DWORD(_wtoi(value.c_str()));
+        else if (key == L"probe") rule.probe = _wcstoui64(value.c_str(), nullptr, 10);
     }
     return rules;
 }
@@ -162,6 +166,12 @@ int wmain() {
         std::string bytes = ReadAll(dir + answer.output);
         DWORD written;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    }
+    if (answer.probe) {
+        DWORD flags;
+        const char* text = GetHandleInformation(HANDLE(uintptr_t(answer.probe)), &flags) ? "open" : "closed";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, DWORD(strlen(text)), &written, nullptr);
     }
     if (answer.daemon) StartDaemon(answer.daemon);
     Sleep(answer.delay);

@@ -112,3 +112,36 @@ TEST(EditTest, EditTransSolidBackgroundWhenSet) {
 }
 
 } // namespace
+
+namespace {
+
+// Dark pixels in a row band of a window: where text was drawn.
+int DarkPixels(HWND hwnd, int width, int top, int bottom) {
+    TestWindow::PixelOf(hwnd, 0, 0);
+    HDC dc = ::GetDC(hwnd);
+    int dark = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < width; ++x)
+            if (GetRValue(::GetPixel(dc, x, y)) < 128) ++dark;
+    ::ReleaseDC(hwnd, dc);
+    return dark;
+}
+
+TEST(ProgressText, PercentAndTextAreDrawn) {
+    TestWindow parent;
+    CGradientProgressCtrl bar;
+    bar.SubclassWindow(parent.AddChild(L"msctls_progress32", 0, {10, 10, 238, 34}, 9));
+    auto track = SolidPicture(228, 24, kTrack);
+    bar.SetFillImage(track.get());
+    bar.SetRange(0, 200);
+    bar.SetPos(50);
+    bar.SetShowPercent(true);
+    EXPECT_GT(DarkPixels(bar, 228, 0, 24), 10) << "the percentage is drawn";
+    bar.SetShowPercent(false);
+    EXPECT_EQ(DarkPixels(bar, 228, 0, 24), 0);
+    bar.SetShowText(true);
+    bar.SetText(L"已用 3.2G");
+    EXPECT_GT(DarkPixels(bar, 228, 0, 24), 10) << "the text is drawn";
+}
+
+} // namespace

@@ -9,9 +9,12 @@ class TestWindow : public CWnd {
 public:
     static constexpr COLORREF kBackground = RGB(255, 0, 255);
 
+    // Placed by the process id: test runs of other work trees share the display.
     explicit TestWindow(int width = 320, int height = 200) {
+        DWORD id = ::GetCurrentProcessId();
+        int x = static_cast<int>(id * 37 % 900), y = static_cast<int>(id * 53 % 780);
         CreateEx(WS_EX_TOPMOST, nullptr, L"controls test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
-                 RECT{0, 0, width, height}, nullptr, 0);
+                 RECT{x, y, x + width, y + height}, nullptr, 0);
         Pump();
     }
     // A child control of a standard class, with the given id.
@@ -30,12 +33,21 @@ public:
         }
     }
     // The colour a window shows at (x, y) of its client area after repainting it.
+    // A point covered by another program's window reads as invalid: raise ours and try again.
     static COLORREF PixelOf(HWND hwnd, int x, int y) {
-        ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        Pump();
-        HDC dc = ::GetDC(hwnd);
-        COLORREF color = ::GetPixel(dc, x, y);
-        ::ReleaseDC(hwnd, dc);
+        COLORREF color = CLR_INVALID;
+        for (int attempt = 0; attempt < 50 && color == CLR_INVALID; ++attempt) {
+            if (attempt) {
+                ::SetWindowPos(::GetAncestor(hwnd, GA_ROOT), HWND_TOPMOST, 0, 0, 0, 0,
+                               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                ::Sleep(100);
+            }
+            ::RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            Pump();
+            HDC dc = ::GetDC(hwnd);
+            color = ::GetPixel(dc, x, y);
+            ::ReleaseDC(hwnd, dc);
+        }
         return color;
     }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FileUtil.h"
+#include "AddressRequest.h"
 #include "StatReporter.h"
 #include "StatValues.h"
 #include "TestHttpServer.h"
@@ -81,6 +82,37 @@ TEST(StatValues, UrlEncoding) {
     std::wstring address = GetAdapterAddress();
     EXPECT_EQ(address.size(), 17u);
     for (wchar_t c : address) EXPECT_TRUE(iswxdigit(c) ? !iswlower(c) : c == L'-');
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StatReporterTest, DownloadAddressIsPostedAndTheAnswerReturned) {
+    server_.AddFile("/mg_stat.fcg", "http://127.0.0.1/pavanel_setup.exe");
+    Set(L"Channel", L"web shop");
+    CStatReporter settings(config_, config_);
+    EXPECT_EQ(RequestDownloadAddress(settings, 3, L"云栖鹿"), L"http://127.0.0.1/pavanel_setup.exe");
+    auto requests = server_.RequestsFor("/mg_stat.fcg");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].headers["content-type"], "application/x-www-form-urlencoded");
+    std::string query = requests[0].target;
+    EXPECT_TRUE(query.starts_with("/mg_stat.fcg?u=2102&u1=1.0.0.0&u2=" + WideToUtf8(GetAdapterAddress()) +
+                                  "&u3=web+shop&u4="))
+        << query;
+    EXPECT_TRUE(query.ends_with("&u5=3&u6=%E4%BA%91%E6%A0%96%E9%B9%BF")) << query;
+    EXPECT_EQ(query.find(' '), std::string::npos);
+}
+
+TEST_F(StatReporterTest, ErrorAnswerOrNoServerGivesNoAddress) {
+    HttpBehavior broken;
+    broken.status = 500;
+    server_.AddFile("/mg_stat.fcg", "http://127.0.0.1/not-an-answer", broken);
+    CStatReporter settings(config_, config_);
+    EXPECT_EQ(RequestDownloadAddress(settings, 1, L"x"), L"");
+    server_.Stop();
+    EXPECT_EQ(RequestDownloadAddress(settings, 1, L"x"), L"");
 }
 
 }  // namespace

@@ -213,10 +213,15 @@ TEST_F(EngineTest, LibraryThatFailsToStartLeavesTheTaskQueued) {
 }
 
 // The library is fetched from the engine's download host, set to
-// 127.0.0.1:18473 in this folder's QelConfig.ini.
+// 127.0.0.1:<port> in this folder's QelConfig.ini.
 TEST_F(EngineTest, FetchedLibraryIsUsedOnlyWhenItsSignerChecksOut) {
+    wchar_t hostSetting[64] = {};
+    GetPrivateProfileStringW(L"Setting", L"DownloadHost", L"", hostSetting, 64,
+                             (GetModuleDir() + L"QelConfig.ini").c_str());
+    const wchar_t* colon = wcschr(hostSetting, L':');
+    ASSERT_TRUE(colon);
     TestHttpServer host;
-    ASSERT_TRUE(host.Start(18473));
+    ASSERT_TRUE(host.Start(static_cast<uint16_t>(_wtoi(colon + 1))));
     auto zipOf = [](const std::wstring& dll) {
         std::wstring zip = GetTempDir() + L"tp-test" + std::to_wstring(GetCurrentProcessId()) + L".zip";
         zlib_filefunc64_def functions;

@@ -53,7 +53,7 @@ TEST_F(VirtCheckTest, ResultLineGivesValuePlusOneAndIsRemembered) {
 }
 
 TEST_F(VirtCheckTest, FailuresAreComputedAgain) {
-    CVirtCheck check(folder_, 2000);
+    CVirtCheck check(folder_);
     InstallTool("result 0", false);
     EXPECT_EQ(check.Run(), kVirtToolMissing) << "driver missing";
     InstallTool("nolog");
@@ -62,7 +62,7 @@ TEST_F(VirtCheckTest, FailuresAreComputedAgain) {
     EXPECT_EQ(check.Run(), kVirtNoMarker);
     InstallTool("hang");
     DWORD start = GetTickCount();
-    EXPECT_EQ(check.Run(), kVirtNoLog);
+    EXPECT_EQ(CVirtCheck(folder_, 1500).Run(), kVirtNoLog) << "a hanging tool is ended";
     EXPECT_LT(GetTickCount() - start, 15000u);
     InstallTool("result 0");
     EXPECT_EQ(check.Run(), 1);

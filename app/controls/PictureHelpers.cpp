@@ -1,0 +1,49 @@
+#include "PictureHelpers.h"
+#include <shlwapi.h>
+
+std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance, const wchar_t* type) {
+    if (!GdiPlus::Start()) return nullptr;
+    HRSRC resource = ::FindResourceW(instance, MAKEINTRESOURCEW(id), type);
+    if (!resource) return nullptr;
+    DWORD size = ::SizeofResource(instance, resource);
+    HGLOBAL loaded = ::LoadResource(instance, resource);
+    const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
+    if (!bytes || size == 0) return nullptr;
+    IStream* stream = ::SHCreateMemStream(static_cast<const BYTE*>(bytes), size);
+    if (!stream) return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> result;
+    {
+        Gdiplus::Bitmap decoded(stream);
+        if (decoded.GetLastStatus() == Gdiplus::Ok) {
+            // Draw it into a bitmap of our own so that nothing refers to the stream later.
+            auto copy = std::make_unique<Gdiplus::Bitmap>(decoded.GetWidth(), decoded.GetHeight(),
+                                                          PixelFormat32bppARGB);
+            if (copy->GetLastStatus() == Gdiplus::Ok) {
+                Gdiplus::Graphics g(copy.get());
+                g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+                if (g.DrawImage(&decoded, 0, 0, decoded.GetWidth(), decoded.GetHeight()) == Gdiplus::Ok)
+                    result = std::move(copy);
+            }
+        }
+    }
+    stream->Release();
+    return result;
+}
+
+std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image) {
+    if (!image) return nullptr;
+    // GDI+ objects allocate through GDI+, which gives null instead of throwing.
+    std::unique_ptr<Gdiplus::Graphics> graphics(new Gdiplus::Graphics(image));
+    if (graphics && graphics->GetLastStatus() != Gdiplus::Ok) graphics.reset();
+    return graphics;
+}
+
+CxImage ComposeAvatar(const std::wstring& avatarPath, const std::wstring& maskPath, const std::wstring& outputPath) {
+    CxImage avatar;
+    if (!avatar.Load(avatarPath)) return CxImage();
+    avatar.Resample(50, 50, 1);
+    CxImage mask;
+    if (mask.Load(maskPath)) avatar.Mix(mask, CxImage::OpAlphaOver, 0, 0, true);
+    avatar.Save(outputPath, CXIMAGE_FORMAT_BMP);
+    return avatar;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Resources built into the controls tests.
+#define kTestPngResource 101
