@@ -145,14 +145,6 @@ int main()
         agent.GetInstalledApps();
     }
     double largeSeconds = Seconds(start, Now()) / kLargeRounds;
-    phone.Script("PMV_MOB_ALBUMES", FakePhone::Frame(R"({"title":"a.jpg","picsize":")" + std::to_string(kLarge) + R"(","leng":9})", std::string(kLarge, 'p')));
-    start = Now();
-    for (int i = 0; i < kLargeRounds; ++i)
-        agent.GetAlbumPage();
-    double pageSeconds = Seconds(start, Now()) / kLargeRounds;
-    printf("no file: %.1f MB/s\n", 20 / pageSeconds);
-    phone.Script("SMS_MOB_MOBINFO", large);
-    printf("bare client to fake: %.1f MB/s\n", 20 / BareExchange(large, kLargeRounds, phone.Port()));
     bool complete = g_installedApps.size() == 1;
     double bareLarge = BareExchange(large, kLargeRounds);
 
