@@ -338,11 +338,11 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     int status = 200;
     auto range = request.headers.find("range");
     if (behavior.ranges && range != request.headers.end() && range->second.rfind("bytes=", 0) == 0) {
-        std::string spec = range->second.substr(6);
-        size_t dash = spec.find('-');
+        std::string rangeText = range->second.substr(6);
+        size_t dash = rangeText.find('-');
         if (dash != std::string::npos && dash > 0) {
-            from = atoll(spec.c_str());
-            if (dash + 1 < spec.size()) to = std::min<int64_t>(to, atoll(spec.c_str() + dash + 1));
+            from = atoll(rangeText.c_str());
+            if (dash + 1 < rangeText.size()) to = std::min<int64_t>(to, atoll(rangeText.c_str() + dash + 1));
             if (from >= resource->size || from > to) {
                 snprintf(header, sizeof header,
                          "HTTP/1.1 416 %s\r\nContent-Range: bytes */%lld\r\nContent-Length: 0\r\n\r\n", Reason(416),
