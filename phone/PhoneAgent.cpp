@@ -1,5 +1,6 @@
 #include "PhoneAgent.h"
 #include "PhoneLock.h"
+#include "PhoneReplyText.h"
 #include "TextConvert.h"
 
 CPhoneAgent g_phoneAgent;
@@ -212,8 +213,9 @@ int CPhoneAgent::ReceiveExactly(char* buffer, int n)
     return total;
 }
 
-CPhoneAgent::Attached CPhoneAgent::ReadAttached(std::optional<int64_t> count, std::string& bytes)
+CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const char* countMember, std::string& bytes)
 {
+    std::optional<int64_t> count = AttachedCount(PhoneJson::Member(reply, countMember), kMaxAttachedBytes);
     if (!count) {
         DropLink(kDataFailedText);
         return Attached::LinkLost;

@@ -165,13 +165,15 @@ private:
     };
 
     enum class Reply { Ok, Empty, Unparsed, LinkLost };
-    // How an attached piece of bytes was read.
-    enum class Attached { Ok, None, LinkLost };
+    // How an attached piece of bytes was read; the values are the ones the
+    // reply parsers return.
+    enum class Attached { LinkLost = -1, None = 0, Ok = 1 };
 
     bool ConnectStep();
     Reply ReadReply(Json::Value& out);
-    // count: the reply's byte count; nothing when it exceeds kMaxAttachedBytes.
-    Attached ReadAttached(std::optional<int64_t> count, std::string& bytes);
+    // Reads the bytes announced by the reply's member countMember; a count
+    // beyond kMaxAttachedBytes or a short read drops the link.
+    Attached ReadAttached(const Json::Value& reply, const char* countMember, std::string& bytes);
     // Closes the link at once and, once PhoneLock is released, shows the box
     // (when text is given) and tells the main window.
     void DropLink(const wchar_t* boxText);

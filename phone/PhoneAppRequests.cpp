@@ -69,14 +69,8 @@ int CPhoneAgent::ReadAppIcon(const Json::Value& reply, int& replies, std::wstrin
     if (num >= 1)
         replies = num;
     std::string icon;
-    switch (ReadAttached(AttachedCount(Member(reply, "leng"), kMaxAttachedBytes), icon)) {
-    case Attached::LinkLost:
-        return -1;
-    case Attached::None:
-        return 0;
-    case Attached::Ok:
-        break;
-    }
+    if (Attached got = ReadAttached(reply, "leng", icon); got != Attached::Ok)
+        return static_cast<int>(got);
     WriteCacheFile(icon.data(), icon.size(), iconPath);
     return 1;
 }

@@ -202,7 +202,7 @@ int CPhoneAgent::ParsePicturePage(const Json::Value& reply, bool other)
     (other ? otherStatus : albumStatus) = PhoneJson::Int(reply, "leng");
     std::wstring path = PictureFolder(other) + L"\\" + ThumbnailFileName(WideMember(reply, "title"));
     std::string bytes;
-    if (ReadAttached(AttachedCount(Member(reply, "picsize"), kMaxAttachedBytes), bytes) != Attached::Ok)
+    if (ReadAttached(reply, "picsize", bytes) != Attached::Ok)
         return 0;
     WriteCacheFile(bytes.data(), bytes.size(), path);
     return 1;
@@ -244,14 +244,8 @@ int CPhoneAgent::ParseVideo(const Json::Value& reply)
     if (itemsize >= 1)
         videoReplies = itemsize;
     std::string bytes;
-    switch (ReadAttached(AttachedCount(Member(reply, "length"), kMaxAttachedBytes), bytes)) {
-    case Attached::LinkLost:
-        return -1;
-    case Attached::None:
-        return 0;
-    case Attached::Ok:
-        break;
-    }
+    if (Attached got = ReadAttached(reply, "length", bytes); got != Attached::Ok)
+        return static_cast<int>(got);
     size_t slash = url.rfind(L'/');
     video.field[0] = slash == std::wstring::npos ? url : url.substr(slash + 1);
     video.field[1] = kVideoFolder + SafeFileName(title + type);
