@@ -1,5 +1,4 @@
 #include "ThreadPool.h"
-#include <algorithm>
 #include <new>
 #include "CrashRpt.h"
 
@@ -291,11 +290,12 @@ bool ThreadPool::Destroy() {
             }
             CancelRequests();
             shutdown_ = true;
-            // Wake every idle worker, but never beyond the semaphore's maximum:
-            // releases not yet consumed already wake some of them.
-            LONG idle = LONG(threadsStarted_) - LONG(activeCount_);
-            LONG room = LONG(threadCount_) - LONG(signalledCount_);
-            LONG release = std::min(idle, room);
+            // Fill the semaphore to its maximum rather than waking only the
+            // idle workers: a worker that read the flag as clear just before
+            // it was set still counts as active here, yet waits once more on
+            // its way round and would never be woken. Tokens left unused by
+            // workers that exit go with the semaphore.
+            LONG release = LONG(threadCount_) - LONG(signalledCount_);
             if (release > 0) {
                 if (!ReleaseSemaphore(semaphore_, release, nullptr)) {
                     Error(L"Failed to release Semaphore");
