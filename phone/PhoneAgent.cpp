@@ -1,4 +1,5 @@
 #include "PhoneAgent.h"
+#include "CacheFileWriter.h"
 #include "PhoneLock.h"
 #include "PhoneReplyText.h"
 #include "TextConvert.h"
@@ -199,7 +200,6 @@ int CPhoneAgent::ReceiveExactly(char* buffer, int n)
 {
     if (n <= 0 || !buffer)
         return 1;
-    memset(buffer, 0, n);
     int total = 0;
     while (total < n) {
         int piece = std::min(n - total, kReceivePiece);
@@ -213,7 +213,8 @@ int CPhoneAgent::ReceiveExactly(char* buffer, int n)
     return total;
 }
 
-CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const char* countMember, std::string& bytes)
+CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const char* countMember,
+                                                const std::wstring& path)
 {
     std::optional<int64_t> count = AttachedCount(PhoneJson::Member(reply, countMember), kMaxAttachedBytes);
     if (!count) {
@@ -222,13 +223,19 @@ CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const 
     }
     if (*count <= 0)
         return Attached::None;
-    bytes.assign(static_cast<size_t>(*count), '\0');
-    int n = static_cast<int>(*count);
-    if (ReceiveExactly(bytes.data(), n) != n) {
-        bytes.clear();
-        DropLink(kDataFailedText);
-        return Attached::LinkLost;
+    if (!piece_)
+        piece_.reset(new char[kReceivePiece]);
+    CacheFileWriter file(path);
+    for (int64_t left = *count; left > 0;) {
+        int want = static_cast<int>(std::min<int64_t>(left, kReceivePiece));
+        if (socket.Receive(piece_.get(), want) != want) {
+            DropLink(kDataFailedText);
+            return Attached::LinkLost;
+        }
+        file.Write(piece_.get(), want);
+        left -= want;
     }
+    file.Finish();
     return Attached::Ok;
 }
 
@@ -257,20 +264,9 @@ void CPhoneAgent::AttachSocket(SOCKET handle)
 
 void CPhoneAgent::WriteCacheFile(const char* bytes, size_t n, const std::wstring& path)
 {
-    if (n == 0 || !bytes || path.empty())
+    if (!bytes)
         return;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return;
-    size_t done = 0;
-    while (done < n) {
-        DWORD piece = static_cast<DWORD>(std::min<size_t>(n - done, kWritePiece));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes + done, piece, &written, nullptr) || written != piece)
-            break;
-        done += piece;
-    }
-    CloseHandle(file);
-    if (done < n)
-        DeleteFileW(path.c_str());  // a half picture would show as a broken one
+    CacheFileWriter file(path);
+    file.Write(bytes, n);
+    file.Finish();
 }

@@ -15,6 +15,7 @@
 #include "PhoneRecords.h"
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,8 +50,9 @@ public:
     static constexpr unsigned short kWifiPort = 5152;
     static constexpr DWORD kTimeoutMs = 30000;
     static constexpr int kLengthBytes = 10;
-    static constexpr int kReceivePiece = 1 << 20;
-    static constexpr int kWritePiece = 1024;
+    // Attached bytes go from the link to their cache file through one reused
+    // buffer of this size: one receive, then one write, per piece.
+    static constexpr int kReceivePiece = 256 * 1024;
     // Far beyond any real reply: a longer announcement is a broken peer.
     static constexpr int kMaxJsonBytes = 64 * 1024 * 1024;
     static constexpr int kMaxAttachedBytes = 64 * 1024 * 1024;
@@ -171,9 +173,10 @@ private:
 
     bool ConnectStep();
     Reply ReadReply(Json::Value& out);
-    // Reads the bytes announced by the reply's member countMember; a count
-    // beyond kMaxAttachedBytes or a short read drops the link.
-    Attached ReadAttached(const Json::Value& reply, const char* countMember, std::string& bytes);
+    // Streams the bytes announced by the reply's member countMember into the
+    // cache file at path; a count beyond kMaxAttachedBytes or a short read
+    // drops the link and leaves no file.
+    Attached ReadAttached(const Json::Value& reply, const char* countMember, const std::wstring& path);
     // Closes the link at once and, once PhoneLock is released, shows the box
     // (when text is given) and tells the main window.
     void DropLink(const wchar_t* boxText);
@@ -192,6 +195,8 @@ private:
     std::wstring codes[kCodeCount];
     CClientSocket socket;
     int connected = 0;
+    // kReceivePiece bytes, made at the first attachment; used under PhoneLock.
+    std::unique_ptr<char[]> piece_;
 
     Hooks hooks_;
     DWORD uiThread_ = 0;

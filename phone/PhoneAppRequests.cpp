@@ -68,10 +68,8 @@ int CPhoneAgent::ReadAppIcon(const Json::Value& reply, int& replies, std::wstrin
     int num = PhoneJson::Int(reply, "num");
     if (num >= 1)
         replies = num;
-    std::string icon;
-    if (Attached got = ReadAttached(reply, "leng", icon); got != Attached::Ok)
+    if (Attached got = ReadAttached(reply, "leng", iconPath); got != Attached::Ok)
         return static_cast<int>(got);
-    WriteCacheFile(icon.data(), icon.size(), iconPath);
     return 1;
 }
 

@@ -201,10 +201,8 @@ int CPhoneAgent::ParsePicturePage(const Json::Value& reply, bool other)
 {
     (other ? otherStatus : albumStatus) = PhoneJson::Int(reply, "leng");
     std::wstring path = PictureFolder(other) + L"\\" + ThumbnailFileName(WideMember(reply, "title"));
-    std::string bytes;
-    if (ReadAttached(reply, "picsize", bytes) != Attached::Ok)
+    if (ReadAttached(reply, "picsize", path) != Attached::Ok)
         return 0;
-    WriteCacheFile(bytes.data(), bytes.size(), path);
     return 1;
 }
 
@@ -243,17 +241,15 @@ int CPhoneAgent::ParseVideo(const Json::Value& reply)
     int itemsize = PhoneJson::Int(reply, "itemsize");
     if (itemsize >= 1)
         videoReplies = itemsize;
-    std::string bytes;
-    if (Attached got = ReadAttached(reply, "length", bytes); got != Attached::Ok)
+    video.field[1] = kVideoFolder + SafeFileName(title + type);
+    if (Attached got = ReadAttached(reply, "length", video.field[1]); got != Attached::Ok)
         return static_cast<int>(got);
     size_t slash = url.rfind(L'/');
     video.field[0] = slash == std::wstring::npos ? url : url.substr(slash + 1);
-    video.field[1] = kVideoFolder + SafeFileName(title + type);
     video.field[2] = WideMember(reply, "time");
     video.field[3] = WideMember(reply, "size");
     video.field[4] = url;
     g_videoList.push_back(video);
-    WriteCacheFile(bytes.data(), bytes.size(), video.field[1]);
     return 1;
 }
 

@@ -95,6 +95,34 @@ TEST_F(PhoneApps, IconFaults)
     }
 }
 
+// Icons longer than one receive piece go to their file piece by piece: one
+// that arrives whole replaces the older file byte for byte; one cut short
+// after more than a piece leaves no part of itself behind.
+TEST_F(PhoneApps, IconsLongerThanOnePieceArriveWholeOrNotAtAll)
+{
+    std::string icon(CPhoneAgent::kReceivePiece * 5 / 2 + 7, '\0');
+    for (size_t i = 0; i < icon.size(); ++i)
+        icon[i] = static_cast<char>(i * 131 + i / 4093);
+    const std::string reply = AppReply("big", 1, icon);
+    const wchar_t* path = L"Cache\\icons\\big.png";
+
+    StartPhone();
+    CreateDirectoryW(L"Cache\\icons", nullptr);
+    CPhoneAgent::WriteCacheFile("old icon", 8, path);
+    phone.Script("GAM_APP_INSTALL", reply);
+    ASSERT_EQ(agent.GetInstalledApps(), 1);
+    ASSERT_EQ(g_installedApps.size(), 1u);
+    EXPECT_TRUE(ReadFile(path) == icon);
+
+    g_installedApps.clear();
+    agent.Close();
+    size_t cut = reply.size() - icon.size() + CPhoneAgent::kReceivePiece * 3 / 2;
+    ExpectFault("GAM_APP_INSTALL", {reply.substr(0, cut), true}, [&] { return agent.GetInstalledApps(); }, 1,
+                CPhoneAgent::kDataFailedText, true);
+    EXPECT_TRUE(g_installedApps.empty());
+    EXPECT_TRUE(ReadFile(path) == "<missing>");
+}
+
 TEST_F(PhoneApps, UpdatableApps)
 {
     StartPhone();

@@ -1,8 +1,13 @@
 // Benchmark (not a test): one small exchange averaged over many, and the
-// rate of a reply carrying 20 MB, next to a bare loopback socket.
+// rate of a reply carrying 20 MB written to its cache file, next to a bare
+// loopback socket whose reader writes the same file the same way. The large
+// figures come from rounds that alternate the two; each round is printed and
+// the medians compared.
+#include "CacheFileWriter.h"
 #include "FakePhone.h"
 #include "FileUtil.h"
 #include "PhoneAgent.h"
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -71,38 +76,56 @@ struct BareServer {
     }
 };
 
-// Seconds per exchange of `rounds` request/reply pairs on a bare socket.
-double BareExchange(const std::string& reply, int rounds, unsigned short port = 0)
+// Seconds per exchange of `rounds` request/reply pairs on a bare socket;
+// with a file given, every reply is written to it piece by piece as it
+// arrives, through one reused buffer, as the agent writes attached bytes.
+double BareExchange(const std::string& reply, int rounds, const std::wstring& file = std::wstring())
 {
     BareServer server;
-    if (!port) {
-        server.Start(reply);
-        port = server.port;
-    }
+    server.Start(reply);
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     CClientSocket::ApplyOptions(s, 30000);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(port);
+    address.sin_port = htons(server.port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    std::string buffer(reply.size(), '\0');
-    LARGE_INTEGER start = Now();
-    for (int i = 0; i < rounds; ++i) {
+    std::vector<char> piece(CPhoneAgent::kReceivePiece);
+    // The first exchange is not timed: the agent's link is warm too.
+    LARGE_INTEGER start;
+    for (int i = -1; i < rounds; ++i) {
+        if (i == 0)
+            start = Now();
         send(s, "SMS_MOB_MOBINFO", 15, 0);
+        CacheFileWriter writer(file);
         size_t got = 0;
         while (got < reply.size()) {
-            int n = recv(s, buffer.data() + got, int(std::min<size_t>(reply.size() - got, 1 << 20)), 0);
-            if (n <= 0)
+            int want = int(std::min(reply.size() - got, piece.size()));
+            int filled = 0;
+            while (filled < want) {
+                int n = recv(s, piece.data() + filled, want - filled, 0);
+                if (n <= 0)
+                    break;
+                filled += n;
+            }
+            if (filled < want)
                 break;
-            got += n;
+            writer.Write(piece.data(), filled);
+            got += filled;
         }
+        writer.Finish();
     }
     double seconds = Seconds(start, Now()) / rounds;
     closesocket(s);
-    if (server.thread.joinable())
-        server.Stop();
+    server.Stop();
     return seconds;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 } // namespace
@@ -138,24 +161,31 @@ int main()
     double small = Seconds(start, Now()) / kSmallRounds;
     double bareSmall = BareExchange(device, kSmallRounds);
 
-    const int kLargeRounds = 5;
-    start = Now();
-    for (int i = 0; i < kLargeRounds; ++i) {
-        g_installedApps.clear();
-        agent.GetInstalledApps();
-    }
-    double largeSeconds = Seconds(start, Now()) / kLargeRounds;
-    bool complete = g_installedApps.size() == 1;
-    double bareLarge = BareExchange(large, kLargeRounds);
-
     const double mb = double(large.size()) / (1024 * 1024);
     printf("device facts exchange: %.3f ms average over %d (bare socket request/reply: %.3f ms)\n",
            small * 1000, kSmallRounds, bareSmall * 1000);
-    printf("20 MB reply with its icon file written: %.1f MB/s (bare socket: %.1f MB/s, ratio %.2f)%s\n",
-           mb / largeSeconds, mb / bareLarge, bareLarge / largeSeconds, complete ? "" : " INCOMPLETE");
+
+    const int kLargeRounds = 7;
+    std::vector<double> agentRates, bareRates;
+    bool complete = true;
+    for (int i = 0; i < kLargeRounds; ++i) {
+        g_installedApps.clear();
+        start = Now();
+        agent.GetInstalledApps();
+        agentRates.push_back(mb / Seconds(start, Now()));
+        complete = complete && g_installedApps.size() == 1;
+        bareRates.push_back(mb / BareExchange(large, 1, L"Cache\\bare.bin"));
+        printf("20 MB reply, round %d: agent %.1f MB/s, bare socket %.1f MB/s, ratio %.2f\n", i + 1,
+               agentRates.back(), bareRates.back(), agentRates.back() / bareRates.back());
+    }
+    double agentMedian = Median(agentRates), bareMedian = Median(bareRates);
+    printf("20 MB reply with its icon file written, median of %d: %.1f MB/s (bare socket with the same file "
+           "write: %.1f MB/s, ratio %.2f)%s\n",
+           kLargeRounds, agentMedian, bareMedian, agentMedian / bareMedian, complete ? "" : " INCOMPLETE");
 
     phone.Stop();
     DeleteFileW(L"Cache\\icons\\big.png");
+    DeleteFileW(L"Cache\\bare.bin");
     RemoveDirectoryW(L"Cache\\icons");
     RemoveDirectoryW(L"Cache");
     SetCurrentDirectoryW(L"..");

@@ -114,7 +114,7 @@ void FakePhone::Run()
 void FakePhone::Script(const std::string& code, Answer answer)
 {
     std::lock_guard<std::mutex> hold(mutex_);
-    script_[code].push_back(std::move(answer));
+    script_[code].push_back(std::make_shared<const Answer>(std::move(answer)));
 }
 
 std::vector<FakePhone::Request> FakePhone::Requests()
@@ -226,35 +226,33 @@ void FakePhone::Serve(SOCKET connection)
         Request request;
         if (!ReadRequest(connection, request))
             break;
-        Answer answer;
-        bool scripted = false;
+        std::shared_ptr<const Answer> answer;
         {
             std::lock_guard<std::mutex> hold(mutex_);
             requests_.push_back(request);
-            std::deque<Answer>& queued = script_[request.code];
+            std::deque<std::shared_ptr<const Answer>>& queued = script_[request.code];
             if (!queued.empty()) {
                 lastAnswer_[request.code] = queued.front();
                 queued.pop_front();
             }
             auto last = lastAnswer_.find(request.code);
-            if (last != lastAnswer_.end()) {
+            if (last != lastAnswer_.end())
                 answer = last->second;
-                scripted = true;
-            }
         }
         changed_.notify_all();
-        if (!scripted || answer.silent)
+        if (!answer || answer->silent)
             continue;
-        if (answer.pauseMs)
-            Sleep(answer.pauseMs);
+        if (answer->pauseMs)
+            Sleep(answer->pauseMs);
+        const std::string& bytes = answer->bytes;
         size_t sent = 0;
-        while (sent < answer.bytes.size()) {
-            int n = send(connection, answer.bytes.data() + sent, static_cast<int>(answer.bytes.size() - sent), 0);
+        while (sent < bytes.size()) {
+            int n = send(connection, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
             if (n <= 0)
                 break;
             sent += n;
         }
-        if (answer.closeAfter)
+        if (answer->closeAfter)
             break;
     }
     {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -71,8 +72,9 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::map<std::string, std::deque<Answer>> script_;
-    std::map<std::string, Answer> lastAnswer_;
+    // Shared, not copied per request: a benchmark's answer may be megabytes.
+    std::map<std::string, std::deque<std::shared_ptr<const Answer>>> script_;
+    std::map<std::string, std::shared_ptr<const Answer>> lastAnswer_;
     std::vector<Request> requests_;
     std::string received_;
     std::string pending_;  // bytes of the current connection not parsed yet
