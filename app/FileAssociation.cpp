@@ -84,6 +84,8 @@ bool ApkAssociation::Remove() const {
     for (const Hint& hint : {Hint{fileExts, L"Progid", kFileType}, Hint{fileExts / L"UserChoice", L"Progid", kFileType},
                              Hint{fileExts, L"Application", m_program}})
         if (Holds(hint.key, hint.name, hint.ours)) RegDeleteValueAt(hint.key, hint.name);
+    RegDeleteKeyIfEmpty(fileExts / L"UserChoice");
+    RegDeleteKeyIfEmpty(fileExts);
     TellShell();
     return removed;
 }

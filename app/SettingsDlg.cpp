@@ -38,6 +38,7 @@ settingDlg::settingDlg(CWnd* parent, RegistryPlaces places)
 
 BOOL settingDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
+    SetWindowText(L"系统设置");   // no caption shows it; the taskbar does
     PlaceControls();
     Show(LoadSettingsChoice());
     return TRUE;

@@ -98,6 +98,7 @@ TEST_F(AssociationTest, RemoveTakesOnlyOurValueFromASharedExtensionKey) {
     HKEY key = nullptr;
     EXPECT_EQ(::RegOpenKeyExW(classes.root, (classes / L".apk").path.c_str(), 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(association.Remove());
+    EXPECT_FALSE(RegKeyExists(places.userSoftware / kFileExts));   // the shell hints went with it
 }
 
 TEST_F(AssociationTest, WithoutMachineRightsTheUserTypesAreWritten) {

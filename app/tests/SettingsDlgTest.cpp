@@ -1,4 +1,5 @@
 // The settings dialog driven through its controls and keys.
+#include <thread>
 #include "FileAssociation.h"
 #include "FileUtil.h"
 #include "SettingsDlg.h"
@@ -123,6 +124,64 @@ TEST_F(SettingsDlgTest, CancelWritesNothing) {
         EXPECT_EQ(dialog->m_hWnd, nullptr) << way;
         EXPECT_TRUE(NothingWritten()) << way;
     }
+}
+
+// Answers the first message box that the given thread shows; keeps its text.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(DWORD threadId)
+        : m_thread([this, threadId] {
+              for (int i = 0; i < 300 && !m_box; ++i) {
+                  ::EnumThreadWindows(threadId, &BoxAnswerer::Look, reinterpret_cast<LPARAM>(this));
+                  if (!m_box) ::Sleep(50);
+              }
+          }) {}
+    ~BoxAnswerer() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+    // Waits until the box was answered (or the search gave up).
+    std::wstring Text() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_text;
+    }
+
+private:
+    static BOOL CALLBACK Look(HWND window, LPARAM self) {
+        wchar_t className[16] = {};
+        ::GetClassNameW(window, className, 16);
+        HWND text = ::GetDlgItem(window, 0xFFFF);   // a message box's text
+        if (std::wstring(className) != L"#32770" || !text || !::IsWindowVisible(window)) return TRUE;
+        auto* answerer = reinterpret_cast<BoxAnswerer*>(self);
+        wchar_t buffer[512] = {};
+        ::GetWindowTextW(text, buffer, 512);
+        answerer->m_text = buffer;
+        answerer->m_box = window;
+        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+        return FALSE;
+    }
+
+    HWND m_box = nullptr;
+    std::wstring m_text;
+    std::thread m_thread;
+};
+
+TEST_F(SettingsDlgTest, RegistryFailureIsShownInABox) {
+    // Every registry place refuses writes (an invalid root handle).
+    const RegistryPlace refusing{reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x7ffffff0)), L"x"};
+    RegistryPlaces limited{refusing, refusing, refusing, refusing};
+    auto dialog = std::make_unique<settingDlg>(nullptr, limited);
+    ASSERT_TRUE(dialog->Create(IDD_SETTINGS));
+    Click(*dialog, IDC_SETTING_AUTOSTART);
+    Click(*dialog, IDC_SETTING_AUTOLINK);
+    BoxAnswerer answerer(::GetCurrentThreadId());
+    Click(*dialog, IDC_SETTING_OK);
+    std::wstring text = answerer.Text();
+    EXPECT_NE(text.find(L"开机自动启动"), std::wstring::npos) << text;
+    EXPECT_NE(text.find(L"APK"), std::wstring::npos) << text;
+    EXPECT_EQ(dialog->m_hWnd, nullptr);
+    EXPECT_EQ(Ini(L"autostart"), L"<missing>");
+    EXPECT_EQ(Ini(L"autolink"), L"<missing>");
+    EXPECT_EQ(Ini(L"installlc"), L"2");   // what could be saved is
 }
 
 } // namespace
