@@ -90,6 +90,8 @@ bool ApkAssociation::Remove() const {
     return removed;
 }
 
+bool RegisterApkAssociation() { return ApkAssociation().Register(); }
+
 bool CheckApkAssociation(const RegistryPlaces& places) {
     if (ConfigRead(L"autolink", L"0") != L"1") return true;
     ApkAssociation association(places);

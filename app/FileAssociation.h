@@ -31,6 +31,10 @@ private:
     std::wstring m_program;
 };
 
-// Start-up: when autolink is "1" and .apk files are not ours, registers them.
-// False only when that registration failed.
+// The program's own association, registered where the program keeps it.
+bool RegisterApkAssociation();
+
+// Start-up (the main window calls it when allwayslink is "1"): when autolink
+// is "1" and .apk files are not ours, registers them. False only when that
+// registration failed; the caller decides whether to tell the user.
 bool CheckApkAssociation(const RegistryPlaces& places = {});

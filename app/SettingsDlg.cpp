@@ -88,7 +88,7 @@ SettingsChoice settingDlg::Choice() const {
     return choice;
 }
 
-void settingDlg::OnOK() {
+void settingDlg::OnSave() {
     std::vector<std::wstring> failures = SaveSettingsChoice(Choice(), m_places);
     if (!failures.empty()) {
         std::wstring text;
@@ -100,7 +100,7 @@ void settingDlg::OnOK() {
 
 bool settingDlg::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        OnOK();
+        OnSave();
         return true;
     }
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) {
@@ -145,7 +145,7 @@ LRESULT settingDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             switch (LOWORD(wParam)) {
-            case IDC_SETTING_OK: OnOK(); return 0;
+            case IDC_SETTING_OK: OnSave(); return 0;
             case IDC_SETTING_CANCEL:
             case IDC_SETTING_CLOSE: OnCancel(); return 0;
             }

@@ -15,11 +15,13 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
-    void OnOK() override;   // save, then close
+    void OnOK() override { OnSave(); }   // also the Enter key
     bool PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Saves what the controls show, tells what could not be saved, and closes.
+    void OnSave();
     void PlaceControls();
     void Show(const SettingsChoice& choice);
     bool IsChecked(int id) const;
