@@ -13,3 +13,8 @@ std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue) {
 bool ConfigWrite(const wchar_t* key, const wchar_t* value) {
     return WritePrivateProfileStringW(L"system", key, value, ConfigPath().c_str()) != FALSE;
 }
+
+
+bool RemindOnClose() { return ConfigRead(L"notRemind", L"error") == L"0"; }
+
+bool CloseToTray() { return ConfigRead(L"closeType", L"error") == L"0"; }

@@ -39,19 +39,19 @@ header() {
     -font "$font" -pointsize 12 -fill "$dim" -gravity West -annotate +16+0 "$1" -strip "PNG32:$2"
 }
 
-# caption <out> <glyph draw> <hover bg> <pressed bg>: a 32x31 caption button strip.
+# caption <out> <glyph draw> <hover bg> <pressed bg> [size]: a caption button strip (32x31).
 caption() {
-  local out=$1 glyph=$2 hov=$3 prs=$4 t i bg fg
+  local out=$1 glyph=$2 hov=$3 prs=$4 size=${5:-32x31} t i bg fg
   t=$(mktemp -d)
   for i in 0 1 2 3; do
     case $i in 0) bg='none'; fg="$text" ;; 1) bg=$hov; fg=$white ;; 2) bg=$prs; fg=$white ;; 3) bg='none'; fg=$dim ;; esac
-    convert -size 32x31 "xc:$bg" -stroke "$fg" -strokewidth 1.6 -fill none -draw "$glyph" "$t/$i.png"
+    convert -size "$size" "xc:$bg" -stroke "$fg" -strokewidth 1.6 -fill none -draw "$glyph" "$t/$i.png"
   done
   convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$out"
   rm -rf "$t"
 }
 
-mkdir -p main login myphone
+mkdir -p main login myphone setting
 
 # Window background: account corner, column, top bar with the product name, content area.
 convert -size 1024x715 "xc:$content" \
@@ -93,6 +93,36 @@ convert -size 50x50 "xc:$avatar_bg" -fill '#8a8e97' -draw 'circle 25,19 25,28' \
 convert -size 50x50 "xc:$account" -fill none -draw 'matte 25,25 floodfill' \
   \( -size 50x50 xc:black -fill white -draw 'circle 24.5,24.5 24.5,0' \) \
   -alpha off -compose CopyOpacity -composite -channel A -negate +channel -strip PNG32:login/zhegai.png
+
+# button <out> <w> <h> <label> <fg> <border> <normal> <hover> <pressed>: a rounded
+# push button strip (the fourth frame greyed).
+button() {
+  local out=$1 w=$2 h=$3 label=$4 fg=$5 border=$6 t i bg color
+  t=$(mktemp -d)
+  for i in 0 1 2 3; do
+    case $i in 0) bg=$7; color=$fg ;; 1) bg=$8; color=$fg ;; 2) bg=$9; color=$fg ;; 3) bg='#e4e6ea'; color='#a0a3a9' ;; esac
+    convert -size "${w}x${h}" xc:none -fill "$bg" -stroke "$border" -strokewidth 1 \
+      -draw "roundrectangle 0.5,0.5 $((w - 1)).5,$((h - 1)).5 4,4" -stroke none \
+      -font "$font" -pointsize 13 -fill "$color" -gravity center -annotate +0+0 "$label" "$t/$i.png"
+  done
+  convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$out"
+  rm -rf "$t"
+}
+
+# Settings dialog: a dark title bar, white rows with hairlines between the
+# groups, and a light footer under the buttons.
+convert -size 561x361 "xc:$white" \
+  -fill "$topbar" -draw 'rectangle 0,0 560,37' \
+  -fill "$accent" -draw 'roundrectangle 14,10 32,28 4,4' \
+  -stroke "$white" -strokewidth 1.6 -fill none -draw 'circle 23,19 23,23' -stroke none \
+  -font "$font" -pointsize 14 -fill "$white" -gravity NorthWest -annotate +42+9 '系统设置' \
+  -fill '#eceef1' -draw 'rectangle 40,117 520,117' -draw 'rectangle 40,165 520,165' -draw 'rectangle 40,213 520,213' \
+  -fill '#f5f6f8' -draw 'rectangle 1,272 559,359' -fill '#e2e4e8' -draw 'rectangle 1,272 559,272' \
+  -fill none -stroke '#c9ccd2' -strokewidth 1 -draw 'rectangle 0,0 560,360' \
+  -strip PNG32:setting/xitongshezhibg.png
+button setting/quedingtuichu.png 80 25 '确定' "$white" '#e06a12' "$accent" '#ff9540' '#d9661a'
+button setting/quxiaotuichu.png 80 25 '取消' '#4a4d55' '#c9ccd2' "$white" "$content" '#e4e6ea'
+caption setting/wz_setting_close.png 'line 10,10 20,20 line 20,10 10,20' '#e04343' '#b83232' 30x30
 
 # Program icon: an orange rounded square with a white "T".
 t=$(mktemp -d)

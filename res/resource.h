@@ -30,3 +30,22 @@
 #define ID_TRAY_ABOUT               32772
 #define ID_TRAY_SETTINGS            32773
 #define ID_TRAY_EXIT                32774
+
+// Settings dialog
+#define IDD_SETTINGS                141
+#define IDC_SETTING_OK              1011
+#define IDC_SETTING_CLOSE           1012
+#define IDC_SETTING_CANCEL          1013
+#define IDC_SETTING_AUTOSTART       1014
+#define IDC_SETTING_INSTALL_PHONE   1015
+#define IDC_SETTING_INSTALL_SDCARD  1016
+#define IDC_SETTING_AUTOLINK        1017
+#define IDC_SETTING_ALWAYS_CHECK    1018
+#define IDC_SETTING_INSTALL_AUTO    1043
+#define IDC_SETTING_CLOSE_LABEL     1117
+#define IDC_SETTING_CLOSE_TRAY      1118
+#define IDC_SETTING_CLOSE_EXIT      1119
+#define IDC_SETTING_SYSTEM_LABEL    1138
+#define IDC_SETTING_LINK_LABEL      1139
+#define IDC_SETTING_INSTALL_LABEL   1140
+#define IDC_SETTING_CLOSE_ASK       1141
