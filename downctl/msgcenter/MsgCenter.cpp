@@ -6,6 +6,7 @@
 #include <map>
 
 #include "Lock.h"
+#include "PinnedThread.h"
 
 namespace {
 
@@ -65,7 +66,6 @@ int32_t ReadInt(const uint8_t* p) {
 struct CMsgCenter::Core {
     std::wstring name;
     std::wstring blockName;
-    HMODULE module = nullptr;       // keeps our code mapped while the thread runs
     HANDLE mapping = nullptr;
     HANDLE file = INVALID_HANDLE_VALUE;
     std::wstring filePath;
@@ -171,21 +171,14 @@ void CMsgCenter::Core::Dispatch(UINT message, WPARAM kind, LPARAM senderThread) 
 
 namespace {
 
-DWORD WINAPI MsgThreadProc(void* param) {
-    auto* holder = static_cast<std::shared_ptr<CMsgCenter::Core>*>(param);
-    HMODULE module = (*holder)->module;
-    {
-        std::shared_ptr<CMsgCenter::Core> core = std::move(*holder);
-        delete holder;
-        MSG msg;
-        // Create the queue before looking at the stop flag: a stop that
-        // could not post its quit message has set the flag by now.
-        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-        while (!core->stopping && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (msg.hwnd == nullptr && msg.message >= WM_USER) core->Dispatch(msg.message, msg.wParam, msg.lParam);
-        }
+void MsgThreadProc(CMsgCenter::Core& core) {
+    MSG msg;
+    // Create the queue before looking at the stop flag: a stop that
+    // could not post its quit message has set the flag by now.
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    while (!core.stopping && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.hwnd == nullptr && msg.message >= WM_USER) core.Dispatch(msg.message, msg.wParam, msg.lParam);
     }
-    FreeLibraryAndExitThread(module, 0);
 }
 
 }  // namespace
@@ -233,17 +226,9 @@ void CMsgCenter::Register() {
     }
     if (!c.view) return;
 
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&MsgThreadProc),
-                            &c.module))
-        return;
-    auto* holder = new std::shared_ptr<Core>(core_);
     DWORD tid = 0;
-    thread_ = CreateThread(nullptr, 0, MsgThreadProc, holder, 0, &tid);
-    if (!thread_) {
-        delete holder;
-        FreeLibrary(c.module);
-        return;
-    }
+    thread_ = StartPinnedThread([core = core_] { MsgThreadProc(*core); }, &tid);
+    if (!thread_) return;
     c.threadId = tid;
 
     auto* header = reinterpret_cast<MsgCenterHeader*>(c.view);
@@ -332,6 +317,10 @@ void CMsgCenter::SendText(const std::wstring& text, const wchar_t* target, int i
     std::memcpy(slot, text.data(), chars * sizeof(wchar_t));
     std::memset(slot + chars * sizeof(wchar_t), 0, sizeof(wchar_t));
     if (!target || !*target) return;
+    // A receiver that answered an earlier send only after its time-out left
+    // the event set; waiting on that would return before this text was read,
+    // and the next send would overwrite it.
+    ResetEvent(core_->done);
     // A receiver whose thread blocks or ends after the post never answers.
     if (PostToMember(target, kMsgKindText, id)) WaitForSingleObject(core_->done, doneTimeout_);
 }
@@ -360,8 +349,8 @@ int WaitOrderEvent(int n, DWORD timeoutMs) {
     std::wstring name = OrderEventName(n);
     HANDLE event = OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str());
     if (!event) event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
-    if (!event) return 0;
-    DWORD r = WaitForSingleObject(event, timeoutMs);
+    if (!event) return 1;
+    WaitForSingleObject(event, timeoutMs);
     CloseHandle(event);
-    return r == WAIT_OBJECT_0 ? 1 : 0;
+    return 1;
 }

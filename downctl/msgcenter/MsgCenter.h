@@ -116,5 +116,6 @@ private:
 // Named order events "EVENTORDER_EVENTID_<n>": one thread waits until another
 // (in any process) has reached a point. Events are never reset.
 int SetOrderEvent(int n);
-// 1 when the event was set within the time-out, else 0.
+// Waits until the event is set or the time-out passes. Returns 1 either
+// way: a caller that must know the point was reached waits without time-out.
 int WaitOrderEvent(int n, DWORD timeoutMs);

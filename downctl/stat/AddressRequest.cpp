@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include "InternetHandle.h"
 #include "StatReporter.h"
 #include "StatValues.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -17,7 +19,7 @@ constexpr DWORD kTimeoutMs = 30000;
 std::string QueryValue(const std::wstring& text) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (unsigned char c : Utf16ToUtf8(text)) {
+    for (unsigned char c : WideToUtf8(text)) {
         if (c == ' ') {
             out += '+';
         } else if (c < 0x21 || c > 0x7E || strchr("&=#%+?", c)) {
@@ -31,20 +33,12 @@ std::string QueryValue(const std::wstring& text) {
     return out;
 }
 
-struct InternetHandle {
-    HINTERNET handle;
-    explicit InternetHandle(HINTERNET h) : handle(h) {}
-    ~InternetHandle() {
-        if (handle) InternetCloseHandle(handle);
-    }
-};
-
 }  // namespace
 
 std::string DownloadAddressQuery(const CStatReporter& settings, int virtualisation, const std::wstring& label) {
     return "mg_stat.fcg?u=2102&u1=" + QueryValue(settings.GetProVersion()) + "&u2=" + QueryValue(GetAdapterAddress()) +
            "&u3=" + QueryValue(settings.Channel()) + "&u4=" + QueryValue(GetProcessorName()) +
-           "&u5=" + std::to_string(virtualisation) + "&u6=" + UrlEncode(Utf16ToUtf8(label));
+           "&u5=" + std::to_string(virtualisation) + "&u6=" + UrlEncode(WideToUtf8(label));
 }
 
 std::wstring RequestDownloadAddress(const CStatReporter& settings, int virtualisation, const std::wstring& label) {
@@ -56,29 +50,26 @@ std::wstring RequestDownloadAddress(const CStatReporter& settings, int virtualis
         host.resize(colon);
     }
     InternetHandle session(InternetOpenW(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session.handle) return L"";
+    if (!session) return L"";
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
-        InternetSetOptionW(session.handle, option, const_cast<DWORD*>(&kTimeoutMs), sizeof kTimeoutMs);
+        InternetSetOptionW(session.Get(), option, const_cast<DWORD*>(&kTimeoutMs), sizeof kTimeoutMs);
     InternetHandle connection(
-        InternetConnectW(session.handle, host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection.handle) return L"";
+        InternetConnectW(session.Get(), host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection) return L"";
     std::string path = "/" + DownloadAddressQuery(settings, virtualisation, label);
-    InternetHandle request(HttpOpenRequestA(connection.handle, "POST", path.c_str(), nullptr, nullptr, nullptr,
+    InternetHandle request(HttpOpenRequestA(connection.Get(), "POST", path.c_str(), nullptr, nullptr, nullptr,
                                             INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_RELOAD, 0));
-    if (!request.handle) return L"";
+    if (!request) return L"";
     static const char header[] = "Content-Type: application/x-www-form-urlencoded";
-    if (!HttpSendRequestA(request.handle, header, sizeof header - 1, nullptr, 0)) return L"";
+    if (!HttpSendRequestA(request.Get(), header, sizeof header - 1, nullptr, 0)) return L"";
     DWORD status = 0, size = sizeof status;
     // An error page is no address.
-    if (!HttpQueryInfoW(request.handle, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
+    if (!HttpQueryInfoW(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
         status != 200)
         return L"";
     std::string answer(kMaxAnswerBytes, '\0');
     DWORD got = 0;
-    if (!InternetReadFile(request.handle, answer.data(), kMaxAnswerBytes, &got)) return L"";
+    if (!InternetReadFile(request.Get(), answer.data(), kMaxAnswerBytes, &got)) return L"";
     answer.resize(got);
-    int n = MultiByteToWideChar(CP_ACP, 0, answer.data(), static_cast<int>(answer.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, answer.data(), static_cast<int>(answer.size()), wide.data(), n);
-    return wide;
+    return AnsiToWide(answer);
 }

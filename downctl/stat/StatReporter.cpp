@@ -6,40 +6,34 @@
 #include <vector>
 
 #include "Lock.h"
+#include "PinnedThread.h"
 #include "StatValues.h"
+#include "TextConvert.h"
 
 struct CStatReporter::Queue {
     CriticalSection lock;
     std::vector<std::wstring> addresses;
     HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::atomic<bool> stopping{false};
-    HMODULE module = nullptr;  // keeps this code mapped while the worker runs
     ~Queue() { CloseHandle(wake); }
 };
 
 namespace {
 
-DWORD WINAPI ReportWorker(void* param) {
-    auto* holder = static_cast<std::shared_ptr<CStatReporter::Queue>*>(param);
-    HMODULE module = (*holder)->module;
-    {
-        std::shared_ptr<CStatReporter::Queue> queue = std::move(*holder);
-        delete holder;
-        while (WaitForSingleObject(queue->wake, INFINITE) == WAIT_OBJECT_0 && !queue->stopping) {
-            std::vector<std::wstring> batch;
-            {
-                LockGuard guard(queue->lock);
-                batch.swap(queue->addresses);
-            }
-            for (const auto& address : batch) {
-                if (queue->stopping) break;
-                wchar_t file[MAX_PATH] = {};
-                // A failed report is not retried; the server's answer is not used.
-                URLDownloadToCacheFileW(nullptr, address.c_str(), file, MAX_PATH, 0, nullptr);
-            }
+void ReportWorker(CStatReporter::Queue& queue) {
+    while (WaitForSingleObject(queue.wake, INFINITE) == WAIT_OBJECT_0 && !queue.stopping) {
+        std::vector<std::wstring> batch;
+        {
+            LockGuard guard(queue.lock);
+            batch.swap(queue.addresses);
+        }
+        for (const auto& address : batch) {
+            if (queue.stopping) break;
+            wchar_t file[MAX_PATH] = {};
+            // A failed report is not retried; the server's answer is not used.
+            URLDownloadToCacheFileW(nullptr, address.c_str(), file, MAX_PATH, 0, nullptr);
         }
     }
-    FreeLibraryAndExitThread(module, 0);
 }
 
 }  // namespace
@@ -61,18 +55,11 @@ CStatReporter::CStatReporter(const std::wstring& libraryConfig, const std::wstri
     enabled_ = GetPrivateProfileIntW(L"Setting", L"stat", 1, libraryConfig.c_str()) == 1;
     statHost_ = GetStatHost(libraryConfig);
 
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ReportWorker),
-                           &queue_->module)) {
-        auto* holder = new std::shared_ptr<Queue>(queue_);
-        HANDLE thread = CreateThread(nullptr, 0, ReportWorker, holder, 0, nullptr);
-        if (thread) {
-            CloseHandle(thread);
-        } else {
-            delete holder;
-            FreeLibrary(queue_->module);
-            enabled_ = false;
-        }
-    }
+    HANDLE thread = StartPinnedThread([queue = queue_] { ReportWorker(*queue); });
+    if (thread)
+        CloseHandle(thread);
+    else
+        enabled_ = false;
 }
 
 CStatReporter::~CStatReporter() { Shutdown(); }
@@ -87,7 +74,7 @@ void CStatReporter::Shutdown() {
 }
 
 std::wstring CStatReporter::ReportAddress(const std::wstring& code, const std::wstring& extra) const {
-    std::string encoded = UrlEncode(Utf16ToUtf8(extra));
+    std::string encoded = UrlEncode(WideToUtf8(extra));
     return L"http://" + statHost_ + L"/mg_stat.fcg?u=" + code + L"&u1=" + proVersion_ + L"&u2=" + adapter_ +
            L"&u3=" + channel_ + L"&uv=" + oriVersion_ + L"&uc=" + customize_ +
            std::wstring(encoded.begin(), encoded.end());

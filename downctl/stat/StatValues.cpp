@@ -5,18 +5,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "FileUtil.h"
+#include "TextConvert.h"
+
 namespace {
 
 constexpr wchar_t kSection[] = L"Setting";
+constexpr wchar_t kConfigName[] = L"QelConfig.ini";
 constexpr wchar_t kDefaultStatHost[] = L"stat.nimbrel.com";
-
-std::wstring ConfigBeside(HMODULE module) {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
-    std::wstring folder(path, n);
-    folder.resize(folder.find_last_of(L'\\') + 1);
-    return folder + L"QelConfig.ini";
-}
 
 }  // namespace
 
@@ -24,10 +20,10 @@ std::wstring LibraryConfigPath() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&LibraryConfigPath), &self);
-    return ConfigBeside(self);
+    return GetModuleDir(self) + kConfigName;
 }
 
-std::wstring ProgramConfigPath() { return ConfigBeside(nullptr); }
+std::wstring ProgramConfigPath() { return GetModuleDir() + kConfigName; }
 
 std::wstring ReadConfigText(const std::wstring& path, const wchar_t* key, const wchar_t* defaultValue, DWORD maxChars) {
     std::vector<wchar_t> buffer(maxChars + 1);
@@ -64,13 +60,6 @@ std::wstring GetProcessorName() {
     RegCloseKey(key);
     if (status != ERROR_SUCCESS || type != REG_SZ) return L"";
     return std::wstring(name, wcsnlen(name, bytes / sizeof(wchar_t)));
-}
-
-std::string Utf16ToUtf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 std::string UrlEncode(const std::string& bytes) {

@@ -15,8 +15,7 @@ std::wstring GetAdapterAddress();
 std::wstring GetChannel(const std::wstring& programConfig = ProgramConfigPath());
 // The processor's name from the registry; empty when unknown.
 std::wstring GetProcessorName();
-std::string Utf16ToUtf8(const std::wstring& text);
-// Letters and digits stay, "=" and "&" stay, white space becomes "+",
+// Applied to UTF-8 bytes (WideToUtf8). Letters and digits stay, "=" and "&" stay, white space becomes "+",
 // every other byte "%XX".
 std::string UrlEncode(const std::string& bytes);
 

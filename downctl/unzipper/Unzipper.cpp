@@ -5,7 +5,10 @@
 #include <minizip/iowin32.h>
 
 #include <cwctype>
+#include <string_view>
 #include <vector>
+
+#include "TextConvert.h"
 
 namespace {
 
@@ -13,14 +16,6 @@ constexpr DWORD kPieceBytes = 2048;
 constexpr uint16_t kUtf8NameFlag = 1 << 11;
 constexpr int kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;
-
-std::wstring NameToWide(const char* bytes, size_t size, bool utf8) {
-    UINT codePage = utf8 ? CP_UTF8 : CP_ACP;
-    int n = MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes, static_cast<int>(size), wide.data(), n);
-    return wide;
-}
 
 bool IsDeviceName(std::wstring part) {
     size_t dot = part.find(L'.');
@@ -83,6 +78,21 @@ bool PrepareInside(const std::wstring& base, const std::wstring& relative, bool 
     std::wstring target = base + relative;
     DWORD attributes = GetFileAttributesW(target.c_str());
     return attributes == INVALID_FILE_ATTRIBUTES || (!IsLink(attributes) && inside(target));
+}
+
+// Opens the target for writing without following it into another file's
+// content: an existing file with more than one link (or whose links cannot
+// be counted) would carry the write to wherever its other names lie.
+HANDLE OpenTargetAlone(const std::wstring& target) {
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (existed && (!GetFileInformationByHandle(file, &info) || info.nNumberOfLinks > 1 || !SetEndOfFile(file))) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file;
 }
 
 std::wstring WithSlash(std::wstring folder) {
@@ -171,7 +181,8 @@ bool CUnzipper::GetFileInfo(UnzipEntryInfo& info) {
     if (unzGetCurrentFileInfo64(zip_, &raw, name, sizeof name - 1, nullptr, 0, comment, sizeof comment - 1) != UNZ_OK)
         return false;
     size_t nameBytes = raw.size_filename < sizeof name - 1 ? raw.size_filename : sizeof name - 1;
-    info.name = NameToWide(name, nameBytes, raw.flag & kUtf8NameFlag);
+    std::string_view stored(name, nameBytes);
+    info.name = (raw.flag & kUtf8NameFlag) ? Utf8ToWide(stored) : AnsiToWide(stored);
     for (auto& c : info.name)
         if (c == L'/') c = L'\\';
     info.comment.assign(comment, raw.size_file_comment < sizeof comment - 1 ? raw.size_file_comment : sizeof comment - 1);
@@ -197,21 +208,28 @@ bool CUnzipper::UnzipFile(const std::wstring& folder, bool ignorePaths) {
     if (!PrepareInside(base, relative, false)) return false;
     std::wstring target = base + relative;
 
-    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Refused before anything is written when the declared size alone breaks the limit.
+    if (written_ > totalLimit_ || info.size > totalLimit_ - written_) return false;
+    HANDLE file = OpenTargetAlone(target);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = unzOpenCurrentFile(zip_) == UNZ_OK;
     if (ok) {
         std::vector<char> piece(kPieceBytes);
+        uint64_t entryBytes = 0;
         for (;;) {
             int got = unzReadCurrentFile(zip_, piece.data(), kPieceBytes);
             if (got == 0) break;
+            // An entry that yields more than it declared is lying about its size.
+            entryBytes += got > 0 ? static_cast<uint64_t>(got) : 0;
             DWORD wrote = 0;
-            if (got < 0 || !WriteFile(file, piece.data(), static_cast<DWORD>(got), &wrote, nullptr) ||
+            if (got < 0 || entryBytes > info.size ||
+                !WriteFile(file, piece.data(), static_cast<DWORD>(got), &wrote, nullptr) ||
                 wrote != static_cast<DWORD>(got)) {
                 ok = false;
                 break;
             }
         }
+        written_ += entryBytes;
         // A bad checksum shows up when the entry is closed.
         if (unzCloseCurrentFile(zip_) != UNZ_OK) ok = false;
     }
@@ -222,6 +240,7 @@ bool CUnzipper::UnzipFile(const std::wstring& folder, bool ignorePaths) {
             SetFileTime(file, &utc, nullptr, &utc);
     }
     CloseHandle(file);
+    if (!ok) DeleteFileW(target.c_str());  // a cut or corrupt file is worse than none
     return ok;
 }
 
@@ -236,8 +255,10 @@ bool CUnzipper::UnzipAll(const std::wstring& folder, bool ignorePaths) {
     return true;
 }
 
-bool CUnzipper::Unzip(const std::wstring& archive, const std::wstring& folder, bool ignorePaths) {
+bool CUnzipper::Unzip(const std::wstring& archive, const std::wstring& folder, bool ignorePaths,
+                      uint64_t totalLimit) {
     CUnzipper unzipper;
+    unzipper.SetTotalLimit(totalLimit);
     if (!unzipper.Open(archive)) return false;
     return unzipper.UnzipAll(folder.empty() ? unzipper.ArchiveFolder() : folder, ignorePaths);
 }

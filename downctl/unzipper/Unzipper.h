@@ -3,7 +3,9 @@
 // UTF-16 path; entry names come from outside (a downloaded archive), so an
 // entry is written only inside the output folder: names with "..", drive
 // letters, absolute or device names, and link entries are refused, and no
-// folder on the way may be a link.
+// folder on the way may be a link. An existing file is overwritten only when
+// it has no other hard link, and what is written is bounded: an entry by its
+// declared size, an archive by a total.
 #include <windows.h>
 #include <cstdint>
 #include <string>
@@ -27,9 +29,12 @@ public:
     CUnzipper(const CUnzipper&) = delete;
     CUnzipper& operator=(const CUnzipper&) = delete;
 
+    static constexpr uint64_t kDefaultTotalLimit = 1ull << 30;
+
     // True when every entry was extracted into folder (created when missing);
     // an archive without entries, or any refused entry, gives false.
-    static bool Unzip(const std::wstring& archive, const std::wstring& folder, bool ignorePaths);
+    static bool Unzip(const std::wstring& archive, const std::wstring& folder, bool ignorePaths,
+                      uint64_t totalLimit = kDefaultTotalLimit);
 
     bool Open(const std::wstring& archive);   // closes an open one first
     void Close();
@@ -40,6 +45,8 @@ public:
     bool UnzipFile(const std::wstring& folder, bool ignorePaths);
     bool UnzipAll(const std::wstring& folder, bool ignorePaths);
     const std::wstring& ArchiveFolder() const { return archiveFolder_; }
+    // Bytes all extractions of this object may write together.
+    void SetTotalLimit(uint64_t bytes) { totalLimit_ = bytes; }
 
     // The entry name as a path relative to the output folder, or empty when
     // it would leave the folder or name a device. Exposed for tests.
@@ -48,6 +55,8 @@ public:
 private:
     void* zip_ = nullptr;           // unzFile
     std::wstring archiveFolder_;    // default output folder
+    uint64_t totalLimit_ = kDefaultTotalLimit;
+    uint64_t written_ = 0;
 };
 
 // Creates the folder and its parents; false when a step fails, a step is a

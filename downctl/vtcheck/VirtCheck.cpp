@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "FileUtil.h"
+
 namespace {
 
 constexpr char kMarker[] = "Final returnValue = ";
@@ -25,8 +27,6 @@ bool IsWindows8OrLater() {
                                          VER_MINORVERSION, VER_GREATER_EQUAL);
     return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION, mask);
 }
-
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // The tool only runs in the Windows 7 compatibility layer on later systems.
 void AskForWindows7Layer(const std::wstring& tool) {
@@ -63,10 +63,12 @@ int CVirtCheck::Run() {
     if (remembered_ >= 0) return remembered_;
     std::wstring tool = ToolPath();
     std::wstring driver = tool.substr(0, tool.find_last_of(L'\\') + 1) + L"detecthav.sys";
-    if (!Exists(tool) || !Exists(driver)) return kVirtToolMissing;
+    if (!FileExists(tool) || !FileExists(driver)) return kVirtToolMissing;
     if (IsWindows8OrLater()) AskForWindows7Layer(tool);
 
     std::wstring log = LogPath();
+    // A log left by an earlier run must never pass for this run's result.
+    if (!DeleteFileW(log.c_str()) && FileExists(log)) return kVirtLogOpenFailed;
     std::wstring commandLine = L" /q /log \"" + log + L"\"";
     STARTUPINFOW startup = {sizeof startup};
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -83,7 +85,7 @@ int CVirtCheck::Run() {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
-    if (!Exists(log)) return kVirtNoLog;
+    if (!FileExists(log)) return kVirtNoLog;
     HANDLE file = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return kVirtLogOpenFailed;
@@ -110,10 +112,7 @@ int CheckVirtualization() {
     HMODULE self = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                        reinterpret_cast<LPCWSTR>(&CheckVirtualization), &self);
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(self, path, MAX_PATH);
-    std::wstring folder(path, n);
-    folder.resize(folder.find_last_of(L'\\') + 1);
+    std::wstring folder = GetModuleDir(self);
     static CVirtCheck check(folder);
     return check.Run();
 }

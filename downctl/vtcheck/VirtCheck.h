@@ -10,7 +10,7 @@ enum VirtCheckResult : int {
     kVirtToolMissing = -2,    // the tool or its driver file is missing
     kVirtStartFailed = -3,    // the tool failed to start
     kVirtNoLog = -4,          // the tool left no log
-    kVirtLogOpenFailed = -5,  // the log failed to open
+    kVirtLogOpenFailed = -5,  // the log failed to open, or an old log could not be removed
 };
 // Otherwise the result is the tool's "Final returnValue" + 1.
 

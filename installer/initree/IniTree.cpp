@@ -49,8 +49,14 @@ public:
                 token_.clear();
                 break;
             case ']':
-                ++depth_;
-                stack_.push_back(MakeNode());
+                // Past the nesting limit a section is made but not opened:
+                // a tree without bound would exhaust the stack when freed.
+                if (stack_.size() < CIniTree::kMaxDepth) {
+                    ++depth_;
+                    stack_.push_back(MakeNode());
+                } else {
+                    MakeNode();
+                }
                 state_ = State::LineDone;
                 break;
             default:

@@ -22,6 +22,7 @@ class CIniTree {
 public:
     static constexpr size_t kMaxFileBytes = 20480;  // the rest of a file is ignored
     static constexpr size_t kMaxTokenBytes = 259;   // longer items are cut
+    static constexpr size_t kMaxDepth = 32;         // deeper sections stay at this level
 
     // Reads the file (one read of at most kMaxFileBytes) into the tree under
     // root; a file that cannot be read gives an empty tree.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <vector>
 #include <string>
 #include <thread>
@@ -201,6 +202,34 @@ TEST(MsgCenter, ReceiverThatNeverAnswersHoldsTheSenderOnlyForTheTimeout) {
     CloseHandle(release);
 }
 
+TEST(MsgCenter, LateAnswerToATimedOutSendDoesNotReleaseTheNextOne) {
+    std::wstring scope = UniqueScope();
+    CMsgCenter downloader(L"downloader", scope);
+    CMsgCenter plugin(L"oxbrin", scope);
+    std::mutex lock;
+    std::vector<std::wstring> texts;
+    plugin.RegisterHandler(IPC_SETUP_PROGRESS, [&](const MsgCenterMessage& m) {
+        bool first = texts.empty();
+        Sleep(first ? 600 : 300);  // the first answer comes after the sender gave up
+        std::lock_guard<std::mutex> guard(lock);
+        texts.push_back(m.text);
+    });
+    auto received = [&] {
+        std::lock_guard<std::mutex> guard(lock);
+        return texts;
+    };
+    downloader.SetDoneTimeout(200);
+    downloader.SendText(L"0|1", L"oxbrin", IPC_SETUP_PROGRESS);
+    Sleep(800);  // the late answer has come in by now
+    ASSERT_EQ(received().size(), 1u);
+    downloader.SetDoneTimeout(5000);
+    downloader.SendText(L"0|2", L"oxbrin", IPC_SETUP_PROGRESS);
+    EXPECT_EQ(received(), (std::vector<std::wstring>{L"0|1", L"0|2"})) << "the send returns after its text was handled";
+    downloader.SendText(L"0|3", L"oxbrin", IPC_SETUP_PROGRESS);
+    EXPECT_TRUE(plugin.Stop(5000));
+    EXPECT_EQ(received(), (std::vector<std::wstring>{L"0|1", L"0|2", L"0|3"}));
+}
+
 TEST(MsgCenter, FullBlockRefusesASixteenthRecord) {
     std::wstring scope = UniqueScope();
     std::vector<std::unique_ptr<CMsgCenter>> members;
@@ -359,7 +388,9 @@ TEST(OrderEvent, SetBeforeWaitAndWaitBeforeSet) {
     waiter.join();
     EXPECT_EQ(woke, 1);
 
-    EXPECT_EQ(WaitOrderEvent(UniqueOrderEvent(), 50), 0);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(WaitOrderEvent(UniqueOrderEvent(), 200), 1) << "a time-out is not reported";
+    EXPECT_GE(GetTickCount() - start, 150u);
 }
 
 }  // namespace

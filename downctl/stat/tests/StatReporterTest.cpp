@@ -77,8 +77,8 @@ TEST_F(StatReporterTest, ShutdownDropsQueuedReportsWithoutWaiting) {
 }
 
 TEST(StatValues, UrlEncoding) {
-    EXPECT_EQ(UrlEncode(Utf16ToUtf8(L"a b\té&=/.")), "a+b+%C3%A9&=%2F%2E");
-    EXPECT_EQ(UrlEncode(Utf16ToUtf8(L"云栖鹿")), "%E4%BA%91%E6%A0%96%E9%B9%BF");
+    EXPECT_EQ(UrlEncode(WideToUtf8(L"a b\té&=/.")), "a+b+%C3%A9&=%2F%2E");
+    EXPECT_EQ(UrlEncode(WideToUtf8(L"云栖鹿")), "%E4%BA%91%E6%A0%96%E9%B9%BF");
     std::wstring address = GetAdapterAddress();
     EXPECT_EQ(address.size(), 17u);
     for (wchar_t c : address) EXPECT_TRUE(iswxdigit(c) ? !iswlower(c) : c == L'-');

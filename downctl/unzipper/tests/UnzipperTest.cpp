@@ -231,6 +231,39 @@ TEST_F(UnzipperTest, LinkInsideTheOutputFolderIsNotFollowed) {
     RemoveDirectoryW((out + L"\\a").c_str());
 }
 
+TEST_F(UnzipperTest, FileWithAnotherHardLinkIsNotWrittenThrough) {
+    std::wstring victim = work_ + L"\\victim.txt";
+    std::wstring out = work_ + L"\\out";
+    ASSERT_TRUE(CreateFolderTree(out));
+    HANDLE file = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD wrote;
+    WriteFile(file, "secret", 6, &wrote, nullptr);
+    CloseHandle(file);
+    if (!CreateHardLinkW((out + L"\\a.txt").c_str(), victim.c_str(), nullptr)) GTEST_SKIP() << "no hard links here";
+
+    std::wstring zip = work_ + L"\\h.zip";
+    ASSERT_TRUE(MakeZip(zip, {{"a.txt", "EVIL"}}));
+    EXPECT_FALSE(CUnzipper::Unzip(zip, out, false));
+    EXPECT_EQ(ReadAll(victim), "secret");
+    EXPECT_EQ(ReadAll(out + L"\\a.txt"), "secret") << "the linked name is left as it was";
+
+    // A plain existing file is overwritten as before.
+    ASSERT_TRUE(MakeZip(zip, {{"b.txt", "new"}}));
+    ASSERT_TRUE(CopyFileW(victim.c_str(), (out + L"\\b.txt").c_str(), FALSE));
+    EXPECT_TRUE(CUnzipper::Unzip(zip, out, false));
+    EXPECT_EQ(ReadAll(out + L"\\b.txt"), "new");
+}
+
+TEST_F(UnzipperTest, TotalSizeIsBounded) {
+    std::wstring zip = work_ + L"\\big.zip";
+    ASSERT_TRUE(MakeZip(zip, {{"one.bin", std::string(600, 'a')}, {"two.bin", std::string(600, 'b')}}));
+    std::wstring out = work_ + L"\\out";
+    EXPECT_FALSE(CUnzipper::Unzip(zip, out, false, 1000));
+    EXPECT_EQ(ReadAll(out + L"\\one.bin"), std::string(600, 'a'));
+    EXPECT_FALSE(FileExists(out + L"\\two.bin")) << "nothing of the entry past the limit is written";
+    EXPECT_TRUE(CUnzipper::Unzip(zip, work_ + L"\\out2", false, 1200));
+}
+
 TEST(UnzipperNames, SafeRelativePath) {
     struct {
         const wchar_t* name;

@@ -68,6 +68,21 @@ TEST_F(VirtCheckTest, FailuresAreComputedAgain) {
     EXPECT_EQ(check.Run(), 1);
 }
 
+TEST_F(VirtCheckTest, LogOfAnEarlierRunIsNeverTakenForThisOne) {
+    CVirtCheck check(folder_);
+    WriteText(check.LogPath(), "Final returnValue = 5\r\n");
+    InstallTool("nolog");
+    EXPECT_EQ(check.Run(), kVirtNoLog);
+
+    WriteText(check.LogPath(), "Final returnValue = 5\r\n");
+    HANDLE held = CreateFileW(check.LogPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    InstallTool("result 0");
+    EXPECT_EQ(check.Run(), kVirtLogOpenFailed) << "an old log that cannot be removed fails the check";
+    CloseHandle(held);
+    EXPECT_EQ(check.Run(), 1);
+}
+
 TEST_F(VirtCheckTest, ToolThatCannotStart) {
     InstallTool("result 0");
     WriteText(tool_, "not a program");

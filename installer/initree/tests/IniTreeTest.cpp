@@ -82,6 +82,26 @@ TEST(IniTree, LongTokenIsCutAndParseReplacesTheTree) {
     EXPECT_EQ(Shape(root), "'T'");
 }
 
+TEST(IniTree, DeepNestingIsBounded) {
+    // Follows the last child down; returns the levels and the text at the bottom.
+    auto bottom = [](const IniNode& root, size_t& levels) {
+        const IniNode* node = &root;
+        for (levels = 0; node->ChildCount(); ++levels) node = &CIniTree::NthChild(node->ChildCount() - 1, *node);
+        return node->text;
+    };
+    size_t levels = 0;
+    {
+        IniNode root;
+        CIniTree::Parse(root, std::string(1000000, ']'));
+        bottom(root, levels);
+        EXPECT_LE(levels, CIniTree::kMaxDepth);
+    }  // freeing the tree must not exhaust the stack either
+    IniNode root;
+    CIniTree::Parse(root, std::string(100, ']') + "k=v\r\n");
+    EXPECT_EQ(bottom(root, levels), "v") << "the key still lands under the deepest section";
+    EXPECT_LE(levels, CIniTree::kMaxDepth + 1);
+}
+
 TEST(IniTree, LoadReadsAtMostTheLimitAndMissingFileIsEmpty) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
