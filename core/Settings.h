@@ -6,3 +6,13 @@
 std::wstring ConfigPath();
 std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue);
 bool ConfigWrite(const wchar_t* key, const wchar_t* value);
+
+// What the close button does: ask with the close reminder ("notRemind" "0"),
+// or else hide to the tray ("closeType" "0") or exit. The close button and
+// the settings dialog both go through these, so they share one default.
+constexpr bool kRemindOnCloseDefault = false;
+constexpr bool kCloseToTrayDefault = false;
+bool RemindOnClose();
+bool SetRemindOnClose(bool remind);
+bool CloseToTray();
+bool SetCloseToTray(bool toTray);

@@ -51,7 +51,20 @@ caption() {
   rm -rf "$t"
 }
 
-mkdir -p main login myphone
+# button <out> <w> <h> <label> <bg> <hover bg> <pressed bg>: a dialog button strip.
+button() {
+  local out=$1 w=$2 h=$3 label=$4 t i bg
+  t=$(mktemp -d)
+  for i in 0 1 2 3; do
+    case $i in 0) bg=$5 ;; 1) bg=$6 ;; 2) bg=$7 ;; 3) bg='#b8bac0' ;; esac
+    convert -size "${w}x${h}" xc:none -fill "$bg" -draw "roundrectangle 0,0 $((w - 1)),$((h - 1)) 3,3" \
+      -font "$font" -pointsize 13 -fill "$white" -gravity center -annotate +0+0 "$label" "$t/$i.png"
+  done
+  convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$out"
+  rm -rf "$t"
+}
+
+mkdir -p main login myphone close
 
 # Window background: account corner, column, top bar with the product name, content area.
 convert -size 1024x715 "xc:$content" \
@@ -93,6 +106,17 @@ convert -size 50x50 "xc:$avatar_bg" -fill '#8a8e97' -draw 'circle 25,19 25,28' \
 convert -size 50x50 "xc:$account" -fill none -draw 'matte 25,25 floodfill' \
   \( -size 50x50 xc:black -fill white -draw 'circle 24.5,24.5 24.5,0' \) \
   -alpha off -compose CopyOpacity -composite -channel A -negate +channel -strip PNG32:login/zhegai.png
+
+# Close reminder: title bar, question, the "do not ask again" note beside its check box.
+convert -size 400x200 "xc:$white" \
+  -fill "$topbar" -draw 'rectangle 0,0 399,35' \
+  -font "$font" -pointsize 14 -fill "$white" -gravity NorthWest -annotate +14+9 '关闭提示' \
+  -pointsize 14 -fill '#33363d' -annotate +40+56 '您点击了关闭按钮，您希望：' \
+  -fill '#e4e5e8' -draw 'rectangle 0,160 399,199' \
+  -pointsize 12 -fill '#6b6e75' -annotate +36+173 '不再提醒' \
+  -strip PNG32:close/vq_close_remind_bg.png
+button close/quedingtuichu.png 65 25 '确定' "$accent" '#ff9442' '#d9651a'
+button close/quxiaotuichu.png 65 25 '取消' '#8a8e97' '#a0a4ac' '#6b6e75'
 
 # Program icon: an orange rounded square with a white "T".
 t=$(mktemp -d)
