@@ -1,9 +1,17 @@
 #include "KorvessaDlg.h"
 
 #include <windowsx.h>
+#include <dbt.h>
+#include <shellapi.h>
 #include "FileVersion.h"
-#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
+#include "MainMessages.h"
+#include "MainNavigation.h"
+#include "MainServices.h"
+#include "PhoneLinkState.h"
+#include "Pictures.h"
+#include "ProgramSetup.h"
+#include "SettingsDlg.h"
 #include "StartTexts.h"
 #include "WinApp.h"
 #include "resource.h"
@@ -13,39 +21,23 @@ CkorvessaDlg* g_mainDlg = nullptr;
 namespace {
 
 const wchar_t kProductName[] = L"tesselar手游助手";
+const wchar_t kAboutCaption[] = L"tesselar安卓手游助手";
+const wchar_t kAboutText[] = L"tesselar手游助手\r\n\r\n手机游戏下载、安装与管理。";
+const wchar_t kNewestVersionText[] = L"目前版本为最新版。";
+const wchar_t kSubmitAppUrl[] = L"http://www.tesselar.com/applocation.html";
 const int kWindowWidth = 1024, kWindowHeight = 715;
 const int kDragStripHeight = 95;
 const COLORREF kUserNameBackground = RGB(54, 57, 64);
 const COLORREF kAvatarBackground = RGB(61, 64, 71);
-
-struct NavEntry {
-    int id;
-    const wchar_t* strip;
-    RECT rect;   // x, y, width, height in client pixels (right/bottom hold the size)
-    bool shown;
-};
-
-// Navigation indexes 1 to 10, in order.
-const NavEntry kNavigation[10] = {
-    {IDC_NAV_HOT_PICKS, L"res\\main\\remenjingxuan.png", {0, 118, 160, 32}, true},
-    {IDC_NAV_TENCENT_GAMES, L"res\\main\\tengxunyouxi.png", {0, 158, 160, 32}, true},
-    {IDC_NAV_ONLINE_GAMES, L"res\\main\\wangluoyouxi.png", {0, 198, 160, 32}, true},
-    {IDC_NAV_SINGLE_PLAYER, L"res\\main\\danjiyouxi.png", {0, 238, 160, 32}, true},
-    {IDC_NAV_COMMON_SOFTWARE, L"res\\main\\chanyongruanjian.png", {0, 278, 160, 32}, true},
-    {IDC_NAV_MY_GAMES, L"res\\main\\wodeyouxi.png", {0, 391, 160, 32}, true},
-    {IDC_NAV_MY_GIFT_PACKS, L"res\\main\\wodelibao.png", {0, 424, 160, 32}, true},
-    {IDC_NAV_GIFT_PACKS, L"res\\main\\youxilibaopng.png", {0, 311, 160, 39}, true},
-    {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, false},
-    {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, false},
-};
-
-std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const wchar_t* path) {
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
-}
+// The Android ADB device interface class.
+const GUID kAdbInterfaceClass = {0xF72FE0D4, 0xCBCB, 0x407D, {0x88, 0x14, 0x9E, 0xD6, 0x73, 0xD0, 0xDD, 0x6B}};
 
 } // namespace
+
+LRESULT NavButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == BM_GETCHECK) return IsActive() ? BST_CHECKED : BST_UNCHECKED;
+    return CPngNavButton::WindowProc(msg, wParam, lParam);
+}
 
 CkorvessaDlg::CkorvessaDlg(StartMode mode, CWnd* parent)
     : CDialogEx(IDD_KORVESSA_DIALOG, parent), m_startMode(mode) {
@@ -59,6 +51,8 @@ CkorvessaDlg::~CkorvessaDlg() {
     if (g_mainDlg == this) g_mainDlg = nullptr;
 }
 
+// The program's start-up. The order matters: the databases and the adb tool
+// exist before any thread or page that uses them starts.
 BOOL CkorvessaDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE,
@@ -77,14 +71,21 @@ BOOL CkorvessaDlg::OnInitDialog() {
     font.lfWeight = 200;
     font.lfCharSet = GB2312_CHARSET;
     font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    wcscpy_s(font.lfFaceName, L"微软雅黑");
+    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
     m_userNameFont = ::CreateFontIndirectW(&font);
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
 
+    InstallMainServices();
+    RunService(Services().startWifiListener, m_hWnd);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
+
+    OpenProgramDatabases();
+    g_adbTool = CreateAdbTool();
+    ConnectInstallAfterDownload(g_adbTool);
+    ConnectPhoneAgent(m_hWnd, g_adbTool);
 
     if (m_startMode == StartMode::Apk) {
         // The APK installer dialog runs here once it exists; until then an
@@ -92,33 +93,53 @@ BOOL CkorvessaDlg::OnInitDialog() {
     } else {
         g_installerOpen = 0;
     }
+    RegisterDeviceNotifications();
+    RunService(Services().startUpdateCheck, m_hWnd);
 
     m_background = LoadPicture(L"res\\main\\bodybg_new.png");
-    std::wstring version = FileVersionText(ProgramFilePath());
-    SetWindowText(std::wstring(kProductName) + version);
+    std::wstring title = std::wstring(kProductName) + FileVersionText(ProgramFilePath());
+    SetWindowText(title);
     MoveWindow(0, 0, kWindowWidth, kWindowHeight, true);
     ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) | CS_DROPSHADOW);
 
     m_navIndex = 0;
     BuildNavigation();
+    BuildContentHosts();
     BuildCaptionButtons();
+    m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, title);
+    RunService(Services().startConnectThread, m_hWnd);
 
-    // Packages and icons have their folders; tasks cut short by the last exit
-    // come back paused (or install failed) before anything starts a download.
-    StartDownloadManager();
+    ActOnStartArgument();
+    RunService(Services().autoLogin, m_hWnd);
 
+    SelectNav(kNavHotPicks);
+    ShowPage(kPageHotPicks, true);
+    if (m_startMode == StartMode::Link) OnDownloadManager();
+    ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
+    return FALSE;
+}
+
+void CkorvessaDlg::RegisterDeviceNotifications() {
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof(filter);
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_classguid = kAdbInterfaceClass;
+    // Without it device changes go unnoticed; the start-up connect still runs.
+    ::RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+}
+
+void CkorvessaDlg::StartDownloadFromLink() {
+    const LinkFields& f = g_linkFields;
+    g_windowlessHtmlCtrl.HttpDownloadFile(f[0], f[1], f[2], f[3], f[4], f[5]);
+}
+
+void CkorvessaDlg::ActOnStartArgument() {
     if (m_startMode == StartMode::Link) {
-        const LinkFields& f = g_linkFields;
-        g_windowlessHtmlCtrl.HttpDownloadFile(f[0], f[1], f[2], f[3], f[4], f[5]);
+        StartDownloadFromLink();
     } else if (m_startMode == StartMode::Emulator) {
         CHtmlCtrl browser;
         browser.keydemo(g_startItem);
     }
-
-    ClearNavHighlight(m_navIndex);
-    m_navIndex = 1;
-    m_navButtons[0].SetActive();
-    return FALSE;
 }
 
 void CkorvessaDlg::SetStaticPicture(int id, const wchar_t* path, const RECT& rect) {
@@ -142,18 +163,27 @@ void CkorvessaDlg::BuildNavigation() {
     SetStaticPicture(IDC_HEADER_PHONE, L"res\\main\\note9008.png", {0, 464, 160, 39});
     ::MoveWindow(GetDlgItem(IDC_PHONE_SECTION), 45, 474, 80, 25, TRUE);
 
-    for (int i = 0; i < 10; ++i) {
-        const NavEntry& entry = kNavigation[i];
-        CPngNavButton& button = m_navButtons[i];
+    for (int index = 1; index <= kNavCount; ++index) {
+        const NavEntry& entry = NavEntryAt(index);
+        NavButton& button = m_navButtons[index - 1];
         button.SubclassDlgItem(entry.id, this);
-        if (auto strip = LoadPicture(entry.strip)) button.SetImage(strip.get());
+        SetButtonStrip(button, entry.strip);
         // The rectangle wins over the strip's frame size.
         button.MoveWindow(entry.rect.left, entry.rect.top, entry.rect.right, entry.rect.bottom);
         button.ShowWindow(entry.shown ? SW_SHOW : SW_HIDE);
     }
     m_downloadManagerButton.SubclassDlgItem(IDC_DOWNLOAD_MANAGER, this);
-    if (auto strip = LoadPicture(L"res\\main\\jinruxiazaiguanli.png")) m_downloadManagerButton.SetImage(strip.get());
+    SetButtonStrip(m_downloadManagerButton, L"res\\main\\jinruxiazaiguanli.png");
     m_downloadManagerButton.MoveWindow(0, 684, 161, 30);
+}
+
+void CkorvessaDlg::BuildContentHosts() {
+    // Right of the column; the page host below the top bar, the my-phone view
+    // below the account strip.
+    m_pageHost.Create(m_hWnd, {162, 39, kWindowWidth - 162, 641}, IDC_CONTENT_HOST);
+    m_myPhoneView.Create(m_hWnd, {162, 78, kWindowWidth - 162, 602}, IDC_MY_PHONE_VIEW);
+    m_myPhoneView.ShowPage(kPageMyPhone);
+    PlugInPages(*this);
 }
 
 void CkorvessaDlg::BuildCaptionButtons() {
@@ -165,25 +195,7 @@ void CkorvessaDlg::BuildCaptionButtons() {
     for (auto& c : caption) {
         c.button->SubclassDlgItem(c.id, this);
         c.button->MoveWindow(c.x, 0, 32, 31);   // the strip then fixes the size
-        if (auto strip = LoadPicture(c.strip)) c.button->SetImage(strip.get());
-    }
-}
-
-CPngNavButton* CkorvessaDlg::NavButton(int index) {
-    return index >= 1 && index <= 10 ? &m_navButtons[index - 1] : nullptr;
-}
-
-void CkorvessaDlg::ClearNavHighlight(int index) {
-    if (CPngNavButton* button = NavButton(index)) {
-        button->ClearActive();
-        button->Invalidate(false);
-    }
-}
-
-void CkorvessaDlg::SetNavHighlight(int index) {
-    if (CPngNavButton* button = NavButton(index)) {
-        button->SetActive();
-        button->Invalidate(false);
+        SetButtonStrip(*c.button, c.strip);
     }
 }
 
@@ -199,8 +211,8 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     g_startItem = *text;
     if (text->compare(0, 4, L"http") == 0) {
         g_linkFields = SplitLinkFields(*text);
-        const LinkFields& f = g_linkFields;
-        g_windowlessHtmlCtrl.HttpDownloadFile(f[0], f[1], f[2], f[3], f[4], f[5]);
+        StartDownloadFromLink();
+        OnDownloadManager();
     } else if (text->compare(0, 6, L"-vqemu") == 0) {
         CHtmlCtrl browser;
         browser.keydemo(text->substr(6));
@@ -258,21 +270,47 @@ HBRUSH CkorvessaDlg::OnCtlColor(HDC dc, HWND control) {
     return nullptr;
 }
 
-void CkorvessaDlg::OnCommand(int id, int) {
+void CkorvessaDlg::OnCommand(int id, int code) {
+    if (OnNavCommand(id)) return;
     switch (id) {
-    case IDC_MIN_BUTTON:
-        ShowWindow(SW_MINIMIZE);
-        break;
-    case IDC_CLOSE_BUTTON:
-        EndDialog(IDCANCEL);
+    case IDC_MIN_BUTTON: ShowWindow(SW_MINIMIZE); break;
+    case IDC_CLOSE_BUTTON: OnCloseButton(); break;
+    case IDC_SETTINGS_BUTTON:
+    case ID_TRAY_SETTINGS: ShowSettingsDialog(m_hWnd); break;
+    case ID_TRAY_ABOUT: OnAbout(); break;
+    case ID_TRAY_EXIT: OnTrayExit(); break;
+    case IDC_CHECK_UPDATE: OnCheckVersion(); break;
+    case IDC_SUBMIT_APP: OnSubmitApp(); break;
+    case IDC_CONNECTION_GUIDE: ShowConnectionGuide(); break;
+    case IDC_DOWNLOAD_MANAGER: OnDownloadManager(); break;
+    case IDC_AVATAR:
+        if (code == STN_CLICKED) RunService(Services().runLogin, m_hWnd);
         break;
     }
 }
 
-void CkorvessaDlg::OnDestroy() {
-    // Everything that must survive is written when it changes; nothing
-    // after this point may run.
-    ::TerminateProcess(::GetCurrentProcess(), 0);
+void CkorvessaDlg::OnAbout() {
+    ::MessageBoxW(m_hWnd, kAboutText, kAboutCaption, MB_OK);
+}
+
+void CkorvessaDlg::OnCheckVersion() {
+    UpdateCheckResult result = Services().checkVersion ? Services().checkVersion(m_hWnd) : UpdateCheckResult::Failed;
+    // Only a check that found this version to be the newest says so.
+    if (result == UpdateCheckResult::Newest) AfxMessageBox(kNewestVersionText, MB_OK);
+}
+
+void CkorvessaDlg::OnSubmitApp() {
+    ::ShellExecuteW(nullptr, L"open", kSubmitAppUrl, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void CkorvessaDlg::ShowConnectionGuide() {
+    RunService(Services().runConnectionGuide, m_hWnd);
+}
+
+void CkorvessaDlg::OnTimer(UINT_PTR id) {
+    if (id != PHONE_PANEL_TIMER || ConnectionState.load() != kPhoneLinked) return;
+    RunService(Services().refreshPhonePanel, m_hWnd);
+    ::ShowWindow(GetDlgItem(IDC_PHONE_SECTION), SW_SHOW);
 }
 
 LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -296,7 +334,27 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        OnTimer(wParam);
         break;
+    case WM_CLOSE:   // the system's close (taskbar, Alt+F4) follows the close button
+        OnCloseButton();
+        return 0;
+    case WM_TRAY_NOTIFY:
+        OnTrayNotify(lParam);
+        return 0;
+    case WM_DEVICECHANGE:
+        RunService(Services().deviceChanged, m_hWnd, wParam, lParam);
+        return TRUE;
+    case WM_PHONE_UNLINKED:
+        RunService(Services().phoneUnlinked, m_hWnd);
+        return 0;
+    case WM_UPDATE_FOUND:
+        return 1;
+    case WM_RESTORE_NAV_LIGHT:
+        SelectNav(m_navIndex);
+        return 0;
     case WM_DESTROY:
         OnDestroy();
         break;

@@ -1,12 +1,22 @@
 #pragma once
-// The main window: frameless, a dark navigation column on the left and the
-// caption buttons at the top right. It also receives the arguments that
-// later starts of the program forward to it.
+// The main window: frameless, a dark navigation column on the left, the
+// caption buttons at the top right, and right of the column either the page
+// host or the my-phone view. Its start-up is the program's start-up; it also
+// receives the arguments that later starts of the program forward to it.
 #include <memory>
+#include "ContentHost.h"
 #include "Dialog.h"
 #include "PngButton.h"
+#include "TrayIcon.h"
 
 enum class StartMode { Normal, Link, Emulator, Apk };
+
+// A navigation button that reports whether its page is the one shown
+// (BM_GETCHECK answers BST_CHECKED while it is lit).
+class NavButton : public CPngNavButton {
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
 
 class CkorvessaDlg : public CDialogEx {
 public:
@@ -16,29 +26,72 @@ public:
     bool PreTranslateMessage(MSG* msg) override;
     // Acts on one forwarded argument (WM_COPYDATA from a later start).
     BOOL OnCopyData(HWND sender, const COPYDATASTRUCT* data);
+
     // Navigation index 1 to 10; other values do nothing.
     void ClearNavHighlight(int index);
     void SetNavHighlight(int index);
+    int NavIndex() const { return m_navIndex; }
+    // 0 shows the my-phone view, 9 the page host, anything else neither. Returns 1.
+    int ShowPhoneView(int index);
+    // Hides the my-phone view and the page host.
+    void HidePageHosts();
+    void ShowConnectionGuide();
+    // Where the pages and the my-phone view plug in.
+    ContentHost& PageHost() { return m_pageHost; }
+    ContentHost& MyPhoneView() { return m_myPhoneView; }
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override {}       // Enter and Escape never end the main window
+    void OnCancel() override {}
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // Start-up (KorvessaDlg.cpp).
     void BuildNavigation();
     void BuildCaptionButtons();
+    void BuildContentHosts();
     void SetStaticPicture(int id, const wchar_t* path, const RECT& rect);
+    void RegisterDeviceNotifications();
+    void ActOnStartArgument();
+    void StartDownloadFromLink();
+
+    // Painting and small messages (KorvessaDlg.cpp).
     void PaintBackground(HDC dc);
     void OnPaint();
     LRESULT OnNcHitTest(LPARAM lParam);
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void OnCommand(int id, int code);
+    void OnTimer(UINT_PTR id);
+    void OnAbout();
+    void OnCheckVersion();
+    void OnSubmitApp();
+
+    // Navigation (MainNavigation.cpp).
+    bool OnNavCommand(int id);
+    void SelectNav(int index);
+    void ShowPage(int pageType, bool reload = false);
+    void OnNavMyGiftPacks();
+    void OnNavGiftPacks();
+    void OnNavPhonePage(int index, int pageType);
+    void OnDownloadManager();
+    NavButton* NavButtonAt(int index);
+
+    // Tray, close and exit (MainClose.cpp).
+    void OnTrayNotify(LPARAM mouseMessage);
+    void RestoreFromTray();
+    void ShowTrayMenu();
+    void OnCloseButton();
+    void OnTrayExit();
+    bool AskToEndPlayers();
+    void ExitProgram();
     void OnDestroy();
-    CPngNavButton* NavButton(int index);
 
     StartMode m_startMode;
     CPngButton m_minButton, m_closeButton, m_settingsButton, m_downloadManagerButton;
-    CPngNavButton m_navButtons[10];   // navigation indexes 1 to 10
+    NavButton m_navButtons[10];   // navigation indexes 1 to 10
+    ContentHost m_pageHost, m_myPhoneView;
+    TrayIcon m_tray;
     std::unique_ptr<Gdiplus::Bitmap> m_background;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;

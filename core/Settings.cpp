@@ -14,7 +14,17 @@ bool ConfigWrite(const wchar_t* key, const wchar_t* value) {
     return WritePrivateProfileStringW(L"system", key, value, ConfigPath().c_str()) != FALSE;
 }
 
+namespace {
 
-bool RemindOnClose() { return ConfigRead(L"notRemind", L"error") == L"0"; }
+bool ReadFlag(const wchar_t* key, const wchar_t* onValue, bool defaultValue) {
+    std::wstring value = ConfigRead(key, L"");
+    return value.empty() ? defaultValue : value == onValue;
+}
 
-bool CloseToTray() { return ConfigRead(L"closeType", L"error") == L"0"; }
+} // namespace
+
+// "notRemind" is stored the other way round: "0" means remind.
+bool RemindOnClose() { return ReadFlag(L"notRemind", L"0", kRemindOnCloseDefault); }
+bool SetRemindOnClose(bool remind) { return ConfigWrite(L"notRemind", remind ? L"0" : L"1"); }
+bool CloseToTray() { return ReadFlag(L"closeType", L"0", kCloseToTrayDefault); }
+bool SetCloseToTray(bool toTray) { return ConfigWrite(L"closeType", toTray ? L"0" : L"1"); }

@@ -7,9 +7,12 @@ std::wstring ConfigPath();
 std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue);
 bool ConfigWrite(const wchar_t* key, const wchar_t* value);
 
-// The close settings as the close button acts on them; the settings dialog
-// shows the same, so opening it and pressing OK changes nothing.
-// Ask on every close only when notRemind is "0" (missing: do not ask).
+// What the close button does: ask with the close reminder ("notRemind" "0"),
+// or else hide to the tray ("closeType" "0") or exit. The close button and
+// the settings dialog both go through these, so they share one default.
+constexpr bool kRemindOnCloseDefault = false;
+constexpr bool kCloseToTrayDefault = false;
 bool RemindOnClose();
-// Hide to the tray only when closeType is "0" (missing: exit).
+bool SetRemindOnClose(bool remind);
 bool CloseToTray();
+bool SetCloseToTray(bool toTray);

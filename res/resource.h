@@ -9,6 +9,7 @@
 #define IDC_CLOSE_BUTTON            1001
 #define IDC_SETTINGS_BUTTON         1002
 #define IDC_DOWNLOAD_MANAGER        1019
+#define IDC_CONNECTION_GUIDE        1023
 #define IDC_CHECK_UPDATE            1057
 #define IDC_SUBMIT_APP              1058
 #define IDC_HEADER_MY_COMPUTER      1124
@@ -27,6 +28,8 @@
 #define IDC_USER_NAME               1166
 #define IDC_PHONE_SECTION           1173
 #define IDC_AVATAR                  1174
+#define IDC_CONTENT_HOST            1190
+#define IDC_MY_PHONE_VIEW           1191
 #define ID_TRAY_ABOUT               32772
 #define ID_TRAY_SETTINGS            32773
 #define ID_TRAY_EXIT                32774
@@ -49,3 +52,11 @@
 #define IDC_SETTING_LINK_LABEL      1139
 #define IDC_SETTING_INSTALL_LABEL   1140
 #define IDC_SETTING_CLOSE_ASK       1141
+
+// Close reminder
+#define IDD_CLOSE_REMIND            218
+#define IDC_REMIND_NOT_AGAIN        1071
+#define IDC_REMIND_TO_TRAY          1108
+#define IDC_REMIND_EXIT             1109
+#define IDC_REMIND_TO_TRAY_LABEL    1114
+#define IDC_REMIND_EXIT_LABEL       1115

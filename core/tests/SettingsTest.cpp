@@ -46,3 +46,25 @@ TEST_F(SettingsTest, LongAndForeignContent) {
     ASSERT_TRUE(WriteBytes(ConfigPath(), std::string("\x00\xff\xfe garbage\r\n=\r\n[", 17)));
     EXPECT_EQ(ConfigRead(L"closeType", L"error"), L"error");
 }
+
+// The close button's two settings: only "0" turns them on; missing, empty
+// and foreign values give the shared defaults; the setters write what the
+// readers take back.
+TEST_F(SettingsTest, CloseSettings) {
+    EXPECT_EQ(RemindOnClose(), kRemindOnCloseDefault);
+    EXPECT_EQ(CloseToTray(), kCloseToTrayDefault);
+    struct Case { const wchar_t* value; bool on; };
+    for (Case c : {Case{L"0", true}, Case{L"1", false}, Case{L"", false}, Case{L"error", false}, Case{L" 0x", false}}) {
+        ConfigWrite(L"notRemind", c.value);
+        ConfigWrite(L"closeType", c.value);
+        EXPECT_EQ(RemindOnClose(), c.on) << c.value;
+        EXPECT_EQ(CloseToTray(), c.on) << c.value;
+    }
+    for (bool on : {true, false}) {
+        EXPECT_TRUE(SetRemindOnClose(on));
+        EXPECT_TRUE(SetCloseToTray(on));
+        EXPECT_EQ(RemindOnClose(), on);
+        EXPECT_EQ(CloseToTray(), on);
+    }
+    EXPECT_EQ(ConfigRead(L"notRemind", L""), L"1");   // the file keeps its old spelling
+}

@@ -24,15 +24,16 @@ protected:
                std::wstring(package.begin(), package.end()) + L"&" + appName + L"&1.0&com.e2e." +
                std::wstring(package.begin(), package.end() - 4) + L"/";
     }
-    // Waits until the package is there and its record says downloaded.
+    // Waits until the package is there and its record says it was downloaded.
     bool Downloaded(const std::string& package, const std::string& content) {
         std::wstring path = folder_ + L"download\\" + std::wstring(package.begin(), package.end());
         return PumpUntil([&] {
             if (ReadWholeFile(path) != content) return false;
             LockGuard lock(DownloadRecordLock);
             if (!DownloadRecordDb.isOpen()) OpenDownloadRecords(DownloadRecordDb);
-            return DownloadRecordDb.execScalar("select count(*) from downloadtable where apkfilename = ? and state = 2;",
-                                               {package}) == 1;
+            // Downloaded (2); the install that follows finds no phone here and fails (5).
+            return DownloadRecordDb.execScalar(
+                       "select count(*) from downloadtable where apkfilename = ? and state in (2, 5);", {package}) == 1;
         }, 60000);
     }
 };

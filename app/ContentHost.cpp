@@ -1,0 +1,102 @@
+#include "ContentHost.h"
+
+namespace {
+
+const COLORREF kPageBackground = RGB(242, 243, 245);
+const COLORREF kPlaceholderText = RGB(107, 110, 117);
+
+} // namespace
+
+ContentHost::~ContentHost() {
+    DestroyWindow();
+    if (background_) ::DeleteObject(background_);
+    if (font_) ::DeleteObject(font_);
+}
+
+bool ContentHost::Create(HWND parent, const RECT& rect, UINT id) {
+    RECT area{rect.left, rect.top, rect.left + rect.right, rect.top + rect.bottom};
+    if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_CLIPCHILDREN, area, parent, id)) return false;
+    background_ = ::CreateSolidBrush(kPageBackground);
+    LOGFONTW font{};
+    font.lfHeight = -20;
+    font.lfCharSet = GB2312_CHARSET;
+    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
+    font_ = ::CreateFontIndirectW(&font);
+    return true;
+}
+
+const wchar_t* ContentHost::PageName(int type) {
+    switch (type) {
+    case kPageMyPhone: return L"我的手机";
+    case kPageHotPicks: return L"热门精选";
+    case kPageTencentGames: return L"腾讯游戏";
+    case kPageOnlineGames: return L"网络游戏";
+    case kPageSinglePlayerGames: return L"单机游戏";
+    case kPageCommonSoftware: return L"常用软件";
+    case kPageGameGiftPacks: return L"游戏礼包";
+    case kPageDownloadLists: return L"下载管理";
+    case kPageAppManagement: return L"应用管理";
+    case kPageUpdatableApps: return L"可更新应用";
+    case kPageMyGames: return L"我的游戏";
+    case kPageMyGiftPacks: return L"我的礼包";
+    }
+    return L"";
+}
+
+HWND ContentHost::MakePlaceholder(int type) {
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    HWND page = ::CreateWindowExW(0, L"STATIC", PageName(type), WS_CHILD | SS_CENTER | SS_CENTERIMAGE, 0, 0,
+                                  client.right, client.bottom, m_hWnd,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(PageControlId(type))),
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    if (page && font_) ::SendMessageW(page, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    return page;
+}
+
+void ContentHost::SetPage(int type, HWND page) {
+    auto it = pages_.find(type);
+    if (it != pages_.end() && it->second != page) ::DestroyWindow(it->second);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ::SetParent(page, m_hWnd);
+    LONG_PTR style = ::GetWindowLongPtrW(page, GWL_STYLE);
+    ::SetWindowLongPtrW(page, GWL_STYLE, (style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
+    ::SetWindowLongPtrW(page, GWLP_ID, PageControlId(type));
+    ::SetWindowPos(page, nullptr, 0, 0, client.right, client.bottom,
+                   SWP_NOZORDER | SWP_FRAMECHANGED | (type == current_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    pages_[type] = page;
+}
+
+HWND ContentHost::Page(int type) {
+    auto it = pages_.find(type);
+    if (it != pages_.end()) return it->second;
+    HWND page = MakePlaceholder(type);
+    pages_[type] = page;
+    return page;
+}
+
+void ContentHost::ShowPage(int type, bool reload) {
+    HWND shown = Page(type);
+    for (auto& [other, page] : pages_)
+        if (page != shown) ::ShowWindow(page, SW_HIDE);
+    current_ = type;
+    ::ShowWindow(shown, SW_SHOW);
+    ::SendMessageW(shown, WM_CONTENT_PAGE_SHOWN, reload ? 1 : 0, 0);
+}
+
+LRESULT ContentHost::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CTLCOLORSTATIC:   // the placeholders
+        ::SetTextColor(reinterpret_cast<HDC>(wParam), kPlaceholderText);
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), kPageBackground);
+        return reinterpret_cast<LRESULT>(background_);
+    case WM_ERASEBKGND: {
+        RECT client{};
+        ::GetClientRect(m_hWnd, &client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, background_);
+        return TRUE;
+    }
+    }
+    return CWnd::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The area right of the navigation column: one child page per page type, of
+// which one is shown. A page that is not built yet is a placeholder showing
+// its name; the store pages, download lists and phone manager plug their own
+// windows in with SetPage (see PlugInPages in ContentPages.cpp).
+#include <map>
+#include "Wnd.h"
+
+enum PageType {
+    kPageMyPhone = 0,   // the my-phone view (a host of its own)
+    kPageHotPicks = 1,
+    kPageTencentGames = 2,
+    kPageOnlineGames = 3,
+    kPageSinglePlayerGames = 4,
+    kPageCommonSoftware = 5,
+    kPageGameGiftPacks = 6,
+    kPageDownloadLists = 9,
+    kPageAppManagement = 10,
+    kPageUpdatableApps = 11,
+    kPageMyGames = 12,
+    kPageMyGiftPacks = 13,
+};
+
+// Control id of each page window inside its host.
+constexpr int kPageIdBase = 3000;
+inline int PageControlId(int type) { return kPageIdBase + type; }
+
+// Sent to a page when the host shows it; wParam 1 when the page should start
+// again from its start address (a click on its navigation item).
+constexpr UINT WM_CONTENT_PAGE_SHOWN = WM_APP + 40;
+
+class ContentHost : public CWnd {
+public:
+    ~ContentHost() override;
+
+    // rect: x, y, width, height in the parent's client pixels. Created hidden.
+    bool Create(HWND parent, const RECT& rect, UINT id);
+    // Makes `page` the window of that type: it becomes the host's child, fills
+    // the host and takes the page's control id. A placeholder it replaces goes.
+    void SetPage(int type, HWND page);
+    // The page's window; a placeholder is made for a type without one.
+    HWND Page(int type);
+    // Shows that page, hides the others and tells the page.
+    void ShowPage(int type, bool reload = false);
+    // The type shown last; -1 before the first.
+    int CurrentPage() const { return current_; }
+
+    // The name a page's placeholder shows.
+    static const wchar_t* PageName(int type);
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    HWND MakePlaceholder(int type);
+
+    std::map<int, HWND> pages_;
+    int current_ = -1;
+    HBRUSH background_ = nullptr;
+    HFONT font_ = nullptr;
+};

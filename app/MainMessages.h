@@ -1,0 +1,20 @@
+#pragma once
+// Private messages and timers of the main window, in one place. Threads and
+// other windows reach the main window only through these.
+#include <windows.h>
+
+constexpr UINT WM_PHONE_LINKED = WM_USER + 180;          // a phone is linked: run the link progress
+constexpr UINT WM_USB_DEVICE_READY = WM_USER + 181;      // adb sees an authorised device
+constexpr UINT WM_REFRESH_PHONE_PANEL = WM_USER + 183;   // redraw the phone picture
+constexpr UINT WM_PHONE_UNLINKED = WM_USER + 184;        // the phone client lost its link
+constexpr UINT WM_UPDATE_FOUND = WM_USER + 202;          // the updater was started
+constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;           // the tray icon's mouse messages
+constexpr UINT WM_SHOW_TOAST = WM_USER + 400;            // download list notices (not shown)
+
+// Lights the current navigation item again once a click that did not
+// change the page has finished (the clicked button lights itself).
+constexpr UINT WM_RESTORE_NAV_LIGHT = WM_APP + 2;
+
+// Refreshes the phone panel while a phone is linked.
+constexpr UINT_PTR PHONE_PANEL_TIMER = 88;
+constexpr UINT kPhonePanelPeriodMs = 500;

@@ -1,0 +1,133 @@
+#include "MainNavigation.h"
+#include "ContentHost.h"
+#include "KorvessaDlg.h"
+#include "MainMessages.h"
+#include "MainServices.h"
+#include "PhoneLinkState.h"
+#include "resource.h"
+
+namespace {
+
+const NavEntry kNavigation[kNavCount] = {
+    {IDC_NAV_HOT_PICKS, L"res\\main\\remenjingxuan.png", {0, 118, 160, 32}, true, kPageHotPicks},
+    {IDC_NAV_TENCENT_GAMES, L"res\\main\\tengxunyouxi.png", {0, 158, 160, 32}, true, kPageTencentGames},
+    {IDC_NAV_ONLINE_GAMES, L"res\\main\\wangluoyouxi.png", {0, 198, 160, 32}, true, kPageOnlineGames},
+    {IDC_NAV_SINGLE_PLAYER, L"res\\main\\danjiyouxi.png", {0, 238, 160, 32}, true, kPageSinglePlayerGames},
+    {IDC_NAV_COMMON_SOFTWARE, L"res\\main\\chanyongruanjian.png", {0, 278, 160, 32}, true, kPageCommonSoftware},
+    {IDC_NAV_MY_GAMES, L"res\\main\\wodeyouxi.png", {0, 391, 160, 32}, true, kPageMyGames},
+    {IDC_NAV_MY_GIFT_PACKS, L"res\\main\\wodelibao.png", {0, 424, 160, 32}, true, kPageMyGiftPacks},
+    {IDC_NAV_GIFT_PACKS, L"res\\main\\youxilibaopng.png", {0, 311, 160, 39}, true, kPageGameGiftPacks},
+    {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, false, kPageAppManagement},
+    {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, false, kPageUpdatableApps},
+};
+
+} // namespace
+
+const NavEntry& NavEntryAt(int index) { return kNavigation[index - 1]; }
+
+int NavIndexOfControl(int id) {
+    for (int index = 1; index <= kNavCount; ++index)
+        if (kNavigation[index - 1].id == id) return index;
+    return 0;
+}
+
+NavButton* CkorvessaDlg::NavButtonAt(int index) {
+    return index >= 1 && index <= kNavCount ? &m_navButtons[index - 1] : nullptr;
+}
+
+void CkorvessaDlg::ClearNavHighlight(int index) {
+    if (NavButton* button = NavButtonAt(index)) {
+        button->ClearActive();
+        button->Invalidate(false);
+    }
+}
+
+void CkorvessaDlg::SetNavHighlight(int index) {
+    if (NavButton* button = NavButtonAt(index)) {
+        button->SetActive();
+        button->Invalidate(false);
+    }
+}
+
+// The index becomes current and its button the only one lit (a click has
+// already lit the clicked button; the one lit before goes dark).
+void CkorvessaDlg::SelectNav(int index) {
+    for (int other = 1; other <= kNavCount; ++other)
+        if (other != index && m_navButtons[other - 1].IsActive()) ClearNavHighlight(other);
+    m_navIndex = index;
+    SetNavHighlight(index);
+}
+
+void CkorvessaDlg::ShowPage(int pageType, bool reload) {
+    m_myPhoneView.ShowWindow(SW_HIDE);
+    m_pageHost.ShowPage(pageType, reload);
+    m_pageHost.ShowWindow(SW_SHOW);
+}
+
+bool CkorvessaDlg::OnNavCommand(int id) {
+    int index = NavIndexOfControl(id);
+    if (index == 0) return false;
+    switch (index) {
+    case kNavMyGiftPacks: OnNavMyGiftPacks(); break;
+    case kNavGameGiftPacks: OnNavGiftPacks(); break;
+    case kNavAppManagement:
+    case kNavUpdatableApps: OnNavPhonePage(index, NavEntryAt(index).pageType); break;
+    default:
+        // Store pages start again from their start address on every click.
+        SelectNav(index);
+        ShowPage(NavEntryAt(index).pageType, index <= kNavCommonSoftware);
+        break;
+    }
+    return true;
+}
+
+// Gift packs of the user need a login; without one, the login dialog runs and
+// nothing else changes unless it logs the user in.
+void CkorvessaDlg::OnNavMyGiftPacks() {
+    auto loggedIn = [] { return Services().loggedIn && Services().loggedIn(); };
+    if (!loggedIn()) RunService(Services().runLogin, m_hWnd);
+    if (!loggedIn()) {
+        // The page shown keeps the light, once the click has let go of the button.
+        ::PostMessageW(m_hWnd, WM_RESTORE_NAV_LIGHT, 0, 0);
+        return;
+    }
+    SelectNav(kNavMyGiftPacks);
+    ShowPage(kPageMyGiftPacks);
+}
+
+void CkorvessaDlg::OnNavGiftPacks() {
+    SelectNav(kNavGameGiftPacks);
+    ShowPage(kPageGameGiftPacks, true);   // back to the page's main tab
+}
+
+// App management and updatable apps: the phone manager's page; without a
+// phone the connection guide runs over it.
+void CkorvessaDlg::OnNavPhonePage(int index, int pageType) {
+    SelectNav(index);
+    ShowPage(pageType);
+    if (ConnectionState.load() == kNoPhone) ShowConnectionGuide();
+}
+
+void CkorvessaDlg::OnDownloadManager() {
+    // The current index and its light stay: the download lists are no
+    // navigation item.
+    ShowPage(kPageDownloadLists);
+}
+
+int CkorvessaDlg::ShowPhoneView(int index) {
+    bool phone = index == 0, host = index == kNavAppManagement;
+    m_myPhoneView.ShowWindow(phone ? SW_SHOW : SW_HIDE);
+    if (m_pageHost.IsWindowVisible() != host) {
+        m_pageHost.ShowWindow(host ? SW_SHOW : SW_HIDE);
+        ::UpdateWindow(m_hWnd);
+    }
+    return 1;
+}
+
+void CkorvessaDlg::HidePageHosts() {
+    m_myPhoneView.ShowWindow(SW_HIDE);
+    if (m_pageHost.IsWindowVisible()) {
+        m_pageHost.ShowWindow(SW_HIDE);
+        ::UpdateWindow(m_hWnd);
+    }
+}

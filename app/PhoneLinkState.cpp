@@ -1,0 +1,4 @@
+#include "PhoneLinkState.h"
+
+std::atomic<int> ConnectionState{kNoPhone};
+std::atomic<int> LinkedOverWifi{0};

@@ -1,0 +1,57 @@
+#include "ProgramSetup.h"
+#include "AdbTool.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "InstallAfterDownload.h"
+#include "MainMessages.h"
+#include "PhoneAgent.h"
+#include "PhoneCache.h"
+#include "PhoneLinkState.h"
+#include "ProcessTools.h"
+#include "WinApp.h"
+
+CAdbTool* g_adbTool = nullptr;
+
+std::wstring ProgramAdbPath() { return GetModuleDir() + L"adb\\adb.exe"; }
+std::wstring ProgramAaptPath() { return GetModuleDir() + L"adb\\aapt.exe"; }
+std::wstring PhoneCachePath() { return GetModuleDir() + L"MMData.db"; }
+
+void OpenProgramDatabases() {
+    try {
+        PhoneCacheInit(PhoneCachePath());
+    } catch (const CppSQLite3Exception& e) {
+        ::OutputDebugStringA(e.errorMessage());
+    }
+    StartDownloadManager();
+}
+
+CAdbTool* CreateAdbTool() {
+    auto* adb = new CAdbTool(L"", L"", L"");
+    adb->deviceConnected = false;
+    adb->SetAdbPath(ProgramAdbPath());
+    adb->SetAaptPath(ProgramAaptPath());
+    return adb;
+}
+
+void ConnectInstallAfterDownload(CAdbTool* adb) {
+    UpdateInstallHooks([adb](InstallHooks& hooks) {
+        hooks.adb = adb;
+        hooks.linkedOverWifi = [] { return LinkedOverWifi.load() == 1; };
+        hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) { g_phoneAgent.InstallApp(fileName, size); };
+    });
+    SetDownloadFinishedHandler(InstallFinishedDownload);
+}
+
+void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
+    CPhoneAgent::Hooks hooks;
+    hooks.connectService = [adb] { adb->ConnectAssistantService(); };
+    hooks.disconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
+    hooks.showBox = [](const std::wstring& text) { AfxMessageBox(text, MB_OK); };
+    g_phoneAgent.SetHooks(hooks);
+    g_phoneAgent.SetUiThread(::GetCurrentThreadId());
+}
+
+void ShutDownProgram() {
+    StopDownloadManager();
+    EndProgramAdb(ProgramAdbPath());
+}

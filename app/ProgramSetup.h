@@ -1,0 +1,31 @@
+#pragma once
+// The program-wide objects the main window makes at start and lets go at
+// exit: the databases, the one adb tool, and the links between the download
+// manager, the install after download and the phone assistant client.
+#include <windows.h>
+#include <string>
+
+class CAdbTool;
+
+// The one adb tool; null before the main window made it.
+extern CAdbTool* g_adbTool;
+
+std::wstring ProgramAdbPath();    // program folder + "adb\adb.exe"
+std::wstring ProgramAaptPath();   // program folder + "adb\aapt.exe"
+std::wstring PhoneCachePath();    // program folder + "MMData.db"
+
+// Opens MMData.db (made with its nine tables when missing) and makes the
+// download folders; records left downloading come back paused, those left
+// installing as install failed. A database that cannot be opened is
+// reported to the debugger output and the program runs on without it.
+void OpenProgramDatabases();
+// Makes the adb tool on the program's own adb\adb.exe and adb\aapt.exe.
+CAdbTool* CreateAdbTool();
+// Finished downloads install on the phone through the adb tool (or the
+// phone assistant over WiFi).
+void ConnectInstallAfterDownload(CAdbTool* adb);
+// The phone assistant client restarts its service through adb, reports a
+// lost link to the main window and shows its boxes over it.
+void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb);
+// Exit: records repaired as at start, the program's own adb ended.
+void ShutDownProgram();

@@ -1,0 +1,286 @@
+// The real program under the display: its start-up, navigation, tray icon,
+// close button and exit, observed through its windows and its files.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+#include <algorithm>
+#include "ContentHost.h"
+#include "DownloadRecords.h"
+#include "MainMessages.h"
+#include "PhoneCache.h"
+#include "ProgramUnderTest.h"
+#include "TestProcess.h"
+#include "TextConvert.h"
+#include "resource.h"
+
+using uiprobe::WaitUntil;
+
+namespace {
+
+// The first visible dialog of the program other than its main window (the
+// close reminder, a question box).
+HWND WaitForBox(const ProgramUnderTest& program, DWORD timeoutMs = 20000) {
+    return uiprobe::WaitForDialog(program.ProcessId(), timeoutMs, [&](HWND d) { return d != program.Main(); });
+}
+
+bool NoBoxFor(const ProgramUnderTest& program, DWORD ms) { return !WaitForBox(program, ms); }
+
+HANDLE StartWaiting(const std::wstring& exe) { return StartProcess(exe, L"wait", CREATE_NO_WINDOW); }
+
+bool Ended(HANDLE process, DWORD ms = 10000) { return ::WaitForSingleObject(process, ms) == WAIT_OBJECT_0; }
+
+void EndAndClose(HANDLE process) {
+    ::TerminateProcess(process, 0);
+    ::WaitForSingleObject(process, 10000);
+    ::CloseHandle(process);
+}
+
+// Does the notification area hold an icon of this window (id 0)?
+bool HasTrayIcon(HWND window, const std::wstring& tip) {
+    NOTIFYICONDATAW data{};
+    data.cbSize = NOTIFYICONDATAW_V2_SIZE;
+    data.hWnd = window;
+    data.uFlags = NIF_TIP;
+    lstrcpynW(data.szTip, tip.c_str(), ARRAYSIZE(data.szTip));
+    return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+std::wstring Title(HWND window) {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(window, text, 128);
+    return text;
+}
+
+} // namespace
+
+TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
+    ProgramUnderTest program(L"start");
+    ASSERT_TRUE(program.Start());
+    HWND main = program.Main();
+    EXPECT_EQ(Title(main).rfind(L"tesselar手游助手", 0), 0u);
+    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
+    EXPECT_EQ(program.ShownPage(), kPageHotPicks) << uiprobe::Dump(main);
+    EXPECT_FALSE(program.Visible(IDC_MY_PHONE_VIEW));
+    for (int phoneSection : {IDC_HEADER_PHONE, IDC_PHONE_SECTION, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS})
+        EXPECT_FALSE(program.Visible(phoneSection)) << phoneSection;
+    auto host = uiprobe::Child(main, IDC_CONTENT_HOST);
+    ASSERT_TRUE(host);
+    EXPECT_EQ(host->rect.left, 162);
+    EXPECT_EQ(host->rect.top, 39);
+    EXPECT_TRUE(HasTrayIcon(main, Title(main)));
+
+    // MMData.db is there with its nine tables.
+    CppSQLite3DB cache;
+    cache.open(program.Dir() + L"MMData.db");
+    for (const char* table : PhoneCacheTableNames) EXPECT_TRUE(cache.tableExists(table)) << table;
+}
+
+// Each navigation item shows its page with only its own button lit; the
+// download manager shows the download lists and leaves the light where it
+// was; my gift packs without a login changes nothing.
+TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
+    ProgramUnderTest program(L"nav");
+    ASSERT_TRUE(program.Start());
+    struct Case { int control; int page; int lit; };
+    const Case cases[] = {
+        {IDC_NAV_TENCENT_GAMES, kPageTencentGames, IDC_NAV_TENCENT_GAMES},
+        {IDC_NAV_ONLINE_GAMES, kPageOnlineGames, IDC_NAV_ONLINE_GAMES},
+        {IDC_NAV_SINGLE_PLAYER, kPageSinglePlayerGames, IDC_NAV_SINGLE_PLAYER},
+        {IDC_NAV_COMMON_SOFTWARE, kPageCommonSoftware, IDC_NAV_COMMON_SOFTWARE},
+        {IDC_NAV_GIFT_PACKS, kPageGameGiftPacks, IDC_NAV_GIFT_PACKS},
+        {IDC_NAV_MY_GAMES, kPageMyGames, IDC_NAV_MY_GAMES},
+        {IDC_NAV_MY_GIFT_PACKS, kPageMyGames, IDC_NAV_MY_GAMES},   // not logged in
+        {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_NAV_MY_GAMES},
+        {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},
+        {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},     // again: still lit
+        {IDC_NAV_APP_MANAGEMENT, kPageAppManagement, IDC_NAV_APP_MANAGEMENT},
+        {IDC_NAV_UPDATABLE_APPS, kPageUpdatableApps, IDC_NAV_UPDATABLE_APPS},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(program.Click(c.control));
+        EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == c.page; }, 10000))
+            << c.control << "\n" << uiprobe::Dump(program.Control(IDC_CONTENT_HOST));
+        EXPECT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{c.lit}; }, 5000))
+            << c.control << "\n" << uiprobe::Dump(program.Main());
+        auto page = uiprobe::Child(program.Control(IDC_CONTENT_HOST), PageControlId(c.page));
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->text, ContentHost::PageName(c.page));
+    }
+    // Enter and Escape do not close the window.
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) uiprobe::Post(program.Main(), WM_KEYDOWN, key, 0);
+    ::Sleep(500);
+    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(::IsWindowVisible(program.Main()));
+}
+
+// The tray menu's exit: records left downloading or installing are repaired,
+// the program's own adb is ended (another adb.exe is not), the tray icon
+// goes, and the exit code is 0.
+TEST(MainWindow, TrayMenuExitRepairsRecordsAndEndsOnlyOwnAdb) {
+    ProgramUnderTest program(L"trayexit");
+    FakeTools stranger(L"stranger-adb");
+    for (FakeTools* fake : {&program.Tools(), &stranger}) fake->Script("when kill-server\nexit 0\nwhen *\ndelay 60000\n");
+    ASSERT_TRUE(program.Start());
+    HANDLE ownAdb = StartWaiting(program.Tools().adbPath), otherAdb = StartWaiting(stranger.adbPath);
+    ASSERT_TRUE(ownAdb && otherAdb);
+
+    DownloadRecordPath = program.Dir() + L"dlrecords.db";
+    ASSERT_TRUE(DlInsertTask(L"", L"a.apk", L"A", L"1", L"http://x/a.apk", L"com.a", 101, L"C:\\a.apk"));
+    ASSERT_TRUE(DlInsertTask(L"", L"b.apk", L"B", L"1", L"http://x/b.apk", L"com.b", 102, L"C:\\b.apk"));
+    ASSERT_TRUE(DlSetStateDownloading(101));
+    ASSERT_TRUE(DlSetStateInstalling(102));
+    {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.close();   // the program must be able to write
+    }
+
+    HWND main = program.Main();
+    ASSERT_TRUE(uiprobe::Post(main, WM_TRAY_NOTIFY, 0, WM_RBUTTONDOWN));
+    ASSERT_TRUE(WaitUntil([&] { return !uiprobe::TopWindows(program.ProcessId(), L"#32768").empty(); }, 10000))
+        << "the tray menu opens";
+    // The menu's own loop takes the keys: up from nothing selects the last item, "退出".
+    uiprobe::Post(main, WM_KEYDOWN, VK_UP, 0);
+    uiprobe::Post(main, WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(program.WaitForExit(30000), 0);
+
+    auto state = [](uint16_t id) {
+        CppSQLite3Query q = DlQueryState(id);
+        return q.eof() ? -1 : q.getIntField(0);
+    };
+    EXPECT_EQ(state(101), DL_PAUSED);
+    EXPECT_EQ(state(102), DL_INSTALL_FAILED);
+    EXPECT_TRUE(Ended(ownAdb));
+    EXPECT_FALSE(Ended(otherAdb, 0));
+    EXPECT_FALSE(HasTrayIcon(main, L"x"));
+    EndAndClose(ownAdb);
+    EndAndClose(otherAdb);
+    LockGuard lock(DownloadRecordLock);
+    DownloadRecordDb.close();
+}
+
+// What the close button does follows config.ini: without it, exit; with
+// "closeType" 0, hide to the tray (a tray click brings the window back, not
+// topmost); with "notRemind" 0, the reminder asks and keeps the answer.
+TEST(MainWindow, CloseButtonFollowsConfig) {
+    {
+        ProgramUnderTest program(L"close_exit");
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
+    {
+        ProgramUnderTest program(L"close_tray");
+        program.WriteConfig("[system]\r\nnotRemind=1\r\ncloseType=0\r\n");
+        ASSERT_TRUE(program.Start());
+        HWND main = program.Main();
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
+        EXPECT_TRUE(program.Running());
+        EXPECT_TRUE(HasTrayIcon(main, Title(main)));
+        uiprobe::Post(main, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 10000));
+        EXPECT_FALSE(::GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not left topmost";
+    }
+    {
+        ProgramUnderTest program(L"remind_tray");
+        program.WriteConfig("[system]\r\nnotRemind=0\r\n");
+        ASSERT_TRUE(program.Start());
+        HWND main = program.Main();
+        // Cancel: nothing changes.
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        HWND remind = WaitForBox(program);
+        ASSERT_TRUE(remind);
+        EXPECT_EQ(Title(remind), L"关闭提示");
+        ASSERT_TRUE(uiprobe::PressId(remind, IDCANCEL));
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(remind); }, 10000));
+        EXPECT_TRUE(::IsWindowVisible(main));
+        EXPECT_EQ(program.ReadConfig(L"closeType"), L"");
+        // The tray and "do not ask again": written, and the window hides.
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        remind = WaitForBox(program);
+        ASSERT_TRUE(remind);
+        uiprobe::PressId(remind, IDC_REMIND_TO_TRAY);
+        uiprobe::PressId(remind, IDC_REMIND_NOT_AGAIN);
+        ::Sleep(300);
+        uiprobe::PressId(remind, IDOK);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
+        EXPECT_EQ(program.ReadConfig(L"closeType"), L"0");
+        EXPECT_EQ(program.ReadConfig(L"notRemind"), L"1");
+        // The next close hides at once.
+        uiprobe::Post(main, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 10000));
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
+        EXPECT_TRUE(NoBoxFor(program, 500));
+        EXPECT_TRUE(program.Running());
+    }
+    {
+        ProgramUnderTest program(L"remind_exit");
+        program.WriteConfig("[system]\r\nnotRemind=0\r\ncloseType=0\r\n");
+        ASSERT_TRUE(program.Start());
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        HWND remind = WaitForBox(program);
+        ASSERT_TRUE(remind);
+        EXPECT_TRUE(uiprobe::Child(remind, IDC_REMIND_TO_TRAY)->checked) << "the setting's choice comes first";
+        uiprobe::ClickAt(::GetDlgItem(remind, IDC_REMIND_EXIT_LABEL));   // the label chooses its radio button
+        EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(remind, IDC_REMIND_EXIT)->checked; }, 5000));
+        uiprobe::PressId(remind, IDOK);
+        EXPECT_EQ(program.WaitForExit(), 0);
+        EXPECT_EQ(program.ReadConfig(L"closeType"), L"1");
+        EXPECT_EQ(program.ReadConfig(L"notRemind"), L"0");
+    }
+}
+
+// The emulator's player is asked about and ended only when the program
+// exits: hiding to the tray leaves the game running.
+TEST(MainWindow, ExitAsksAboutTheRunningGameAndHidingDoesNot) {
+    ProgramUnderTest program(L"players");
+    program.WriteConfig("[system]\r\nnotRemind=0\r\n");
+    std::wstring player = program.Dir() + L"nimbreler.exe";
+    ASSERT_TRUE(::CopyFileW(program.Tools().adbPath.c_str(), player.c_str(), FALSE));
+    WriteFileBytes(program.Dir() + L"fake-script.txt", "when *\ndelay 60000\n");
+    HANDLE game = StartWaiting(player);
+    ASSERT_TRUE(game);
+    ASSERT_TRUE(program.Start());
+    HWND main = program.Main();
+
+    ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+    HWND remind = WaitForBox(program);
+    ASSERT_TRUE(remind);
+    uiprobe::PressId(remind, IDC_REMIND_TO_TRAY);
+    ::Sleep(300);
+    uiprobe::PressId(remind, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
+    EXPECT_TRUE(NoBoxFor(program, 1000)) << "no question when hiding";
+    EXPECT_FALSE(Ended(game, 0));
+
+    // Exit, answer no: the game and the program keep running.
+    uiprobe::Post(main, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 10000));
+    for (int answer : {IDNO, IDYES}) {
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        remind = WaitForBox(program);
+        ASSERT_TRUE(remind);
+        uiprobe::PressId(remind, IDC_REMIND_EXIT);
+        ::Sleep(300);
+        uiprobe::PressId(remind, IDOK);
+        HWND question = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (HWND box : uiprobe::TopWindows(program.ProcessId(), L"#32770"))
+                if (uiprobe::MessageText(box) == L"退出后游戏也将一起退出，继续退出？") question = box;
+            return question != nullptr;
+        }));
+        uiprobe::PressId(question, answer);
+        if (answer == IDNO) {
+            EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(question); }, 10000));
+            EXPECT_TRUE(program.Running());
+            EXPECT_FALSE(Ended(game, 0));
+        }
+    }
+    EXPECT_EQ(program.WaitForExit(), 0);
+    ASSERT_TRUE(Ended(game));
+    DWORD code = 0;
+    ::GetExitCodeProcess(game, &code);
+    EXPECT_EQ(code, 4u);
+    ::CloseHandle(game);
+}

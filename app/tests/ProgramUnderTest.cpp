@@ -1,0 +1,93 @@
+#include "ProgramUnderTest.h"
+#include "ContentHost.h"
+#include "FileUtil.h"
+#include "SingleInstance.h"
+#include "TestProcess.h"
+#include "resource.h"
+
+namespace {
+
+const int kNavButtons[] = {IDC_NAV_HOT_PICKS, IDC_NAV_TENCENT_GAMES, IDC_NAV_ONLINE_GAMES, IDC_NAV_SINGLE_PLAYER,
+                           IDC_NAV_COMMON_SOFTWARE, IDC_NAV_MY_GAMES, IDC_NAV_MY_GIFT_PACKS, IDC_NAV_GIFT_PACKS,
+                           IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS};
+
+HANDLE Launch(const std::wstring& exe, const std::wstring& argument, DWORD* id) {
+    return StartProcess(exe, argument.empty() ? L"" : L"\"" + argument + L"\"", 0, id);
+}
+
+} // namespace
+
+ProgramUnderTest::ProgramUnderTest(const std::wstring& name)
+    : name_(L"kv_" + name + std::to_wstring(::GetCurrentProcessId())) {
+    tools_ = std::make_unique<FakeTools>(name);
+    exe_ = tools_->dir + name_ + L".exe";
+    ::CopyFileW((GetModuleDir() + L"..\\korvessa\\korvessa.exe").c_str(), exe_.c_str(), FALSE);
+}
+
+ProgramUnderTest::~ProgramUnderTest() {
+    if (process_) {
+        ::TerminateProcess(process_, 0);
+        ::WaitForSingleObject(process_, 10000);
+        ::CloseHandle(process_);
+    }
+}
+
+void ProgramUnderTest::WriteConfig(const std::string& iniText) {
+    WriteFileBytes(tools_->dir + L"config.ini", iniText);
+}
+
+std::wstring ProgramUnderTest::ReadConfig(const wchar_t* key) {
+    wchar_t value[64] = {};
+    ::GetPrivateProfileStringW(L"system", key, L"", value, 64, (tools_->dir + L"config.ini").c_str());
+    return value;
+}
+
+bool ProgramUnderTest::Start(const std::wstring& argument) {
+    process_ = Launch(exe_, argument, &processId_);
+    if (!process_) return false;
+    return uiprobe::WaitUntil(
+        [&] {
+            if (!main_) main_ = FindInstanceWindow(name_);
+            return main_ && ::IsWindowVisible(main_) && !LitNavButtons().empty();
+        },
+        60000);
+}
+
+bool ProgramUnderTest::StartSecond(const std::wstring& argument) {
+    HANDLE second = Launch(exe_, argument, nullptr);
+    if (!second) return false;
+    bool ended = uiprobe::WaitUntil([&] { return ::WaitForSingleObject(second, 0) == WAIT_OBJECT_0; }, 60000);
+    ::CloseHandle(second);
+    return ended;
+}
+
+bool ProgramUnderTest::Running() const { return process_ && ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+long ProgramUnderTest::WaitForExit(DWORD timeoutMs) {
+    if (!uiprobe::WaitUntil([&] { return !Running(); }, timeoutMs)) return -1;
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    return static_cast<long>(code);
+}
+
+bool ProgramUnderTest::Visible(int id) const {
+    auto control = uiprobe::Child(main_, id);
+    return control && control->visible;
+}
+
+std::vector<int> ProgramUnderTest::LitNavButtons() const {
+    std::vector<int> lit;
+    for (int id : kNavButtons) {
+        auto button = uiprobe::Child(main_, id);
+        if (button && button->checked) lit.push_back(button->id);
+    }
+    return lit;
+}
+
+int ProgramUnderTest::ShownPage() const {
+    HWND host = Control(IDC_CONTENT_HOST);
+    if (!host || !::IsWindowVisible(host)) return -1;
+    for (const uiprobe::Control& page : uiprobe::Children(host))
+        if (page.visible) return page.id - kPageIdBase;
+    return -1;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The real program, started from a program folder of the test's own (a copy
+// of korvessa.exe under a name of its own, the fake adb as adb\adb.exe), so
+// that its single-instance names, databases and config.ini are the test's.
+#include <windows.h>
+#include <memory>
+#include <string>
+#include "FakeTools.h"
+#include "UiProbe.h"
+
+class ProgramUnderTest {
+public:
+    explicit ProgramUnderTest(const std::wstring& name);
+    ~ProgramUnderTest();
+
+    FakeTools& Tools() { return *tools_; }
+    const std::wstring& Dir() const { return tools_->dir; }
+    const std::wstring& Exe() const { return exe_; }
+    void WriteConfig(const std::string& iniText);
+    std::wstring ReadConfig(const wchar_t* key);
+
+    // Starts the program with the argument (quoted; none when empty) and
+    // waits until its main window is up with its first page shown.
+    bool Start(const std::wstring& argument = L"");
+    // Starts another instance with the argument and waits until it has ended.
+    bool StartSecond(const std::wstring& argument);
+    HWND Main() const { return main_; }
+    DWORD ProcessId() const { return processId_; }
+    bool Running() const;
+    // The exit code once the program has ended within timeoutMs; -1 otherwise.
+    long WaitForExit(DWORD timeoutMs = 20000);
+
+    // State of the main window's controls.
+    HWND Control(int id) const { return ::GetDlgItem(main_, id); }
+    bool Visible(int id) const;
+    // The navigation buttons (by control id) that are lit.
+    std::vector<int> LitNavButtons() const;
+    // The page shown by the page host: its page type, -1 when none is visible.
+    int ShownPage() const;
+    // Presses a control of the main window as a click would.
+    bool Click(int id) const { return uiprobe::Click(Control(id)); }
+
+private:
+    std::unique_ptr<FakeTools> tools_;
+    std::wstring exe_, name_;
+    HANDLE process_ = nullptr;
+    DWORD processId_ = 0;
+    HWND main_ = nullptr;
+};

@@ -1,0 +1,86 @@
+// A store link, given at start or forwarded by a later start, shows the
+// download lists; the package downloads from a loopback server and installs
+// on the (fake) phone through adb: its record goes 2 -> 4 -> 3.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include "ContentHost.h"
+#include "DownloadRecords.h"
+#include "ProgramUnderTest.h"
+#include "TestHttpServer.h"
+#include "TextConvert.h"
+#include "resource.h"
+
+using uiprobe::WaitUntil;
+
+namespace {
+
+std::wstring Link(const TestHttpServer& server, const std::string& file, const std::wstring& package) {
+    std::wstring name = Utf8ToWide(file);
+    return L"vqapp://" + server.Url("/icon.png") + L"&" + server.Url("/" + file) + L"&" + name + L"&Game&1.0&" +
+           package + L"/";
+}
+
+// The states the package's record passes through, as seen by polling, until
+// it reaches a final one.
+std::vector<int> WatchStates(const std::wstring& package) {
+    std::vector<int> seen;
+    WaitUntil(
+        [&] {
+            int state = -1;
+            try {
+                LockGuard lock(DownloadRecordLock);
+                if (!DownloadRecordDb.isOpen()) OpenDownloadRecords(DownloadRecordDb);
+                CppSQLite3Query q = DownloadRecordDb.execQuery(
+                    "select state from downloadtable where apkpkname = ?;", {WideToUtf8(package)});
+                if (!q.eof()) state = q.getIntField(0);
+            } catch (const CppSQLite3Exception&) {
+                return false;   // busy: look again
+            }
+            if (state >= 0 && (seen.empty() || seen.back() != state)) seen.push_back(state);
+            return state == DL_INSTALLED || state == DL_INSTALL_FAILED;
+        },
+        90000);
+    return seen;
+}
+
+bool Contains(const std::vector<int>& seen, std::vector<int> wanted) {
+    return std::search(seen.begin(), seen.end(), wanted.begin(), wanted.end()) != seen.end();
+}
+
+} // namespace
+
+TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
+    const std::string package(256 * 1024, 'k');
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.AddFile("/game.apk", package);
+    server.AddFile("/game2.apk", package + "2");
+
+    ProgramUnderTest program(L"storelink");
+    program.Tools().File(L"devices.txt", "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n");
+    program.Tools().File(L"success.txt", "Performing Streamed Install\r\nSuccess\r\n");
+    // Slow answers, so that each state lasts long enough to be seen.
+    program.Tools().Script("when devices\noutput devices.txt\ndelay 1500\nwhen install -r\noutput success.txt\ndelay 1500\n");
+    DownloadRecordPath = program.Dir() + L"dlrecords.db";
+
+    ASSERT_TRUE(program.Start(Link(server, "game.apk", L"com.e2e.one")));
+    EXPECT_EQ(program.ShownPage(), kPageDownloadLists);
+    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
+    std::vector<int> seen = WatchStates(L"com.e2e.one");
+    EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
+
+    // A later start hands its link over; the first instance shows the lists again.
+    ASSERT_TRUE(program.Click(IDC_NAV_MY_GAMES));
+    ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageMyGames; }, 10000));
+    ASSERT_TRUE(program.StartSecond(Link(server, "game2.apk", L"com.e2e.two")));
+    EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageDownloadLists; }, 10000));
+    seen = WatchStates(L"com.e2e.two");
+    EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
+
+    int installs = 0;
+    for (const std::wstring& line : program.Tools().Log())
+        if (line.find(L"\" install -r \"" + program.Dir() + L"download\\game") != std::wstring::npos) ++installs;
+    EXPECT_EQ(installs, 2);
+    LockGuard lock(DownloadRecordLock);
+    DownloadRecordDb.close();
+}
