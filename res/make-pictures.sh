@@ -135,6 +135,59 @@ convert -size 400x200 "xc:$white" \
 button close/quedingtuichu.png 65 25 '确定' "$white" '#e06a12' "$accent" '#ff9442' '#d9651a'
 button close/quxiaotuichu.png 65 25 '取消' "$white" '#7a7e87' '#8a8e97' '#a0a4ac' '#6b6e75'
 
+# Download lists: row buttons (drawn on white, which the lists leave out),
+# toolbar strips, title strips with the column names, the page background.
+blue='#2f80d1' green='#27a36a' red='#d9534f' grey='#9aa0a8' line='#dfe3e8'
+mkdir -p download manmobile
+# icon <out> <bg> <glyph draw>: a 24x24 round icon button.
+icon() {
+  convert -size 24x24 xc:white -fill "$2" -draw 'circle 11.5,11.5 11.5,1' \
+    -fill white -stroke white -strokewidth 1 -draw "$3" -strip "PNG32:$1"
+}
+icon download/wz_kaishilink_new.png "$blue" 'polygon 9,7 9,16 17,11.5'
+icon download/wz_kaishihover_new.png '#5aa0e6' 'polygon 9,7 9,16 17,11.5'
+icon download/wz_zantinglink_new.png "$blue" 'rectangle 8,7 10,16 rectangle 13,7 15,16'
+icon download/wz_delete_file_new.png "$grey" 'line 8,8 15,15 line 15,8 8,15'
+icon download/wz_open_folder_new.png '#e0a526' 'rectangle 6,9 17,15 rectangle 6,7 10,9'
+# pill <out> <colour> <label>: a 72x24 labelled row button.
+pill() {
+  convert -size 72x24 xc:white -fill "$2" -draw 'roundrectangle 0,0 71,23 11,11' \
+    -font "$font" -pointsize 12 -fill white -gravity center -annotate +0+0 "$3" -strip "PNG32:$1"
+}
+pill download/anzhuang.png "$green" '安装'
+pill download/chongxinanzhuang.png "$blue" '重新安装'
+pill download/shibaichongzhuang.png "$red" '失败重装'
+pill download/anzhuangzhong.png "$grey" '安装中…'
+pill download/shiwan.png "$accent" '试玩'
+# tool <out> <label>: a four-frame 66x40 toolbar strip.
+tool() {
+  local t i bg fg
+  t=$(mktemp -d)
+  for i in 0 1 2 3; do
+    case $i in 0) bg='#f4f6f8'; fg='#33373d' ;; 1) bg='#e3eefa'; fg="$blue" ;; 2) bg="$blue"; fg=white ;; 3) bg='#f4f6f8'; fg="$grey" ;; esac
+    convert -size 66x40 xc:none -fill "$bg" -stroke "$line" -draw 'roundrectangle 3,5 62,34 4,4' \
+      -stroke none -font "$font" -pointsize 14 -fill "$fg" -gravity center -annotate +0+0 "$2" "$t/$i.png"
+  done
+  convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$1"
+  rm -rf "$t"
+}
+tool download/kaishi.png '开始'
+tool download/zanting.png '暂停'
+tool download/shanchu.png '删除'
+# titles <out> <label x>...: the strip above a list, with its column names.
+titles() {
+  local out=$1; shift
+  local args=(-size 863x28 xc:'#f0f3f6' -fill "$line" -draw 'rectangle 0,27 862,27' -font "$font" -pointsize 13 -fill '#5b6068' -gravity NorthWest)
+  while [ $# -gt 0 ]; do args+=(-annotate "+$2+6" "$1"); shift 2; done
+  convert "${args[@]}" -strip "PNG32:$out"
+}
+titles download/zhengzaixiazaibiaoti.png '全选' 30 '名称' 120 '版本' 250 '大小' 385 '进度' 560 '操作' 760
+titles download/yiwanchengbiaoti.png '全选' 30 '名称' 120 '版本' 318 '大小' 460 '删除' 583 '目录' 616 '操作' 720
+convert -size 40x40 xc:white -fill '#c9d3de' -draw 'roundrectangle 1,1 38,38 8,8' \
+  -fill white -draw 'rectangle 12,10 27,30' -fill '#c9d3de' -draw 'rectangle 15,13 24,15' -strip PNG32:download/default_icon.png
+convert -size 994x614 xc:white -fill '#f7f9fb' -draw 'rectangle 0,0 993,43' -fill "$line" -draw 'rectangle 0,43 993,43' \
+  -strip PNG32:manmobile/guanlibeijing.png
+
 # Program icon: an orange rounded square with a white "T".
 t=$(mktemp -d)
 convert -size 256x256 xc:none -fill "$accent" -draw 'roundrectangle 8,8 247,247 48,48' \

@@ -1,8 +1,7 @@
-// Picture helpers and the picture button of list cells.
+// Picture helpers.
 #include <gtest/gtest.h>
 #include <vector>
 #include "FileUtil.h"
-#include "MyCUGButtonType.h"
 #include "PictureHelpers.h"
 #include "TestResources.h"
 
@@ -55,68 +54,6 @@ TEST(PictureHelpers, ResourceBitmapIsDecodedOnItsOwn) {
     auto graphics = GraphicsFromImage(bitmap.get());
     ASSERT_NE(graphics, nullptr);
     EXPECT_EQ(GraphicsFromImage(nullptr), nullptr);
-}
-
-struct Notices {
-    std::vector<int> codes;
-    int redraws = 0;
-};
-
-TEST(MyCUGButtonType, ReportsDownUpAndClickOnlyOverItsPicture) {
-    GdiPlus::Start();
-    Gdiplus::Bitmap normal(20, 10, PixelFormat32bppARGB), pressed(20, 10, PixelFormat32bppARGB);
-    MyCUGButtonType type;
-    Notices n;
-    type.SetCallbacks([&](int code, int, long) { n.codes.push_back(code); }, [&](int, long) { ++n.redraws; });
-    type.SetImages(&normal, &pressed, 5, 4);
-    RECT cell{100, 50, 200, 80}, other{100, 80, 200, 110};
-
-    type.OnLClicked(2, 0, true, cell, POINT{102, 52});   // in the cell, outside the picture
-    type.OnLClicked(2, 0, false, cell, POINT{102, 52});
-    EXPECT_TRUE(n.codes.empty());
-
-    type.OnLClicked(2, 0, true, cell, POINT{106, 55});
-    EXPECT_TRUE(type.IsDown());
-    type.OnLClicked(2, 0, false, cell, POINT{124, 63});
-    EXPECT_EQ(n.codes, (std::vector<int>{MyCUGButtonType::ButtonDown, MyCUGButtonType::ButtonUp,
-                                         MyCUGButtonType::Click}));
-    EXPECT_FALSE(type.IsDown());
-
-    n.codes.clear();
-    type.OnLClicked(2, 0, true, cell, POINT{106, 55});
-    type.OnLClicked(2, 1, false, other, POINT{106, 85});   // released on another row
-    EXPECT_EQ(n.codes, (std::vector<int>{MyCUGButtonType::ButtonDown, MyCUGButtonType::ButtonUp}));
-
-    n.codes.clear();
-    type.SetButtonStyle(MyCUGButtonType::kNoClickStyle);
-    type.OnLClicked(2, 0, true, cell, POINT{106, 55});
-    type.OnLClicked(2, 0, false, cell, POINT{106, 55});
-    EXPECT_EQ(n.codes, (std::vector<int>{MyCUGButtonType::ButtonDown, MyCUGButtonType::ButtonUp}));
-    EXPECT_GT(n.redraws, 0);
-}
-
-TEST(MyCUGButtonType, DrawsThePressedPictureWhileDown) {
-    GdiPlus::Start();
-    Gdiplus::Bitmap normal(10, 10, PixelFormat32bppARGB), pressed(10, 10, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics a(&normal), b(&pressed);
-        a.Clear(Gdiplus::Color(255, 0, 200, 0));
-        b.Clear(Gdiplus::Color(255, 0, 0, 200));
-    }
-    MyCUGButtonType type;
-    type.SetImages(&normal, &pressed, 2, 3);
-    HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP target = ::CreateBitmap(30, 20, 1, 32, nullptr);
-    ::SelectObject(dc, target);
-    RECT cell{0, 0, 30, 20};
-    type.OnDraw(dc, cell, RGB(255, 255, 255));
-    EXPECT_EQ(::GetPixel(dc, 1, 1), RGB(255, 255, 255));
-    EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(0, 200, 0));
-    type.OnLClicked(0, 0, true, cell, POINT{4, 4});
-    type.OnDraw(dc, cell, RGB(255, 255, 255));
-    EXPECT_EQ(::GetPixel(dc, 5, 5), RGB(0, 0, 200));
-    ::DeleteDC(dc);
-    ::DeleteObject(target);
 }
 
 } // namespace

@@ -1,0 +1,393 @@
+#include "UGCtrl.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+CUGCtrl::CUGCtrl() : m_defaultFont(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))) {
+    m_rows.resize(1);
+    AddCellType(&m_normalType);
+    AddCellType(&m_checkBoxType);
+}
+
+CUGCtrl::~CUGCtrl() {
+    for (HFONT font : m_fonts) ::DeleteObject(font);
+}
+
+bool CUGCtrl::CreateGrid(DWORD style, const RECT& rect, HWND parent, UINT id) {
+    if (!CreateEx(0, nullptr, L"", style | WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN, rect, parent, id)) return false;
+    OnSetup();
+    UpdateScrollBar();
+    return true;
+}
+
+void CUGCtrl::SetNumberCols(int count) {
+    m_cols = std::max(count, 0);
+    m_colWidths.resize(m_cols, 75);
+    for (auto& row : m_rows) row.resize(m_cols);
+    UpdateScrollBar();
+}
+
+void CUGCtrl::SetNumberRows(long count) {
+    m_rows.resize(static_cast<size_t>(std::max(count, 0L)) + 1, std::vector<Slot>(m_cols));
+    m_rowHeights.resize(m_rows.size() - 1, m_defRowHeight);
+    if (m_currentRow >= count) m_currentRow = -1;
+    UpdateScrollBar();
+}
+
+void CUGCtrl::SetColWidth(int col, int width) {
+    if (col >= 0 && col < m_cols) m_colWidths[col] = std::max(width, 0);
+}
+
+int CUGCtrl::GetColWidth(int col) const { return col >= 0 && col < m_cols ? m_colWidths[col] : 0; }
+
+void CUGCtrl::SetRowHeight(long row, int height) {
+    if (row >= 0 && row < GetNumberRows()) m_rowHeights[row] = height;
+}
+
+int CUGCtrl::GetRowHeight(long row) const {
+    if (row == kHeadingRow) return m_headingHeight;
+    if (m_uniformRows || row < 0 || row >= GetNumberRows()) return m_defRowHeight;
+    return m_rowHeights[row];
+}
+
+void CUGCtrl::DeleteRow(long row) {
+    if (row < 0 || row >= GetNumberRows()) return;
+    m_rows.erase(m_rows.begin() + row + 1);
+    m_rowHeights.erase(m_rowHeights.begin() + row);
+    if (m_currentRow >= GetNumberRows()) m_currentRow = -1;
+    UpdateScrollBar();
+    RedrawAll();
+}
+
+void CUGCtrl::JoinCells(int col1, long row1, int col2, long row2) {
+    if (col1 > col2) std::swap(col1, col2);
+    if (row1 > row2) std::swap(row1, row2);
+    if (!SlotAt(col1, row1) || !SlotAt(col2, row2)) return;
+    for (long row = row1; row <= row2; ++row)
+        for (int col = col1; col <= col2; ++col) {
+            Slot* slot = SlotAt(col, row);
+            slot->spanCols = slot->spanRows = 1;
+            slot->toStartCol = col - col1;
+            slot->toStartRow = static_cast<int>(row - row1);
+        }
+    Slot* start = SlotAt(col1, row1);
+    start->spanCols = col2 - col1 + 1;
+    start->spanRows = static_cast<int>(row2 - row1 + 1);
+}
+
+void CUGCtrl::GetJoinStartCell(int* col, long* row) const {
+    if (const Slot* slot = SlotAt(*col, *row)) {
+        *col -= slot->toStartCol;
+        *row -= slot->toStartRow;
+    }
+}
+
+const CUGCtrl::Slot* CUGCtrl::SlotAt(int col, long row) const {
+    if (col < 0 || col >= m_cols || row < kHeadingRow || row >= GetNumberRows()) return nullptr;
+    return &m_rows[static_cast<size_t>(row + 1)][static_cast<size_t>(col)];
+}
+
+CUGCtrl::Slot* CUGCtrl::SlotAt(int col, long row) {
+    return const_cast<Slot*>(static_cast<const CUGCtrl*>(this)->SlotAt(col, row));
+}
+
+CUGCell* CUGCtrl::GetCellPtr(int col, long row) {
+    Slot* slot = SlotAt(col, row);
+    return slot ? &slot->cell : nullptr;
+}
+
+const CUGCell* CUGCtrl::GetCellPtr(int col, long row) const {
+    const Slot* slot = SlotAt(col, row);
+    return slot ? &slot->cell : nullptr;
+}
+
+void CUGCtrl::QuickSetText(int col, long row, const std::wstring& text) {
+    if (CUGCell* cell = GetCellPtr(col, row)) cell->SetText(text);
+}
+
+std::wstring CUGCtrl::QuickGetText(int col, long row) const {
+    const CUGCell* cell = GetCellPtr(col, row);
+    return cell ? cell->GetText() : std::wstring();
+}
+
+void CUGCtrl::QuickSetNumber(int col, long row, double number) {
+    if (CUGCell* cell = GetCellPtr(col, row)) cell->SetNumber(number);
+}
+
+double CUGCtrl::QuickGetNumber(int col, long row) const {
+    double number = 0;
+    const CUGCell* cell = GetCellPtr(col, row);
+    if (!cell || !cell->GetNumber(&number)) return 0;
+    return number;
+}
+
+void CUGCtrl::QuickSetCellType(int col, long row, int type) {
+    if (CUGCell* cell = GetCellPtr(col, row)) cell->m_cellType = type;
+}
+
+void CUGCtrl::QuickSetBackColor(int col, long row, COLORREF color) {
+    if (CUGCell* cell = GetCellPtr(col, row)) cell->m_backColor = color;
+}
+
+int CUGCtrl::AddFont(const wchar_t* face, int height, int weight) {
+    HFONT font = ::CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+    if (!font) return -1;
+    m_fonts.push_back(font);
+    return static_cast<int>(m_fonts.size()) - 1;
+}
+
+HFONT CUGCtrl::GetFont(int index) const {
+    return index >= 0 && index < static_cast<int>(m_fonts.size()) ? m_fonts[index] : nullptr;
+}
+
+int CUGCtrl::AddCellType(CUGCellType* type) {
+    type->m_ctrl = this;
+    type->m_ID = static_cast<int>(m_types.size());
+    m_types.push_back(type);
+    return type->m_ID;
+}
+
+CUGCellType* CUGCtrl::GetCellType(int index) const {
+    return index >= 0 && index < static_cast<int>(m_types.size()) ? m_types[index] : m_types[0];
+}
+
+int CUGCtrl::RowTop(long row) const {
+    if (m_uniformRows) return static_cast<int>(row) * m_defRowHeight;
+    int top = 0;
+    for (long r = 0; r < row && r < GetNumberRows(); ++r) top += m_rowHeights[r];
+    return top;
+}
+
+int CUGCtrl::ContentHeight() const { return RowTop(GetNumberRows()); }
+
+bool CUGCtrl::GetCellRect(int col, long row, RECT* rect) const {
+    GetJoinStartCell(&col, &row);
+    const Slot* slot = SlotAt(col, row);
+    if (!slot) return false;
+    int left = m_sideWidth;
+    for (int c = 0; c < col; ++c) left += m_colWidths[c];
+    int width = 0;
+    for (int c = col; c < col + slot->spanCols; ++c) width += m_colWidths[c];
+    int top, height = 0;
+    if (row == kHeadingRow) {
+        top = 0;
+        height = m_headingHeight;
+    } else {
+        top = m_headingHeight + RowTop(row) - m_scrollY;
+        for (long r = row; r < row + slot->spanRows; ++r) height += GetRowHeight(r);
+    }
+    *rect = RECT{left, top, left + width, top + height};
+    return true;
+}
+
+bool CUGCtrl::GetCellFromPoint(int x, int y, int* col, long* row) const {
+    int left = m_sideWidth;
+    int found = -1;
+    for (int c = 0; c < m_cols; ++c) {
+        if (x >= left && x < left + m_colWidths[c]) found = c;
+        left += m_colWidths[c];
+    }
+    if (found < 0) return false;
+    long foundRow;
+    if (y < m_headingHeight) {
+        foundRow = kHeadingRow;
+    } else {
+        int contentY = y - m_headingHeight + m_scrollY;
+        if (m_uniformRows) {
+            if (m_defRowHeight <= 0) return false;
+            foundRow = contentY / m_defRowHeight;
+        } else {
+            foundRow = 0;
+            for (int top = 0; foundRow < GetNumberRows() && top + m_rowHeights[foundRow] <= contentY; ++foundRow)
+                top += m_rowHeights[foundRow];
+        }
+        if (foundRow >= GetNumberRows()) return false;
+    }
+    *col = found;
+    *row = foundRow;
+    return true;
+}
+
+void CUGCtrl::GotoCell(int col, long row) {
+    long old = m_currentRow;
+    m_currentCol = col;
+    m_currentRow = row;
+    if (old != row) OnRowChange(old, row);
+}
+
+void CUGCtrl::UseHints(bool use) {
+    if (!use || m_tooltip || !m_hWnd) return;
+    m_tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;   // understood by every common-controls version
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = m_hWnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(m_tooltip, TTM_ACTIVATE, FALSE, 0);
+}
+
+void CUGCtrl::UpdateHint(int col, long row) {
+    if (!m_tooltip || (col == m_hintCol && row == m_hintRow)) return;
+    m_hintCol = col;
+    m_hintRow = row;
+    std::wstring text;
+    bool show = col >= -1 && OnHint(col, row, &text) && !text.empty();
+    m_hintText = text;
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    tool.hwnd = m_hWnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+    tool.lpszText = const_cast<wchar_t*>(m_hintText.c_str());
+    ::SendMessageW(m_tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SendMessageW(m_tooltip, TTM_ACTIVATE, show, 0);
+}
+
+void CUGCtrl::RedrawCell(int col, long row) {
+    RECT rect;
+    if (m_hWnd && GetCellRect(col, row, &rect)) ::InvalidateRect(m_hWnd, &rect, FALSE);
+}
+
+void CUGCtrl::RedrawAll() {
+    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CUGCtrl::PaintTo(HDC dc) {
+    RECT client{0, 0, 0, 0};
+    if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    ::FillRect(dc, &client, white);
+    std::set<std::pair<int, long>> drawn;   // join starts already drawn
+    auto drawCell = [&](int col, long row, const RECT& clip) {
+        GetJoinStartCell(&col, &row);
+        if (!drawn.insert({col, row}).second) return;
+        RECT rect;
+        if (!GetCellRect(col, row, &rect) || rect.right <= rect.left || rect.bottom <= rect.top) return;
+        Slot* slot = SlotAt(col, row);
+        int saved = ::SaveDC(dc);
+        ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+        bool current = row == m_currentRow && col == m_currentCol;
+        GetCellType(slot->cell.m_cellType)->OnDraw(dc, &rect, col, row, &slot->cell, 0, current);
+        ::RestoreDC(dc, saved);
+    };
+    RECT body{client.left, m_headingHeight, client.right, client.bottom};
+    for (long row = 0; row < GetNumberRows(); ++row) {
+        int top = m_headingHeight + RowTop(row) - m_scrollY;
+        if (top >= client.bottom) break;
+        if (top + GetRowHeight(row) <= m_headingHeight) continue;
+        for (int col = 0; col < m_cols; ++col) drawCell(col, row, body);
+    }
+    if (m_headingHeight > 0) {
+        RECT heading{client.left, 0, client.right, m_headingHeight};
+        for (int col = 0; col < m_cols; ++col) drawCell(col, kHeadingRow, heading);
+    }
+}
+
+void CUGCtrl::UpdateScrollBar() {
+    if (!m_hWnd) return;
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = std::max(ContentHeight() - 1, 0);
+    info.nPage = static_cast<UINT>(std::max<LONG>(client.bottom - m_headingHeight, 0));
+    m_scrollY = std::clamp(m_scrollY, 0, std::max(ContentHeight() - static_cast<int>(info.nPage), 0));
+    info.nPos = m_scrollY;
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+}
+
+void CUGCtrl::ScrollTo(int y) {
+    m_scrollY = y;
+    UpdateScrollBar();
+    RedrawAll();
+}
+
+void CUGCtrl::OnMouse(UINT msg, POINT point) {
+    int col;
+    long row;
+    bool inCell = GetCellFromPoint(point.x, point.y, &col, &row);
+    if (msg == WM_MOUSEMOVE) {
+        UpdateHint(inCell ? col : -2, inCell ? row : -2);
+        if (inCell && m_rowFollowsMouse && row != kHeadingRow && row != m_currentRow) GotoCell(col, row);
+        return;
+    }
+    if (!inCell) return;
+    GetJoinStartCell(&col, &row);
+    RECT rect;
+    GetCellRect(col, row, &rect);
+    int down = msg != WM_LBUTTONUP;
+    if (down && row != kHeadingRow) GotoCell(col, row);
+    const CUGCell* cell = GetCellPtr(col, row);
+    bool processed = GetCellType(cell->m_cellType)->OnLClicked(col, row, down, &rect, &point);
+    OnLClicked(col, row, down, &rect, &point, processed);
+}
+
+void CUGCtrl::OnLClicked(int, long, int, RECT*, POINT*, int) {}
+int CUGCtrl::OnCellTypeNotify(long, int, long, long, LONG_PTR) { return TRUE; }
+void CUGCtrl::OnRowChange(long, long) {}
+bool CUGCtrl::OnHint(int, long, std::wstring*) { return false; }
+
+LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(m_hWnd, &paint);
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        HDC memory = ::CreateCompatibleDC(dc);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        PaintTo(memory);
+        ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::EndPaint(m_hWnd, &paint);
+        return 0;
+    }
+    case WM_SIZE:
+        UpdateScrollBar();
+        break;
+    case WM_VSCROLL: {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        ::GetScrollInfo(m_hWnd, SB_VERT, &info);
+        int y = m_scrollY, line = std::max(m_defRowHeight, 1), page = static_cast<int>(info.nPage);
+        switch (LOWORD(wParam)) {
+        case SB_LINEUP: y -= line; break;
+        case SB_LINEDOWN: y += line; break;
+        case SB_PAGEUP: y -= page; break;
+        case SB_PAGEDOWN: y += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: y = info.nTrackPos; break;
+        case SB_TOP: y = 0; break;
+        case SB_BOTTOM: y = ContentHeight(); break;
+        default: return 0;
+        }
+        ScrollTo(y);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        ScrollTo(m_scrollY - GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA * 3 * std::max(m_defRowHeight, 1));
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_MOUSEMOVE:
+        OnMouse(msg, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
+    }
+    return CWnd::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,468 @@
+#include "DownloadCUG.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "DownloadListHost.h"
+#include "DownloadRecordStore.h"
+#include "DownloadRecords.h"
+#include "DownloadRequest.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "GdiPlus.h"
+#include "TextConvert.h"
+
+DownloadCUG* g_activeGrid = nullptr;
+DownloadCUG* g_finishedGrid = nullptr;
+std::vector<uint16_t> g_progressOrder;
+std::vector<uint16_t> g_tickedActive;
+std::vector<uint16_t> g_tickedFinished;
+CriticalSection DownloadListLock;
+
+const wchar_t kProductCaption[] = L"tesselar安卓手游助手";
+
+namespace {
+
+using Code = DownloadProgressCode;
+
+// Active list, finished list.
+constexpr int kWidths[2][DownloadCUG::kColumnCount] = {
+    {10, 45, 60, 133, 127, 96, 0, 244, 0, 30, 30, 30, 30, 0, 0, 0, 0, 0},
+    {10, 45, 60, 198, 138, 131, 33, 33, 0, 10, 86, 86, 0, 0, 0, 0, 0, 0},
+};
+
+const wchar_t* const kStatusTexts[] = {L"下载中……", L"已暂停", L"已下载", L"已安装", L"安装中……", L"安装失败"};
+const wchar_t* const kActionHints[] = {L"暂停下载", L"继续下载", L"安装应用到手机", L"重新安装手机中已安装的应用",
+                                       L"应用正在安装中，请稍候", L"应用安装失败，点击重新安装"};
+
+// Download speed of each running task, from its percentages.
+struct SpeedSample {
+    DWORD tick = 0;
+    int64_t bytes = 0;
+    double perSecond = 0;
+};
+std::map<uint16_t, SpeedSample> g_speeds;
+
+std::wstring SpeedText(double perSecond) {
+    wchar_t text[32];
+    if (perSecond >= 1024 * 1024) swprintf(text, 32, L"%.2fM/s", perSecond / (1024 * 1024));
+    else swprintf(text, 32, L"%dK/s", static_cast<int>(perSecond / 1024));
+    return text;
+}
+
+HBITMAP LoadPngBitmap(const std::wstring& path) {
+    GdiPlus::Start();
+    Gdiplus::Bitmap picture(path.c_str());
+    HBITMAP bitmap = nullptr;
+    if (picture.GetLastStatus() != Gdiplus::Ok ||
+        picture.GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) != Gdiplus::Ok)
+        return nullptr;
+    return bitmap;
+}
+
+} // namespace
+
+// One record of the list queries, in their column order.
+struct TaskRecord {
+    std::wstring appName, version, downloadUrl, apkFileName, localFile, package, iconPath, otherInfo;
+    int64_t fileSize = 0, downSize = 0;
+    int state = 0;
+    uint16_t id = 0;
+};
+
+struct DownloadCUG::Pictures {
+    HBITMAP start, startHover, pause, install, reinstall, failed, installing, remove, openFolder, tryIt;
+    Pictures() {
+        std::wstring folder = GetModuleDir() + L"res\\download\\";
+        auto load = [&](const wchar_t* name) { return LoadPngBitmap(folder + name); };
+        start = load(L"wz_kaishilink_new.png");
+        startHover = load(L"wz_kaishihover_new.png");
+        pause = load(L"wz_zantinglink_new.png");
+        install = load(L"anzhuang.png");
+        reinstall = load(L"chongxinanzhuang.png");
+        failed = load(L"shibaichongzhuang.png");
+        installing = load(L"anzhuangzhong.png");
+        remove = load(L"wz_delete_file_new.png");
+        openFolder = load(L"wz_open_folder_new.png");
+        tryIt = load(L"shiwan.png");
+    }
+    ~Pictures() {
+        for (HBITMAP b : {start, startHover, pause, install, reinstall, failed, installing, remove, openFolder, tryIt})
+            if (b) ::DeleteObject(b);
+    }
+    HBITMAP ForState(int state) const {
+        switch (state) {
+        case 0: return pause;
+        case 1: return start;
+        case 2: return install;
+        case 3: return reinstall;
+        case 4: return installing;
+        default: return failed;
+        }
+    }
+};
+
+std::wstring DownloadSizeText(int64_t bytes) {
+    wchar_t text[32];
+    int64_t kilobytes = bytes / 1024;
+    if (kilobytes < 1024) swprintf(text, 32, L"%dK", static_cast<int>(kilobytes));
+    else swprintf(text, 32, L"%0.2fM", static_cast<double>(bytes) / 1048576.0);
+    return text;
+}
+
+int64_t SizeFromNote(LPARAM value) {
+    if constexpr (sizeof(LPARAM) == 4) return static_cast<int64_t>(static_cast<uint32_t>(value));
+    return value < 0 ? 0 : static_cast<int64_t>(value);
+}
+
+DownloadCUG::DownloadCUG(int kind) : m_kind(kind == kFinished ? kFinished : kActive), m_pictures(new Pictures) {
+    m_progressTypeIndex = AddCellType(&m_progressType);
+    m_pictureTypeIndex = AddCellType(&m_pictureType);
+    m_normalFont = AddFont(L"微软雅黑", 18, 400);
+    m_boldFont = AddFont(L"微软雅黑", 18, 720);
+}
+
+DownloadCUG::~DownloadCUG() {
+    FreeIcons();
+    delete m_pictures;
+    if (g_activeGrid == this) g_activeGrid = nullptr;
+    if (g_finishedGrid == this) g_finishedGrid = nullptr;
+}
+
+void DownloadCUG::FreeIcons() {
+    for (HBITMAP icon : m_icons)
+        if (icon) ::DeleteObject(icon);
+    m_icons.clear();
+}
+
+HWND DownloadCUG::Owner() const { return m_hWnd ? ::GetParent(m_hWnd) : nullptr; }
+
+void DownloadCUG::OnSetup() {
+    SetRowFollowsMouse(true);
+    UseHints(true);
+    LoadRows();
+}
+
+std::vector<uint16_t>& DownloadCUG::Ticked() { return m_kind == kActive ? g_tickedActive : g_tickedFinished; }
+
+void DownloadCUG::SetupLayout(long taskCount) {
+    SetNumberRows(0);
+    SetDefRowHeight(kRowHeight);
+    SetUniformRowHeight(true);
+    SetNumberCols(kColumnCount);
+    SetNumberRows(taskCount * 2);
+    for (int col = 0; col < kColumnCount; ++col) SetColWidth(col, kWidths[m_kind][col]);
+    SetTH_Height(0);
+    SetSH_Width(0);
+    SetDefFont(GetFont(m_normalFont));
+}
+
+void DownloadCUG::LoadRows() {
+    std::vector<TaskRecord> records;
+    try {
+        int count = 0;
+        CppSQLite3Query rows;
+        g_downloadRecordStore.List(m_kind, count, rows);
+        for (; !rows.eof(); rows.nextRow()) {
+            TaskRecord r;
+            r.appName = Utf8ToWide(rows.getStringField(0));
+            r.version = Utf8ToWide(rows.getStringField(1));
+            r.fileSize = rows.getInt64Field(2);
+            r.state = rows.getIntField(3);
+            r.id = static_cast<uint16_t>(rows.getIntField(4));
+            r.downloadUrl = Utf8ToWide(rows.getStringField(5));
+            r.apkFileName = Utf8ToWide(rows.getStringField(6));
+            r.downSize = rows.getInt64Field(7);
+            r.localFile = Utf8ToWide(rows.getStringField(8));
+            r.package = Utf8ToWide(rows.getStringField(9));
+            r.iconPath = Utf8ToWide(rows.getStringField(10));
+            r.otherInfo = Utf8ToWide(rows.getStringField(11));
+            records.push_back(std::move(r));
+        }
+    } catch (const CppSQLite3Exception& e) {
+        OutputDebugStringA(e.errorMessage());   // unreadable records show as an empty list
+    }
+    FreeIcons();
+    m_sizes.clear();
+    SetupLayout(static_cast<long>(records.size()));
+    for (size_t i = 0; i < records.size(); ++i) FillRow(static_cast<long>(i) * 2, records[i]);
+    RedrawAll();
+}
+
+void DownloadCUG::FillRow(long row, const TaskRecord& r) {
+    if (!r.otherInfo.empty() && !g_taskPageType.Get(r.id)) g_taskPageType.Set(r.id, _wtoi(r.otherInfo.c_str()));
+    m_sizes[r.id] = r.fileSize;
+    for (long part : {row, row + 1})
+        for (int col = 0; col < kColumnCount; ++col) {
+            CUGCell* cell = GetCellPtr(col, part);
+            cell->m_alignment = UG_ALIGNCENTER | UG_ALIGNVCENTER;
+            cell->m_font = GetFont(m_normalFont);
+            cell->m_backColor = RGB(255, 255, 255);
+            cell->m_hBackColor = kHighlight;
+            cell->m_hTextColor = RGB(0, 0, 0);
+        }
+    for (int col = 0; col < kColumnCount; ++col)
+        if (!(m_kind == kActive && col == kColProgress)) JoinCells(col, row, col, row + 1);
+
+    const auto& ticked = Ticked();
+    QuickSetCellType(kColCheck, row, UGCT_CHECKBOX);
+    QuickSetNumber(kColCheck, row, std::find(ticked.begin(), ticked.end(), r.id) != ticked.end() ? 1 : 0);
+
+    std::wstring icon = GetModuleDir() + r.iconPath + L"png";
+    HBITMAP bitmap = (!r.iconPath.empty() && FileExists(icon)) ? LoadPngBitmap(icon) : nullptr;
+    if (!bitmap) bitmap = LoadPngBitmap(GetModuleDir() + L"tools\\icon\\default.png");
+    if (!bitmap) bitmap = LoadPngBitmap(GetModuleDir() + L"res\\download\\default_icon.png");
+    m_icons.push_back(bitmap);
+    QuickSetCellType(kColIcon, row, m_pictureTypeIndex);
+    GetCellPtr(kColIcon, row)->m_bitmap = bitmap;
+
+    QuickSetText(kColName, row, r.appName);
+    GetCellPtr(kColName, row)->m_font = GetFont(m_boldFont);
+    GetCellPtr(kColName, row)->m_alignment = UG_ALIGNLEFT | UG_ALIGNVCENTER;
+    QuickSetText(kColVersion, row, r.version);
+    GetCellPtr(kColVersion, row)->m_font = GetFont(m_boldFont);
+    if (m_kind == kFinished) GetCellPtr(kColVersion, row)->m_alignment = UG_ALIGNLEFT | UG_ALIGNVCENTER;
+    QuickSetText(kColSize, row, DownloadSizeText(r.fileSize));
+
+    QuickSetNumber(kColState, row, r.state);
+    if (m_kind == kActive) {
+        QuickSetCellType(kColProgress, row, m_progressTypeIndex);
+        QuickSetNumber(kColProgress, row, r.fileSize > 0 ? static_cast<double>(r.downSize * 100 / r.fileSize) : 0);
+        GetCellPtr(kColProgress, row + 1)->m_textColor = kStatusGrey;
+        SetStatus(row, kStatusTexts[r.state == 0 ? 0 : 1]);
+        QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
+        GetCellPtr(kColButton11, row)->m_bitmap = m_pictures->remove;
+    } else {
+        QuickSetCellType(kColState, row, m_pictureTypeIndex);
+        GetCellPtr(kColState, row)->m_bitmap = m_pictures->remove;
+        QuickSetCellType(kColProgress, row, m_pictureTypeIndex);
+        GetCellPtr(kColProgress, row)->m_bitmap = m_pictures->openFolder;
+        QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
+        GetCellPtr(kColButton11, row)->m_bitmap = m_pictures->tryIt;
+    }
+    wchar_t id[16];
+    swprintf(id, 16, L"%u", static_cast<unsigned>(r.id));
+    QuickSetText(kColId, row, id);
+    SetAction(row, r.state);
+    QuickSetCellType(kColOpenFolder, row, m_pictureTypeIndex);
+    GetCellPtr(kColOpenFolder, row)->m_bitmap = m_pictures->openFolder;
+    QuickSetText(kColUrl, row, r.downloadUrl);
+    QuickSetText(kColApkName, row, r.apkFileName);
+    QuickSetText(kColLocalFile, row, r.localFile);
+    SetBusy(row, false);
+    QuickSetText(kColPackage, row, r.package);
+}
+
+long DownloadCUG::RowOfTask(uint16_t taskId) const {
+    wchar_t id[16];
+    swprintf(id, 16, L"%u", static_cast<unsigned>(taskId));
+    for (long row = 0; row + 1 < GetNumberRows(); row += 2)
+        if (QuickGetText(kColId, row) == id) return row;
+    return -1;
+}
+
+uint16_t DownloadCUG::TaskOfRow(long row) const {
+    std::wstring text = QuickGetText(kColId, row - row % 2);
+    if (text.empty() || text.size() > 5 || !IsNumericString(text)) return 0;
+    unsigned long id = wcstoul(text.c_str(), nullptr, 10);
+    return id <= 0xFFFF ? static_cast<uint16_t>(id) : 0;
+}
+
+std::wstring DownloadCUG::StatusOfRow(long row) const {
+    return m_kind == kActive ? QuickGetText(kColProgress, row + 1) : std::wstring();
+}
+
+int DownloadCUG::ProgressOfRow(long row) const {
+    const CUGCell* cell = GetCellPtr(kColProgress, row);
+    return cell ? CUGProgressType_VQ::ValueOf(*cell) : 0;
+}
+
+void DownloadCUG::SetStatus(long row, const std::wstring& text) {
+    if (m_kind != kActive) return;
+    QuickSetText(kColProgress, row + 1, text);
+    RedrawCell(kColProgress, row + 1);
+}
+
+void DownloadCUG::SetAction(long row, int state) {
+    QuickSetCellType(kColAction, row, m_pictureTypeIndex);
+    GetCellPtr(kColAction, row)->m_bitmap = m_pictures->ForState(state);
+    RedrawCell(kColAction, row);
+}
+
+void DownloadCUG::ShowState(long row, int state, const std::wstring& status) {
+    QuickSetNumber(kColState, row, state);
+    SetStatus(row, status);
+    SetAction(row, state);
+}
+
+void DownloadCUG::PaintRowPair(long row, COLORREF color) {
+    row -= row % 2;
+    if (row < 0 || row + 1 >= GetNumberRows()) return;
+    for (int col = 0; col < kColumnCount; ++col) {
+        QuickSetBackColor(col, row, color);
+        RedrawCell(col, row);
+    }
+    QuickSetBackColor(kColProgress, row + 1, color);
+    RedrawCell(kColProgress, row + 1);
+}
+
+void DownloadCUG::OnRowChange(long oldRow, long newRow) {
+    if (oldRow >= 0 && oldRow / 2 != newRow / 2) PaintRowPair(oldRow, RGB(255, 255, 255));
+    if (newRow >= 0) PaintRowPair(newRow, kHighlight);
+}
+
+bool DownloadCUG::OnHint(int col, long row, std::wstring* text) {
+    if (row < 0 || !TaskOfRow(row)) return false;
+    row -= row % 2;
+    int state = StateOfRow(row);
+    if (col == kColAction && state >= 0 && state <= 5 && (state < 4 || m_kind == kFinished))
+        *text = kActionHints[state];
+    else if ((m_kind == kActive && col == kColButton11) || (m_kind == kFinished && col == kColState))
+        *text = L"删除电脑上已下载的应用";
+    else if (col == kColOpenFolder || (m_kind == kFinished && col == kColProgress))
+        *text = L"打开应用所在的文件夹";
+    else if (m_kind == kFinished && col == kColButton11)
+        *text = L"试玩本机下载好的游戏";
+    else
+        return false;
+    return true;
+}
+
+namespace {
+
+void TellPage(uint16_t id) {
+    std::optional<int> type = g_taskPageType.Get(id);
+    if (!type || *type < 1 || *type > 5 || !g_downloadListHooks.notifyPage) return;
+    g_downloadListHooks.notifyPage(*type, std::to_wstring(id));
+}
+
+std::wstring AppNameOf(const DownloadCUG* grid, long row, uint16_t id) {
+    if (grid && row >= 0) return grid->QuickGetText(DownloadCUG::kColName, row);
+    try {
+        CppSQLite3Query name = DlQueryAppName(id);
+        return name.eof() ? L"" : Utf8ToWide(name.getStringField(0));
+    } catch (const CppSQLite3Exception&) {
+        return L"";
+    }
+}
+
+} // namespace
+
+// The task has its package: both lists are rebuilt once this note has been
+// handled, and the install follows from the list window's queue.
+void FinishDownloadedTask(uint16_t id, const std::wstring& appName) {
+    auto last = std::find(g_progressOrder.begin(), g_progressOrder.end(), id);
+    if (last != g_progressOrder.end()) g_progressOrder.erase(last);
+    g_speeds.erase(id);
+    ShowToast(1, appName, L"已下载");
+    RequestListReload(0);
+    RequestListReload(1);
+    if (g_downloadListHooks.autoInstall && g_activeListWnd)
+        ::PostMessageW(g_activeListWnd, WM_INSTALL_DOWNLOADED, id, 0);
+}
+
+LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
+    uint16_t id = ProgressTaskId(wParam);
+    auto code = static_cast<Code>(ProgressCode(wParam));
+    if (!g_taskPageType.Get(id)) g_taskPageType.Set(id, g_currentStorePageType);
+    long row = RowOfTask(id);
+    auto paused = [&](const wchar_t* status) {
+        if (row >= 0) {
+            ShowState(row, DL_PAUSED, status);
+            SetBusy(row, false);
+        }
+        g_speeds.erase(id);
+        TellPage(id);
+    };
+
+    switch (code) {
+    case Code::DL_SIZE: {
+        int64_t size = SizeFromNote(lParam);
+        // The record holds the full 64-bit size when the note could not.
+        int64_t recorded = 0;
+        try {
+            recorded = DlGetFileSize(id);
+            if (recorded > size && static_cast<uint32_t>(recorded) == static_cast<uint32_t>(size)) size = recorded;
+            else DlUpdateFileSize(size, id);
+        } catch (const CppSQLite3Exception&) {
+        }
+        m_sizes[id] = size;
+        if (row >= 0) {
+            QuickSetText(kColSize, row, DownloadSizeText(size));
+            RedrawCell(kColSize, row);
+        }
+        TellPage(id);
+        break;
+    }
+    case Code::DL_PERCENT: {
+        int percent = static_cast<int>(lParam);
+        if (std::find(g_progressOrder.begin(), g_progressOrder.end(), id) == g_progressOrder.end())
+            g_progressOrder.push_back(id);
+        if (row < 0) break;
+        QuickSetNumber(kColProgress, row, percent);
+        RedrawCell(kColProgress, row);
+        SpeedSample& speed = g_speeds[id];
+        int64_t bytes = m_sizes[id] * percent / 100;
+        DWORD now = ::GetTickCount();
+        if (speed.tick == 0 || bytes < speed.bytes) {
+            speed = SpeedSample{now, bytes, 0};
+        } else if (now - speed.tick >= 1000) {
+            speed.perSecond = static_cast<double>(bytes - speed.bytes) * 1000.0 / (now - speed.tick);
+            speed.tick = now;
+            speed.bytes = bytes;
+        }
+        wchar_t status[64];
+        swprintf(status, 64, L"%ls %d%%", kStatusTexts[0], percent);
+        std::wstring text = status;
+        if (speed.perSecond > 0) text += L"  " + SpeedText(speed.perSecond);
+        if (StateOfRow(row) == DL_DOWNLOADING) SetStatus(row, text);
+        if (g_progressOrder.back() == id) ShowToast(percent / 100.0f, QuickGetText(kColName, row), kStatusTexts[0]);
+        break;
+    }
+    case Code::DL_DONE: {
+        if (row >= 0) {
+            if (lParam) QuickSetText(kColLocalFile, row, reinterpret_cast<const wchar_t*>(lParam));
+            QuickSetNumber(kColProgress, row, 100);
+            ShowState(row, DL_DOWNLOADED, kStatusTexts[2]);
+            SetBusy(row, false);
+        }
+        FinishDownloadedTask(id, AppNameOf(this, row, id));
+        TellPage(id);
+        break;
+    }
+    case Code::DL_PAUSED:
+        if (row >= 0) ShowToast(g_toastInfo.progress, QuickGetText(kColName, row), kStatusTexts[1]);
+        paused(kStatusTexts[1]);
+        break;
+    case Code::DL_RUNNING:
+        if (row >= 0) {
+            ShowState(row, DL_DOWNLOADING, kStatusTexts[0]);
+            SetBusy(row, false);
+        }
+        TellPage(id);
+        break;
+    case Code::DL_INSTALLED:
+    case Code::DL_INSTALL_FAILED:
+    case Code::DL_INSTALLING: {
+        int state = code == Code::DL_INSTALLED ? DL_INSTALLED : code == Code::DL_INSTALLING ? DL_INSTALLING
+                                                                                          : DL_INSTALL_FAILED;
+        if (row >= 0) {
+            if (code != Code::DL_INSTALLED) ShowState(row, state, kStatusTexts[state]);
+            SetBusy(row, false);
+        }
+        TellPage(id);
+        RequestListReload(1);
+        break;
+    }
+    // A connection reset has already been retried by the request itself:
+    // like any network failure, the task waits paused for the user.
+    case Code::DL_NET_RESET:
+    case Code::DL_ERR_NETWORK: paused(L"已暂停(网络异常)"); break;
+    case Code::DL_ERR_CREATE: paused(L"已暂停(创建失败)"); break;
+    case Code::DL_ERR_FILE: paused(L"已暂停(文件异常)"); break;
+    case Code::DL_ERR_OTHER: paused(L"已暂停(未知异常)"); break;
+    case Code::DL_ERR_NOT_URL: paused(kStatusTexts[1]); break;
+    default: break;
+    }
+    return 1;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The download list grid. Every task takes two rows: icon, name, version,
+// size, a progress bar over a status line, and its buttons. The active list
+// (kind 0) shows tasks downloading or paused, the finished list (kind 1)
+// every other state. The grid applies the download notes to its rows and
+// acts on its buttons and check boxes.
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CUGProgressType_VQ.h"
+#include "DownloadProgress.h"
+#include "Lock.h"
+#include "UGCtrl.h"
+
+class DownloadCUG;
+
+// Program-wide state of the lists; user-interface thread.
+extern DownloadCUG* g_activeGrid;
+extern DownloadCUG* g_finishedGrid;
+extern std::vector<uint16_t> g_progressOrder;   // tasks in the order their first percentage arrived
+extern std::vector<uint16_t> g_tickedActive;
+extern std::vector<uint16_t> g_tickedFinished;
+extern CriticalSection DownloadListLock;
+
+class DownloadCUG : public CUGCtrl {
+public:
+    enum Kind { kActive = 0, kFinished = 1 };
+    enum Column {
+        kColCheck = 1, kColIcon = 2, kColName = 3, kColVersion = 4, kColSize = 5, kColState = 6,
+        kColProgress = 7, kColId = 8, kColAction = 10, kColButton11 = 11, kColOpenFolder = 12,
+        kColUrl = 13, kColApkName = 14, kColLocalFile = 15, kColBusy = 16, kColPackage = 17, kColumnCount = 18,
+    };
+    static constexpr int kRowHeight = 25;
+    static constexpr COLORREF kHighlight = RGB(233, 243, 251);
+    static constexpr COLORREF kStatusGrey = RGB(102, 102, 102);
+
+    explicit DownloadCUG(int kind);
+    ~DownloadCUG() override;
+    int Kind() const { return m_kind; }
+
+    // Rebuilds every row from the records (the ticks of the active list are kept).
+    void LoadRows();
+    // The handler of WM_DOWNLOAD_PROGRESS; returns 1.
+    LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
+
+    // The first row of the task's pair, or -1.
+    long RowOfTask(uint16_t taskId) const;
+    uint16_t TaskOfRow(long row) const;   // 0 when the row has no valid id
+    long TaskCount() const { return GetNumberRows() / 2; }
+    int StateOfRow(long row) const { return static_cast<int>(QuickGetNumber(kColState, row)); }
+    bool IsBusy(long row) const { return QuickGetNumber(kColBusy, row) != 0; }
+    bool IsTicked(long row) const { return QuickGetNumber(kColCheck, row) != 0; }
+    std::wstring StatusOfRow(long row) const;
+    int ProgressOfRow(long row) const;
+
+    // Toolbar actions.
+    void StartAllTicked();
+    void PauseAllTicked();
+    void DeleteTicked();
+    void TickAll(bool tick);
+    // Asks, then deletes the task's record and its file in the download folder.
+    // reload: 1 the finished list, 2 the active list, otherwise both.
+    bool DeleteTask(uint16_t taskId, int reload);
+    // A package file from elsewhere joins the lists as a finished download
+    // (the file stays where it is). Texts UTF-8. False when it cannot be recorded.
+    static bool AddLocalApk(const std::string& iconPath, const std::string& apkFileName, const std::string& appName,
+                            const std::string& version, const std::string& downloadUrl, const std::string& package,
+                            const std::string& taskIdText, const std::string& localPath, const std::string& sizeText);
+
+    void PaintRowPair(long row, COLORREF color);
+
+    // Grid notifications.
+    void OnSetup() override;
+    void OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed) override;
+    void OnRowChange(long oldRow, long newRow) override;
+    bool OnHint(int col, long row, std::wstring* text) override;
+
+private:
+    struct Pictures;
+    void SetupLayout(long taskCount);
+    void FillRow(long row, const struct TaskRecord& record);
+    void ShowState(long row, int state, const std::wstring& status);
+    void SetAction(long row, int state);
+    void SetBusy(long row, bool busy) { QuickSetNumber(kColBusy, row, busy ? 1 : 0); }
+    void SetStatus(long row, const std::wstring& text);
+    std::vector<uint16_t>& Ticked();
+    void OnActionClicked(long row);
+    void PauseRow(long row);
+    // False when the limit of ten stopped it.
+    bool ResumeRow(long row);
+    void InstallRow(long row);
+    void OpenFolderOfRow(long row);
+    void FreeIcons();
+    HWND Owner() const;
+
+    int m_kind;
+    Pictures* m_pictures;
+    CUGProgressType_VQ m_progressType;
+    CUGTransparentBMPType m_pictureType;
+    int m_progressTypeIndex = 0;
+    int m_pictureTypeIndex = 0;
+    int m_normalFont = -1, m_boldFont = -1;
+    std::vector<HBITMAP> m_icons;
+    std::map<uint16_t, int64_t> m_sizes;
+    int m_pressCol = -1;
+    long m_pressRow = -1;
+};
+
+// Texts and the way out of the lists to the rest of the program.
+extern const wchar_t kProductCaption[];   // "tesselar安卓手游助手"
+// Size text of the layout: "%dK" below 1024 kilobytes, else "%0.2fM".
+std::wstring DownloadSizeText(int64_t bytes);
+// The size a DL_SIZE note carries (never negative; a 32-bit note holds up to 4 GiB).
+int64_t SizeFromNote(LPARAM value);

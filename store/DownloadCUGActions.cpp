@@ -1,0 +1,262 @@
+// What the user does on the download lists: the buttons of each row, its
+// check box, the toolbar, deleting a task and adding a local package.
+#include <algorithm>
+
+#include "DownloadCUG.h"
+#include "DownloadListHost.h"
+#include "DownloadRecords.h"
+#include "DownloadRequest.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "HtmlCtrl.h"
+#include "InstallAfterDownload.h"
+#include "InstallGate.h"
+#include "TextConvert.h"
+
+void FinishDownloadedTask(uint16_t id, const std::wstring& appName);
+
+namespace {
+
+const wchar_t kTenDownloadsText[] = L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！";
+const wchar_t kInstallRunningText[] =
+    L"当前有应用正在安装，\t\t\t\t\t\t\t\t\t\t\t\t  请等待应用安装完成后再安装应用！";
+
+int Ask(HWND owner, const std::wstring& text, UINT type) {
+    return g_downloadMessageBox(owner, text.c_str(), kProductCaption, type);
+}
+
+std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH * 2];
+    DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : std::wstring();
+}
+
+// Only files the program downloaded itself are ever deleted.
+bool IsInDownloadFolder(const std::wstring& path) {
+    std::wstring folder = FullPath(DownloadFolderPath), file = FullPath(path);
+    if (folder.empty() || file.size() <= folder.size()) return false;
+    if (folder.back() != L'\\') folder += L'\\';
+    return _wcsnicmp(file.c_str(), folder.c_str(), folder.size()) == 0 &&
+           file.find(L'\\', folder.size()) == std::wstring::npos;
+}
+
+template <typename F> auto Records(F&& f, decltype(f()) fallback) {
+    try {
+        return f();
+    } catch (const CppSQLite3Exception& e) {
+        OutputDebugStringA(e.errorMessage());
+        return fallback;
+    }
+}
+
+// The task's request unless it has been asked to pause (it is then ending).
+CRWDownFile* LiveRequest(uint16_t id) {
+    for (CRWDownFile* request : g_activeRequests)
+        if (request->GetLookupId() == id && !request->IsPauseRequested()) return request;
+    return nullptr;
+}
+
+std::wstring RecordText(CppSQLite3Query query) {
+    return query.eof() ? std::wstring() : Utf8ToWide(query.getStringField(0));
+}
+
+} // namespace
+
+void DownloadCUG::OnLClicked(int col, long row, int updn, RECT*, POINT*, int) {
+    if (updn) {
+        m_pressCol = col;
+        m_pressRow = row;
+        return;
+    }
+    bool samePlace = col == m_pressCol && row == m_pressRow;
+    m_pressCol = -1;
+    m_pressRow = -1;
+    uint16_t id = TaskOfRow(row);
+    if (!samePlace || !id) return;
+    LockGuard guard(DownloadListLock);
+    row -= row % 2;
+    if (col == kColCheck) {
+        auto& ticked = Ticked();
+        ticked.erase(std::remove(ticked.begin(), ticked.end(), id), ticked.end());
+        if (IsTicked(row)) ticked.push_back(id);
+        else PaintRowPair(row, kHighlight);
+    } else if (col == kColAction) {
+        OnActionClicked(row);
+    } else if ((m_kind == kActive && col == kColButton11) || (m_kind == kFinished && col == kColState)) {
+        DeleteTask(id, 0);
+    } else if ((m_kind == kActive && col == kColOpenFolder) || (m_kind == kFinished && col == kColProgress)) {
+        OpenFolderOfRow(row);
+    } else if (m_kind == kFinished && col == kColButton11) {
+        if (g_downloadListHooks.tryInEmulator) g_downloadListHooks.tryInEmulator(QuickGetText(kColUrl, row));
+    }
+    RedrawAll();
+}
+
+void DownloadCUG::OnActionClicked(long row) {
+    int state = StateOfRow(row);
+    if (IsBusy(row)) {
+        if (state == DL_DOWNLOADED || state == DL_INSTALLED)
+            Ask(Owner(), L"当前有应用正在安装中！", MB_OK);
+        return;
+    }
+    switch (state) {
+    case DL_DOWNLOADING: PauseRow(row); break;
+    case DL_PAUSED: ResumeRow(row); break;
+    case DL_DOWNLOADED:
+    case DL_INSTALLED:
+    case DL_INSTALL_FAILED: InstallRow(row); break;
+    default: break;   // installing: its note comes on its own
+    }
+}
+
+void DownloadCUG::PauseRow(long row) {
+    uint16_t id = TaskOfRow(row);
+    CRWDownFile* request = LiveRequest(id);
+    if (!request) {
+        // Nothing runs for this row: it is paused already, or shows a state
+        // nothing will end; either way no note will come.
+        SetBusy(row, false);
+        if (StateOfRow(row) == DL_DOWNLOADING) {
+            Records([&] { return DlSetStatePaused(id); }, false);
+            ShowState(row, DL_PAUSED, L"已暂停");
+        }
+        return;
+    }
+    SetBusy(row, true);
+    request->RequestPause();   // the request stays listed until its worker has let it go
+}
+
+bool DownloadCUG::ResumeRow(long row) {
+    uint16_t id = TaskOfRow(row);
+    if (LiveRequest(id)) return true;
+    if (g_activeRequests.size() >= kMaxActiveDownloads) {
+        Ask(Owner(), kTenDownloadsText, MB_ICONEXCLAMATION | MB_OK);
+        SetBusy(row, false);
+        return false;
+    }
+    SetBusy(row, true);
+    // A paused request of the task may still be ending: the new one waits for its file.
+    auto* request = new CRWDownFile(nullptr, id, false);
+    request->SetLookupId(id);
+    if (!QueueDownloadRequest(request)) SetBusy(row, false);
+    return true;
+}
+
+void DownloadCUG::InstallRow(long row) {
+    int state = StateOfRow(row);
+    uint16_t id = TaskOfRow(row);
+    const wchar_t* verb = state == DL_DOWNLOADED ? L"您要安装" : state == DL_INSTALLED ? L"您要重新安装" : L"您要再次安装";
+    SetBusy(row, true);
+    if (Ask(Owner(), verb + Quoted(QuickGetText(kColName, row)) + L"吗？\n", MB_OKCANCEL) != IDOK) {
+        SetBusy(row, false);
+        return;
+    }
+    if (g_installRunning) {
+        Ask(Owner(), kInstallRunningText, MB_OK);
+        SetBusy(row, false);
+        return;
+    }
+    bool started = state == DL_DOWNLOADED ? StartInstall(id) : StartInstallFile(id, QuickGetText(kColLocalFile, row));
+    if (!started) {
+        SetBusy(row, false);
+        return;
+    }
+    if (state != DL_INSTALL_FAILED) QuickSetNumber(kColState, row, DL_INSTALLING);
+}
+
+void DownloadCUG::OpenFolderOfRow(long row) {
+    std::wstring path = QuickGetText(kColLocalFile, row);
+    if (g_downloadListHooks.openFolder) g_downloadListHooks.openFolder(L"/select," + Quoted(path));
+    SetBusy(row, false);
+    if (m_kind == kFinished && !FileExists(path)) Ask(Owner(), L"本地文件已被删除，请重新下载。", MB_OK);
+}
+
+bool DownloadCUG::DeleteTask(uint16_t taskId, int reload) {
+    HWND owner = Owner();
+    std::wstring name = Records([&] { return RecordText(DlQueryAppName(taskId)); }, std::wstring());
+    if (Ask(owner, L"您要删除" + Quoted(name) + L"吗？\n", MB_OKCANCEL) != IDOK) return false;
+    int state = Records([&] {
+        CppSQLite3Query query = DlQueryState(taskId);
+        return query.eof() ? -1 : query.getIntField(0);
+    }, -1);
+    if (state == DL_DOWNLOADING || state == DL_INSTALLING || LiveRequest(taskId)) {
+        Ask(owner, L"应用" + Quoted(name) + L"正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n",
+            MB_ICONEXCLAMATION | MB_OK);
+        return false;
+    }
+    std::wstring file = Records([&] { return RecordText(DlQueryLocalFile(taskId)); }, std::wstring());
+    if (!file.empty() && FileExists(file) && IsInDownloadFolder(file)) ::DeleteFileW(file.c_str());
+    if (!Records([&] { return DlDeleteTask(taskId); }, false)) return false;
+    for (auto* ticked : {&g_tickedActive, &g_tickedFinished})
+        ticked->erase(std::remove(ticked->begin(), ticked->end(), taskId), ticked->end());
+    g_taskPageType.Erase(taskId);
+    if (reload != 2) RequestListReload(1);
+    if (reload != 1) RequestListReload(0);
+    ShowToast(0, name, L"已删除");
+    return true;
+}
+
+void DownloadCUG::StartAllTicked() {
+    LockGuard guard(DownloadListLock);
+    for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2) {
+        if (!IsTicked(row)) continue;
+        if (!ResumeRow(row)) break;
+    }
+    RedrawAll();
+}
+
+void DownloadCUG::PauseAllTicked() {
+    LockGuard guard(DownloadListLock);
+    for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2)
+        if (IsTicked(row)) PauseRow(row);
+    RedrawAll();
+}
+
+void DownloadCUG::DeleteTicked() {
+    LockGuard guard(DownloadListLock);
+    std::vector<uint16_t> ids;
+    for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2)
+        if (IsTicked(row)) ids.push_back(TaskOfRow(row));
+    for (uint16_t id : ids) DeleteTask(id, m_kind == kFinished ? 2 : 1);
+    Ticked().clear();
+    RedrawAll();
+}
+
+void DownloadCUG::TickAll(bool tick) {
+    LockGuard guard(DownloadListLock);
+    auto& ticked = Ticked();
+    if (!tick) ticked.clear();
+    for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2) {
+        QuickSetNumber(kColCheck, row, tick ? 1 : 0);
+        uint16_t id = TaskOfRow(row);
+        if (tick && std::find(ticked.begin(), ticked.end(), id) == ticked.end()) ticked.push_back(id);
+        if (!tick) PaintRowPair(row, row / 2 == GetCurrentRow() / 2 ? kHighlight : RGB(255, 255, 255));
+    }
+    RedrawAll();
+}
+
+bool DownloadCUG::AddLocalApk(const std::string& iconPath, const std::string& apkFileName, const std::string& appName,
+                              const std::string& version, const std::string& downloadUrl, const std::string& package,
+                              const std::string& taskIdText, const std::string& localPath,
+                              const std::string& sizeText) {
+    std::wstring idText = Utf8ToWide(taskIdText);
+    if (idText.empty() || idText.size() > 5 || !IsNumericString(idText)) return false;
+    unsigned long id = wcstoul(idText.c_str(), nullptr, 10);
+    if (id == 0 || id > 0xFFFF) return false;
+    int64_t size = _strtoi64(sizeText.c_str(), nullptr, 10);
+    if (size <= 0) size = GetFileLength(Utf8ToWide(localPath));
+    auto taskId = static_cast<uint16_t>(id);
+    // Recorded as downloaded at once: the package is complete, and a busy
+    // installer must not leave it looking like a download with nothing to pause.
+    bool recorded = Records([&] {
+        DlInsertTask(Utf8ToWide(iconPath), Utf8ToWide(apkFileName), Utf8ToWide(appName), Utf8ToWide(version),
+                     Utf8ToWide(downloadUrl), Utf8ToWide(package), taskId, Utf8ToWide(localPath));
+        DlUpdateSizes(size, size, taskId);
+        return DlSetStateDownloaded(taskId);
+    }, false);
+    if (!recorded) return false;
+    FinishDownloadedTask(taskId, Utf8ToWide(appName));
+    return true;
+}

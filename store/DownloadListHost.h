@@ -1,0 +1,43 @@
+#pragma once
+// What the download lists need from the window that hosts them: where
+// notices go, how a store page learns a task's state, how a folder is opened
+// and a game tried in the emulator. The host fills in what it has; the rest
+// keeps its default.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// Posted to the host with the address of g_toastInfo.
+constexpr UINT WM_SHOW_TOAST = WM_USER + 400;
+// Posted by the list to its own window: the finished task (wParam) is installed
+// once the note that finished it has returned.
+constexpr UINT WM_INSTALL_DOWNLOADED = WM_APP + 40;
+
+struct ToastInfo {
+    std::wstring title;
+    std::wstring message;
+    float progress = 0;   // 0 .. 1
+};
+extern ToastInfo g_toastInfo;
+
+struct DownloadListHooks {
+    // Receives WM_SHOW_TOAST; null: the top-level window of the active list.
+    HWND toastWindow = nullptr;
+    // A store page of type 1..5 started the task: tell it the task's state changed.
+    std::function<void(int pageType, const std::wstring& taskIdText)> notifyPage;
+    // Opens Explorer with these parameters ("/select,"<path>"").
+    std::function<void(const std::wstring& parameters)> openFolder;
+    // Hands a game's address to the emulator launch.
+    std::function<void(const std::wstring& address)> tryInEmulator;
+    // Install a package on the phone as soon as its download has finished.
+    bool autoInstall = true;
+};
+extern DownloadListHooks g_downloadListHooks;
+
+// Shortens a title of more than six characters, stores the notice and posts it.
+void ShowToast(float progress, const std::wstring& title, const std::wstring& message);
+// Posts the list window's reload message unless one is already on its way.
+void RequestListReload(int kind);
+// The reload has started: the next request posts again.
+void ListReloadStarted(int kind);

@@ -1,0 +1,57 @@
+#pragma once
+// The two download list windows of the download manager page: the active
+// list (DownMgrNew) and the finished list (DownMgrNew2). Each draws the page
+// background and its title strip, carries its toolbar, hands the download
+// notes to its grid and rebuilds the grid's rows when told to reload.
+#include <memory>
+
+#include "DownloadCUG.h"
+#include "PngButton.h"
+#include "Wnd.h"
+
+class DownloadListWindow : public CWnd {
+public:
+    enum Command {
+        kStartTicked = 1161, kPauseTicked = 1162, kDeleteActive = 1163, kTickAllActive = 1164,
+        kDeleteFinished = 1171, kTickAllFinished = 1172,
+    };
+    static constexpr int kGridId[2] = {1005, 1158};
+
+    explicit DownloadListWindow(int kind);
+    ~DownloadListWindow() override;
+    bool Create(HWND parent, const RECT& rect);
+    DownloadCUG* Grid() const { return m_grid.get(); }
+    int Kind() const { return m_kind; }
+    void Reload();
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void PostNcDestroy() override { delete this; }
+
+private:
+    void CreateToolbar();
+    void AddPictureButton(CPngButton& button, int id, int x, const wchar_t* picture);
+    void Paint(HDC dc);
+    void OnCommand(int id);
+
+    int m_kind;
+    std::unique_ptr<DownloadCUG> m_grid;
+    CPngButton m_start, m_pause, m_delete;
+    HWND m_tickAll = nullptr;
+    HBRUSH m_white;
+    std::unique_ptr<Gdiplus::Bitmap> m_background, m_title;
+};
+
+class DownMgrNew : public DownloadListWindow {
+public:
+    DownMgrNew() : DownloadListWindow(DownloadCUG::kActive) {}
+};
+class DownMgrNew2 : public DownloadListWindow {
+public:
+    DownMgrNew2() : DownloadListWindow(DownloadCUG::kFinished) {}
+};
+
+// Creates the list window of a kind (0 active, 1 finished) as a child of
+// parent at rect; the window lives until it is destroyed with its parent.
+// It becomes the target of the download notes and reloads of its kind.
+HWND CreateDownloadList(int kind, HWND parent, const RECT& rect);

@@ -1,0 +1,384 @@
+// The two download lists in a window of the test display, driven through
+// their messages and clicks, with real downloads from the loopback server.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "DownloadCUG.h"
+#include "DownloadListHost.h"
+#include "DownloadListWindow.h"
+#include "DownloadRecords.h"
+#include "DownloadTasks.h"
+#include "DownloadTestSupport.h"
+#include "FileUtil.h"
+#include "HtmlCtrl.h"
+#include "InstallAfterDownload.h"
+#include "InstallGate.h"
+#include "TextConvert.h"
+
+namespace {
+
+struct Box {
+    std::wstring text;
+    UINT type;
+};
+std::vector<Box> g_boxes;
+int g_answer = IDOK;
+int WINAPI RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT type) {
+    g_boxes.push_back({text, type});
+    return g_answer;
+}
+
+LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class DownloadListsTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        g_threadPool.Create(10);
+        g_downloadMessageBox = RecordBox;
+        g_boxes.clear();
+        g_answer = IDOK;
+        g_downloadListHooks.autoInstall = false;
+        g_downloadListHooks.openFolder = [this](const std::wstring& parameters) { opened_.push_back(parameters); };
+        UpdateInstallHooks([](InstallHooks& hooks) {
+            hooks.messageBox = [](const std::wstring& text) { g_boxes.push_back({text, MB_OK}); };
+        });
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = HostProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"DownloadListsTestHost";
+        RegisterClassW(&windowClass);
+        // Placed by the process id: other work trees share the display.
+        int x = static_cast<int>(GetCurrentProcessId() * 37 % 300);
+        host_ = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"lists", WS_POPUP | WS_VISIBLE, x, 0, 880,
+                                900, nullptr, nullptr, windowClass.hInstance, nullptr);
+        ASSERT_NE(CreateDownloadList(0, host_, RECT{0, 0, 870, 440}), nullptr);
+        ASSERT_NE(CreateDownloadList(1, host_, RECT{0, 450, 870, 890}), nullptr);
+    }
+    void TearDown() override {
+        for (CRWDownFile* request : g_activeRequests) request->RequestPause();
+        EXPECT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+        EXPECT_TRUE(WaitForInstallThread(10000));
+        DestroyWindow(host_);
+        g_tickedActive.clear();
+        g_tickedFinished.clear();
+        g_progressOrder.clear();
+        g_downloadListHooks = DownloadListHooks{};
+        UpdateInstallHooks([](InstallHooks& hooks) { hooks.messageBox = nullptr; });
+        g_downloadMessageBox = MessageBoxW;
+        DownloadTest::TearDown();
+    }
+
+    DownloadCUG* Active() { return g_activeGrid; }
+    DownloadCUG* Finished() { return g_finishedGrid; }
+    void Pump() { PumpUntil([] { return false; }, 50); }
+    void Reload() {
+        SendMessageW(g_activeListWnd, WM_RELOAD_ACTIVE_LIST, 0, 0);
+        SendMessageW(g_finishedListWnd, WM_RELOAD_FINISHED_LIST, 0, 0);
+    }
+    LRESULT Note(uint16_t id, Code code, LPARAM value = 0, HWND list = nullptr) {
+        return SendMessageW(list ? list : g_activeListWnd, WM_DOWNLOAD_PROGRESS, MakeProgressParam(id, code), value);
+    }
+    // A task recorded in a state, with its partial or final file in the download folder.
+    std::wstring AddTask(uint16_t id, int state, const std::string& path, const std::wstring& name = L"游戏",
+                         const std::string& partial = "") {
+        CreateDirectoryW(download_.c_str(), nullptr);
+        std::wstring apk = std::to_wstring(id) + L".apk";
+        std::wstring local = download_ + apk + (state <= DL_PAUSED ? L".df!" : L"");
+        if (!partial.empty() || state > DL_PAUSED) WriteWholeFile(local, partial.empty() ? "pk" : partial);
+        DlInsertTask(L"", apk, name, L"1.0", server_.Url(path), L"com.example.t" + std::to_wstring(id), id, local);
+        DlUpdateSizes(0, int64_t(partial.size()), id);
+        if (state == DL_PAUSED) DlSetStatePaused(id);
+        if (state == DL_DOWNLOADED) DlSetStateDownloaded(id);
+        if (state == DL_INSTALLED) DlSetStateInstalled(id);
+        return local;
+    }
+    // Presses and releases the left button over a cell of a grid.
+    void Click(DownloadCUG* grid, int col, long row) {
+        RECT cell;
+        ASSERT_TRUE(grid->GetCellRect(col, row, &cell));
+        LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+        SendMessageW(grid->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        SendMessageW(grid->m_hWnd, WM_LBUTTONUP, 0, at);
+    }
+    bool WaitForStatus(uint16_t id, const std::wstring& status, DWORD timeoutMs = 20000) {
+        return PumpUntil([&] {
+            long row = Active()->RowOfTask(id);
+            return row >= 0 && Active()->StatusOfRow(row) == status;
+        }, timeoutMs);
+    }
+    // Starts a download the way a store page does; returns its task id.
+    uint16_t StartDownload(const std::string& path, const std::wstring& package) {
+        size_t before = g_activeRequests.size();
+        EXPECT_TRUE(g_windowlessHtmlCtrl.HttpDownloadFile(L"", server_.Url(path), package + L".apk", L"游戏", L"1.0",
+                                                          package));
+        return g_activeRequests.size() > before ? g_activeRequests.back()->GetLookupId() : 0;
+    }
+
+    HWND host_ = nullptr;
+    std::vector<std::wstring> opened_;
+};
+
+} // namespace
+
+TEST(DownloadListTexts, SizesAreShownInKilobytesOrMegabytesAndNeverNegative) {
+    struct Case {
+        int64_t bytes;
+        const wchar_t* text;
+    } cases[] = {{900 * 1024, L"900K"}, {1572864, L"1.50M"}, {0, L"0K"}, {1023 * 1024 + 1023, L"1023K"},
+                 {int64_t(3) << 30, L"3072.00M"}, {int64_t(5) << 30, L"5120.00M"}};
+    for (const Case& c : cases) EXPECT_EQ(DownloadSizeText(c.bytes), c.text) << c.bytes;
+    // A note of 3 GiB arrives as the bits of a 32-bit value on a 32-bit build.
+    EXPECT_EQ(SizeFromNote(static_cast<LPARAM>(static_cast<ULONG_PTR>(0xC0000000u))), int64_t(0xC0000000u));
+}
+
+TEST_F(DownloadListsTest, NotesChangeOnlyTheRowOfTheirTask) {
+    AddTask(12, DL_PAUSED, "/a.apk", L"十二");
+    AddTask(123, DL_PAUSED, "/b.apk", L"一百二十三");
+    Reload();
+    long row12 = Active()->RowOfTask(12), row123 = Active()->RowOfTask(123);
+    ASSERT_GE(row12, 0);
+    ASSERT_GE(row123, 0);
+
+    EXPECT_EQ(Note(12, Code::DL_SIZE, 900 * 1024), 1);
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row12), L"900K");
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row123), L"0K");
+    Note(123, Code::DL_SIZE, 1572864);
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row123), L"1.50M");
+    EXPECT_EQ(DlGetFileSize(123), 1572864);
+
+    // The newest download's percentage becomes a notice; an older one's only moves its bar.
+    Note(12, Code::DL_RUNNING);
+    Note(12, Code::DL_PERCENT, 37);
+    EXPECT_EQ(Active()->ProgressOfRow(row12), 37);
+    EXPECT_FLOAT_EQ(g_toastInfo.progress, 0.37f);
+    EXPECT_EQ(Active()->StatusOfRow(row12).rfind(L"下载中…… 37%", 0), 0u);
+    Note(123, Code::DL_PERCENT, 5);
+    Note(12, Code::DL_PERCENT, 60);
+    EXPECT_EQ(Active()->ProgressOfRow(row12), 60);
+    EXPECT_EQ(Active()->ProgressOfRow(row123), 5);
+    EXPECT_FLOAT_EQ(g_toastInfo.progress, 0.05f);
+    EXPECT_EQ(g_toastInfo.title, L"一百二十三");
+
+    Active()->QuickSetNumber(DownloadCUG::kColBusy, row12, 1);
+    Note(12, Code::DL_ERR_NETWORK);
+    EXPECT_EQ(Active()->StatusOfRow(row12), L"已暂停(网络异常)");
+    EXPECT_EQ(Active()->StateOfRow(row12), DL_PAUSED);
+    EXPECT_FALSE(Active()->IsBusy(row12));
+    EXPECT_EQ(Active()->StateOfRow(row123), DL_PAUSED);
+    EXPECT_EQ(Active()->StatusOfRow(row123), L"已暂停");
+
+    Note(999, Code::DL_PERCENT, 50);   // a task without a row changes nothing
+    EXPECT_EQ(Active()->ProgressOfRow(row12), 60);
+}
+
+TEST_F(DownloadListsTest, ASizeTheNoteCannotCarryComesFromTheRecord) {
+    AddTask(7, DL_PAUSED, "/a.apk");
+    DlUpdateFileSize(int64_t(5) << 30, 7);
+    Reload();
+    long row = Active()->RowOfTask(7);
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"5120.00M");
+    // The same size as a 32-bit note holds only its low bits (1 GiB here).
+    Note(7, Code::DL_SIZE, static_cast<LPARAM>(static_cast<ULONG_PTR>(0x40000000u)));
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"5120.00M");
+    EXPECT_EQ(DlGetFileSize(7), int64_t(5) << 30);
+}
+
+TEST_F(DownloadListsTest, PauseAndResumeFinishWithARangeRequestAndTheSameBytes) {
+    const std::string content = TestContent(900 * 1024, 3);
+    server_.AddFile("/game.apk", content, {.bytesPerSecond = 300 * 1024});
+    uint16_t id = StartDownload("/game.apk", L"com.example.game");
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(PumpUntil([&] {
+        long row = Active()->RowOfTask(id);
+        return row >= 0 && Active()->ProgressOfRow(row) >= 10;
+    }));
+    long row = Active()->RowOfTask(id);
+    Click(Active(), DownloadCUG::kColAction, row);
+    EXPECT_TRUE(Active()->IsBusy(row));
+    EXPECT_EQ(Active()->StatusOfRow(row).rfind(L"下载中……", 0), 0u);   // until the request has stopped
+    Click(Active(), DownloadCUG::kColAction, row);                      // busy: nothing happens
+    ASSERT_TRUE(WaitForStatus(id, L"已暂停"));
+    row = Active()->RowOfTask(id);
+    EXPECT_FALSE(Active()->IsBusy(row));
+    ASSERT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+    std::wstring partial = download_ + L"com.example.game.apk.df!";
+    int64_t had = GetFileLength(partial);
+    EXPECT_GT(had, 0);
+    EXPECT_LT(had, int64_t(content.size()));
+
+    Click(Active(), DownloadCUG::kColAction, row);
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->RowOfTask(id) >= 0 && Active()->RowOfTask(id) < 0; }));
+    EXPECT_EQ(ReadWholeFile(download_ + L"com.example.game.apk"), content);
+    auto requests = server_.RequestsFor("/game.apk");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers["range"], "bytes=" + std::to_string(had) + "-");
+    EXPECT_EQ(Finished()->StateOfRow(Finished()->RowOfTask(id)), DL_DOWNLOADED);
+}
+
+TEST_F(DownloadListsTest, ARepeatedlyResetConnectionEndsPausedWithANetworkError) {
+    server_.AddFile("/reset.apk", TestContent(200 * 1024), {.resetAfter = 0});
+    uint16_t id = StartDownload("/reset.apk", L"com.example.reset");
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(WaitForStatus(id, L"已暂停(网络异常)"));
+    ASSERT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+    EXPECT_LE(server_.RequestsFor("/reset.apk").size(), 3u);   // a few tries, then it waits for the user
+    EXPECT_EQ(StateOf(id), DL_PAUSED);
+}
+
+TEST_F(DownloadListsTest, TenRunningDownloadsRefuseTheEleventh) {
+    server_.AddFile("/slow.apk", TestContent(2 * 1024 * 1024), {.bytesPerSecond = 20 * 1024});
+    AddTask(500, DL_PAUSED, "/slow.apk");
+    AddTask(501, DL_PAUSED, "/slow.apk");
+    for (int i = 0; i < 10; ++i) ASSERT_NE(StartDownload("/slow.apk", L"com.example.s" + std::to_wstring(i)), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Active()->RowOfTask(500) >= 0 && Active()->TaskCount() == 12; }));
+    long row = Active()->RowOfTask(500);
+    Click(Active(), DownloadCUG::kColAction, row);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！");
+    EXPECT_EQ(g_activeRequests.size(), 10u);
+    EXPECT_FALSE(Active()->IsBusy(row));
+    EXPECT_EQ(Active()->StateOfRow(row), DL_PAUSED);
+
+    // Start-all stops at the limit too, with one message.
+    Active()->TickAll(true);
+    Active()->StartAllTicked();
+    EXPECT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_activeRequests.size(), 10u);
+}
+
+TEST_F(DownloadListsTest, ToolbarActsOnTickedRowsOnly) {
+    server_.AddFile("/t.apk", TestContent(300 * 1024));
+    for (uint16_t id : {31, 32, 33}) AddTask(id, DL_PAUSED, "/t.apk");
+    DlSetStateDownloading(33);   // shown downloading, but nothing runs for it
+    Reload();
+    Click(Active(), DownloadCUG::kColCheck, Active()->RowOfTask(31));
+    Click(Active(), DownloadCUG::kColCheck, Active()->RowOfTask(33));
+    EXPECT_EQ(g_tickedActive, (std::vector<uint16_t>{31, 33}));
+
+    // Pausing a row without a request leaves no busy mark behind.
+    Active()->PauseAllTicked();
+    long row33 = Active()->RowOfTask(33);
+    EXPECT_FALSE(Active()->IsBusy(row33));
+    EXPECT_EQ(Active()->StateOfRow(row33), DL_PAUSED);
+    EXPECT_EQ(StateOf(33), DL_PAUSED);
+
+    SendMessageW(g_activeListWnd, WM_COMMAND, DownloadListWindow::kStartTicked, 0);
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->TaskCount() == 2 && g_activeRequests.empty(); }));
+    EXPECT_GE(Finished()->RowOfTask(31), 0);
+    EXPECT_GE(Finished()->RowOfTask(33), 0);
+    EXPECT_GE(Active()->RowOfTask(32), 0);   // never ticked, never started
+    EXPECT_EQ(server_.RequestsFor("/t.apk").size(), 2u);
+    std::vector<uint16_t> ticked = g_tickedActive;
+    std::sort(ticked.begin(), ticked.end());
+    EXPECT_EQ(ticked, (std::vector<uint16_t>{31, 33}));
+
+    // Deleting the ticked rows of the finished list clears that list's ticks only.
+    g_tickedActive = {32};
+    Finished()->TickAll(true);
+    SendMessageW(g_finishedListWnd, WM_COMMAND, DownloadListWindow::kDeleteFinished, 0);
+    Pump();
+    EXPECT_TRUE(g_tickedFinished.empty());
+    EXPECT_EQ(g_tickedActive, (std::vector<uint16_t>{32}));
+    EXPECT_EQ(Finished()->TaskCount(), 0);
+    EXPECT_EQ(BST_UNCHECKED, SendDlgItemMessageW(g_finishedListWnd, DownloadListWindow::kTickAllFinished,
+                                                 BM_GETCHECK, 0, 0));
+}
+
+TEST_F(DownloadListsTest, DeleteAsksAndRemovesRecordAndOnlyItsOwnFile) {
+    std::wstring partial = AddTask(40, DL_PAUSED, "/x.apk", L"甲", "partial bytes");
+    std::wstring package = AddTask(41, DL_DOWNLOADED, "/y.apk", L"乙");
+    AddTask(42, DL_DOWNLOADING, "/z.apk", L"丙", "z");
+    // A package the user added from a folder of their own.
+    std::wstring own = folder_ + L"mine.apk";
+    WriteWholeFile(own, "user's package");
+    ASSERT_TRUE(DownloadCUG::AddLocalApk("", "mine.apk", "自己的", "1.0", "", "com.example.mine", "43",
+                                         WideToUtf8(own), "14"));
+    Pump();
+    ASSERT_GE(Finished()->RowOfTask(43), 0);
+
+    g_answer = IDCANCEL;
+    EXPECT_FALSE(Active()->DeleteTask(40, 0));
+    EXPECT_EQ(StateOf(40), DL_PAUSED);
+    g_answer = IDOK;
+    g_boxes.clear();
+    EXPECT_TRUE(Active()->DeleteTask(40, 0));
+    EXPECT_EQ(g_boxes.at(0).text, L"您要删除\"甲\"吗？\n");
+    EXPECT_FALSE(FileExists(partial));
+    EXPECT_EQ(StateOf(40), -1);
+
+    Click(Finished(), DownloadCUG::kColState, Finished()->RowOfTask(41));   // the finished list's delete button
+    EXPECT_FALSE(FileExists(package));
+    EXPECT_EQ(StateOf(41), -1);
+
+    EXPECT_TRUE(Finished()->DeleteTask(43, 0));
+    EXPECT_TRUE(FileExists(own));
+    EXPECT_EQ(StateOf(43), -1);
+
+    // A running task: asked first, then refused; record and file stay.
+    g_boxes.clear();
+    EXPECT_FALSE(Active()->DeleteTask(42, 0));
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[1].text, L"应用\"丙\"正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n");
+    EXPECT_EQ(StateOf(42), DL_DOWNLOADING);
+    EXPECT_TRUE(FileExists(download_ + L"42.apk.df!"));
+    Pump();
+    EXPECT_EQ(Finished()->TaskCount(), 0);
+}
+
+TEST_F(DownloadListsTest, AFinishedNoteRebuildsTheListsAfterwardsAndWaitsForABusyInstaller) {
+    std::wstring local = AddTask(60, DL_PAUSED, "/a.apk", L"完成的游戏");
+    Reload();
+    DownloadCUG* grid = Active();
+    std::wstring final = download_ + L"60.apk";
+    WriteWholeFile(final, "package");
+    DlSetStateDownloaded(60);
+    g_downloadListHooks.autoInstall = true;
+    InstallSlot busy;   // another install runs
+    ASSERT_TRUE(busy.held());
+    Note(60, Code::DL_DONE, reinterpret_cast<LPARAM>(final.c_str()));
+    // The grid that handled the note is still the list's grid, showing the task done.
+    EXPECT_EQ(Active(), grid);
+    long row = grid->RowOfTask(60);
+    EXPECT_EQ(grid->StateOfRow(row), DL_DOWNLOADED);
+    EXPECT_EQ(grid->QuickGetText(DownloadCUG::kColLocalFile, row), final);
+    EXPECT_EQ(g_toastInfo.message, L"已下载");
+    Pump();
+    EXPECT_LT(Active()->RowOfTask(60), 0);
+    EXPECT_GE(Finished()->RowOfTask(60), 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, L"《完成的游戏》下载已完成，但目前有应用正在安装，请您稍后去下载列表中点击安装。");
+    EXPECT_EQ(StateOf(60), DL_DOWNLOADED);
+}
+
+TEST_F(DownloadListsTest, RowButtonsOpenTheFolderQuotedAndShowTheirHints) {
+    std::wstring package = AddTask(70, DL_DOWNLOADED, "/a.apk");
+    Reload();
+    long row = Finished()->RowOfTask(70);
+    Click(Finished(), DownloadCUG::kColProgress, row);   // the finished list's folder button
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0], L"/select,\"" + package + L"\"");
+    EXPECT_TRUE(g_boxes.empty());
+    DeleteFileW(package.c_str());
+    Click(Finished(), DownloadCUG::kColProgress, row);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, L"本地文件已被删除，请重新下载。");
+
+    struct Hint {
+        int col;
+        const wchar_t* text;
+    } hints[] = {{DownloadCUG::kColAction, L"安装应用到手机"},
+                 {DownloadCUG::kColState, L"删除电脑上已下载的应用"},
+                 {DownloadCUG::kColProgress, L"打开应用所在的文件夹"},
+                 {DownloadCUG::kColButton11, L"试玩本机下载好的游戏"}};
+    for (const Hint& h : hints) {
+        std::wstring text;
+        EXPECT_TRUE(Finished()->OnHint(h.col, row + 1, &text));
+        EXPECT_EQ(text, h.text);
+    }
+    std::wstring none;
+    EXPECT_FALSE(Finished()->OnHint(DownloadCUG::kColName, row, &none));
+}
