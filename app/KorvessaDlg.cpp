@@ -76,7 +76,6 @@ BOOL CkorvessaDlg::OnInitDialog() {
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
 
-    InstallMainServices();
     RunService(Services().startWifiListener, m_hWnd);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
