@@ -10,6 +10,7 @@
 #include "CrashRpt.h"
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
+#include "MainServices.h"
 #include "PngButton.h"
 #include "SingleInstance.h"
 #include "StartTexts.h"
@@ -116,6 +117,7 @@ void CkorvessaApp::RunFirstInstance(int argc, wchar_t** argv) {
         g_startItem = arg1;
         mode = StartMode::Apk;
     }
+    InstallMainServices();
     CkorvessaDlg dialog(mode);
     m_pMainWnd = &dialog;
     dialog.DoModal();

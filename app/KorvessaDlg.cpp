@@ -76,7 +76,6 @@ BOOL CkorvessaDlg::OnInitDialog() {
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
 
-    InstallMainServices();
     RunService(Services().startWifiListener, m_hWnd);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
@@ -308,12 +307,19 @@ void CkorvessaDlg::ShowConnectionGuide() {
 }
 
 void CkorvessaDlg::OnTimer(UINT_PTR id) {
-    if (id != PHONE_PANEL_TIMER || ConnectionState.load() != kPhoneLinked) return;
+    if (id != PHONE_PANEL_TIMER) return;
+    m_tray.Restore();
+    if (ConnectionState.load() != kPhoneLinked) return;
     RunService(Services().refreshPhonePanel, m_hWnd);
     ::ShowWindow(GetDlgItem(IDC_PHONE_SECTION), SW_SHOW);
 }
 
 LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    static const UINT taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+    if (msg == taskbarCreated) {
+        m_tray.Restore(true);
+        return 0;
+    }
     switch (msg) {
     case WM_PAINT:
         OnPaint();
@@ -354,6 +360,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_RESTORE_NAV_LIGHT:
         SelectNav(m_navIndex);
+        return 0;
+    case WM_ENDSESSION:   // the session ends the process without a destroy
+        if (wParam) m_tray.Remove();
         return 0;
     case WM_DESTROY:
         OnDestroy();

@@ -15,8 +15,12 @@ public:
     bool Add(HWND window, UINT id, UINT callbackMessage, HICON icon, const std::wstring& tip);
     void Remove();
     bool Shown() const { return shown_; }
+    // Adds the icon again when it is not shown: the notification area was
+    // busy when it was added, or was made anew ("TaskbarCreated").
+    bool Restore(bool taskbarRecreated = false);
 
 private:
     NOTIFYICONDATAW data_{};
     bool shown_ = false;
+    bool removed_ = false;
 };
