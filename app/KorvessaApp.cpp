@@ -15,7 +15,7 @@
 #include "StartTexts.h"
 #include "ThreadPool.h"
 
-CkorvessaApp theApp;
+CkorvessaApp g_korvessaApp;
 
 namespace {
 
