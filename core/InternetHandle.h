@@ -1,36 +1,33 @@
 #pragma once
-// Owns one WinINet handle (session, connection or request) and closes it with
-// InternetCloseHandle, on every way out of the owner's scope.
+// Owns one WinINet handle (session, connection or request) and closes it
+// when it goes out of scope. Users link wininet.
 #include <windows.h>
 #include <wininet.h>
 
-#include <utility>
-
 class InternetHandle {
 public:
-    InternetHandle() = default;
-    explicit InternetHandle(HINTERNET handle) : handle_(handle) {}
-    ~InternetHandle() { Close(); }
-    InternetHandle(InternetHandle&& other) noexcept : handle_(other.Release()) {}
-    InternetHandle& operator=(InternetHandle&& other) noexcept {
-        if (this != &other) {
-            Close();
-            handle_ = other.Release();
-        }
-        return *this;
-    }
+    explicit InternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
+    ~InternetHandle() { Reset(); }
     InternetHandle(const InternetHandle&) = delete;
     InternetHandle& operator=(const InternetHandle&) = delete;
+    InternetHandle(InternetHandle&& other) noexcept : handle_(other.Release()) {}
+    InternetHandle& operator=(InternetHandle&& other) noexcept {
+        if (this != &other) Reset(other.Release());
+        return *this;
+    }
 
-    HINTERNET get() const { return handle_; }
+    HINTERNET Get() const { return handle_; }
     explicit operator bool() const { return handle_ != nullptr; }
-
-    // Gives the handle up without closing it (someone else has closed it).
-    HINTERNET Release() { return std::exchange(handle_, nullptr); }
-    void Close() {
-        if (HINTERNET handle = Release()) InternetCloseHandle(handle);
+    HINTERNET Release() {
+        HINTERNET handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+    void Reset(HINTERNET handle = nullptr) {
+        if (handle_) InternetCloseHandle(handle_);
+        handle_ = handle;
     }
 
 private:
-    HINTERNET handle_ = nullptr;
+    HINTERNET handle_;
 };

@@ -219,8 +219,8 @@ bool CRWDownFile::Run() {
         return false;
     }
     DWORD connectTimeout = kConnectTimeoutMs, receiveTimeout = kReceiveTimeoutMs;
-    InternetSetOptionW(session.get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
-    InternetSetOptionW(session.get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+    InternetSetOptionW(session.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
+    InternetSetOptionW(session.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
 
     Step step = Step::Retry;
     int fruitless = 0;
@@ -228,10 +228,10 @@ bool CRWDownFile::Run() {
          ++attempt) {
         if (attempt > 0) Sleep(fruitless * 500);
         bool progressed = false;
-        step = Transfer(session.get(), attempt == 0, progressed);
+        step = Transfer(session.Get(), attempt == 0, progressed);
         fruitless = progressed ? 0 : fruitless + 1;
     }
-    session.Close();
+    session.Reset();
     if (step == Step::Retry) Fail(Code::DL_ERR_NETWORK);   // the connection kept breaking
     return step == Step::Done && Finish();
 }
@@ -277,11 +277,11 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     }
 
     DWORD status = 0, size = sizeof status;
-    HttpQueryInfoW(response.get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
-    std::wstring lengthText = QueryHeader(response.get(), HTTP_QUERY_CONTENT_LENGTH);
+    HttpQueryInfoW(response.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+    std::wstring lengthText = QueryHeader(response.Get(), HTTP_QUERY_CONTENT_LENGTH);
     size_t pos = 0;
     int64_t length = ParseNumber(lengthText, pos);
-    ContentRange range = ParseContentRange(QueryHeader(response.get(), HTTP_QUERY_CONTENT_RANGE));
+    ContentRange range = ParseContentRange(QueryHeader(response.Get(), HTTP_QUERY_CONTENT_RANGE));
 
     int64_t total = -1;
     if (status == 206 && offset > 0 && range.first == offset) {

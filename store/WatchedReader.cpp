@@ -46,7 +46,7 @@ struct WatchedReader::Shared {
 
 WatchedReader::WatchedReader(InternetHandle& response, DWORD stallLimitMs)
     : response_(response), stallLimitMs_(stallLimitMs), shared_(std::make_shared<Shared>()) {
-    shared_->request = response.get();
+    shared_->request = response.Get();
     shared_->thread = std::thread([shared = shared_] { shared->Run(); });
 }
 
