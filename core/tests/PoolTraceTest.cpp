@@ -33,3 +33,14 @@ TEST(PoolTrace, LinesReachTheDebuggerByteForByte) {
     EXPECT_GE(count("Thread ACTIVE"), 1);
     EXPECT_NE(out.find("[ACTIVE REQUEST=0001] [LAST ERROR=0000] Thread ACTIVE]"), std::string::npos) << out;
 }
+
+// At a normal exit the pool's destructor stops the workers and still logs
+// through the program's logger, which outlives the pool.
+TEST(PoolTrace, DestroyedAtExitThroughALiveLogger) {
+    std::wstring dir = GetModuleDir();
+    DWORD exitCode = 99;
+    std::string out = CaptureOutput(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"pool_trace.exe\" exit", &exitCode);
+    ASSERT_EQ(exitCode, 0u) << out;
+    EXPECT_NE(out.find("Thread pool destroy requested]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Thread Pool destroyed successfully]"), std::string::npos) << out;
+}
