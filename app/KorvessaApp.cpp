@@ -16,7 +16,7 @@
 #include "StartTexts.h"
 #include "ThreadPool.h"
 
-CkorvessaApp theApp;
+CkorvessaApp g_korvessaApp;
 
 namespace {
 

@@ -15,4 +15,4 @@ private:
     void RunFirstInstance(int argc, wchar_t** argv);
 };
 
-extern CkorvessaApp theApp;
+extern CkorvessaApp g_korvessaApp;

@@ -1,13 +1,7 @@
 #include "FileUtil.h"
+#include "ModulePath.h"
 
-std::wstring GetModuleDir(HMODULE module) {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
-    std::wstring dir(path, n);
-    size_t slash = dir.find_last_of(L"\\/");
-    dir.resize(slash == std::wstring::npos ? 0 : slash);
-    return dir + L"\\";
-}
+std::wstring GetModuleDir(HMODULE module) { return ModuleFolder(module); }
 
 bool FileExists(const std::wstring& path) {
     WIN32_FIND_DATAW data;

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Folder of the module's file (the program itself when null), ending in "\".
+// Folder of the module's file (the program itself when null), ending in "\"
+// (ModuleFolder of the base library, under the name the program uses).
 std::wstring GetModuleDir(HMODULE module = nullptr);
 // True when a file-system search finds an entry (wildcards allowed).
 bool FileExists(const std::wstring& path);

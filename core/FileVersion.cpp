@@ -1,6 +1,7 @@
 #include "FileVersion.h"
 #include <windows.h>
 #include <vector>
+#include "ModulePath.h"
 
 std::wstring FileVersionText(const std::wstring& path) {
     DWORD ignored = 0;
@@ -22,14 +23,4 @@ std::wstring FileVersionText(const std::wstring& path) {
     return text;
 }
 
-std::wstring ProgramFilePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
+std::wstring ProgramFilePath() { return ModuleFilePath(); }

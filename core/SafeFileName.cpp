@@ -45,15 +45,16 @@ std::wstring SafeFileName(std::wstring name) {
 
     size_t first = name.find_first_not_of(L' ');
     name.erase(0, first == std::wstring::npos ? name.size() : first);
-    while (!name.empty() && IsBlankOrDot(name.back())) name.pop_back();
-    if (name.empty()) return name;
-
     if (name.size() > kMaxNameLength) {
         size_t dot = name.rfind(L'.');
         size_t extension = dot == std::wstring::npos ? 0 : name.size() - dot;
         if (extension > kMaxKeptExtension) extension = 0;
         EraseWhole(name, kMaxNameLength - extension, name.size() - extension);
     }
+    // Windows drops a trailing blank or dot, so the name would not be the
+    // file's: also after the cut, which can end right behind one.
+    while (!name.empty() && IsBlankOrDot(name.back())) name.pop_back();
+    if (name.empty()) return name;
 
     if (IsReservedDeviceName(name)) name.insert(0, 1, L'_');
     return name;

@@ -4,8 +4,11 @@
 
 DWORD WINAPI ThreadPoolWorker(LPVOID param);
 
-ThreadPool g_threadPool;
+// The logger is defined first, so it is built before the pool and destroyed
+// after it: the pool's destructor (run at a normal exit, as in a second
+// instance) still logs through a live logger.
 OutputLogger g_outputLogger;
+ThreadPool g_threadPool;
 
 namespace TP {
 

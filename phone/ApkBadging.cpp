@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 #include <minizip/unzip.h>
 #include <minizip/iowin32.h>   // after unzip.h, which it builds on
@@ -83,7 +84,11 @@ ApkFacts ParseBadging(std::string_view output) {
         if (!version) version = Attribute(line, "versionName");
         if (!icon) icon = Attribute(line, "icon");
     }
-    facts.label = Utf8ToWide(label.value_or(""));
+    // A "?" in a label stands for a character aapt could not print; it is
+    // dropped, as it would be no use in the icon's file name either.
+    std::string labelText = label.value_or("");
+    std::erase(labelText, '?');
+    facts.label = Utf8ToWide(labelText);
     facts.packageName = Utf8ToWide(package.value_or(""));
     facts.versionName = Utf8ToWide(version.value_or(""));
     facts.iconEntry = Utf8ToWide(icon.value_or(""));

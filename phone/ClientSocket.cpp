@@ -44,26 +44,35 @@ int CClientSocket::Connect(const char* address, unsigned short port, DWORD timeo
         closesocket(handle);
         return 0;
     }
-    handle_ = handle;
+    Replace(handle);
     return 1;
 }
 
 void CClientSocket::Attach(SOCKET handle, DWORD timeoutMs)
 {
-    Close();
     if (handle != INVALID_SOCKET)
         ApplyOptions(handle, timeoutMs);
-    handle_ = handle;
+    Replace(handle);
+}
+
+void CClientSocket::Replace(SOCKET handle)
+{
+    std::lock_guard<std::mutex> guard(closeLock_);
+    SOCKET old = handle_.exchange(handle);
+    if (old != INVALID_SOCKET)
+        closesocket(old);
 }
 
 int CClientSocket::Close()
 {
+    std::lock_guard<std::mutex> guard(closeLock_);
     SOCKET handle = handle_.exchange(INVALID_SOCKET);
     return handle == INVALID_SOCKET ? 0 : closesocket(handle);
 }
 
 void CClientSocket::Abort()
 {
+    std::lock_guard<std::mutex> guard(closeLock_);
     SOCKET handle = handle_.load();
     if (handle != INVALID_SOCKET)
         shutdown(handle, SD_BOTH);

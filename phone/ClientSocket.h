@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <atomic>
+#include <mutex>
 
 class CClientSocket {
 public:
@@ -19,7 +20,9 @@ public:
     int Close();
     bool IsOpen() const { return handle_.load() != INVALID_SOCKET; }
     // Ends a blocking send or receive of another thread at once; the handle
-    // stays valid until its holder closes it.
+    // stays valid until its holder closes it. Abort and close exclude each
+    // other, so an abort never reaches a handle that was just closed (and
+    // that Windows may already have given to another socket).
     void Abort();
 
     // Fills up to n bytes: the count received (short or 0 when the peer
@@ -32,5 +35,8 @@ public:
     static void ApplyOptions(SOCKET handle, DWORD timeoutMs);
 
 private:
+    void Replace(SOCKET handle);
+
+    std::mutex closeLock_;   // around every close or replacement of the handle, and every abort
     std::atomic<SOCKET> handle_{INVALID_SOCKET};
 };

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <vector>
 
@@ -9,7 +10,9 @@
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
+#include "InternetHandle.h"
 #include "SafeFileName.h"
+#include "WatchedReader.h"
 #include "TaskIcon.h"
 #include "TextConvert.h"
 
@@ -28,6 +31,10 @@ constexpr DWORD kMaxReadSize = 1024 * 1024;
 constexpr DWORD kFirstReadSize = 64 * 1024;
 constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kReceiveTimeoutMs = 30000;
+// A server that keeps the connection open but sends nothing for this long is
+// treated as a broken connection, and the download resumes from what arrived.
+constexpr DWORD kStallLimitMs = 30000;
+std::atomic<DWORD> g_stallLimitMs{kStallLimitMs};
 // Another request may still be letting go of the same partial file (a
 // package downloaded again while its older task stops).
 constexpr DWORD kPartialFileWaitMs = 30000;
@@ -87,6 +94,8 @@ ContentRange ParseContentRange(const std::wstring& text) {
 }
 
 } // namespace
+
+void SetDownloadStallLimitForTests(DWORD limitMs) { g_stallLimitMs = limitMs ? limitMs : kStallLimitMs; }
 
 CRWDownFile::CRWDownFile(const DownloadTaskInfo* info, uint16_t taskId, bool newTask)
     : taskId_(taskId), newTask_(newTask) {
@@ -204,14 +213,14 @@ bool CRWDownFile::Run() {
 
     DWORD access = InternetAccessType();
     std::wstring agent = L"Update Downloading... " + std::wstring(PathFindFileNameW(finalPath_.c_str()));
-    HINTERNET session = InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0);
+    InternetHandle session(InternetOpenW(agent.c_str(), access, nullptr, nullptr, 0));
     if (!session) {
         Fail(Code::DL_ERR_NETWORK);
         return false;
     }
     DWORD connectTimeout = kConnectTimeoutMs, receiveTimeout = kReceiveTimeoutMs;
-    InternetSetOptionW(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
-    InternetSetOptionW(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+    InternetSetOptionW(session.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
+    InternetSetOptionW(session.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
 
     Step step = Step::Retry;
     int fruitless = 0;
@@ -219,10 +228,10 @@ bool CRWDownFile::Run() {
          ++attempt) {
         if (attempt > 0) Sleep(fruitless * 500);
         bool progressed = false;
-        step = Transfer(session, attempt == 0, progressed);
+        step = Transfer(session.Get(), attempt == 0, progressed);
         fruitless = progressed ? 0 : fruitless + 1;
     }
-    InternetCloseHandle(session);
+    session.Reset();
     if (step == Step::Retry) Fail(Code::DL_ERR_NETWORK);   // the connection kept breaking
     return step == Step::Done && Finish();
 }
@@ -259,8 +268,8 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
 
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_PRAGMA_NOCACHE |
                   INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_UI;
-    HINTERNET response = InternetOpenUrlW(session, url_.c_str(), headers.c_str(), static_cast<DWORD>(headers.size()),
-                                          flags, 1);
+    InternetHandle response(
+        InternetOpenUrlW(session, url_.c_str(), headers.c_str(), static_cast<DWORD>(headers.size()), flags, 1));
     if (!response) {
         if (IsBrokenConnection(GetLastError())) return Step::Retry;
         Fail(Code::DL_ERR_NETWORK);
@@ -268,11 +277,11 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     }
 
     DWORD status = 0, size = sizeof status;
-    HttpQueryInfoW(response, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
-    std::wstring lengthText = QueryHeader(response, HTTP_QUERY_CONTENT_LENGTH);
+    HttpQueryInfoW(response.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+    std::wstring lengthText = QueryHeader(response.Get(), HTTP_QUERY_CONTENT_LENGTH);
     size_t pos = 0;
     int64_t length = ParseNumber(lengthText, pos);
-    ContentRange range = ParseContentRange(QueryHeader(response, HTTP_QUERY_CONTENT_RANGE));
+    ContentRange range = ParseContentRange(QueryHeader(response.Get(), HTTP_QUERY_CONTENT_RANGE));
 
     int64_t total = -1;
     if (status == 206 && offset > 0 && range.first == offset) {
@@ -282,7 +291,6 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
         if (offset > 0) {
             LARGE_INTEGER zero = {};
             if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) {
-                InternetCloseHandle(response);
                 Fail(Code::DL_ERR_FILE);
                 return Step::Stop;
             }
@@ -290,10 +298,8 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
         }
         total = length;
     } else if (status == 416 && offset > 0 && range.total == offset) {
-        InternetCloseHandle(response);   // the partial file is already whole
-        return Step::Done;
+        return Step::Done;   // the partial file is already whole
     } else {
-        InternetCloseHandle(response);
         Fail(Code::DL_ERR_NETWORK);   // an error page or an answer that does not fit the file
         return Step::Stop;
     }
@@ -301,12 +307,11 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     Notify(Code::DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
     if (!(newTask_ && firstAttempt)) DlSetStateDownloading(taskId_);   // a new record starts downloading
     Notify(Code::DL_RUNNING);
-    Step step = ReceiveBody(response, total, progressed);
-    InternetCloseHandle(response);
-    return step;
+    return ReceiveBody(response, total, progressed);
 }
 
-CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bool& progressed) {
+CRWDownFile::Step CRWDownFile::ReceiveBody(InternetHandle& response, int64_t total, bool& progressed) {
+    WatchedReader reader(response, g_stallLimitMs);
     std::vector<char> buffer(kMaxReadSize);
     DWORD readSize = kFirstReadSize;
     int64_t have = PartialLength();
@@ -320,7 +325,9 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
         }
         DWORD got = 0;
         DWORD started = GetTickCount();
-        if (!InternetReadFile(response, buffer.data(), readSize, &got)) {
+        WatchedReader::Result read = reader.Read(buffer.data(), readSize, got);
+        if (read == WatchedReader::Result::Stalled) return Step::Retry;   // silent server: as a broken connection
+        if (read == WatchedReader::Result::Failed) {
             if (IsBrokenConnection(GetLastError())) return Step::Retry;
             Fail(Code::DL_ERR_NETWORK);
             return Step::Stop;
@@ -354,7 +361,9 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(HINTERNET response, int64_t total, bo
 }
 
 // The package takes its final name before the record says downloaded, so
-// whoever acts on "downloaded" finds the file.
+// whoever acts on "downloaded" finds the file. The record and the disk never
+// disagree: when the record cannot be written, the file gets its partial name
+// back, which the record still holds, and a resumed task finds it whole.
 bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
     CloseHandle(file_);
@@ -366,7 +375,14 @@ bool CRWDownFile::Finish() {
             return false;
         }
     }
-    g_downloadRecordStore.SetDownloaded(taskId_, finalPath_, size, DL_DOWNLOADED);
+    try {
+        g_downloadRecordStore.SetDownloaded(taskId_, finalPath_, size, DL_DOWNLOADED);
+    } catch (const CppSQLite3Exception& e) {
+        OutputDebugStringA(e.errorMessage());
+        MoveFileExW(finalPath_.c_str(), tempPath_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        Fail(Code::DL_ERR_OTHER);
+        return false;
+    }
     Notify(Code::DL_DONE, reinterpret_cast<LPARAM>(finalPath_.c_str()));
     return true;
 }

@@ -10,7 +10,12 @@
 #include <string>
 
 #include "DownloadProgress.h"
+#include "InternetHandle.h"
 #include "ThreadPool.h"
+
+// A download that receives nothing for this long (30 s unless a test
+// shortens it; 0 restores it) resumes as after a broken connection.
+void SetDownloadStallLimitForTests(DWORD limitMs);
 
 // The six fields of a store link, as the page handed them over.
 struct DownloadTaskInfo {
@@ -51,7 +56,7 @@ private:
     bool Run();
     bool OpenPartialFile();
     Step Transfer(HINTERNET session, bool firstAttempt, bool& progressed);
-    Step ReceiveBody(HINTERNET response, int64_t total, bool& progressed);
+    Step ReceiveBody(InternetHandle& response, int64_t total, bool& progressed);
     bool Finish();
     int64_t PartialLength() const;
 

@@ -1,5 +1,6 @@
 #include "InstallAfterDownload.h"
 #include <process.h>
+#include <deque>
 #include <memory>
 #include "AdbTool.h"
 #include "DownloadProgress.h"
@@ -23,9 +24,12 @@ namespace {
 CriticalSection g_lock;   // everything below
 InstallHooks g_hooks;
 HANDLE g_lastThread = nullptr;
-// The WiFi install waiting for the assistant's answer.
-uint16_t g_wifiTaskId = 0;
-std::wstring g_wifiAppName;
+// WiFi installs waiting for the assistant's answer, oldest first.
+struct WifiInstall {
+    uint16_t id;
+    std::wstring appName;
+};
+std::deque<WifiInstall> g_wifiWaiting;
 
 // The finished list shows install states through the download notes; the
 // sender waits until the list has applied each one.
@@ -38,6 +42,21 @@ void NoteToFinishedList(uint16_t id, DownloadState state) {
 
 void ReloadFinishedList() {
     if (HWND list = g_finishedListWnd) PostMessageW(list, WM_RELOAD_FINISHED_LIST, 0, 0);
+}
+
+// Drops the task's waiting WiFi install; false when it had none.
+bool TakeWifiInstallLocked(uint16_t id) {
+    for (auto it = g_wifiWaiting.begin(); it != g_wifiWaiting.end(); ++it) {
+        if (it->id != id) continue;
+        g_wifiWaiting.erase(it);
+        return true;
+    }
+    return false;
+}
+
+bool TakeWifiInstall(uint16_t id) {
+    LockGuard guard(g_lock);
+    return TakeWifiInstallLocked(id);
 }
 
 InstallHooks Hooks() {
@@ -81,6 +100,24 @@ void Tell(const InstallHooks& hooks, const wchar_t* text) {
     else MessageBoxW(nullptr, text, L"tesselar手游助手", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
 }
 
+void WaitForWifiAnswer(const WifiInstall& install) {
+    LockGuard guard(g_lock);
+    TakeWifiInstallLocked(install.id);   // installed again: only the newest request counts
+    g_wifiWaiting.push_back(install);
+}
+
+void SettleWifiInstall(const InstallHooks& hooks, const WifiInstall& install, bool installed) {
+    if (installed) {
+        Toast(hooks, install.appName, kWifiSentText);
+        SetState(hooks, install.id, DL_INSTALLED);
+        return;
+    }
+    Toast(hooks, install.appName, kWifiSendFailedText);
+    SetState(hooks, install.id, DL_INSTALL_FAILED);
+    if (hooks.showDisconnected) hooks.showDisconnected();
+    Tell(hooks, kWifiLostText);
+}
+
 struct InstallJob {
     uint16_t taskId;
     std::wstring packagePath;
@@ -98,12 +135,10 @@ void Install(const InstallHooks& hooks, const InstallJob& job) {
     if (hooks.linkedOverWifi && hooks.linkedOverWifi()) {
         Toast(hooks, appName, kInstallingText);
         SetState(hooks, id, DL_INSTALLING);
-        {
-            LockGuard guard(g_lock);
-            g_wifiTaskId = id;
-            g_wifiAppName = appName;
-        }
-        if (hooks.wifiInstall) hooks.wifiInstall(fileName, GetFileLength(job.packagePath));
+        WaitForWifiAnswer({id, appName});
+        bool sent = hooks.wifiInstall && hooks.wifiInstall(fileName, GetFileLength(job.packagePath));
+        // A request that never went out gets no answer: it failed now.
+        if (!sent && TakeWifiInstall(id)) SettleWifiInstall(hooks, {id, appName}, false);
         return;   // the task stays installing until the assistant answers
     }
     if (!hooks.adb) return;
@@ -205,30 +240,21 @@ bool WaitForInstallThread(DWORD timeoutMs) {
 
 namespace {
 
-// The WiFi install the assistant answered, with the hooks of the moment.
-struct WifiAnswer {
-    InstallHooks hooks = Hooks();
-    uint16_t id;
-    std::wstring appName;
-    WifiAnswer() {
+// The answer settles the oldest WiFi install still waiting; an answer with
+// none waiting has nothing to settle.
+void SettleOldestWifiInstall(bool installed) {
+    WifiInstall install;
+    {
         LockGuard guard(g_lock);
-        id = g_wifiTaskId;
-        appName = g_wifiAppName;
+        if (g_wifiWaiting.empty()) return;
+        install = g_wifiWaiting.front();
+        g_wifiWaiting.pop_front();
     }
-};
+    SettleWifiInstall(Hooks(), install, installed);
+}
 
 } // namespace
 
-void OnWifiInstallDone() {
-    WifiAnswer answer;
-    Toast(answer.hooks, answer.appName, kWifiSentText);
-    SetState(answer.hooks, answer.id, DL_INSTALLED);
-}
+void OnWifiInstallDone() { SettleOldestWifiInstall(true); }
 
-void OnWifiInstallFailed() {
-    WifiAnswer answer;
-    Toast(answer.hooks, answer.appName, kWifiSendFailedText);
-    SetState(answer.hooks, answer.id, DL_INSTALL_FAILED);
-    if (answer.hooks.showDisconnected) answer.hooks.showDisconnected();
-    Tell(answer.hooks, kWifiLostText);
-}
+void OnWifiInstallFailed() { SettleOldestWifiInstall(false); }

@@ -19,9 +19,9 @@ struct InstallHooks {
     CAdbTool* adb = nullptr;
     // True while the phone is linked over WiFi rather than USB.
     std::function<bool()> linkedOverWifi;
-    // Hands the install to the phone assistant; its answer arrives later as
-    // OnWifiInstallDone or OnWifiInstallFailed.
-    std::function<void(const std::wstring& fileName, int64_t sizeBytes)> wifiInstall;
+    // Hands the install to the phone assistant; true when the request went
+    // out. Its answer arrives later as OnWifiInstallDone or OnWifiInstallFailed.
+    std::function<bool(const std::wstring& fileName, int64_t sizeBytes)> wifiInstall;
     // The task's record changed to `state`: the finished list shows it.
     std::function<void(uint16_t taskId, DownloadState state)> note;
     std::function<void(const std::wstring& appName, const std::wstring& text)> toast;
@@ -45,7 +45,9 @@ bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath);
 // later when another install runs. User-interface thread.
 void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath);
 
-// The phone assistant's answer to a WiFi install.
+// The phone assistant's answer to a WiFi install. Each WiFi install waits
+// for its own answer; answers come in the order the requests went out, so
+// each one settles the oldest install still waiting.
 void OnWifiInstallDone();
 void OnWifiInstallFailed();
 

@@ -15,8 +15,11 @@ public:
 
 } // namespace
 
-int main() {
+int main(int argc, char**) {
     Wait request;
+    // With an argument the pool is left to the destructor at exit, as a
+    // second instance of the program leaves it.
+    if (argc > 1) return g_threadPool.Create(1, &g_outputLogger) ? 0 : 1;
     if (!g_threadPool.Create(2, &g_outputLogger)) return 1;
     if (!g_threadPool.PostRequest(&request)) return 2;
     Sleep(300);

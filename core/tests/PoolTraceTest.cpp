@@ -3,46 +3,13 @@
 #include <windows.h>
 #include <regex>
 #include <sstream>
+#include "CaptureOutput.h"
 #include "FileUtil.h"
-
-namespace {
-
-// Runs a command line and returns its standard output.
-std::string Capture(std::wstring commandLine, DWORD* exitCode) {
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return {};
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si = {sizeof si};
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writeEnd;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                  nullptr, &si, &pi);
-    CloseHandle(writeEnd);
-    std::string out;
-    if (started) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
-            out.append(buffer, got);
-        WaitForSingleObject(pi.hProcess, 30000);
-        GetExitCodeProcess(pi.hProcess, exitCode);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    }
-    CloseHandle(readEnd);
-    return out;
-}
-
-} // namespace
 
 TEST(PoolTrace, LinesReachTheDebuggerByteForByte) {
     std::wstring dir = GetModuleDir();
     DWORD exitCode = 99;
-    std::string out = Capture(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"pool_trace.exe\"", &exitCode);
+    std::string out = CaptureOutput(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"pool_trace.exe\"", &exitCode);
     ASSERT_EQ(exitCode, 0u) << out;
 
     std::regex shape(R"(^##TP## \[TID=\d{8}\] \[ACTIVE REQUEST=\d{4}\] \[LAST ERROR=\d{4}\] (.+)\]$)");
@@ -65,4 +32,15 @@ TEST(PoolTrace, LinesReachTheDebuggerByteForByte) {
     EXPECT_EQ(count("Minimum allowed thread count is one"), 1);
     EXPECT_GE(count("Thread ACTIVE"), 1);
     EXPECT_NE(out.find("[ACTIVE REQUEST=0001] [LAST ERROR=0000] Thread ACTIVE]"), std::string::npos) << out;
+}
+
+// At a normal exit the pool's destructor stops the workers and still logs
+// through the program's logger, which outlives the pool.
+TEST(PoolTrace, DestroyedAtExitThroughALiveLogger) {
+    std::wstring dir = GetModuleDir();
+    DWORD exitCode = 99;
+    std::string out = CaptureOutput(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"pool_trace.exe\" exit", &exitCode);
+    ASSERT_EQ(exitCode, 0u) << out;
+    EXPECT_NE(out.find("Thread pool destroy requested]"), std::string::npos) << out;
+    EXPECT_NE(out.find("Thread Pool destroyed successfully]"), std::string::npos) << out;
 }

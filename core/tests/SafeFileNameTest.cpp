@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 TEST(SafeFileName, KeepsOrdinaryNames) {
     EXPECT_EQ(SafeFileName(L"game.apk"), L"game.apk");
     EXPECT_EQ(SafeFileName(L"王者 荣耀 v1.2.apk"), L"王者 荣耀 v1.2.apk");
@@ -41,4 +43,12 @@ TEST(SafeFileName, CapsLengthKeepingTheExtension) {
     std::wstring safe = SafeFileName(longName + L".apk");
     EXPECT_EQ(safe.size(), 150u);
     EXPECT_EQ(safe.substr(146), L".apk");
+}
+
+// The cut can land right behind a blank or a dot, which Windows would drop.
+TEST(SafeFileName, NeverEndsInABlankOrDotAfterTheCap) {
+    for (const wchar_t* cut : {L" ", L".", L". ", L" ."}) {
+        std::wstring name = std::wstring(150 - wcslen(cut), L'x') + cut + std::wstring(100, L'y');
+        EXPECT_EQ(SafeFileName(name), std::wstring(150 - wcslen(cut), L'x')) << cut;
+    }
 }

@@ -34,12 +34,14 @@ TEST(Badging, FullDump) {
 }
 
 // Labels as aapt prints them: "'" unescaped, "\"" and "\\" escaped.
+// A "?" (a character aapt could not print) is dropped.
 TEST(Badging, Labels) {
     struct { const char* line; const wchar_t* label; } cases[] = {
         {"application: label='Assassin's Creed' icon='res/i.png'", L"Assassin's Creed"},
         {"application: label='Falcon' icon='res/i.png'", L"Falcon"},
         {"application: label='Radio' icon='res/i.png'", L"Radio"},
-        {"application: label='Who am I?' icon='res/i.png'", L"Who am I?"},
+        {"application: label='Who am I?' icon='res/i.png'", L"Who am I"},
+        {"application: label='?Tap ?? Hero?' icon='res/i.png'", L"Tap  Hero"},
         {"application: label='Say \\\"hi\\\"' icon='res/i.png'", L"Say \"hi\""},
         {"application: label='C:\\\\temp' icon='res/i.png'", L"C:\\temp"},
         {"application: label='  spaced  out ' icon='res/i.png'", L"  spaced  out "},

@@ -36,15 +36,7 @@ struct BareServer {
 
     void Start(const std::string& reply)
     {
-        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        listen(listener, 1);
+        listener = FakePhone::ListenLoopback(port, 1);
         thread = std::thread([this, reply] {
             SOCKET s = accept(listener, nullptr, nullptr);
             BOOL noDelay = TRUE;

@@ -128,15 +128,10 @@ class WifiLink : public PhoneFixture {
 protected:
     SOCKET AcceptFromPhone()
     {
-        SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        int length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        listen(listener, 1);
-        EXPECT_TRUE(phone.Dial(ntohs(address.sin_port)));  // the WiFi port: a free one per test
+        unsigned short port = 0;   // the WiFi port: a free one per test
+        SOCKET listener = FakePhone::ListenLoopback(port, 1);
+        EXPECT_NE(listener, INVALID_SOCKET);
+        EXPECT_TRUE(phone.Dial(port));
         SOCKET accepted = accept(listener, nullptr, nullptr);
         closesocket(listener);
         return accepted;

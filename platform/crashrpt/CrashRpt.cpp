@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include "ModulePath.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ struct Reporter {
 
 Reporter g_reporter;
 wchar_t g_lastError[256] = L"No error";
-wchar_t g_lastDump[MAX_PATH] = L"";
+std::wstring g_lastDump;
 thread_local int t_threadInstalls = 0;
 
 int Fail(const wchar_t* text) {
@@ -30,30 +31,15 @@ int Succeed() {
     return 0;
 }
 
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    size_t slash = folder.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
-}
-
-std::wstring ProgramBaseName() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, n);
-    name = name.substr(name.find_last_of(L"\\/") + 1);
-    return name.substr(0, name.rfind(L'.'));
-}
-
 LONG WINAPI WriteDump(EXCEPTION_POINTERS* exception) {
     CreateDirectoryW(g_reporter.dumpFolder.c_str(), nullptr);
     SYSTEMTIME now;
     GetLocalTime(&now);
-    swprintf(g_lastDump, MAX_PATH, L"%ls%ls_%04u%02u%02u_%02u%02u%02u_%lu.dmp",
-             g_reporter.dumpFolder.c_str(), g_reporter.appName.c_str(), now.wYear, now.wMonth,
-             now.wDay, now.wHour, now.wMinute, now.wSecond, GetCurrentProcessId());
-    HANDLE file = CreateFileW(g_lastDump, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    wchar_t stamp[64];
+    swprintf(stamp, 64, L"_%04u%02u%02u_%02u%02u%02u_%lu.dmp", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond, GetCurrentProcessId());
+    g_lastDump = g_reporter.dumpFolder + g_reporter.appName + stamp;
+    HANDLE file = CreateFileW(g_lastDump.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), exception, FALSE};
@@ -69,10 +55,10 @@ LONG WINAPI WriteDump(EXCEPTION_POINTERS* exception) {
 int crInstall(const CR_INSTALL_INFOW* info) {
     if (!info || info->cb != sizeof(CR_INSTALL_INFOW)) return Fail(L"Invalid install information");
     if (g_reporter.installed) return Fail(L"Crash reporter is already installed");
-    g_reporter.appName = info->pszAppName && *info->pszAppName ? info->pszAppName : ProgramBaseName();
+    g_reporter.appName = info->pszAppName && *info->pszAppName ? info->pszAppName : ModuleBaseName();
     g_reporter.dumpFolder = info->pszDumpFolder && *info->pszDumpFolder
                                 ? info->pszDumpFolder
-                                : ProgramFolder() + L"CrashDumps";
+                                : ModuleFolder() + L"CrashDumps";
     if (g_reporter.dumpFolder.back() != L'\\') g_reporter.dumpFolder += L'\\';
     g_reporter.previousFilter = SetUnhandledExceptionFilter(WriteDump);
     g_reporter.installed = true;
@@ -118,4 +104,4 @@ int crGetLastErrorMsgW(LPWSTR buffer, UINT bufferSize) {
     return int(wcslen(buffer));
 }
 
-const wchar_t* crLastDumpPath() { return g_lastDump; }
+const wchar_t* crLastDumpPath() { return g_lastDump.c_str(); }

@@ -13,9 +13,9 @@ struct CR_INSTALL_INFOW {
     LPCWSTR pszDumpFolder;          // null: <program folder>\CrashDumps
 };
 
-// crAddScreenshot2 flags.
-constexpr DWORD CR_AS_MAIN_WINDOW = 0x2;
-constexpr DWORD CR_AS_USE_JPEG_FORMAT = 0x10;
+// crAddScreenshot2 flags: the program asks for its main window as JPEG (9).
+constexpr DWORD CR_AS_MAIN_WINDOW = 0x1;
+constexpr DWORD CR_AS_USE_JPEG_FORMAT = 0x8;
 
 // 0 on success; crGetLastErrorMsgW tells why not.
 int crInstall(const CR_INSTALL_INFOW* info);

@@ -1,20 +1,12 @@
 #include "WinApp.h"
 #include <process.h>
+#include "ModulePath.h"
 
 namespace {
 CWinApp* g_app = nullptr;
-
-std::wstring ExeBaseName() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name = path;
-    if (auto slash = name.find_last_of(L"\\/"); slash != std::wstring::npos) name.erase(0, slash + 1);
-    if (auto dot = name.rfind(L'.'); dot != std::wstring::npos) name.erase(dot);
-    return name;
-}
 } // namespace
 
-CWinApp::CWinApp() : m_exeName(ExeBaseName()) {
+CWinApp::CWinApp() : m_exeName(ModuleBaseName()) {
     m_appName = m_exeName;
     g_app = this;
 }

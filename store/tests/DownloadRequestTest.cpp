@@ -55,6 +55,35 @@ TEST_F(DownloadRequestTest, CompletesANewTaskRenamingBeforeTheRecordSaysDownload
     EXPECT_EQ(requests[0].headers["user-agent"], "Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)");
 }
 
+// When "downloaded" cannot be recorded, the file goes back to the partial
+// name the record still holds: resuming later finishes it without a byte
+// fetched again.
+TEST_F(DownloadRequestTest, ARecordThatCannotSayDownloadedStillMatchesTheDisk) {
+    server_.AddFile("/game.apk", kPackage);
+    auto records = [](const char* sql) {
+        LockGuard guard(DownloadRecordLock);
+        if (!DownloadRecordDb.isOpen()) OpenDownloadRecords(DownloadRecordDb);
+        DownloadRecordDb.execDML(sql);
+    };
+    records("create trigger refuse_downloaded before update of state on downloadtable when new.state in (2, '2') "
+            "begin select raise(abort, 'disk full'); end;");
+    EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_OTHER);
+    EXPECT_EQ(StateOf(kId), DL_PAUSED);
+    EXPECT_EQ(LocalFileOf(kId), WideToUtf8(Partial()));
+    EXPECT_EQ(ReadWholeFile(Partial()), kPackage);
+    EXPECT_EQ(DownSizeOf(kId), int64_t(kPackage.size()));
+    EXPECT_FALSE(FileExists(Final()));
+
+    records("drop trigger refuse_downloaded;");
+    notes_.clear();
+    CRWDownFile resumed(nullptr, kId, false);
+    EXPECT_EQ(RunRequest(resumed), 0);
+    EXPECT_EQ(ReadWholeFile(Final()), kPackage);
+    EXPECT_EQ(StateOf(kId), DL_DOWNLOADED);
+    EXPECT_EQ(server_.RequestsFor("/game.apk").back().headers["range"], "bytes=" + std::to_string(kPackage.size()) + "-");
+}
+
 TEST_F(DownloadRequestTest, ResumesFromThePartialFileWithARange) {
     server_.AddFile("/game.apk", kPackage);
     EXPECT_EQ(ResumeWith("/game.apk", kPackage.substr(0, 1000)), 0);
@@ -94,10 +123,14 @@ TEST_F(DownloadRequestTest, ErrorAnswersAreNeverSavedAsAPackage) {
     }
 }
 
+// A server that goes silent with the connection open counts as broken too,
+// once nothing has arrived for the stall limit.
 TEST_F(DownloadRequestTest, ABrokenConnectionResumesFromWhatArrived) {
+    SetDownloadStallLimitForTests(1500);
     const struct { const char* path; HttpBehavior fault; } cases[] = {
         {"/reset.apk", {.resetAfter = 100000, .faultTimes = 1}},
         {"/cut.apk", {.truncateAfter = 100000, .faultTimes = 2}},
+        {"/stall.apk", {.stallAfter = 100000, .faultTimes = 1}},
     };
     for (const auto& c : cases) {
         server_.AddFile(c.path, kPackage, c.fault);
@@ -112,6 +145,7 @@ TEST_F(DownloadRequestTest, ABrokenConnectionResumesFromWhatArrived) {
         EXPECT_NE(requests[1].headers["range"], "bytes=0-");
         DlDeleteTask(kId);
     }
+    SetDownloadStallLimitForTests(0);
 }
 
 TEST_F(DownloadRequestTest, AConnectionThatAlwaysBreaksEndsPausedWithTheDataKept) {

@@ -27,41 +27,26 @@ FakePhone::~FakePhone()
     WSACleanup();
 }
 
-bool FakePhone::Listen(unsigned short port)
+SOCKET FakePhone::ListenLoopback(unsigned short& port, int backlog)
 {
-    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     BOOL reuse = TRUE;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0) {
-        closesocket(listener_);
-        listener_ = INVALID_SOCKET;
-        return false;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, backlog) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
     }
     int length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Run(); });
-    return true;
-}
-
-unsigned short FakePhone::FreePort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int length = sizeof address;
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return s;
 }
 
-bool FakePhone::Dial(unsigned short port)
+SOCKET FakePhone::DialLoopback(unsigned short port)
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
@@ -70,8 +55,33 @@ bool FakePhone::Dial(unsigned short port)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         closesocket(s);
-        return false;
+        return INVALID_SOCKET;
     }
+    return s;
+}
+
+unsigned short FakePhone::FreePort()
+{
+    unsigned short port = 0;
+    closesocket(ListenLoopback(port, 1));
+    return port;
+}
+
+bool FakePhone::Listen(unsigned short port)
+{
+    listener_ = ListenLoopback(port, 4);
+    if (listener_ == INVALID_SOCKET)
+        return false;
+    port_ = port;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+bool FakePhone::Dial(unsigned short port)
+{
+    SOCKET s = DialLoopback(port);
+    if (s == INVALID_SOCKET)
+        return false;
     dialled_ = s;
     thread_ = std::thread([this] { Run(); });
     return true;

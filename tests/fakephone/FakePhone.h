@@ -38,6 +38,11 @@ public:
     unsigned short Port() const { return port_; }
     // A port nothing listens on (free when asked).
     static unsigned short FreePort();
+    // Loopback sockets of the tests. A listener on `port` (0 takes a free
+    // one, written back), or INVALID_SOCKET; a connection to a port, or
+    // INVALID_SOCKET when refused.
+    static SOCKET ListenLoopback(unsigned short& port, int backlog = SOMAXCONN);
+    static SOCKET DialLoopback(unsigned short port);
     bool Dial(unsigned short port);
     void Stop();
 

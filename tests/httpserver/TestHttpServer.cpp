@@ -73,6 +73,7 @@ void ApplyQuery(const std::string& query, HttpBehavior& behavior) {
         else if (key == "norange") behavior.ranges = value == 0;
         else if (key == "truncate") behavior.truncateAfter = value;
         else if (key == "reset") behavior.resetAfter = value;
+        else if (key == "stall") behavior.stallAfter = value;
         else if (key == "times") behavior.faultTimes = static_cast<int>(value);
         else if (key == "rate") behavior.bytesPerSecond = value;
     }
@@ -367,10 +368,12 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     if (head) return true;
 
     int64_t limit = length;
-    bool reset = false, truncate = false;
+    bool reset = false, truncate = false, stall = false;
     if (fault && behavior.resetAfter >= 0 && behavior.resetAfter < limit) limit = behavior.resetAfter, reset = true;
     if (fault && behavior.truncateAfter >= 0 && behavior.truncateAfter < limit)
         limit = behavior.truncateAfter, truncate = true, reset = false;
+    if (fault && behavior.stallAfter >= 0 && behavior.stallAfter < limit)
+        limit = behavior.stallAfter, stall = true, truncate = reset = false;
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!resource->filePath.empty()) {
@@ -415,5 +418,24 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         shutdown(socket, SD_SEND);
         return false;
     }
+    if (stall) {
+        HoldSilently(socket);
+        return false;
+    }
     return ok && sent == length;
+}
+
+// Sends nothing more and keeps the connection open until the client lets go
+// of it or the server stops.
+void TestHttpServer::HoldSilently(SOCKET socket) {
+    char chunk[4096];
+    while (!stopping_) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        timeval poll = {0, static_cast<long>(kPollMs * 1000)};
+        int ready = select(0, &readable, nullptr, nullptr, &poll);
+        if (ready < 0) return;
+        if (ready > 0 && recv(socket, chunk, sizeof chunk, 0) <= 0) return;
+    }
 }

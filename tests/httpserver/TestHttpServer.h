@@ -1,13 +1,13 @@
 #pragma once
 // A small HTTP/1.1 server of the test suite, on 127.0.0.1 only. It serves
 // files from memory or from a folder, with or without Range support, and can
-// misbehave on purpose: error statuses, a body cut short or reset mid-way,
-// throttling. It records every request it gets, headers included.
+// misbehave on purpose: error statuses, a body cut short, reset or stalled
+// mid-way, throttling. It records every request it gets, headers included.
 //
 // Behaviour comes from the file's registration and may be overridden per
 // request by query options: status=<code>, norange=1, truncate=<bytes>,
-// reset=<bytes>, times=<n> (faults apply to the first n requests of the
-// path), rate=<bytes per second>.
+// reset=<bytes>, stall=<bytes>, times=<n> (faults apply to the first n
+// requests of the path), rate=<bytes per second>.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -22,6 +22,7 @@ struct HttpBehavior {
     int status = 0;               // non-zero: answer with this status and a small error page
     int64_t truncateAfter = -1;   // close cleanly after this many body bytes
     int64_t resetAfter = -1;      // reset the connection after this many body bytes
+    int64_t stallAfter = -1;      // go silent after this many body bytes, the connection kept open
     int faultTimes = -1;          // status/truncate/reset only for the first n requests; -1 always
     int64_t bytesPerSecond = 0;   // 0 = as fast as possible
 };
@@ -62,6 +63,7 @@ private:
     static DWORD WINAPI ConnectionThread(LPVOID connection);
     void Serve(SOCKET socket);
     bool Answer(SOCKET socket, const RecordedRequest& request);
+    void HoldSilently(SOCKET socket);
     std::shared_ptr<Resource> Find(const std::string& path, HttpBehavior& behavior, int& requestNumber);
 
     SOCKET listener_ = INVALID_SOCKET;

@@ -4,6 +4,7 @@
 // the program's exit code. Under Wine this is the way to read the program's
 // log lines.
 #include <windows.h>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,21 +33,37 @@ void PrintLine(const std::wstring& text) {
     std::fflush(stdout);
 }
 
-std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
-    size_t units = info.nDebugStringLength;
-    if (units == 0 || units > 65536) return {};
-    if (info.fUnicode) {
-        std::vector<wchar_t> buffer(units);
+// Reads the child's text up to its terminating zero, at most `limit` units.
+// The event's length field holds only 16 bits of the length, so the text
+// itself tells where it ends; it is read a page at a time, because one read
+// that runs past the child's last readable page returns nothing.
+template <typename Char>
+std::basic_string<Char> ReadUntilZero(HANDLE process, const void* address, size_t limit) {
+    constexpr size_t kPage = 4096;
+    std::basic_string<Char> text;
+    auto at = reinterpret_cast<uintptr_t>(address);
+    while (text.size() < limit) {
+        size_t bytes = kPage - at % kPage;   // up to the end of this page
+        if (bytes < sizeof(Char)) bytes = sizeof(Char);
+        std::vector<Char> piece(bytes / sizeof(Char));
         SIZE_T got = 0;
-        ReadProcessMemory(process, info.lpDebugStringData, buffer.data(), units * 2, &got);
-        std::wstring text(buffer.data(), got / 2);
-        return text.substr(0, text.find(L'\0'));
+        if (!ReadProcessMemory(process, reinterpret_cast<const void*>(at), piece.data(),
+                               piece.size() * sizeof(Char), &got) || got == 0)
+            break;
+        size_t units = got / sizeof(Char);
+        for (size_t i = 0; i < units; ++i) {
+            if (piece[i] == Char(0)) return text;
+            text += piece[i];
+        }
+        at += units * sizeof(Char);
     }
-    std::vector<char> buffer(units);
-    SIZE_T got = 0;
-    ReadProcessMemory(process, info.lpDebugStringData, buffer.data(), units, &got);
-    std::string narrow(buffer.data(), got);
-    narrow = narrow.substr(0, narrow.find('\0'));
+    return text;
+}
+
+std::wstring ReadDebugString(HANDLE process, const OUTPUT_DEBUG_STRING_INFO& info) {
+    constexpr size_t kLimit = 16 * 1024 * 1024;
+    if (info.fUnicode) return ReadUntilZero<wchar_t>(process, info.lpDebugStringData, kLimit);
+    std::string narrow = ReadUntilZero<char>(process, info.lpDebugStringData, kLimit);
     int n = MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), (int)narrow.size(), nullptr, 0);
     std::wstring text(n, L'\0');
     MultiByteToWideChar(CP_ACP, 0, narrow.c_str(), (int)narrow.size(), text.data(), n);

@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <string>
 #include "CrashRpt.h"
+#include "ModulePath.h"
 
 namespace {
 
@@ -9,13 +10,6 @@ std::wstring LastError() {
     wchar_t text[256];
     crGetLastErrorMsgW(text, 256);
     return text;
-}
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder = path;
-    return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
 } // namespace
@@ -34,6 +28,7 @@ TEST(CrashRpt, InstallRules) {
     EXPECT_NE(crUninstallFromCurrentThread(), 0);
     EXPECT_NE(crAddScreenshot2(CR_AS_MAIN_WINDOW, 101), 0);
     EXPECT_EQ(crAddScreenshot2(CR_AS_MAIN_WINDOW | CR_AS_USE_JPEG_FORMAT, 95), 0);
+    EXPECT_EQ(CR_AS_MAIN_WINDOW | CR_AS_USE_JPEG_FORMAT, 9u);   // the main window as JPEG
     EXPECT_EQ(crUninstall(), 0);
     EXPECT_NE(crUninstall(), 0);
     wchar_t tiny[4];
@@ -44,7 +39,7 @@ TEST(CrashRpt, UnhandledExceptionLeavesADump) {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"crashrpt-test-" + std::to_wstring(GetCurrentProcessId());
-    std::wstring command = L"\"" + ProgramFolder() + L"crash_victim.exe\" \"" + folder + L"\"";
+    std::wstring command = L"\"" + ModuleFolder() + L"crash_victim.exe\" \"" + folder + L"\"";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));

@@ -185,34 +185,64 @@ TEST_F(InstallTest, OneInstallAtATime) {
 
 // Over WiFi the request goes to the phone assistant and the task stays
 // installing until its answer arrives.
-TEST_F(InstallTest, WifiInstallWaitsForTheAnswer) {
+class WifiInstallTest : public InstallTest {
+protected:
+    WifiInstallTest() {
+        UpdateInstallHooks([this](InstallHooks& hooks) {
+            hooks.linkedOverWifi = [] { return true; };
+            hooks.wifiInstall = [this](const std::wstring& name, int64_t size) {
+                sent.push_back({name, size});
+                return sendWorks;
+            };
+            hooks.showDisconnected = [this] { ++disconnected; };
+        });
+    }
     std::vector<std::pair<std::wstring, int64_t>> sent;
+    bool sendWorks = true;
     int disconnected = 0;
-    InstallHooks hooks;
-    hooks.adb = &adb;
-    hooks.linkedOverWifi = [] { return true; };
-    hooks.wifiInstall = [&](const std::wstring& name, int64_t size) { sent.push_back({name, size}); };
-    hooks.note = [this](uint16_t id, DownloadState state) { notes.push_back({id, state, RecordState(id)}); };
-    hooks.toast = [this](const std::wstring& app, const std::wstring& text) { toasts.push_back(app + L"|" + text); };
-    hooks.messageBox = [this](const std::wstring& text) { boxes.push_back(text); };
-    hooks.showDisconnected = [&] { ++disconnected; };
-    SetInstallHooks(hooks);
+};
 
+TEST_F(WifiInstallTest, EachInstallWaitsForItsOwnAnswer) {
     Finished(5, L"wifi game.apk");
     InstallAndWait(5);
     EXPECT_EQ(RecordState(5), DL_INSTALLING);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].first, L"wifi game.apk");
     EXPECT_EQ(sent[0].second, 3);
-    OnWifiInstallDone();
-    EXPECT_EQ(RecordState(5), DL_INSTALLED);
-    EXPECT_EQ(toasts.back(), L"游戏 5|" + std::wstring(kWifiSentText));
 
+    // A second install goes out before the first is answered: the answers
+    // settle them in the order they went out.
     Finished(6, L"other.apk");
     InstallAndWait(6);
+    OnWifiInstallDone();
+    EXPECT_EQ(RecordState(5), DL_INSTALLED);
+    EXPECT_EQ(RecordState(6), DL_INSTALLING);
+    EXPECT_EQ(toasts.back(), L"游戏 5|" + std::wstring(kWifiSentText));
     OnWifiInstallFailed();
     EXPECT_EQ(RecordState(6), DL_INSTALL_FAILED);
     EXPECT_EQ(disconnected, 1);
     EXPECT_EQ(boxes, std::vector<std::wstring>{kWifiLostText});
+
+    // An answer with nothing waiting changes nothing.
+    OnWifiInstallDone();
+    EXPECT_EQ(RecordState(6), DL_INSTALL_FAILED);
     EXPECT_TRUE(fake.Log().empty());   // adb was not involved
+}
+
+// A request that cannot be sent is a failed install at once, and a later
+// answer belongs to the next install, not to it.
+TEST_F(WifiInstallTest, UnsentRequestFailsTheInstall) {
+    Finished(7, L"lost.apk");
+    sendWorks = false;
+    InstallAndWait(7);
+    EXPECT_EQ(RecordState(7), DL_INSTALL_FAILED);
+    EXPECT_EQ(toasts.back(), L"游戏 7|" + std::wstring(kWifiSendFailedText));
+    EXPECT_EQ(disconnected, 1);
+
+    Finished(8, L"next.apk");
+    sendWorks = true;
+    InstallAndWait(8);
+    OnWifiInstallDone();
+    EXPECT_EQ(RecordState(7), DL_INSTALL_FAILED);
+    EXPECT_EQ(RecordState(8), DL_INSTALLED);
 }

@@ -1,0 +1,29 @@
+#include "ModulePath.h"
+
+std::wstring ModuleFilePath(HMODULE module) {
+    // The longest path Windows knows is 32767 characters.
+    for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
+        std::wstring path(size, L'\0');
+        DWORD n = GetModuleFileNameW(module, path.data(), size);
+        if (n == 0) return {};
+        if (n < size) {   // a full buffer means the path was cut (XP adds no zero then)
+            path.resize(n);
+            return path;
+        }
+    }
+    return {};
+}
+
+std::wstring ModuleFolder(HMODULE module) {
+    std::wstring path = ModuleFilePath(module);
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+std::wstring ModuleBaseName(HMODULE module) {
+    std::wstring name = ModuleFilePath(module);
+    name.erase(0, name.find_last_of(L"\\/") + 1);   // npos + 1 == 0: no folder, nothing erased
+    size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos) name.erase(dot);
+    return name;
+}

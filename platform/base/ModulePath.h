@@ -1,0 +1,14 @@
+#pragma once
+// Where a module's file lies: the one helper for the program's own path,
+// folder and name, below every other library. A path is read whole however
+// long it is (the buffer grows; no MAX_PATH cut).
+#include <windows.h>
+#include <string>
+
+// Full path of the module's file (the program itself when null); empty when
+// it cannot be read.
+std::wstring ModuleFilePath(HMODULE module = nullptr);
+// Its folder, ending in "\"; empty when the path has no folder.
+std::wstring ModuleFolder(HMODULE module = nullptr);
+// Its file name without the extension ("korvessa" for ...\korvessa.exe).
+std::wstring ModuleBaseName(HMODULE module = nullptr);
