@@ -159,6 +159,7 @@ int main()
 
     const int kLargeRounds = 7;
     std::vector<double> agentRates, bareRates;
+    agent.GetInstalledApps();  // not timed, as the bare socket's first exchange
     bool complete = true;
     for (int i = 0; i < kLargeRounds; ++i) {
         g_installedApps.clear();

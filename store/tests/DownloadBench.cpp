@@ -1,7 +1,10 @@
 // Benchmark helper (not a test): runs <count> downloads of <address> at once
 // through the program's own download request on the worker pool, into a
-// scratch folder, and prints the total rate.
-//   download_bench.exe <address> <count> <scratch folder>
+// scratch folder, and prints the total rate. With a warm-up address, one
+// download of it runs before the clock starts: a running program has
+// loaded WinINet and asked for the connection state (slow under Wine, kept
+// for the run) before its next download, a fresh process has not.
+//   download_bench.exe <address> <count> <scratch folder> [<warm-up address>]
 #include <cstdio>
 #include <string>
 
@@ -30,8 +33,8 @@ public:
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: download_bench.exe <address> <count> <scratch folder>\n");
+    if (argc != 4 && argc != 5) {
+        fprintf(stderr, "usage: download_bench.exe <address> <count> <scratch folder> [<warm-up address>]\n");
         return 2;
     }
     int count = _wtoi(argv[2]);
@@ -42,6 +45,12 @@ int wmain(int argc, wchar_t** argv) {
     DownloadFolderPath = folder + L"download\\";
     g_threadPool.Create(10);
     DlCountByPackage(L"bench");   // the record file exists before the clock starts, as in the program
+    if (argc == 5) {
+        DownloadTaskInfo info{L"", argv[4], L"warmup.bin", L"bench", L"1", L"bench.warmup"};
+        CRWDownFile warmUp(&info, 99, true);
+        warmUp.Execute();
+        DeleteFileW(warmUp.FinalPath().c_str());
+    }
 
     std::vector<BenchRequest*> requests;
     for (int i = 0; i < count; ++i) {
