@@ -107,6 +107,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         ::EndPaint(m_hWnd, &paint);
         return 0;
     }
+    case WM_PRINTCLIENT:   // the picture buttons draw over what lies behind them
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
         ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
@@ -131,6 +134,12 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!path.empty()) InstallFinishedDownload(id, path);
         return 0;
     }
+    case WM_WIFI_INSTALL_DONE:
+        OnWifiInstallDone();
+        return 1;
+    case WM_WIFI_INSTALL_FAILED:
+        OnWifiInstallFailed();
+        return 1;
     case WM_DESTROY:
         if (g_activeListWnd == m_hWnd) g_activeListWnd = nullptr;
         if (g_finishedListWnd == m_hWnd) g_finishedListWnd = nullptr;
