@@ -31,6 +31,7 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
     if (!CreateEx(WS_EX_CONTROLPARENT, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, 0))
         return false;
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
+    ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
     m_background = LoadPicture(L"res\\manmobile\\guanlibeijing.png");
     m_title = LoadPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
                                                          : L"res\\download\\yiwanchengbiaoti.png");
