@@ -348,8 +348,6 @@ std::wstring AppNameOf(const DownloadCUG* grid, long row, uint16_t id) {
 
 } // namespace
 
-// The task has its package: both lists are rebuilt once this note has been
-// handled, and the install follows from the list window's queue.
 void FinishDownloadedTask(uint16_t id, const std::wstring& appName) {
     auto last = std::find(g_progressOrder.begin(), g_progressOrder.end(), id);
     if (last != g_progressOrder.end()) g_progressOrder.erase(last);

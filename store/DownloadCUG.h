@@ -114,5 +114,8 @@ private:
 extern const wchar_t kProductCaption[];   // "tesselar安卓手游助手"
 // Size text of the layout: "%dK" below 1024 kilobytes, else "%0.2fM".
 std::wstring DownloadSizeText(int64_t bytes);
+// A task has its package (recorded as downloaded): the notice, a rebuild of
+// both lists once the current note has been handled, then the install.
+void FinishDownloadedTask(uint16_t taskId, const std::wstring& appName);
 // The size a DL_SIZE note carries (never negative; a 32-bit note holds up to 4 GiB).
 int64_t SizeFromNote(LPARAM value);

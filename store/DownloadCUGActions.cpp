@@ -13,8 +13,6 @@
 #include "InstallGate.h"
 #include "TextConvert.h"
 
-void FinishDownloadedTask(uint16_t id, const std::wstring& appName);
-
 namespace {
 
 const wchar_t kTenDownloadsText[] = L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！";

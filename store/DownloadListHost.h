@@ -10,6 +10,9 @@
 
 // Posted to the host with the address of g_toastInfo.
 constexpr UINT WM_SHOW_TOAST = WM_USER + 400;
+// The phone assistant's answer to a WiFi install, sent to the active list window.
+constexpr UINT WM_WIFI_INSTALL_DONE = WM_USER + 402;
+constexpr UINT WM_WIFI_INSTALL_FAILED = WM_USER + 403;
 // Posted by the list to its own window: the finished task (wParam) is installed
 // once the note that finished it has returned.
 constexpr UINT WM_INSTALL_DOWNLOADED = WM_APP + 40;

@@ -31,6 +31,7 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
     if (!CreateEx(WS_EX_CONTROLPARENT, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, 0))
         return false;
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
+    ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
     m_background = LoadPicture(L"res\\manmobile\\guanlibeijing.png");
     m_title = LoadPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
                                                          : L"res\\download\\yiwanchengbiaoti.png");
@@ -107,6 +108,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         ::EndPaint(m_hWnd, &paint);
         return 0;
     }
+    case WM_PRINTCLIENT:   // the picture buttons draw over what lies behind them
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
         ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
@@ -131,6 +135,12 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!path.empty()) InstallFinishedDownload(id, path);
         return 0;
     }
+    case WM_WIFI_INSTALL_DONE:
+        OnWifiInstallDone();
+        return 1;
+    case WM_WIFI_INSTALL_FAILED:
+        OnWifiInstallFailed();
+        return 1;
     case WM_DESTROY:
         if (g_activeListWnd == m_hWnd) g_activeListWnd = nullptr;
         if (g_finishedListWnd == m_hWnd) g_finishedListWnd = nullptr;

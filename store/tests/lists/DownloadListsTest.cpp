@@ -41,6 +41,7 @@ protected:
         g_downloadMessageBox = RecordBox;
         g_boxes.clear();
         g_answer = IDOK;
+        savedHooks_ = g_downloadListHooks;
         g_downloadListHooks.autoInstall = false;
         g_downloadListHooks.openFolder = [this](const std::wstring& parameters) { opened_.push_back(parameters); };
         UpdateInstallHooks([](InstallHooks& hooks) {
@@ -66,7 +67,7 @@ protected:
         g_tickedActive.clear();
         g_tickedFinished.clear();
         g_progressOrder.clear();
-        g_downloadListHooks = DownloadListHooks{};
+        g_downloadListHooks = savedHooks_;
         UpdateInstallHooks([](InstallHooks& hooks) { hooks.messageBox = nullptr; });
         g_downloadMessageBox = MessageBoxW;
         DownloadTest::TearDown();
@@ -120,6 +121,7 @@ protected:
 
     HWND host_ = nullptr;
     std::vector<std::wstring> opened_;
+    DownloadListHooks savedHooks_;
 };
 
 } // namespace

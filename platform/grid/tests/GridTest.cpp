@@ -1,0 +1,112 @@
+// Layout, joined cells and the check box of the grid, without a window.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "UGCtrl.h"
+
+namespace {
+
+class Grid : public CUGCtrl {
+public:
+    Grid() {
+        SetNumberCols(3);
+        SetColWidth(0, 10);
+        SetColWidth(1, 40);
+        SetColWidth(2, 30);
+        SetDefRowHeight(25);
+        SetTH_Height(20);
+        SetNumberRows(6);
+    }
+    int OnCellTypeNotify(long id, int col, long row, long msg, LONG_PTR param) override {
+        notices.push_back({id, col, row, msg, param});
+        return TRUE;
+    }
+    void OnRowChange(long oldRow, long newRow) override { rowChanges.push_back({oldRow, newRow}); }
+    struct Notice {
+        long id;
+        int col;
+        long row;
+        long msg;
+        LONG_PTR param;
+    };
+    std::vector<Notice> notices;
+    std::vector<std::pair<long, long>> rowChanges;
+};
+
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+TEST(Grid, JoinedCellsShareOneRectangleAndOneCellOfData) {
+    Grid grid;
+    for (long row : {0L, 2L, 4L}) grid.JoinCells(1, row, 1, row + 1);
+    grid.QuickSetText(1, 2, L"second task");
+
+    RECT upper, lower;
+    ASSERT_TRUE(grid.GetCellRect(1, 2, &upper));
+    ASSERT_TRUE(grid.GetCellRect(1, 3, &lower));
+    EXPECT_TRUE(SameRect(upper, RECT{10, 20 + 50, 50, 20 + 100}));
+    EXPECT_TRUE(SameRect(upper, lower));
+    int col = 1;
+    long row = 3;
+    grid.GetJoinStartCell(&col, &row);
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(grid.QuickGetText(col, row), L"second task");
+
+    // Points map to cells below the heading row; outside every column is no cell.
+    EXPECT_TRUE(grid.GetCellFromPoint(15, 20 + 80, &col, &row));
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(row, 3);
+    EXPECT_TRUE(grid.GetCellFromPoint(5, 10, &col, &row));
+    EXPECT_EQ(row, CUGCtrl::kHeadingRow);
+    EXPECT_FALSE(grid.GetCellFromPoint(85, 30, &col, &row));
+    EXPECT_FALSE(grid.GetCellFromPoint(15, 20 + 6 * 25 + 1, &col, &row));
+
+    // Deleting a pair keeps the joins of the pairs after it.
+    grid.DeleteRow(0);
+    grid.DeleteRow(0);
+    EXPECT_EQ(grid.GetNumberRows(), 4);
+    ASSERT_TRUE(grid.GetCellRect(1, 1, &lower));
+    EXPECT_TRUE(SameRect(lower, RECT{10, 20, 50, 70}));
+    EXPECT_EQ(grid.QuickGetText(1, 0), L"second task");
+}
+
+TEST(Grid, CheckBoxTogglesOnReleaseAndTellsTheGrid) {
+    Grid grid;
+    grid.QuickSetCellType(0, 1, CUGCtrl::UGCT_CHECKBOX);
+    CUGCellType* box = grid.GetCellType(CUGCtrl::UGCT_CHECKBOX);
+    RECT rect;
+    grid.GetCellRect(0, 1, &rect);
+    POINT point{rect.left + 2, rect.top + 2};
+    box->OnLClicked(0, 1, TRUE, &rect, &point);
+    EXPECT_EQ(grid.QuickGetNumber(0, 1), 0);
+    box->OnLClicked(0, 1, FALSE, &rect, &point);
+    EXPECT_EQ(grid.QuickGetNumber(0, 1), 1);
+    box->OnLClicked(0, 1, FALSE, &rect, &point);
+    EXPECT_EQ(grid.QuickGetNumber(0, 1), 0);
+    ASSERT_EQ(grid.notices.size(), 2u);
+    EXPECT_EQ(grid.notices[0].msg, CUGCheckBoxType::kCheckChanged);
+    EXPECT_EQ(grid.notices[0].param, 1);
+    EXPECT_EQ(grid.notices[1].param, 0);
+
+    grid.GotoCell(0, 1);
+    grid.GotoCell(2, 1);   // same row: no change
+    grid.GotoCell(2, 4);
+    EXPECT_EQ(grid.rowChanges, (std::vector<std::pair<long, long>>{{-1, 1}, {1, 4}}));
+}
+
+TEST(Grid, ACellsNumberAndTextFollowEachOther) {
+    CUGCell cell;
+    double number = -1;
+    EXPECT_FALSE(cell.GetNumber(&number));
+    cell.SetNumber(37);
+    EXPECT_EQ(cell.GetText(), L"37");
+    EXPECT_EQ(cell.GetDataType(), CUGCell::kNumber);
+    cell.SetText(L" 12 %");
+    EXPECT_TRUE(cell.GetNumber(&number));
+    EXPECT_EQ(number, 12);
+    EXPECT_TRUE(cell.GetPropertyFlags() & CUGCell::kTextSet);
+    cell.SetText(L"已暂停");
+    EXPECT_FALSE(cell.GetNumber(&number));
+}
+
+} // namespace
