@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "CurrentModule.h"
 #include "DirectDownload.h"
 #include "DownloadLib.h"
 #include "FileUtil.h"
@@ -119,9 +120,7 @@ Manager& Manager::Get() {
 }
 
 Manager::Manager() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&Manager::WindowProc), &self);
+    HMODULE self = CurrentModule();
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = self;
