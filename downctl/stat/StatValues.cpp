@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "CurrentModule.h"
 #include "FileUtil.h"
 #include "TextConvert.h"
 
@@ -17,10 +18,7 @@ constexpr wchar_t kDefaultStatHost[] = L"stat.nimbrel.com";
 }  // namespace
 
 std::wstring LibraryConfigPath() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&LibraryConfigPath), &self);
-    return GetModuleDir(self) + kConfigName;
+    return GetModuleDir(CurrentModule()) + kConfigName;
 }
 
 std::wstring ProgramConfigPath() { return GetModuleDir() + kConfigName; }

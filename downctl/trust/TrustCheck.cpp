@@ -11,6 +11,32 @@ std::wstring ErrorText(const wchar_t* what, LONG code) {
     return text;
 }
 
+#ifndef LOAD_LIBRARY_SEARCH_APPLICATION_DIR
+#define LOAD_LIBRARY_SEARCH_APPLICATION_DIR 0x00000200
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
+
+// Loads the library so that what it imports is looked for in the program's
+// and the system's folders only, never beside the library: a file planted
+// there has not been checked.
+HMODULE LoadWithoutNeighbours(const std::wstring& path) {
+    // The search flags work where AddDllDirectory exists (Windows 7 with its
+    // update, and later); XP rejects them.
+    if (GetProcAddress(GetModuleHandleW(L"kernel32"), "AddDllDirectory"))
+        return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // A plain load of a full path searches the program's folder, the system
+    // folders and PATH, not the library's own folder; an empty DLL directory
+    // also drops the current folder. The setting is the process's: put it back.
+    wchar_t previous[MAX_PATH] = {};
+    DWORD n = GetDllDirectoryW(MAX_PATH, previous);
+    SetDllDirectoryW(L"");
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, 0);
+    DWORD error = GetLastError();
+    SetDllDirectoryW(n > 0 && n < MAX_PATH ? previous : nullptr);
+    SetLastError(error);
+    return module;
+}
+
 }  // namespace
 
 std::wstring CertificateSubjectName(PCCERT_CONTEXT certificate) {
@@ -75,7 +101,7 @@ HMODULE LoadVerifiedLibrary(const std::wstring& path, const std::wstring& expect
         if (error) *error = file.Error();
         return nullptr;
     }
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    HMODULE module = LoadWithoutNeighbours(path);
     if (!module && error) *error = ErrorText(L"cannot load", static_cast<LONG>(GetLastError()));
     return module;
 }

@@ -31,5 +31,6 @@ std::wstring CertificateSubjectName(PCCERT_CONTEXT certificate);
 bool SignerMatches(PCCERT_CONTEXT certificate, const std::wstring& expectedSigner);
 
 // Loads a library only after Open succeeded on the same path, keeping the
-// file locked across the load. Null when either step fails.
+// file locked across the load. Its imports come from the program's and the
+// system's folders, never from beside it. Null when either step fails.
 HMODULE LoadVerifiedLibrary(const std::wstring& path, const std::wstring& expectedSigner, std::wstring* error);

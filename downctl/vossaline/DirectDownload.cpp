@@ -4,31 +4,22 @@
 
 #include <string>
 
+#include "FileUtil.h"
+#include "InternetHandle.h"
+#include "PinnedThread.h"
+#include "TextConvert.h"
+
 namespace {
 
 constexpr DWORD kPieceBytes = 1023;
 constexpr size_t kMaxInMemoryBytes = 16 << 20;
 constexpr DWORD kNetworkTimeoutMs = 30000;
 
-struct ThreadStart {
-    std::shared_ptr<DirectJob> job;
-    HWND window;
-    UINT message;
-    HMODULE module;
-};
-
-struct InternetHandle {
-    HINTERNET handle;
-    explicit InternetHandle(HINTERNET h) : handle(h) {}
-    ~InternetHandle() {
-        if (handle) InternetCloseHandle(handle);
-    }
-};
-
-int64_t FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+std::wstring QueryText(HINTERNET request, DWORD what) {
+    wchar_t text[512] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    if (!HttpQueryInfoW(request, what, text, &size, nullptr)) return L"";
+    return text;
 }
 
 DWORD QueryNumber(HINTERNET request, DWORD what) {
@@ -37,39 +28,106 @@ DWORD QueryNumber(HINTERNET request, DWORD what) {
     return value;
 }
 
-int64_t ContentLength(HINTERNET request) {
-    wchar_t text[32] = {};
-    DWORD size = sizeof text;
-    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return 0;
-    return _wtoi64(text);
+// "bytes <first>-<last>/<total>": first and total (total -1 when "*"); false
+// when the header is missing or malformed.
+bool ParseContentRange(const std::wstring& text, int64_t& first, int64_t& total) {
+    long long a = 0, b = 0;
+    wchar_t rest[32] = {};
+    if (swscanf(text.c_str(), L"bytes %lld-%lld/%31ls", &a, &b, rest) != 3 || a < 0 || b < a) return false;
+    first = a;
+    total = rest[0] == L'*' ? -1 : _wtoi64(rest);
+    return true;
+}
+
+// What identifies the server's version of the file, for If-Range: a strong
+// ETag, else Last-Modified (a weak ETag may not be used there).
+std::wstring Validator(HINTERNET request) {
+    std::wstring etag = QueryText(request, HTTP_QUERY_ETAG);
+    if (!etag.empty() && !etag.starts_with(L"W/")) return etag;
+    return QueryText(request, HTTP_QUERY_LAST_MODIFIED);
+}
+
+// The validator of the response a partial file began with, kept beside it.
+std::wstring TagPath(const std::wstring& partPath) { return partPath + L".tag"; }
+
+std::wstring ReadTag(const std::wstring& partPath) {
+    std::string bytes(512, '\0');
+    HANDLE file = CreateFileW(TagPath(partPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return L"";
+    DWORD got = 0;
+    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
+    CloseHandle(file);
+    bytes.resize(got);
+    std::wstring tag = Utf8ToWide(bytes);
+    // A header value carries no line break; anything else is not ours.
+    return tag.find_first_of(L"\r\n") == std::wstring::npos ? tag : L"";
+}
+
+void WriteTag(const std::wstring& partPath, const std::wstring& tag) {
+    if (tag.empty()) {
+        DeleteFileW(TagPath(partPath).c_str());
+        return;
+    }
+    std::string bytes = WideToUtf8(tag);
+    HANDLE file = CreateFileW(TagPath(partPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD wrote = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    CloseHandle(file);
+}
+
+// Opens the address, asking for the rest of a partial file of `offset`
+// bytes. The part is continued only when the server answers 206 from
+// exactly that byte (and, with a validator, the same version of the file);
+// any other answer starts the file anew, so no two versions are spliced.
+InternetHandle OpenForRest(DirectJob& job, HINTERNET session, int64_t& offset, DWORD& status) {
+    for (;;) {
+        std::wstring headers;
+        if (offset > 0) {
+            headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
+            std::wstring tag = ReadTag(job.partPath);
+            if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
+        }
+        InternetHandle request(InternetOpenUrlW(session, job.url.c_str(), headers.empty() ? nullptr : headers.c_str(),
+                                                static_cast<DWORD>(headers.size()),
+                                                INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
+                                                0));
+        if (!request) return request;
+        status = QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE);
+        if (offset == 0 || status != 206) return request;
+        int64_t first = -1, total = -1;
+        if (ParseContentRange(QueryText(request.Get(), HTTP_QUERY_CONTENT_RANGE), first, total) && first == offset)
+            return request;
+        offset = 0;  // not the rest of our part: ask for the whole file
+    }
 }
 
 void Run(DirectJob& job) {
     InternetHandle session(InternetOpenW(L"HTTP Downloader", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session.handle) {
+    if (!session) {
         job.error = "internet session failed";
         return;
     }
     for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
-        InternetSetOptionW(session.handle, option, const_cast<DWORD*>(&kNetworkTimeoutMs), sizeof kNetworkTimeoutMs);
+        InternetSetOptionW(session.Get(), option, const_cast<DWORD*>(&kNetworkTimeoutMs), sizeof kNetworkTimeoutMs);
 
-    int64_t offset = job.partPath.empty() ? 0 : FileSize(job.partPath);
-    std::wstring headers = offset > 0 ? L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n" : L"";
-    InternetHandle request(InternetOpenUrlW(session.handle, job.url.c_str(), headers.empty() ? nullptr : headers.c_str(),
-                                            static_cast<DWORD>(headers.size()),
-                                            INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI, 0));
-    if (!request.handle) {
+    int64_t offset = job.partPath.empty() ? 0 : GetFileLength(job.partPath);
+    DWORD status = 0;
+    InternetHandle request = OpenForRest(job, session.Get(), offset, status);
+    if (!request) {
         job.error = "connection failed (" + std::to_string(GetLastError()) + ")";
         return;
     }
-    DWORD status = QueryNumber(request.handle, HTTP_QUERY_STATUS_CODE);
-    if (status == 416 && offset > 0) DeleteFileW(job.partPath.c_str());  // the next try starts over
+    if (status == 416 && offset > 0) {  // the next try starts over
+        DeleteFileW(job.partPath.c_str());
+        WriteTag(job.partPath, L"");
+    }
     if (status != 200 && !(status == 206 && offset > 0)) {
         job.error = "HTTP " + std::to_string(status);
         return;
     }
-    if (status == 200) offset = 0;  // the server ignored the range: start over
-    int64_t length = ContentLength(request.handle);
+    if (status == 200) offset = 0;  // the whole file: start over
+    int64_t length = _wtoi64(QueryText(request.Get(), HTTP_QUERY_CONTENT_LENGTH).c_str());
     job.total = length > 0 ? offset + length : 0;
     job.done = offset;
 
@@ -81,7 +139,10 @@ void Run(DirectJob& job) {
             job.error = "cannot write the file";
             return;
         }
-        SetFilePointer(file, 0, nullptr, FILE_END);
+        if (offset > 0)
+            SetFilePointer(file, 0, nullptr, FILE_END);
+        else
+            WriteTag(job.partPath, Validator(request.Get()));
     }
     char piece[kPieceBytes];
     for (;;) {
@@ -90,7 +151,7 @@ void Run(DirectJob& job) {
             break;
         }
         DWORD got = 0;
-        if (!InternetReadFile(request.handle, piece, kPieceBytes, &got)) {
+        if (!InternetReadFile(request.Get(), piece, kPieceBytes, &got)) {
             job.error = "read failed (" + std::to_string(GetLastError()) + ")";
             break;
         }
@@ -117,17 +178,7 @@ void Run(DirectJob& job) {
         job.done += got;
     }
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-}
-
-DWORD WINAPI DirectThread(void* param) {
-    auto* start = static_cast<ThreadStart*>(param);
-    HMODULE module = start->module;
-    Run(*start->job);
-    if (start->job->result == DirectJob::kRunning) start->job->result = DirectJob::kFailed;
-    auto* handoff = new std::shared_ptr<DirectJob>(std::move(start->job));
-    if (!PostMessageW(start->window, start->message, 0, reinterpret_cast<LPARAM>(handoff))) delete handoff;
-    delete start;
-    FreeLibraryAndExitThread(module, 0);
+    if (job.result == DirectJob::kDone && !job.partPath.empty()) WriteTag(job.partPath, L"");
 }
 
 }  // namespace
@@ -137,21 +188,20 @@ bool IsHttpUrl(const std::wstring& url) {
 }
 
 bool StartDirectJob(const std::shared_ptr<DirectJob>& job, HWND window, UINT message) {
-    auto* start = new ThreadStart{job, window, message, nullptr};
-    // The thread keeps the engine's module loaded until it has ended.
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&DirectThread),
-                            &start->module)) {
-        delete start;
-        return false;
-    }
-    HANDLE thread = CreateThread(nullptr, 0, DirectThread, start, 0, nullptr);
-    if (!thread) {
-        FreeLibrary(start->module);
-        delete start;
-        return false;
-    }
+    HANDLE thread = StartPinnedThread([job, window, message] {
+        Run(*job);
+        if (job->result == DirectJob::kRunning) job->result = DirectJob::kFailed;
+        auto* handoff = new std::shared_ptr<DirectJob>(job);
+        if (!PostMessageW(window, message, 0, reinterpret_cast<LPARAM>(handoff))) delete handoff;
+    });
+    if (!thread) return false;
     CloseHandle(thread);
     return true;
+}
+
+void ForgetPartialFile(const std::wstring& partPath) {
+    DeleteFileW(partPath.c_str());
+    WriteTag(partPath, L"");
 }
 
 std::shared_ptr<DirectJob> TakeDirectJob(LPARAM lParam) {

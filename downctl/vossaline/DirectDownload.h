@@ -12,7 +12,8 @@ struct DirectJob {
     enum Result { kRunning, kDone, kFailed, kStopped };
 
     std::wstring url;
-    std::wstring partPath;   // written here and continued from its size; empty: kept in memory
+    std::wstring partPath;   // written here and continued from its size; empty: kept in memory.
+                             // The validator of its first response lies beside it (".tag").
     int taskSerial = 0;      // the engine's task this job belongs to
 
     std::atomic<int64_t> done{0};
@@ -29,6 +30,8 @@ struct DirectJob {
 // as lParam (take it back with TakeDirectJob). False when no thread started.
 bool StartDirectJob(const std::shared_ptr<DirectJob>& job, HWND window, UINT message);
 std::shared_ptr<DirectJob> TakeDirectJob(LPARAM lParam);
+// Removes a partial file and what is kept beside it.
+void ForgetPartialFile(const std::wstring& partPath);
 
 // Only http and https addresses go to the direct route.
 bool IsHttpUrl(const std::wstring& url);

@@ -6,17 +6,10 @@
 
 namespace {
 
-constexpr wchar_t kLibName[] = L"download_interface.dll";
-
 template <typename Fn>
 bool BindOne(HMODULE module, const char* name, Fn& fn) {
     fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
     return fn != nullptr;
-}
-
-bool IsFile(const std::wstring& path) {
-    DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::wstring ReadRegistryText(HKEY hive, const wchar_t* subkey, const wchar_t* value) {
@@ -78,8 +71,12 @@ std::wstring FetchedLibFolder() {
     return local.empty() ? L"" : local + L"\\Thunder Network\\tp\\";
 }
 
-std::wstring FindDownloadLib(const std::wstring& remembered) {
-    if (!remembered.empty() && IsFile(remembered)) return remembered;
+std::wstring FindDownloadLib(const std::wstring& remembered, const std::set<std::wstring>& refused) {
+    auto usable = [&](const std::wstring& path) {
+        DWORD attributes = GetFileAttributesW(path.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) && !refused.count(path);
+    };
+    if (!remembered.empty() && usable(remembered)) return remembered;
     struct Place {
         const wchar_t* subkey;
         const wchar_t* value;
@@ -94,12 +91,12 @@ std::wstring FindDownloadLib(const std::wstring& remembered) {
             std::wstring folder = ReadRegistryText(hive, place.subkey, place.value);
             if (folder.empty()) continue;
             for (const wchar_t* tail : {L"\\", L"\\..\\tp\\"}) {
-                std::wstring candidate = folder + tail + kLibName;
-                if (IsFile(candidate)) return candidate;
+                std::wstring candidate = folder + tail + kLibFileName;
+                if (usable(candidate)) return candidate;
             }
         }
     }
     std::wstring fetched = FetchedLibFolder();
-    if (!fetched.empty() && IsFile(fetched + kLibName)) return fetched + kLibName;
+    if (!fetched.empty() && usable(fetched + kLibFileName)) return fetched + kLibFileName;
     return L"";
 }

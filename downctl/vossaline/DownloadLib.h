@@ -2,6 +2,7 @@
 // The outside download library: where it is found, and its functions once
 // it is loaded. It is loaded only after its signature and signer check out.
 #include <windows.h>
+#include <set>
 #include <string>
 
 #include "DownloadInterface.h"
@@ -39,8 +40,11 @@ private:
     std::wstring path_;
 };
 
+inline constexpr wchar_t kLibFileName[] = L"download_interface.dll";
+
 // The library's path: the remembered one when it exists, then the folders
-// the maker's registry values name, then the per-user folder. Empty when none.
-std::wstring FindDownloadLib(const std::wstring& remembered);
+// the maker's registry values name, then the per-user folder, skipping the
+// refused ones. Empty when none.
+std::wstring FindDownloadLib(const std::wstring& remembered, const std::set<std::wstring>& refused = {});
 // "<local application data>\Thunder Network\tp\", where a fetched library goes.
 std::wstring FetchedLibFolder();

@@ -5,12 +5,17 @@
 #include <climits>
 #include <list>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
+#include "CurrentModule.h"
 #include "DirectDownload.h"
 #include "DownloadLib.h"
+#include "FileUtil.h"
+#include "SafeFileName.h"
 #include "StatValues.h"
+#include "TextConvert.h"
 #include "TrustCheck.h"
 #include "Unzipper.h"
 
@@ -26,6 +31,7 @@ constexpr UINT kDirectDoneMessage = WM_USER + 100;
 constexpr wchar_t kWindowClass[] = L"VossalineDownloadManager";
 constexpr wchar_t kDefaultDownloadHost[] = L"dl.nimbrel.com";
 constexpr wchar_t kDefaultLibSigner[] = L"Thunder Network";
+constexpr uint64_t kMaxLibBytes = 64ull << 20;
 
 // Task states; the run state says whether the task is polled.
 enum TaskState { kStateNew = -1, kStateStarted = 0, kStateCancelled = 3, kStatePaused = 4, kStateResume = 5 };
@@ -52,26 +58,12 @@ struct Task {
 };
 using TaskPtr = std::shared_ptr<Task>;
 
-std::wstring Wide(const std::string& ansi) {
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Ansi(const std::wstring& wide) {
-    int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-    std::string ansi(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr, nullptr);
-    return ansi;
-}
-
 int Clamp(int64_t n) { return n < 0 ? 0 : n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 std::wstring UrlFileName(const std::wstring& url) {
     std::wstring name = url.substr(0, url.find_first_of(L"?#"));
-    name = name.substr(name.find_last_of(L'/') + 1);
-    return CUnzipper::SafeRelativePath(name).empty() ? L"download" : name;
+    name = SafeFileName(name.substr(name.find_last_of(L'/') + 1));
+    return name.empty() ? L"download" : name;
 }
 
 class Manager {
@@ -84,7 +76,7 @@ public:
     int Continue(const std::string& url);
     void Uninit();
     void Fetch(FileDownloadEvent* event);
-    bool HasLib() const { return !FindDownloadLib(libPath_).empty(); }
+    bool HasLib() const { return !FindDownloadLib(libPath_, refused_).empty(); }
     bool HasTasks() const { return !queues_.empty(); }
     DownloadLib& Lib() { return lib_; }
     unsigned long maxRunning = 3;
@@ -95,6 +87,7 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     TaskPtr FindActive(const std::string& url) const;
     std::vector<TaskPtr> AllTasks() const;
+    void EnsureLib();
     void Process();
     bool StartLibTask(const TaskPtr& task);
     void StartDirect(const TaskPtr& task);
@@ -114,6 +107,7 @@ private:
     TaskPtr fetch_;
     DownloadLib lib_;
     std::wstring libPath_;
+    std::set<std::wstring> refused_;  // libraries that failed to load; a fetch replaces them
     std::wstring signer_;
     std::wstring host_;
 };
@@ -126,9 +120,7 @@ Manager& Manager::Get() {
 }
 
 Manager::Manager() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&Manager::WindowProc), &self);
+    HMODULE self = CurrentModule();
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = WindowProc;
     windowClass.hInstance = self;
@@ -170,7 +162,11 @@ TaskPtr Manager::FindActive(const std::string& url) const {
 }
 
 int Manager::Download(FileDownloadEvent* event, const FileDownloadSetting& setting) {
-    if (FindActive(setting.url)) return 0;
+    if (TaskPtr existing = FindActive(setting.url)) {
+        // Still waiting for a usable library: asking again looks (or fetches) again.
+        if (existing->route != kRouteDirect && existing->state == kStateNew) EnsureLib();
+        return 0;
+    }
     auto task = std::make_shared<Task>();
     task->serial = ++nextSerial_;
     task->queueKey = setting.queueKey;
@@ -181,15 +177,19 @@ int Manager::Download(FileDownloadEvent* event, const FileDownloadSetting& setti
     task->value = setting.value;
     task->flag = static_cast<unsigned char>(setting.flagA);
     queues_[setting.queueKey].push_back(task);
-    if (task->route == kRouteDirect) {
+    if (task->route == kRouteDirect)
         StartDirect(task);
-    } else if (!fetch_) {
-        if (HasLib())
-            Process();
-        else
-            Fetch(nullptr);
-    }
+    else
+        EnsureLib();
     return 0;
+}
+
+void Manager::EnsureLib() {
+    if (fetch_) return;
+    if (HasLib())
+        Process();
+    else
+        Fetch(nullptr);
 }
 
 void Manager::Process() {
@@ -211,27 +211,32 @@ void Manager::Process() {
 bool Manager::StartLibTask(const TaskPtr& task) {
     if (fetch_) return false;
     if (!lib_.Loaded()) {
-        std::wstring path = FindDownloadLib(libPath_);
+        std::wstring path = FindDownloadLib(libPath_, refused_);
         std::wstring why;
         // A library that fails the check is not loaded; its tasks stay queued.
-        if (path.empty() || !lib_.Load(path, signer_, &why)) {
-            if (!why.empty()) OutputDebugStringW((L"vossaline: download library refused: " + why).c_str());
+        if (path.empty()) return false;
+        if (!lib_.Load(path, signer_, &why)) {
+            OutputDebugStringW((L"vossaline: download library refused: " + why).c_str());
+            // Never tried again; one we fetched is removed, so the next attempt fetches anew.
+            refused_.insert(path);
+            if (_wcsicmp(path.c_str(), (FetchedLibFolder() + kLibFileName).c_str()) == 0) DeleteFileW(path.c_str());
+            if (libPath_ == path) libPath_.clear();
             return false;
         }
         libPath_ = path;
     }
-    std::wstring target = Wide(task->path);
+    std::wstring target = AnsiToWide(task->path);
     std::wstring folder, name;
     if (target.empty()) {
-        folder = Wide(CFileDownloadManager::GetDownloadTempPath());
-        name = UrlFileName(Wide(task->url));
+        folder = AnsiToWide(CFileDownloadManager::GetDownloadTempPath());
+        name = UrlFileName(AnsiToWide(task->url));
     } else {
         size_t slash = target.find_last_of(L"\\/");
         folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
         name = slash == std::wstring::npos ? target : target.substr(slash + 1);
     }
     if (folder.size() > 259 || name.size() > 259 || name.empty() || !CreateFolderTree(folder)) return false;
-    std::wstring url = Wide(task->url);
+    std::wstring url = AnsiToWide(task->url);
     int id = -1;
     bool continued = lib_.is_tempfile_exist(folder.c_str(), name.c_str()) == 1;
     DlCreateTaskFn create = continued ? lib_.create_continued_task : lib_.create_new_task;
@@ -244,15 +249,15 @@ bool Manager::StartLibTask(const TaskPtr& task) {
     task->runState = kRunRunning;
     task->state = kStateStarted;
     task->startTick = GetTickCount();
-    task->path = Ansi(folder + L"\\" + name);
+    task->path = WideToAnsi(folder + L"\\" + name);
     return true;
 }
 
 void Manager::StartDirect(const TaskPtr& task) {
     if (task->job && task->job->result == DirectJob::kRunning) return;  // resumes when the old thread has stopped
     auto job = std::make_shared<DirectJob>();
-    job->url = Wide(task->url);
-    job->partPath = task->path.empty() ? L"" : Wide(task->path) + L".part";
+    job->url = AnsiToWide(task->url);
+    job->partPath = task->path.empty() ? L"" : AnsiToWide(task->path) + L".part";
     job->taskSerial = task->serial;
     task->job = job;
     task->runState = kRunRunning;
@@ -260,7 +265,7 @@ void Manager::StartDirect(const TaskPtr& task) {
     task->startTick = GetTickCount();
     bool folderOk = true;
     if (!job->partPath.empty()) {
-        std::wstring target = Wide(task->path);
+        std::wstring target = AnsiToWide(task->path);
         size_t slash = target.find_last_of(L"\\/");
         folderOk = slash == std::wstring::npos || CreateFolderTree(target.substr(0, slash));
     }
@@ -326,20 +331,20 @@ void Manager::Poll(const TaskPtr& task) {
         task->done = info.done;
         task->total = info.total;
         if (info.state == kLibTaskFinished) {
-            std::wstring target = Wide(task->path);
+            std::wstring target = AnsiToWide(task->path);
             std::wstring folder = target.substr(0, target.find_last_of(L'\\'));
             info.fileName[259] = 0;
-            std::wstring name = CUnzipper::SafeRelativePath(info.fileName);
+            std::wstring name = SafeFileName(info.fileName);
             std::wstring final = folder + L"\\" + name;
             if (name.empty() || GetFileAttributesW(final.c_str()) == INVALID_FILE_ATTRIBUTES)
                 final = folder.substr(0, folder.find_last_of(L'\\')) + L"\\" + name;
-            status = Ansi(final);
+            status = WideToAnsi(final);
             StopInLib(*task);
             task->runState = kRunFinished;
         } else if (info.state == kLibTaskFailed) {
             wchar_t detail[256] = {};
             lib_.get_failure_detail(task->libTaskId, detail, 255);
-            status = Ansi(detail);
+            status = WideToAnsi(detail);
             StopInLib(*task);
             task->runState = kRunFailed;
         }
@@ -361,7 +366,7 @@ void Manager::OnTimer() {
 void Manager::OnDirectDone(const std::shared_ptr<DirectJob>& job) {
     if (fetch_ && fetch_->serial == job->taskSerial) {
         TaskPtr fetch = fetch_;
-        std::wstring zip = Wide(fetch->path);
+        std::wstring zip = AnsiToWide(fetch->path);
         bool ok = job->result == DirectJob::kDone && MoveFileExW(job->partPath.c_str(), zip.c_str(),
                                                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
         FinishFetch(fetch, ok, ok ? "" : job->error);
@@ -383,7 +388,7 @@ void Manager::OnDirectDone(const std::shared_ptr<DirectJob>& job) {
     if (job->result == DirectJob::kDone) {
         if (job->partPath.empty()) {
             status = job->data;
-        } else if (MoveFileExW(job->partPath.c_str(), Wide(task->path).c_str(),
+        } else if (MoveFileExW(job->partPath.c_str(), AnsiToWide(task->path).c_str(),
                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
             status = task->path;
         } else {
@@ -405,14 +410,12 @@ void Manager::Fetch(FileDownloadEvent* event) {
     fetch_->route = kRouteDirect;
     fetch_->libFetch = true;
     fetch_->event = event;
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    fetch_->url = Ansi(L"http://" + host_ + L"/pcdeps/tp.zip");
-    fetch_->path = Ansi(std::wstring(temp) + L"tp.zip");
+    fetch_->url = WideToAnsi(L"http://" + host_ + L"/pcdeps/tp.zip");
+    fetch_->path = WideToAnsi(GetTempDir() + L"tp.zip");
     auto job = std::make_shared<DirectJob>();
-    job->url = Wide(fetch_->url);
-    job->partPath = Wide(fetch_->path) + L".part";
-    DeleteFileW(job->partPath.c_str());
+    job->url = AnsiToWide(fetch_->url);
+    job->partPath = AnsiToWide(fetch_->path) + L".part";
+    ForgetPartialFile(job->partPath);
     job->taskSerial = fetch_->serial;
     fetch_->job = job;
     fetch_->startTick = GetTickCount();
@@ -426,17 +429,27 @@ void Manager::Fetch(FileDownloadEvent* event) {
 void Manager::FinishFetch(const TaskPtr& fetch, bool ok, const std::string& why) {
     std::string status = why;
     if (ok) {
+        // Only the library itself is taken from the archive: whatever else it
+        // holds would lie beside the library, unchecked.
         std::wstring folder = FetchedLibFolder();
-        std::wstring candidate = folder + L"download_interface.dll";
+        std::wstring candidate = folder + kLibFileName;
+        CUnzipper archive;
+        archive.SetTotalLimit(kMaxLibBytes);
+        bool unpacked = !folder.empty() && CreateFolderTree(folder) && archive.Open(AnsiToWide(fetch->path)) &&
+                        archive.GotoFile(kLibFileName) && archive.UnzipFile(folder, true);
+        archive.Close();
         VerifiedFile check;
-        ok = !folder.empty() && CUnzipper::Unzip(Wide(fetch->path), folder, false) && check.Open(candidate, signer_);
+        ok = unpacked && check.Open(candidate, signer_);
+        check.Close();
         if (ok) {
             libPath_ = candidate;
-            status = Ansi(candidate);
+            refused_.erase(candidate);
+            status = WideToAnsi(candidate);
         } else {
-            status = "fetched library unusable: " + Ansi(check.Error());
+            if (unpacked) DeleteFileW(candidate.c_str());  // refused: the next attempt fetches again
+            status = "fetched library unusable: " + (unpacked ? WideToAnsi(check.Error()) : std::string("not in the archive"));
         }
-        DeleteFileW(Wide(fetch->path).c_str());
+        DeleteFileW(AnsiToWide(fetch->path).c_str());
     }
     fetch_.reset();
     if (fetch->job) {
@@ -553,7 +566,7 @@ const std::string& CFileDownloadManager::GetDownloadTempPath() {
         if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, roaming))) return std::string();
         std::wstring folder = std::wstring(roaming) + L"\\orvanel";
         CreateDirectoryW(folder.c_str(), nullptr);
-        return Ansi(folder);
+        return WideToAnsi(folder);
     }();
     return path;
 }

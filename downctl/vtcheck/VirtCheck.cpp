@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "CurrentModule.h"
 #include "FileUtil.h"
 
 namespace {
@@ -109,10 +110,7 @@ int CVirtCheck::Run() {
 }
 
 int CheckVirtualization() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&CheckVirtualization), &self);
-    std::wstring folder = GetModuleDir(self);
+    std::wstring folder = GetModuleDir(CurrentModule());
     static CVirtCheck check(folder);
     return check.Run();
 }

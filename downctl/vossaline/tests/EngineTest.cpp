@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "CannedHttpServer.h"
 #include "DownloadLib.h"
 #include "EngineFixture.h"
 #include "FileDownloadManager.h"
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         CFileDownloadManager::Uninit();
-        for (const wchar_t* name : {L"\\game.apk", L"\\game.apk.td", L"\\game.apk.part"})
+        for (const wchar_t* name : {L"\\game.apk", L"\\game.apk.td", L"\\game.apk.part", L"\\game.apk.part.tag"})
             DeleteFileW((folder_ + name).c_str());
         RemoveDirectoryW(folder_.c_str());
     }
@@ -201,6 +202,79 @@ TEST_F(EngineTest, DirectRouteRefusesWhatIsNotHttpAndUnreachableHosts) {
     EXPECT_EQ(unreachable.Last()->type, kEventFailed);
 }
 
+std::string Answer(const std::string& statusAndHeaders, const std::string& body, size_t declaredLength) {
+    return "HTTP/1.1 " + statusAndHeaders + "\r\nContent-Length: " + std::to_string(declaredLength) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A server that answers a range request with something other than the rest
+// of the partial file: the file starts anew instead of being spliced.
+TEST_F(EngineTest, DirectPartIsContinuedOnlyWhenTheAnswerStartsAtItsEnd) {
+    std::string content = Payload(3000);
+    for (const char* wrongRange : {"Content-Range: bytes 0-2999/3000", "Content-Range: bytes 500-2999/3000", ""}) {
+        SCOPED_TRACE(wrongRange);
+        CannedHttpServer server([&](const std::string& request) {
+            if (request.find("Range: bytes=") == std::string::npos) return Answer("200 OK", content, content.size());
+            size_t from = std::string(wrongRange).find("500") != std::string::npos ? 500 : 0;
+            return Answer("206 Partial Content\r\n" + std::string(wrongRange), content.substr(from), content.size() - from);
+        });
+        WriteWholeFile(Target() + L".part", std::string(1000, 'X'));
+        FileDownloadSetting setting = Setting("/game.apk", kRouteDirect);
+        setting.url = server.Url("/game.apk");
+        EventRecorder events;
+        CFileDownloadManager::DownloadFile(&events, &setting);
+        ASSERT_TRUE(PumpUntil([&] { return events.Ended(); }, 20000));
+        EXPECT_EQ(events.Last()->type, kEventFinished) << events.Last()->status;
+        EXPECT_EQ(ReadWholeFile(Target()), content);
+        auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[1].find("Range:"), std::string::npos) << "asked for the whole file again";
+        DeleteFileW(Target().c_str());
+    }
+}
+
+// A partial file is continued only of the same version of the file: the
+// validator of its first answer goes with the range request.
+TEST_F(EngineTest, DirectPartIsContinuedWithTheValidatorOfItsFirstAnswer) {
+    struct Case {
+        const char* validators;  // headers of the first answer
+        const char* ifRange;     // expected on the range request; empty: none
+    } cases[] = {
+        {"ETag: \"v1\"", "If-Range: \"v1\"\r\n"},
+        {"ETag: W/\"v1\"\r\nLast-Modified: Tue, 01 Dec 2026 10:00:00 GMT",
+         "If-Range: Tue, 01 Dec 2026 10:00:00 GMT\r\n"},
+        {"X-None: 1", ""},
+    };
+    std::string content = Payload(3000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.validators);
+        CannedHttpServer server([&](const std::string& request) {
+            if (request.find("Range: bytes=1000-") == std::string::npos)  // cut after 1000 bytes
+                return Answer(std::string("200 OK\r\n") + c.validators, content.substr(0, 1000), content.size());
+            return Answer("206 Partial Content\r\nContent-Range: bytes 1000-2999/3000", content.substr(1000), 2000);
+        });
+        FileDownloadSetting setting = Setting("/game.apk", kRouteDirect);
+        setting.url = server.Url("/game.apk");
+        EventRecorder first, second;
+        CFileDownloadManager::DownloadFile(&first, &setting);
+        ASSERT_TRUE(PumpUntil([&] { return first.Ended(); }, 20000));
+        EXPECT_EQ(first.Last()->type, kEventFailed);
+        CFileDownloadManager::DownloadFile(&second, &setting);
+        ASSERT_TRUE(PumpUntil([&] { return second.Ended(); }, 20000));
+        EXPECT_EQ(second.Last()->type, kEventFinished) << second.Last()->status;
+        EXPECT_EQ(ReadWholeFile(Target()), content);
+        auto requests = server.Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_NE(requests[1].find("Range: bytes=1000-"), std::string::npos);
+        if (*c.ifRange)
+            EXPECT_NE(requests[1].find(c.ifRange), std::string::npos) << requests[1];
+        else
+            EXPECT_EQ(requests[1].find("If-Range"), std::string::npos) << requests[1];
+        EXPECT_FALSE(FileExists(Target() + L".part.tag"));
+        DeleteFileW(Target().c_str());
+    }
+}
+
 TEST_F(EngineTest, LibraryThatFailsToStartLeavesTheTaskQueued) {
     SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", L"start_fail");
     server_.AddFile("/game.apk", "data");
@@ -222,7 +296,7 @@ TEST_F(EngineTest, FetchedLibraryIsUsedOnlyWhenItsSignerChecksOut) {
     ASSERT_TRUE(colon);
     TestHttpServer host;
     ASSERT_TRUE(host.Start(static_cast<uint16_t>(_wtoi(colon + 1))));
-    auto zipOf = [](const std::wstring& dll) {
+    auto zipOf = [](const std::wstring& dll) {  // with a neighbour that must never be unpacked
         std::wstring zip = GetTempDir() + L"tp-test" + std::to_wstring(GetCurrentProcessId()) + L".zip";
         zlib_filefunc64_def functions;
         fill_win32_filefunc64W(&functions);
@@ -232,18 +306,24 @@ TEST_F(EngineTest, FetchedLibraryIsUsedOnlyWhenItsSignerChecksOut) {
         zipOpenNewFileInZip(z, "download_interface.dll", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
         zipWriteInFileInZip(z, bytes.data(), static_cast<unsigned>(bytes.size()));
         zipCloseFileInZip(z);
+        zipOpenNewFileInZip(z, "planted.dll", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6);
+        zipWriteInFileInZip(z, "MZ", 2);
+        zipCloseFileInZip(z);
         zipClose(z, nullptr);
         std::string zipped = ReadWholeFile(zip);
         DeleteFileW(zip.c_str());
         return zipped;
     };
     std::wstring fetched = FetchedLibFolder() + L"download_interface.dll";
+    std::wstring planted = FetchedLibFolder() + L"planted.dll";
+    DeleteFileW(planted.c_str());  // left by an older build
 
     host.AddFile("/pcdeps/tp.zip", zipOf(GetModuleDir() + L"download_interface_unsigned.dll"));
     CFileDownloadManager::PrepareDownloadLib(&events_);
     ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
     EXPECT_EQ(events_.Last()->type, kEventFailed);
     EXPECT_NE(events_.Last()->status.find("fetched library unusable"), std::string::npos) << events_.Last()->status;
+    EXPECT_FALSE(FileExists(fetched)) << "a refused library is removed, so the next attempt fetches again";
 
     events_.events.clear();
     host.AddFile("/pcdeps/tp.zip", zipOf(GetModuleDir() + L"download_interface.dll"));
@@ -252,6 +332,7 @@ TEST_F(EngineTest, FetchedLibraryIsUsedOnlyWhenItsSignerChecksOut) {
     EXPECT_EQ(events_.Last()->type, kEventFinished) << events_.Last()->status;
     EXPECT_EQ(events_.Last()->status, WideToAnsi(fetched));
     EXPECT_EQ(ReadWholeFile(fetched), ReadWholeFile(GetModuleDir() + L"download_interface.dll"));
+    EXPECT_FALSE(FileExists(planted)) << "only the library is unpacked";
     EXPECT_EQ(host.RequestsFor("/pcdeps/tp.zip").size(), 2u);
 }
 

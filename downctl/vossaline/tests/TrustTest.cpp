@@ -8,6 +8,7 @@
 #include "DownloadLib.h"
 #include "EngineFixture.h"
 #include "FileUtil.h"
+#include "TextConvert.h"
 #include "TrustCheck.h"
 
 namespace {
@@ -76,6 +77,21 @@ TEST(DownloadLibFind, RegistryFolderThenNothing) {
     ASSERT_TRUE(PointRegistryAtDouble(Dir()));
     EXPECT_EQ(FindDownloadLib(L""), Dir() + L"download_interface.dll");
     EXPECT_EQ(FindDownloadLib(Dir() + L"download_interface_other.dll"), Dir() + L"download_interface_other.dll");
+}
+
+TEST(TrustCheck, LibraryImportsAreNeverTakenFromBesideIt) {
+    std::wstring error;
+    HMODULE module = LoadVerifiedLibrary(Dir() + L"neighbour\\download_interface.dll", kSigner, &error);
+    EXPECT_EQ(GetModuleHandleW(L"tp_neighbour.dll"), nullptr) << "the library beside it was loaded";
+    EXPECT_EQ(module, nullptr);
+    if (module) FreeLibrary(module);
+
+    // The same double loads once what it imports lies in the program's folder.
+    ASSERT_TRUE(CopyFileW((Dir() + L"neighbour\\tp_neighbour.dll").c_str(), (Dir() + L"tp_neighbour.dll").c_str(), FALSE));
+    module = LoadVerifiedLibrary(Dir() + L"neighbour\\download_interface.dll", kSigner, &error);
+    EXPECT_NE(module, nullptr) << WideToUtf8(error);
+    if (module) FreeLibrary(module);
+    DeleteFileW((Dir() + L"tp_neighbour.dll").c_str());
 }
 
 }  // namespace

@@ -135,7 +135,15 @@ void StopAndWait(Task& task) {
 
 extern "C" {
 
+#ifdef NEEDS_NEIGHBOUR
+// The variant that imports a library lying beside it (see tests/CMakeLists.txt).
+__declspec(dllimport) int __cdecl tp_neighbour();
+#endif
+
 __declspec(dllexport) int __cdecl init() {
+#ifdef NEEDS_NEIGHBOUR
+    tp_neighbour();
+#endif
     InitializeCriticalSection(&g_lock);
     return Knob("init_fail") ? 0 : 1;
 }
