@@ -83,20 +83,23 @@ bool StorePageDialog::PreTranslateMessage(MSG* msg) {
     return ChildDialog::PreTranslateMessage(msg);
 }
 
-void StorePageDialog::Paint() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(m_hWnd, &ps);
-    if (background_) {
-        Gdiplus::Graphics graphics(dc);
-        graphics.DrawImage(background_.get(), 0, 0, 1024, 637);
-    }
-    EndPaint(m_hWnd, &ps);
+void StorePageDialog::PaintBackground(HDC dc) {
+    if (!background_) return;
+    Gdiplus::Graphics graphics(dc);
+    graphics.DrawImage(background_.get(), 0, 0, 1024, 637);
 }
 
 LRESULT StorePageDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT:
-        Paint();
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(m_hWnd, &ps);
+        PaintBackground(dc);
+        EndPaint(m_hWnd, &ps);
+        return 0;
+    }
+    case WM_PRINTCLIENT:   // the picture buttons draw over what lies behind them
+        PaintBackground(reinterpret_cast<HDC>(wParam));
         return 0;
     case WM_SIZE:
         if (browser_.GetSafeHwnd()) {

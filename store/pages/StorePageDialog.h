@@ -63,7 +63,7 @@ protected:
     CHtmlCtrl& browser_;
 
 private:
-    void Paint();
+    void PaintBackground(HDC dc);
 
     int pageType_;
     Commands commands_;

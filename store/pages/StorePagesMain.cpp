@@ -1,5 +1,6 @@
 // Shows the page host alone in a window of its own, the way the main window
-// hosts it: store_pages.exe [page type] [search keyword]. Run from the tests
+// hosts it: store_pages.exe [page type] [search keyword] [list], where
+// "list" opens the category list of page type 3 or 4. Run from the tests
 // folder, it reads the pictures and page.xml of the built program folder.
 #include <windows.h>
 #include <shellapi.h>
@@ -31,6 +32,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     int type = argc > 1 ? _wtoi(argv[1]) : 1;
     std::wstring keyword = argc > 2 ? argv[2] : L"";
+    bool showList = argc > 3 && std::wstring(argv[3]) == L"list";
     LocalFree(argv);
 
     RECT frameRect{0, 0, 860, 642};
@@ -47,6 +49,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         SetWindowTextW(host->SearchField(), keyword.c_str());
         host->OnSearch();
     }
+    if (showList) host->ShowCategoryList(type, true);
     frame.ShowWindow(SW_SHOW);
 
     MSG msg;

@@ -71,8 +71,8 @@ BOOL TabNavDialog::OnInitDialog() {
     m_tabCtrl.Create(WS_VISIBLE | WS_CLIPSIBLINGS, RECT{0, 0, 860, 642}, m_hWnd, IDC_TAB_STRIP);
     SetWindowPos(m_tabCtrl.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     CreateSearchField();
-    CreateCategoryList(IDC_ONLINE_TYPES, L"res\\html\\online_types.png", 8, 422);
-    CreateCategoryList(IDC_SINGLE_TYPES, L"res\\html\\single_types.png", 16, 12);
+    CreateCategoryList(IDC_ONLINE_TYPES, L"res\\html\\online_types.png", 8);
+    CreateCategoryList(IDC_SINGLE_TYPES, L"res\\html\\single_types.png", 16);
 
     RECT area = m_tabCtrl.PageArea();
     StorePageDialog* pages[] = {&m_hotPicks, &m_tencentGames, &m_onlineGames, &m_singlePlayer, &m_commonSoftware,
@@ -133,7 +133,7 @@ void TabNavDialog::CreateSearchField() {
     SetStaticPicture(GetDlgItem(IDC_SEARCH_SEPARATOR), L"res\\html\\baise.png", 535, 0, 6, 33);
 }
 
-void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int count, int left) {
+void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int count) {
     HWND list = GetDlgItem(id);
     HIMAGELIST images = ImageList_Create(62, 26, ILC_COLOR32, count, 0);
     if (auto strip = LoadPagePicture(pictures)) {
@@ -146,7 +146,7 @@ void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int coun
     ListView_SetImageList(list, images, LVSIL_NORMAL);
     (id == IDC_ONLINE_TYPES ? m_onlineImages : m_singleImages) = images;
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_HIDELABELS);
-    ListView_SetIconSpacing(list, 70, 34);
+    ListView_SetIconSpacing(list, 70, 52);   // room for the texts where labels cannot be hidden
     for (int i = 0; i < count; ++i) {
         wchar_t text[16];
         swprintf(text, 16, L"Item %i", i);
@@ -157,11 +157,19 @@ void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int coun
         item.iImage = i;
         ListView_InsertItem(list, &item);
     }
+    ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+    PlaceCategoryList(id);
+}
+
+// From the left edge and top 79 to 372 pixels short of the right edge and 75 above the bottom.
+void TabNavDialog::PlaceCategoryList(UINT id) {
+    HWND list = GetDlgItem(id);
+    int left = id == IDC_ONLINE_TYPES ? 422 : 12, top = 79;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
     int right = client.right - 372, bottom = client.bottom - 75;
-    ::SetWindowPos(list, HWND_TOP, left, 79, right > left ? right - left : 0, bottom > 79 ? bottom - 79 : 0,
-                   SWP_HIDEWINDOW);
+    ::SetWindowPos(list, nullptr, left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HWND TabNavDialog::CategoryList(int pageType) const {
@@ -339,6 +347,10 @@ bool TabNavDialog::PreTranslateMessage(MSG* msg) {
 
 LRESULT TabNavDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_SIZE:
+        PlaceCategoryList(IDC_ONLINE_TYPES);
+        PlaceCategoryList(IDC_SINGLE_TYPES);
+        break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:
         if (reinterpret_cast<HWND>(lParam) == SearchField()) {

@@ -63,7 +63,8 @@ protected:
 private:
     struct Blank;
     void CreateSearchField();
-    void CreateCategoryList(UINT id, const wchar_t* pictures, int count, int left);
+    void CreateCategoryList(UINT id, const wchar_t* pictures, int count);
+    void PlaceCategoryList(UINT id);
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
     void OnCategorySelected(UINT listId, int item);
     HWND SlotWindow(Slot slot) const;
