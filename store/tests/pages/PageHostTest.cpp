@@ -112,6 +112,8 @@ TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
         EXPECT_EQ(control->NavigationCount(), before + 1) << type;
         EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << type;
         EXPECT_EQ(control->PageIndex(), type);
+        // The platform's browser is in place even where it cannot load a page.
+        EXPECT_TRUE(control->HasBrowser()) << type;
     }
     EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
     EXPECT_EQ(g_searchCtrl.NavigationCount(), 0);   // not until a search
