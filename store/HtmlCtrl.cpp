@@ -3,8 +3,13 @@
 #include "DownloadRecords.h"
 #include "DownloadRequest.h"
 #include "DownloadTasks.h"
+#include "BrowserHost.h"
+#include "PageAddresses.h"
+#include "StoreBrowsers.h"
+#include "TextConvert.h"
 
-CHtmlCtrl g_windowlessHtmlCtrl;
+CHtmlCtrl g_windowlessHtmlCtrl(false);
+StoreWindowCalls g_storeWindowCalls;
 int (WINAPI* g_downloadMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = MessageBoxW;
 
 namespace {
@@ -27,7 +32,7 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
                                  const std::wstring& apkFileName, const std::wstring& appName,
                                  const std::wstring& versionName, const std::wstring& packageName) {
     if (g_activeRequests.size() >= kMaxActiveDownloads) {
-        g_downloadMessageBox(window_,
+        g_downloadMessageBox(m_hWnd,
                              L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！",
                              L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
         return false;
@@ -41,7 +46,7 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
         id = 0;
     }
     if (id == 0) {
-        g_downloadMessageBox(window_, L"下载记录无法读写，请检查程序目录下的 dlrecords.db。",
+        g_downloadMessageBox(m_hWnd, L"下载记录无法读写，请检查程序目录下的 dlrecords.db。",
                              L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
@@ -52,4 +57,183 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
     return QueueDownloadRequest(request);
 }
 
+
 void CHtmlCtrl::keydemo(const std::wstring&) {}
+
+CHtmlCtrl::CHtmlCtrl(bool chrome) : m_bChrome(chrome) {}
+
+CHtmlCtrl::~CHtmlCtrl() {
+    m_webPage.SetDocument(nullptr);
+    if (browser_) {
+        browser_->Close();
+        browser_->Release();
+    }
+}
+
+bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id) {
+    if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id)) return false;
+    browser_ = BrowserHost::Open(*this);
+    return true;
+}
+
+LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SIZE:
+        if (browser_) browser_->Resize();
+        break;
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(m_hWnd, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        return 1;
+    }
+    case WM_DESTROY:
+        if (browser_) {
+            browser_->Close();
+            browser_->Release();
+            browser_ = nullptr;
+        }
+        break;
+    }
+    return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+void CHtmlCtrl::Navigate(const std::wstring& url) {
+    if (!m_hWnd) return;
+    requestedUrl_ = url;
+    ++navigations_;
+    if (browser_) browser_->Navigate(url);
+}
+
+void CHtmlCtrl::GoBack() {
+    if (browser_) browser_->GoBack();
+}
+
+void CHtmlCtrl::GoForward() {
+    if (browser_) browser_->GoForward();
+}
+
+void CHtmlCtrl::Refresh() {
+    if (!m_hWnd) return;
+    ++navigations_;
+    if (browser_) browser_->Refresh();
+}
+
+IDispatch* CHtmlCtrl::CurrentDocument() { return browser_ ? browser_->Document() : nullptr; }
+
+std::wstring CHtmlCtrl::CurrentLocation() { return browser_ ? browser_->Location() : L""; }
+
+HRESULT CHtmlCtrl::GetExternalFor(const std::wstring& documentUrl, IDispatch** out) {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!IsOwnPageAddress(documentUrl)) return S_FALSE;
+    *out = &external_;
+    external_.AddRef();
+    return S_OK;
+}
+
+bool CHtmlCtrl::ServesExternal() { return IsOwnPageAddress(CurrentLocation()); }
+
+// Store links use "javascript:;" as a placeholder that must go nowhere.
+bool CHtmlCtrl::CancelsNavigation(const std::wstring& url) const { return url == L"javascript:;"; }
+
+void CHtmlCtrl::CommandStateChange(long command, bool enabled) {
+    if (m_nPageIndex == 0) return;
+    if (command != CSC_NAVIGATEFORWARD && command != CSC_NAVIGATEBACK) return;
+    if (g_storeWindowCalls.commandState) g_storeWindowCalls.commandState(m_nPageIndex, command, enabled);
+}
+
+int CHtmlCtrl::OnShowMessage(const std::wstring& text, const std::wstring& caption, UINT type) {
+    return g_downloadMessageBox(m_hWnd, text.c_str(), caption.c_str(), type);
+}
+
+DWORD CHtmlCtrl::HostFlags(DWORD flags) const {
+    return m_bChrome ? flags : flags | DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+}
+
+// The detail page replaces the page host only where a window shows it;
+// otherwise the page opens it itself, so the content area never goes blank.
+void CHtmlCtrl::AppDetail(const std::wstring& url) {
+    if (g_appDetailCtrl.GetSafeHwnd() && &g_appDetailCtrl != this) {
+        g_appDetailCtrl.Navigate(url);
+        if (g_storeWindowCalls.hidePageHosts) g_storeWindowCalls.hidePageHosts();
+    } else {
+        Navigate(url);
+    }
+}
+
+bool CHtmlCtrl::AppStatus(const std::wstring& apkFileName, const std::wstring& version) {
+    try {
+        return IsPackageOffered(apkFileName, version);
+    } catch (const CppSQLite3Exception&) {
+        return true;   // unreadable records: the page offers the download
+    }
+}
+
+void CHtmlCtrl::extCall(const std::wstring& text) {
+    g_downloadMessageBox(m_hWnd, text.c_str(), L"call external!", MB_OK);
+}
+
+void CHtmlCtrl::PageInit(const std::wstring&) {
+    try {
+        SendPageState(ReadPageRecordStates(g_phoneConnectionState.load() == 1));
+    } catch (const CppSQLite3Exception&) {
+    }
+}
+
+int PhonePageIndexForPageType(int code) {
+    switch (code) {
+    case 157: return 2;
+    case 159: case 160: case 598: return 5;
+    case 519: return 3;
+    default: return 1;
+    }
+}
+
+void CHtmlCtrl::PageType(int code) {
+    if (g_storeWindowCalls.selectPhonePage) g_storeWindowCalls.selectPhonePage(PhonePageIndexForPageType(code));
+}
+
+void CHtmlCtrl::copykahao(const std::wstring& text) {
+    if (!OpenClipboard(g_storeWindowCalls.mainWindow)) return;
+    if (EmptyClipboard()) {
+        size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        if (HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+            if (void* data = GlobalLock(block)) {
+                memcpy(data, text.c_str(), bytes);
+                GlobalUnlock(block);
+                if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+            } else {
+                GlobalFree(block);
+            }
+        }
+    }
+    CloseClipboard();
+}
+
+void CHtmlCtrl::refreshURL(const std::wstring&) { g_myGiftsCtrl.Navigate(MyGiftsAddress()); }
+
+void CHtmlCtrl::NotifyTaskState(const std::wstring& taskNumber) {
+    std::vector<PageRecordState> records;
+    try {
+        if (IsNumericString(taskNumber) && !taskNumber.empty() && taskNumber.size() <= 5) {
+            unsigned long id = std::wcstoul(taskNumber.c_str(), nullptr, 10);
+            if (id <= 0xFFFF)
+                if (auto state = ReadTaskRecordState(static_cast<uint16_t>(id))) records.push_back(*state);
+        }
+    } catch (const CppSQLite3Exception&) {
+        return;
+    }
+    SendPageState(records);
+}
+
+// Only the store's own pages learn about the downloads.
+void CHtmlCtrl::SendPageState(const std::vector<PageRecordState>& records) {
+    if (!ServesExternal()) return;
+    IDispatch* document = CurrentDocument();
+    if (!document) return;
+    m_webPage.SetDocument(document);
+    m_webPage.CallJScript(L"appUpdateCallback", Utf8ToWide(PageStateMessage(records)));
+    m_webPage.SetDocument(nullptr);
+    document->Release();
+}

@@ -1,28 +1,115 @@
 #pragma once
-// The browser control of the store pages and its script interface.
+// The browser control of the store pages: a child window hosting the
+// platform's web browser (BrowserHost), whose automation object is the
+// pages' window.external (ScriptExternal). Store pages call the program
+// through it; the program tells a page the state of its downloads by the
+// page's script function "appUpdateCallback".
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
-class CHtmlCtrl {
+#include "PageRecordStates.h"
+#include "ScriptExternal.h"
+#include "WebPage.h"
+#include "Wnd.h"
+
+class BrowserHost;
+
+// What the store's controls ask of the main window; it (or a test) sets them.
+struct StoreWindowCalls {
+    std::function<void(int index)> selectPhonePage;   // the marker a page's type selects
+    std::function<void()> hidePageHosts;              // the app-detail page takes the content area
+    // The browser can (not) go back (command 2) or forward (command 1) on store page pageIndex.
+    std::function<void(int pageIndex, long command, bool enabled)> commandState;
+    HWND mainWindow = nullptr;                        // owner of the clipboard
+};
+extern StoreWindowCalls g_storeWindowCalls;
+
+class CHtmlCtrl : public CWnd {
 public:
+    // chrome false: no 3-D border and no scroll bars.
+    explicit CHtmlCtrl(bool chrome = true);
+    ~CHtmlCtrl() override;
+
+    // Creates the control as a visible child and the browser inside it. The
+    // window exists even where no browser can be made (HasBrowser() false).
+    bool Create(const RECT& rect, HWND parent, UINT id);
+    bool HasBrowser() const { return browser_ != nullptr; }
+
+    // Which store page's back and forward buttons follow this browser (0 none).
+    void SetPageIndex(int index) { m_nPageIndex = index; }
+    int PageIndex() const { return m_nPageIndex; }
+    bool Chrome() const { return m_bChrome; }
+
+    // A control without a window ignores these.
+    void Navigate(const std::wstring& url);
+    void GoBack();
+    void GoForward();
+    void Refresh();
+    // The address last handed to Navigate, and how many navigations were asked.
+    const std::wstring& RequestedUrl() const { return requestedUrl_; }
+    int NavigationCount() const { return navigations_; }
+
+    // The script methods of window.external.
     // Starts a download task from the six fields of a store link. False when
     // it was refused (ten downloads running) or could not be queued.
     bool HttpDownloadFile(const std::wstring& iconUrl, const std::wstring& downloadUrl,
                           const std::wstring& apkFileName, const std::wstring& appName,
                           const std::wstring& versionName, const std::wstring& packageName);
+    void AppDetail(const std::wstring& url);
+    bool AppStatus(const std::wstring& apkFileName, const std::wstring& version);
+    void extCall(const std::wstring& text);
+    void PageInit(const std::wstring& unused);
+    void PageType(int code);
     // Hands a game (package path, address or id) to the emulator launch.
     void keydemo(const std::wstring& item);
+    void copykahao(const std::wstring& text);
+    void refreshURL(const std::wstring& unused);
 
-    // Owner of this control's message boxes; none for the windowless object.
-    HWND OwnerWindow() const { return window_; }
+    // Tells this control's page the state of one task (decimal task number).
+    void NotifyTaskState(const std::wstring& taskNumber);
+
+    // window.external for a document at documentUrl: this control's object
+    // (S_OK) for the store's own pages, none (S_FALSE) for any other.
+    HRESULT GetExternalFor(const std::wstring& documentUrl, IDispatch** out);
+    // True when the document shown is one of the store's own pages.
+    bool ServesExternal();
+
+    // Decisions of the document host.
+    bool CancelsNavigation(const std::wstring& url) const;   // true: do not go there
+    void CommandStateChange(long command, bool enabled);
+    int OnShowMessage(const std::wstring& text, const std::wstring& caption, UINT type);
+    DWORD HostFlags(DWORD flags) const;
+
+    // Owner of this control's message boxes; none for a control without a window.
+    HWND OwnerWindow() const { return m_hWnd; }
 
 protected:
-    HWND window_ = nullptr;
+    // The document shown (a new reference, or null) and its address; tests
+    // stand in for a browser here.
+    virtual IDispatch* CurrentDocument();
+    virtual std::wstring CurrentLocation();
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void SendPageState(const std::vector<PageRecordState>& records);
+
+    CWebPage m_webPage;
+    int m_nPageIndex = 0;
+    bool m_bChrome;
+    ScriptExternal external_{*this};
+    BrowserHost* browser_ = nullptr;
+    std::wstring requestedUrl_;
+    int navigations_ = 0;
 };
+
+// PageType's code -> the index of the main window's marker.
+int PhonePageIndexForPageType(int code);
 
 // The program-wide browser object without a window (forwarded links use it).
 extern CHtmlCtrl g_windowlessHtmlCtrl;
 
-// How the refusal at ten downloads is shown (MessageBoxW); tests replace it.
+// How the controls' message boxes are shown (MessageBoxW); tests replace it.
 extern int (WINAPI* g_downloadMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -1,0 +1,384 @@
+#include "TabNavDialog.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+#include <stdexcept>
+
+#include "DownloadTasks.h"
+#include "PageAddresses.h"
+#include "PagePictures.h"
+#include "StoreBrowsers.h"
+
+namespace {
+
+const char kUndefinedPage[] = "未定义的HTML对象入参，请查看TabNavDialogType中的定义";
+const COLORREF kSearchBackground = RGB(237, 240, 241);
+constexpr int kStripHeight = TabCtrlComplex::kStripHeight;
+
+// Category numbers of the list items, by position; 0: the page's own address ("all").
+const int kOnlineTypes[] = {523, 576, 522, 525, 521, 520, 0, 571};
+const int kSingleTypes[] = {167, 271, 269, 267, 168, 270, 163, 166, 162, 164, 161, 268, 165, 266, 0, 169};
+
+// Child ids of the slots' windows, in Slot order.
+const UINT kSlotIds[] = {9006, 9007, 9010, 9011, 9012};
+
+// CDialogEx wants its parent as a window object; the main window may hand
+// over a bare handle.
+class ParentRef : public CWnd {
+public:
+    explicit ParentRef(HWND window) { m_hWnd = window; }
+    ~ParentRef() override { m_hWnd = nullptr; }
+};
+
+} // namespace
+
+// An empty page standing in for a window another area attaches.
+struct TabNavDialog::Blank : ChildDialog {
+    Blank() : ChildDialog(IDD_BLANK_PAGE) {}
+};
+
+TabNavDialog::TabNavDialog(CWnd* parent) : ChildDialog(IDD_PAGE_HOST, parent) {}
+
+TabNavDialog::~TabNavDialog() {
+    if (m_searchFont) DeleteObject(m_searchFont);
+    if (m_tabFont) DeleteObject(m_tabFont);
+    if (m_searchBrush) DeleteObject(m_searchBrush);
+    if (m_onlineImages) ImageList_Destroy(m_onlineImages);
+    if (m_singleImages) ImageList_Destroy(m_singleImages);
+}
+
+bool TabNavDialog::CreateHost(HWND parent, const RECT& rect) {
+    CWnd* owner = CWnd::FromHandle(parent);
+    ParentRef ref(parent);
+    if (!Create(IDD_PAGE_HOST, owner ? owner : &ref)) return false;
+    SetWindowPos(m_hWnd, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_SHOWWINDOW);
+    return true;
+}
+
+std::unique_ptr<TabNavDialog> CreatePageHost(HWND parent, const RECT& rect) {
+    auto host = std::make_unique<TabNavDialog>();
+    if (!host->CreateHost(parent, rect)) return nullptr;
+    return host;
+}
+
+BOOL TabNavDialog::OnInitDialog() {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&controls);
+    OleInitialize(nullptr);   // the browsers live in this thread's apartment
+
+    m_tabCtrl.Create(WS_VISIBLE | WS_CLIPSIBLINGS, RECT{0, 0, 860, 642}, m_hWnd, IDC_TAB_STRIP);
+    SetWindowPos(m_tabCtrl.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    CreateSearchField();
+    CreateCategoryList(IDC_ONLINE_TYPES, L"res\\html\\online_types.png", 8);
+    CreateCategoryList(IDC_SINGLE_TYPES, L"res\\html\\single_types.png", 16);
+
+    RECT area = m_tabCtrl.PageArea();
+    StorePageDialog* pages[] = {&m_hotPicks, &m_tencentGames, &m_onlineGames, &m_singlePlayer, &m_commonSoftware,
+                                &m_giftPacks};
+    const PageKey addresses[] = {PageKey::RMJX, PageKey::TXYX, PageKey::WLYX, PageKey::DJYX, PageKey::CYRJ,
+                                 PageKey::YXLB};
+    for (UINT i = 0; i < 6; ++i) {
+        pages[i]->CreatePage(this, &m_tabCtrl, area, 9000 + i, 5001 + i);
+        pages[i]->ShowWindow(SW_HIDE);
+        pages[i]->Browser().Navigate(PageAddress(addresses[i]));
+    }
+    for (int slot = 0; slot < static_cast<int>(Slot::Count); ++slot) {
+        m_blanks[slot] = std::make_unique<Blank>();
+        if (m_blanks[slot]->Create(IDD_BLANK_PAGE, &m_tabCtrl)) {
+            SetWindowLongPtrW(m_blanks[slot]->m_hWnd, GWLP_ID, static_cast<LONG_PTR>(kSlotIds[slot]));
+            m_blanks[slot]->ShowWindow(SW_HIDE);
+        }
+    }
+    g_myGiftsCtrl.Create(RECT{0, 0, 0, 0}, m_tabCtrl.m_hWnd, 5009);
+    g_myGiftsCtrl.ShowWindow(SW_HIDE);
+    g_myGiftsCtrl.Navigate(MyGiftsAddress());
+    m_search.CreatePage(this, &m_tabCtrl, area, 9013, 5001);
+    m_search.ShowWindow(SW_HIDE);
+
+    m_tabFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
+    m_tabCtrl.SetFonts(m_tabFont, m_tabFont);
+    g_storeWindowCalls.commandState = [this](int page, long command, bool enabled) {
+        if (page >= TND_HOT_PICKS && page <= TND_GIFT_PACKS) GetPageWindow(page).SetNavigationState(command, enabled);
+    };
+    return TRUE;
+}
+
+void TabNavDialog::CreateSearchField() {
+    HWND field = GetDlgItem(IDC_SEARCH_FIELD);
+    LOGFONTW font{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
+    font.lfHeight = 18;
+    font.lfCharSet = GB2312_CHARSET;
+    wcscpy_s(font.lfFaceName, L"微软雅黑");
+    m_searchFont = CreateFontIndirectW(&font);
+    ::SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(m_searchFont), FALSE);
+    ::MoveWindow(field, 541, 0, 244, 33, TRUE);
+    // One line, centred: the formatting rectangle moved down by half the spare height.
+    RECT format;
+    ::GetClientRect(field, &format);
+    int spare = (format.bottom - format.top - 18) / 2;
+    OffsetRect(&format, 0, spare);
+    format.left += 8;
+    format.right -= 8;
+    ::SendMessageW(field, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    m_searchBrush = CreateSolidBrush(kSearchBackground);
+
+    m_searchButton.SubclassDlgItem(IDC_SEARCH_BUTTON, this);
+    if (auto strip = LoadPagePicture(L"res\\html\\search.png")) m_searchButton.SetImage(strip.get());
+    m_searchButton.MoveWindow(785, 0, 52, 33);
+    SetStaticPicture(GetDlgItem(IDC_SEARCH_PICTURE), L"res\\html\\search_pic.png", 785, 0, 52, 33);
+    SetStaticPicture(GetDlgItem(IDC_SEARCH_SEPARATOR), L"res\\html\\baise.png", 535, 0, 6, 33);
+}
+
+void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int count) {
+    HWND list = GetDlgItem(id);
+    HIMAGELIST images = ImageList_Create(62, 26, ILC_COLOR32, count, 0);
+    if (auto strip = LoadPagePicture(pictures)) {
+        HBITMAP bitmap = nullptr;
+        if (strip->GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) == Gdiplus::Ok) {
+            ImageList_Add(images, bitmap, nullptr);
+            DeleteObject(bitmap);
+        }
+    }
+    ListView_SetImageList(list, images, LVSIL_NORMAL);
+    (id == IDC_ONLINE_TYPES ? m_onlineImages : m_singleImages) = images;
+    ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_HIDELABELS);
+    ListView_SetIconSpacing(list, 70, 52);   // room for the texts where labels cannot be hidden
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[16];
+        swprintf(text, 16, L"Item %i", i);
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_IMAGE;
+        item.iItem = i;
+        item.pszText = text;
+        item.iImage = i;
+        ListView_InsertItem(list, &item);
+    }
+    ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
+    PlaceCategoryList(id);
+}
+
+// From the left edge and top 79 to 372 pixels short of the right edge and 75 above the bottom.
+void TabNavDialog::PlaceCategoryList(UINT id) {
+    HWND list = GetDlgItem(id);
+    int left = id == IDC_ONLINE_TYPES ? 422 : 12, top = 79;
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    int right = client.right - 372, bottom = client.bottom - 75;
+    ::SetWindowPos(list, nullptr, left, top, right > left ? right - left : 0, bottom > top ? bottom - top : 0,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND TabNavDialog::CategoryList(int pageType) const {
+    return GetDlgItem(pageType == TND_ONLINE_GAMES ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
+}
+
+CategoryPage& TabNavDialog::CategoryPageOf(int pageType) {
+    if (pageType == TND_ONLINE_GAMES) return m_onlineGames;
+    return m_singlePlayer;
+}
+
+void TabNavDialog::ShowCategoryList(int pageType, bool show) {
+    HWND list = CategoryList(pageType);
+    if (show) {
+        // Cleared, so that choosing the same category again navigates again.
+        ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    } else {
+        ::ShowWindow(list, SW_HIDE);
+    }
+}
+
+void TabNavDialog::OnCategorySelected(UINT listId, int item) {
+    bool online = listId == IDC_ONLINE_TYPES;
+    const int* types = online ? kOnlineTypes : kSingleTypes;
+    int count = online ? 8 : 16;
+    if (item < 0 || item >= count) return;
+    std::wstring address = PageAddress(online ? PageKey::WLYX : PageKey::DJYX);
+    if (types[item] != 0) address += L"lists/type=" + std::to_wstring(types[item]);
+    int pageType = online ? TND_ONLINE_GAMES : TND_SINGLE_PLAYER;
+    CategoryPage& page = CategoryPageOf(pageType);
+    page.Browser().Navigate(address);
+    ShowCategoryList(pageType, false);
+    page.m_bListToggle = true;
+}
+
+StorePageDialog& TabNavDialog::GetPageWindow(int type) {
+    switch (type) {
+    case TND_HOT_PICKS: return m_hotPicks;
+    case TND_TENCENT_GAMES: return m_tencentGames;
+    case TND_ONLINE_GAMES: return m_onlineGames;
+    case TND_SINGLE_PLAYER: return m_singlePlayer;
+    case TND_COMMON_SOFTWARE: return m_commonSoftware;
+    case TND_GIFT_PACKS: return m_giftPacks;
+    case TND_SEARCH_RESULTS: return m_search;
+    default: throw std::logic_error(kUndefinedPage);
+    }
+}
+
+CHtmlCtrl& TabNavDialog::GetPageBrowser(int type) {
+    if (type != TND_GIFT_PACKS) throw std::logic_error(kUndefinedPage);
+    return g_giftPackCtrl;
+}
+
+bool TabNavDialog::IsTabPresent(HWND window) const {
+    for (int i = 0; i < m_tabCtrl.GetCount(); ++i)
+        if (m_tabCtrl.GetItemWnd(i) == window) return true;
+    return false;
+}
+
+void TabNavDialog::AttachWindow(Slot slot, HWND window) {
+    int index = static_cast<int>(slot);
+    if (index < 0 || index >= static_cast<int>(Slot::Count) || !window) return;
+    ::SetParent(window, m_tabCtrl.m_hWnd);
+    ::SetWindowLongPtrW(window, GWLP_ID, static_cast<LONG_PTR>(kSlotIds[index]));
+    ::ShowWindow(window, SW_HIDE);
+    m_attached[index] = window;
+}
+
+HWND TabNavDialog::SlotWindow(Slot slot) const {
+    int index = static_cast<int>(slot);
+    if (m_attached[index]) return m_attached[index];
+    return m_blanks[index] ? m_blanks[index]->m_hWnd : nullptr;
+}
+
+int TabNavDialog::AddTab(HWND window, const wchar_t* text, int64_t data) {
+    int index = m_tabCtrl.Add(window, text);
+    m_tabCtrl.SetItemData(index, data);
+    return index;
+}
+
+void TabNavDialog::ShowPage(int type) {
+    if (type != TND_SEARCH_RESULTS) {
+        m_nCurrentType = type;
+        g_currentStorePageType = type;
+        m_tabCtrl.DeleteAll();
+    }
+    switch (type) {
+    case TND_HOT_PICKS:
+        m_tabCtrl.Select(AddTab(m_hotPicks.m_hWnd, L"热门精选", type));
+        m_hotPicks.Home();
+        break;
+    case TND_TENCENT_GAMES:
+        m_tabCtrl.Select(AddTab(m_tencentGames.m_hWnd, L"腾讯游戏", type));
+        m_tencentGames.Home();
+        break;
+    case TND_ONLINE_GAMES:
+    case TND_SINGLE_PLAYER: {
+        bool online = type == TND_ONLINE_GAMES;
+        int onlineTab = AddTab(m_onlineGames.m_hWnd, L"网络游戏", online ? type : 0);
+        int singleTab = AddTab(m_singlePlayer.m_hWnd, L"单机游戏", online ? 0 : type);
+        m_tabCtrl.Select(online ? onlineTab : singleTab);
+        (online ? static_cast<StorePageDialog&>(m_onlineGames) : m_singlePlayer).Home();
+        break;
+    }
+    case TND_COMMON_SOFTWARE:
+        m_tabCtrl.Select(AddTab(m_commonSoftware.m_hWnd, L"常用软件", type));
+        m_commonSoftware.Home();
+        break;
+    case TND_GIFT_PACKS: {
+        int tab = AddTab(m_giftPacks.m_hWnd, L"游戏礼包");
+        g_giftPackCtrl.Navigate(PageAddress(PageKey::YXLB));
+        m_tabCtrl.Select(tab);
+        break;
+    }
+    case TND_DOWNLOADS:
+        m_tabCtrl.Select(AddTab(SlotWindow(Slot::ActiveDownloads), L"正在下载"));
+        AddTab(SlotWindow(Slot::FinishedDownloads), L"已完成");
+        break;
+    case TND_APP_MANAGEMENT:
+        m_tabCtrl.Select(AddTab(SlotWindow(Slot::AppManagement), L"应用管理"));
+        break;
+    case TND_UPDATABLE_APPS:
+        m_tabCtrl.Select(AddTab(SlotWindow(Slot::UpdatableApps), L"可更新应用"));
+        break;
+    case TND_MY_GAMES:
+    case TND_MY_GIFTS: {
+        int games = AddTab(SlotWindow(Slot::MyGames), L"我的游戏");
+        int gifts = AddTab(g_myGiftsCtrl.m_hWnd, L"我的礼包");
+        if (type == TND_MY_GIFTS) g_myGiftsCtrl.Navigate(MyGiftsAddress());
+        m_tabCtrl.Select(type == TND_MY_GAMES ? games : gifts);
+        break;
+    }
+    case TND_SEARCH_RESULTS: {
+        int tab = -1;
+        for (int i = 0; i < m_tabCtrl.GetCount(); ++i)
+            if (m_tabCtrl.GetItemWnd(i) == m_search.m_hWnd) tab = i;
+        if (tab < 0) tab = AddTab(m_search.m_hWnd, L"搜索结果", type);
+        m_tabCtrl.Select(tab);
+        g_searchCtrl.Navigate(m_strSearchUrl);
+        break;
+    }
+    default:
+        break;
+    }
+    m_tabCtrl.Update();
+    if (type != TND_ONLINE_GAMES) {
+        ShowCategoryList(TND_ONLINE_GAMES, false);
+        m_onlineGames.m_bListToggle = true;
+    }
+    if (type != TND_SINGLE_PLAYER) {
+        ShowCategoryList(TND_SINGLE_PLAYER, false);
+        m_singlePlayer.m_bListToggle = true;
+    }
+}
+
+void TabNavDialog::OnSearch() {
+    std::wstring keyword;
+    int length = ::GetWindowTextLengthW(SearchField());
+    keyword.resize(static_cast<size_t>(length) + 1);
+    ::GetWindowTextW(SearchField(), keyword.data(), length + 1);
+    keyword.resize(static_cast<size_t>(length));
+    m_strSearchUrl = SearchAddress(m_nCurrentType == TND_GIFT_PACKS, keyword);
+    ShowPage(TND_SEARCH_RESULTS);
+}
+
+bool TabNavDialog::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        OnSearch();
+        return true;
+    }
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_ESCAPE) return true;
+    return ChildDialog::PreTranslateMessage(msg);
+}
+
+LRESULT TabNavDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SIZE:
+        PlaceCategoryList(IDC_ONLINE_TYPES);
+        PlaceCategoryList(IDC_SINGLE_TYPES);
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == SearchField()) {
+            SetBkColor(reinterpret_cast<HDC>(wParam), kSearchBackground);
+            return reinterpret_cast<LRESULT>(m_searchBrush);
+        }
+        break;
+    case WM_COMMAND:
+        if ((LOWORD(wParam) == IDC_SEARCH_BUTTON || LOWORD(wParam) == IDC_SEARCH_PICTURE) &&
+            HIWORD(wParam) == BN_CLICKED) {
+            OnSearch();
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if ((header->idFrom == IDC_ONLINE_TYPES || header->idFrom == IDC_SINGLE_TYPES) &&
+            header->code == LVN_ITEMCHANGED) {
+            auto* change = reinterpret_cast<NMLISTVIEW*>(lParam);
+            if ((change->uChanged & LVIF_STATE) && (change->uNewState & LVIS_SELECTED))
+                OnCategorySelected(static_cast<UINT>(header->idFrom), change->iItem);
+            return 0;
+        }
+        break;
+    }
+    case WM_DESTROY:
+        g_storeWindowCalls.commandState = nullptr;
+        break;
+    }
+    return ChildDialog::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The page host: the right-hand content area of the main window. A tab strip
+// shows the tabs of the page type being shown, with the search field beside
+// it; it owns the store pages, the search results page and the two category
+// lists, and keeps a place for the windows of the download lists, the phone
+// manager and the my-games page, which those areas attach.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+
+#include "ChildDialog.h"
+#include "PngButton.h"
+#include "StorePages.h"
+#include "TabCtrl.h"
+
+enum TabNavDialogType {
+    TND_HOT_PICKS = 1, TND_TENCENT_GAMES = 2, TND_ONLINE_GAMES = 3, TND_SINGLE_PLAYER = 4,
+    TND_COMMON_SOFTWARE = 5, TND_GIFT_PACKS = 6, TND_DOWNLOADS = 9, TND_APP_MANAGEMENT = 10,
+    TND_UPDATABLE_APPS = 11, TND_MY_GAMES = 12, TND_MY_GIFTS = 13, TND_SEARCH_RESULTS = 14,
+};
+
+class TabNavDialog : public ChildDialog {
+public:
+    // Windows of other areas shown by the page host's tabs.
+    enum class Slot { ActiveDownloads, FinishedDownloads, AppManagement, UpdatableApps, MyGames, Count };
+
+    explicit TabNavDialog(CWnd* parent = nullptr);
+    ~TabNavDialog() override;
+
+    // Creates the page host as a child of parent at rect (client coordinates).
+    bool CreateHost(HWND parent, const RECT& rect);
+    // Puts a window of another area in its slot (a child of the tab strip,
+    // sized to its page area); until then the slot shows an empty page.
+    void AttachWindow(Slot slot, HWND window);
+
+    void ShowPage(int type);
+    // The page of type 1-6 or 14; any other type throws std::logic_error.
+    StorePageDialog& GetPageWindow(int type);
+    // The browser control of type 6; any other type throws std::logic_error.
+    CHtmlCtrl& GetPageBrowser(int type);
+    // The last type shown other than 14 (0 before any).
+    int GetCurrentType() const { return m_nCurrentType; }
+    int GetGiftSubTab() const { return m_nGiftSubTab; }
+    void SetGiftSubTab(int tab) { m_nGiftSubTab = tab; }
+    bool IsTabPresent(HWND window) const;
+
+    // Shows (or hides) the category list of the online (3) or single-player (4) page.
+    void ShowCategoryList(int pageType, bool show);
+    HWND CategoryList(int pageType) const;
+    // Runs the search with the search field's text.
+    void OnSearch();
+    const std::wstring& SearchUrl() const { return m_strSearchUrl; }
+    TabCtrlComplex& Tabs() { return m_tabCtrl; }
+    HWND SearchField() const { return GetDlgItem(IDC_SEARCH_FIELD); }
+
+protected:
+    BOOL OnInitDialog() override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool PreTranslateMessage(MSG* msg) override;
+
+private:
+    struct Blank;
+    void CreateSearchField();
+    void CreateCategoryList(UINT id, const wchar_t* pictures, int count);
+    void PlaceCategoryList(UINT id);
+    int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
+    void OnCategorySelected(UINT listId, int item);
+    HWND SlotWindow(Slot slot) const;
+    CategoryPage& CategoryPageOf(int pageType);
+
+    TabCtrlComplex m_tabCtrl;
+    int m_nGiftSubTab = 6;
+    int m_nCurrentType = 0;
+    CRmjxDia m_hotPicks;
+    CTxyxDia m_tencentGames;
+    CWlyxDia m_onlineGames;
+    CDjyxDia m_singlePlayer;
+    CCyrjDia m_commonSoftware;
+    CYXLBDia m_giftPacks;
+    CDiaSearch m_search;
+    std::unique_ptr<Blank> m_blanks[static_cast<int>(Slot::Count)];
+    HWND m_attached[static_cast<int>(Slot::Count)] = {};
+    CPngButton m_searchButton;
+    HFONT m_searchFont = nullptr;
+    HFONT m_tabFont = nullptr;
+    HBRUSH m_searchBrush = nullptr;
+    HIMAGELIST m_onlineImages = nullptr;
+    HIMAGELIST m_singleImages = nullptr;
+    std::wstring m_strSearchUrl;
+};
+
+// The page host as the main window uses it: created, placed at rect in
+// parent's client area, showing nothing until ShowPage. Null on failure.
+std::unique_ptr<TabNavDialog> CreatePageHost(HWND parent, const RECT& rect);

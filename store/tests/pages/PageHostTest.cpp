@@ -1,0 +1,259 @@
+// The page host and its store pages as the user drives them: page types,
+// tabs, search, category lists and the pages' buttons. Navigations are read
+// from the browser controls (this machine has no HTML engine).
+#include <gtest/gtest.h>
+
+#include <exdisp.h>
+
+#include <stdexcept>
+
+#include "FileUtil.h"
+#include "PageAddresses.h"
+#include "StoreBrowsers.h"
+#include "TabNavDialog.h"
+
+namespace {
+
+class Parent : public CWnd {};
+
+class PageHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OleInitialize(nullptr);
+        PageConfig::Reset();
+        std::wstring programFolder = GetModuleDir() + L"..\\korvessa\\";
+        SetCurrentDirectoryW(programFolder.c_str());
+        ASSERT_TRUE(parent_.CreateEx(0, nullptr, L"page host test", WS_POPUP | WS_VISIBLE,
+                                     RECT{0, 0, 860, 642}, nullptr, 0));
+        host_ = CreatePageHost(parent_.m_hWnd, RECT{0, 0, 860, 642});
+        ASSERT_TRUE(host_);
+    }
+    void TearDown() override {
+        host_.reset();
+        parent_.DestroyWindow();
+    }
+
+    std::vector<std::wstring> TabTexts() {
+        std::vector<std::wstring> texts;
+        for (int i = 0; i < host_->Tabs().GetCount(); ++i) texts.push_back(host_->Tabs().GetItemText(i));
+        return texts;
+    }
+    std::wstring SelectedText() { return host_->Tabs().GetItemText(host_->Tabs().GetSel()); }
+    void Click(HWND button) {
+        ASSERT_TRUE(button);
+        SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    }
+    void Click(StorePageDialog& page, UINT id) { Click(page.GetDlgItem(id)); }
+    void Search(const std::wstring& keyword) {
+        SetWindowTextW(host_->SearchField(), keyword.c_str());
+        MSG enter{host_->SearchField(), WM_KEYDOWN, VK_RETURN, 0};
+        EXPECT_TRUE(CWnd::WalkPreTranslate(&enter));
+    }
+    void SelectCategory(int pageType, int item) {
+        ListView_SetItemState(host_->CategoryList(pageType), item, LVIS_SELECTED, LVIS_SELECTED);
+    }
+
+    Parent parent_;
+    std::unique_ptr<TabNavDialog> host_;
+};
+
+TEST_F(PageHostTest, EachPageTypeShowsItsTabs) {
+    EXPECT_EQ(host_->GetCurrentType(), 0);
+    struct Case {
+        int type;
+        std::vector<std::wstring> tabs;
+        std::wstring selected;
+        std::vector<int64_t> data;
+    } cases[] = {
+        {1, {L"热门精选"}, L"热门精选", {1}},
+        {2, {L"腾讯游戏"}, L"腾讯游戏", {2}},
+        {3, {L"网络游戏", L"单机游戏"}, L"网络游戏", {3, 0}},
+        {4, {L"网络游戏", L"单机游戏"}, L"单机游戏", {0, 4}},
+        {5, {L"常用软件"}, L"常用软件", {5}},
+        {6, {L"游戏礼包"}, L"游戏礼包", {0}},
+        {7, {}, L"", {}},
+        {9, {L"正在下载", L"已完成"}, L"正在下载", {0, 0}},
+        {10, {L"应用管理"}, L"应用管理", {0}},
+        {11, {L"可更新应用"}, L"可更新应用", {0}},
+        {12, {L"我的游戏", L"我的礼包"}, L"我的游戏", {0, 0}},
+        {13, {L"我的游戏", L"我的礼包"}, L"我的礼包", {0, 0}},
+        {99, {}, L"", {}},
+    };
+    for (const auto& c : cases) {
+        host_->ShowPage(c.type);
+        EXPECT_EQ(TabTexts(), c.tabs) << c.type;
+        EXPECT_EQ(SelectedText(), c.selected) << c.type;
+        for (size_t i = 0; i < c.data.size(); ++i) EXPECT_EQ(host_->Tabs().GetItemData(int(i)), c.data[i]) << c.type;
+        EXPECT_EQ(host_->GetCurrentType(), c.type);
+        EXPECT_FALSE(IsWindowVisible(host_->CategoryList(3)));
+        EXPECT_FALSE(IsWindowVisible(host_->CategoryList(4)));
+    }
+    // The selected tab's window fills the page area and is the only one shown.
+    host_->ShowPage(4);
+    EXPECT_TRUE(IsWindowVisible(host_->GetPageWindow(4).m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(host_->GetPageWindow(3).m_hWnd));
+    EXPECT_TRUE(host_->IsTabPresent(host_->GetPageWindow(3).m_hWnd));
+    EXPECT_FALSE(host_->IsTabPresent(host_->GetPageWindow(1).m_hWnd));
+    EXPECT_EQ(host_->GetPageWindow(4).GetRectInParent().top, TabCtrlComplex::kStripHeight);
+}
+
+TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
+    const std::pair<int, CHtmlCtrl*> pages[] = {{1, &g_hotPicksCtrl}, {2, &g_tencentGamesCtrl},
+                                                {3, &g_onlineGamesCtrl}, {4, &g_singlePlayerCtrl},
+                                                {5, &g_commonSoftwareCtrl}, {6, &g_giftPackCtrl}};
+    const PageKey keys[] = {PageKey::RMJX, PageKey::TXYX, PageKey::WLYX, PageKey::DJYX, PageKey::CYRJ, PageKey::YXLB};
+    for (size_t i = 0; i < 6; ++i) {
+        auto [type, control] = pages[i];
+        EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << "at creation " << type;
+        Click(host_->GetPageWindow(type), host_->GetPageWindow(type).HomeCommand());
+        int before = control->NavigationCount();
+        host_->ShowPage(type);
+        EXPECT_EQ(control->NavigationCount(), before + 1) << type;
+        EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << type;
+        EXPECT_EQ(control->PageIndex(), type);
+        // The platform's browser is in place even where it cannot load a page.
+        EXPECT_TRUE(control->HasBrowser()) << type;
+    }
+    EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
+    EXPECT_EQ(g_searchCtrl.NavigationCount(), 0);   // not until a search
+}
+
+TEST_F(PageHostTest, SearchOpensTheEncodedKeywordUnderTheRightPrefix) {
+    host_->ShowPage(1);
+    Search(L"王者 荣耀/1&x");
+    const std::wstring encoded = L"%E7%8E%8B%E8%80%85%20%E8%8D%A3%E8%80%80%2F1%26x";
+    EXPECT_EQ(host_->SearchUrl(), PageAddress(PageKey::SEARCH_PREFIX) + encoded);
+    EXPECT_EQ(g_searchCtrl.RequestedUrl(), host_->SearchUrl());
+    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{L"热门精选", L"搜索结果"}));
+    EXPECT_EQ(SelectedText(), L"搜索结果");
+    EXPECT_EQ(host_->GetCurrentType(), 1);
+
+    Search(L"abc-._~");   // a second search keeps the one results tab
+    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{L"热门精选", L"搜索结果"}));
+    EXPECT_EQ(g_searchCtrl.RequestedUrl(), PageAddress(PageKey::SEARCH_PREFIX) + L"abc-._~");
+
+    host_->ShowPage(6);
+    SetWindowTextW(host_->SearchField(), L"礼包");
+    SendMessageW(host_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_SEARCH_PICTURE, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(host_->GetDlgItem(IDC_SEARCH_PICTURE)));
+    EXPECT_EQ(g_searchCtrl.RequestedUrl(), PageAddress(PageKey::SEARCH_PREFIX_KA) + L"%E7%A4%BC%E5%8C%85");
+    EXPECT_EQ(TabTexts(), (std::vector<std::wstring>{L"游戏礼包", L"搜索结果"}));
+
+    // Escape is consumed and closes nothing.
+    MSG escape{host_->SearchField(), WM_KEYDOWN, VK_ESCAPE, 0};
+    EXPECT_TRUE(CWnd::WalkPreTranslate(&escape));
+    EXPECT_TRUE(IsWindow(host_->m_hWnd));
+}
+
+TEST_F(PageHostTest, CategoryListsOpenTheirCategoriesAndHide) {
+    host_->ShowPage(1);   // sets the online page's list flag
+    host_->ShowPage(3);
+    auto& online = host_->GetPageWindow(3);
+    Click(online, IDC_WLYX_ALL);   // the flag is set once the page is shown: the list opens
+    EXPECT_TRUE(IsWindowVisible(host_->CategoryList(3)));
+    SelectCategory(3, 0);
+    EXPECT_EQ(g_onlineGamesCtrl.RequestedUrl(), PageAddress(PageKey::WLYX) + L"lists/type=523");
+    EXPECT_FALSE(IsWindowVisible(host_->CategoryList(3)));
+
+    Click(online, IDC_WLYX_ALL);
+    SelectCategory(3, 6);
+    EXPECT_EQ(g_onlineGamesCtrl.RequestedUrl(), PageAddress(PageKey::WLYX));
+    Click(online, IDC_WLYX_ALL);
+    Click(online, IDC_WLYX_ALL);   // the toggle closes it again
+    EXPECT_FALSE(IsWindowVisible(host_->CategoryList(3)));
+
+    host_->ShowPage(4);
+    Click(host_->GetPageWindow(4), IDC_DJYX_ALL);
+    SelectCategory(4, 14);
+    EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), PageAddress(PageKey::DJYX));
+    Click(host_->GetPageWindow(4), IDC_DJYX_ALL);
+    SelectCategory(4, 15);
+    EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), PageAddress(PageKey::DJYX) + L"lists/type=169");
+    EXPECT_FALSE(IsWindowVisible(host_->CategoryList(4)));
+}
+
+TEST_F(PageHostTest, ShortcutsMoveTheActiveMarker) {
+    host_->ShowPage(1);
+    auto& hot = host_->GetPageWindow(1);
+    EXPECT_TRUE(hot.IsMarked(IDC_RMJX_HOME));
+    Click(hot, IDC_RMJX_TOPICS);
+    EXPECT_EQ(g_hotPicksCtrl.RequestedUrl(), TopicsAddress());
+    EXPECT_TRUE(hot.IsMarked(IDC_RMJX_TOPICS));
+    EXPECT_FALSE(hot.IsMarked(IDC_RMJX_HOME));
+    Click(hot, IDC_RMJX_HOME);
+    EXPECT_TRUE(hot.IsMarked(IDC_RMJX_HOME));
+    EXPECT_FALSE(hot.IsMarked(IDC_RMJX_TOPICS));
+
+    host_->ShowPage(3);
+    Click(host_->GetPageWindow(3), IDC_WLYX_TEMP_ALL);
+    EXPECT_EQ(g_onlineGamesCtrl.RequestedUrl(), OnlineAllAddress());
+    host_->ShowPage(4);
+    Click(host_->GetPageWindow(4), IDC_DJYX_TEMP_ALL);
+    EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), SinglePlayerAllAddress());
+    EXPECT_FALSE(host_->GetPageWindow(4).IsMarked(IDC_DJYX_HOME));
+}
+
+TEST_F(PageHostTest, GiftPackSubTabsAndHome) {
+    host_->ShowPage(6);
+    auto& gifts = host_->GetPageWindow(6);
+    Click(gifts, IDC_YXLB_FIRST_TAB);
+    EXPECT_EQ(g_giftPackCtrl.RequestedUrl(), PageAddress(PageKey::FHDT));
+    EXPECT_EQ(host_->GetGiftSubTab(), 7);
+    EXPECT_TRUE(gifts.IsMarked(IDC_YXLB_FIRST_TAB));
+    Click(gifts, IDC_YXLB_SECOND_TAB);
+    EXPECT_EQ(g_giftPackCtrl.RequestedUrl(), PageAddress(PageKey::KHDQ));
+    EXPECT_EQ(host_->GetGiftSubTab(), 8);
+    EXPECT_FALSE(gifts.IsMarked(IDC_YXLB_FIRST_TAB));
+
+    host_->ShowPage(1);
+    Click(gifts, IDC_YXLB_HOME);
+    EXPECT_EQ(host_->GetGiftSubTab(), 6);
+    EXPECT_TRUE(gifts.IsMarked(IDC_YXLB_HOME));
+    EXPECT_FALSE(gifts.IsMarked(IDC_YXLB_SECOND_TAB));
+    EXPECT_EQ(g_giftPackCtrl.RequestedUrl(), PageAddress(PageKey::YXLB));
+    EXPECT_EQ(TabTexts(), std::vector<std::wstring>{L"游戏礼包"});
+    EXPECT_EQ(host_->GetCurrentType(), 6);
+    EXPECT_EQ(&host_->GetPageBrowser(6), &g_giftPackCtrl);
+}
+
+TEST_F(PageHostTest, PagesSwallowEnterAndEscape) {
+    host_->ShowPage(1);
+    HWND home = host_->GetPageWindow(1).GetDlgItem(IDC_RMJX_HOME);
+    int before = g_hotPicksCtrl.NavigationCount();
+    for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+        MSG msg{home, WM_KEYDOWN, key, 0};
+        EXPECT_TRUE(CWnd::WalkPreTranslate(&msg));
+    }
+    EXPECT_EQ(g_hotPicksCtrl.NavigationCount(), before);   // no search, no default button
+    EXPECT_EQ(g_searchCtrl.NavigationCount(), 0);
+    EXPECT_TRUE(IsWindowVisible(host_->GetPageWindow(1).m_hWnd));
+}
+
+TEST_F(PageHostTest, BackAndForwardButtonsFollowTheBrowser) {
+    host_->ShowPage(3);
+    HWND back = host_->GetPageWindow(3).GetDlgItem(IDC_WLYX_BACK);
+    HWND forward = host_->GetPageWindow(3).GetDlgItem(IDC_WLYX_FORWARD);
+    g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEBACK, false);
+    EXPECT_FALSE(IsWindowEnabled(back));
+    EXPECT_TRUE(IsWindowEnabled(forward));
+    g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEBACK, true);
+    g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEFORWARD, false);
+    EXPECT_TRUE(IsWindowEnabled(back));
+    EXPECT_FALSE(IsWindowEnabled(forward));
+}
+
+TEST_F(PageHostTest, UndefinedPageNumbersAreReported) {
+    for (int type : {0, 7, 9, 13}) {
+        try {
+            host_->GetPageWindow(type);
+            ADD_FAILURE() << type;
+        } catch (const std::logic_error& error) {
+            EXPECT_STREQ(error.what(), "未定义的HTML对象入参，请查看TabNavDialogType中的定义");
+        }
+    }
+    EXPECT_THROW(host_->GetPageBrowser(1), std::logic_error);
+    EXPECT_NO_THROW(host_->GetPageWindow(14));
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// window.external as the store pages call it: by name and dispatch id, and
+// from a JScript page script that defines appUpdateCallback.
+#include <gtest/gtest.h>
+
+#include "DownloadRecords.h"
+#include "DownloadTasks.h"
+#include "DownloadTestSupport.h"
+#include "HtmlCtrl.h"
+#include "JScriptPage.h"
+#include "PageAddresses.h"
+#include "RecordedBoxes.h"
+#include "StoreBrowsers.h"
+#include "ThreadPool.h"
+
+namespace {
+
+const std::wstring kStorePage = std::wstring(kStoreApiHost) + L"/v12/recommend/";
+
+// A control showing a page at `location`; its document is the JScript page.
+class PageControl : public CHtmlCtrl {
+public:
+    JScriptPage* page = nullptr;
+    std::wstring location = kStorePage;
+
+protected:
+    IDispatch* CurrentDocument() override { return page ? page->Document() : nullptr; }
+    std::wstring CurrentLocation() override { return location; }
+};
+
+// A plain hidden window for a control (no browser: this machine has no engine).
+void GiveWindow(CHtmlCtrl& control) {
+    if (!control.GetSafeHwnd()) control.CreateEx(0, nullptr, L"", WS_POPUP, RECT{0, 0, 200, 100}, nullptr, 0);
+}
+
+std::wstring ClipboardText() {
+    std::wstring text = L"<none>";
+    if (!OpenClipboard(nullptr)) return L"<closed>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t*>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+class ScriptInterfaceTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        OleInitialize(nullptr);
+        g_threadPool.Create(10);
+        g_activeListWnd = NoteWindow();
+        g_downloadMessageBox = RecordBox;
+        g_boxes.clear();
+        g_phoneConnectionState = 0;
+        g_storeWindowCalls = {};
+        g_storeWindowCalls.selectPhonePage = [this](int index) { selected_.push_back(index); };
+        g_storeWindowCalls.hidePageHosts = [this] { ++hidden_; };
+        GiveWindow(control_);
+        page_ = std::make_unique<JScriptPage>(control_, control_.location);
+        control_.page = page_.get();
+        ASSERT_TRUE(page_->Ready());
+        ASSERT_TRUE(page_->Run(L"var received = []; function appUpdateCallback(s) { received.push(s); }"));
+    }
+    void TearDown() override {
+        EXPECT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+        g_activeListWnd = nullptr;
+        control_.page = nullptr;
+        page_.reset();
+        control_.DestroyWindow();
+        g_downloadMessageBox = MessageBoxW;
+        g_storeWindowCalls = {};
+        DownloadTest::TearDown();
+    }
+
+    void Seed(int taskId, const char* file, const char* version, int versionNumber, int state, int time,
+              const char* package) {
+        LockGuard lock(DownloadRecordLock);
+        if (!DownloadRecordDb.isOpen()) OpenDownloadRecords(DownloadRecordDb);
+        DownloadRecordDb.execDML(
+            "insert into downloadtable (dlfileid, apkfilename, version, versionnum, state, inserttime, apkpkname) "
+            "values (?, ?, ?, ?, ?, ?, ?);",
+            {int64_t(taskId), std::string(file), std::string(version), int64_t(versionNumber), int64_t(state),
+             int64_t(time), std::string(package)});
+    }
+    std::wstring Received() { return page_->Eval(L"received.join('|')"); }
+
+    PageControl control_;
+    std::unique_ptr<JScriptPage> page_;
+    std::vector<int> selected_;
+    int hidden_ = 0;
+};
+
+TEST_F(ScriptInterfaceTest, NamesGiveTheFixedDispatchIds) {
+    IDispatch* external = nullptr;
+    ASSERT_EQ(control_.GetExternalFor(kStorePage, &external), S_OK);
+    const wchar_t* names[] = {L"HttpDownloadFile", L"AppDetail", L"AppStatus", L"extCall", L"PageInit",
+                              L"PageType", L"keydemo", L"copykahao", L"refreshURL"};
+    for (DISPID expected = 1; expected <= 9; ++expected) {
+        LPOLESTR name = const_cast<LPOLESTR>(names[expected - 1]);
+        DISPID id = 0;
+        EXPECT_EQ(external->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK) << names[expected - 1];
+        EXPECT_EQ(id, expected) << names[expected - 1];
+    }
+    for (const wchar_t* unknown : {L"appstatus", L"Navigate", L""}) {
+        LPOLESTR name = const_cast<LPOLESTR>(unknown);
+        DISPID id = 0;
+        EXPECT_EQ(external->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), DISP_E_UNKNOWNNAME) << unknown;
+    }
+    external->Release();
+}
+
+TEST_F(ScriptInterfaceTest, InvokeTakesStringArgumentsLastFirst) {
+    Seed(7, "game.apk", "1.0", 10, DL_PAUSED, 100, "com.example.game");
+    IDispatch* external = nullptr;
+    control_.GetExternalFor(kStorePage, &external);
+    VARIANT args[2];   // AppStatus("game.apk", "1.0"): the last argument comes first
+    args[0].vt = VT_BSTR;
+    args[0].bstrVal = SysAllocString(L"1.0");
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = SysAllocString(L"game.apk");
+    DISPPARAMS params{args, nullptr, 2, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(external->Invoke(kAppStatus, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+
+    params.cArgs = 1;   // too few
+    EXPECT_EQ(external->Invoke(kAppStatus, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(external->Invoke(10, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    external->Release();
+}
+
+TEST_F(ScriptInterfaceTest, PageScriptCallsEveryMethod) {
+    server_.AddFile("/game.apk", TestContent(64 * 1024, 3));
+    Seed(1, "old.apk", "2.0", 20, DL_DOWNLOADED, 100, "com.example.old");
+    GiveWindow(g_myGiftsCtrl);
+
+    std::wstring url = server_.Url("/game.apk");
+    ASSERT_TRUE(page_->Run(L"var ext = window.external;"
+                           L"ext.HttpDownloadFile('', '" + url + L"', 'game.apk', '游戏', '1.0', 'com.example.game');"))
+        << page_->LastError();
+    // The download runs on the pool and leaves its record (downloaded).
+    ASSERT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+    EXPECT_EQ(ReadWholeFile(download_ + L"game.apk").size(), 64u * 1024);
+
+    ASSERT_TRUE(page_->Run(L"var offered = [ext.AppStatus('old.apk', '2.0'), ext.AppStatus('none.apk', '1.0')];"
+                           L"ext.PageInit('');"
+                           L"ext.extCall('你好');"
+                           L"ext.PageType(519);"
+                           L"ext.copykahao('KAHAO-123');"
+                           L"ext.refreshURL('x');"
+                           L"ext.AppDetail('" + std::wstring(kStoreApiHost) + L"/v12/detail/1');"
+                           L"ext.keydemo('com.example.game');"))
+        << page_->LastError();
+
+    EXPECT_EQ(page_->Eval(L"offered.join(',')"), L"false,true");
+    EXPECT_EQ(Received(), L"{\"list\":[{\"pn\":\"com.example.game\",\"st\":2,\"vn\":0},"
+                          L"{\"pn\":\"com.example.old\",\"st\":2,\"vn\":20}],\"status\":\"init\"}\n");
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].owner, control_.GetSafeHwnd());
+    EXPECT_EQ(g_boxes[0].text, L"你好");
+    EXPECT_EQ(g_boxes[0].caption, L"call external!");
+    EXPECT_EQ(g_boxes[0].type, UINT(MB_OK));
+    EXPECT_EQ(selected_, std::vector<int>{3});
+    EXPECT_EQ(ClipboardText(), L"KAHAO-123");
+    EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
+    // No window shows the detail control: the page opens the detail itself.
+    EXPECT_EQ(control_.RequestedUrl(), std::wstring(kStoreApiHost) + L"/v12/detail/1");
+    EXPECT_EQ(hidden_, 0);
+    g_myGiftsCtrl.DestroyWindow();
+}
+
+TEST_F(ScriptInterfaceTest, AppDetailHidesThePageHostOnlyWhenTheDetailIsShown) {
+    GiveWindow(g_appDetailCtrl);
+    const std::wstring detail = std::wstring(kStoreApiHost) + L"/v12/detail/2";
+    ASSERT_TRUE(page_->Run(L"window.external.AppDetail('" + detail + L"');")) << page_->LastError();
+    EXPECT_EQ(g_appDetailCtrl.RequestedUrl(), detail);
+    EXPECT_EQ(control_.NavigationCount(), 0);
+    EXPECT_EQ(hidden_, 1);
+    g_appDetailCtrl.DestroyWindow();
+}
+
+TEST_F(ScriptInterfaceTest, PageInitListsRecordsNewestFirstAndInstalledOnlyWithAPhone) {
+    ASSERT_TRUE(page_->Run(L"window.external.PageInit('');"));
+    Seed(1, "a.apk", "1", 1, DL_DOWNLOADED, 100, "com.a");
+    Seed(2, "b.apk", "2", 2, DL_INSTALLED, 200, "com.b");
+    ASSERT_TRUE(page_->Run(L"window.external.PageInit('');"));
+    g_phoneConnectionState = 1;
+    ASSERT_TRUE(page_->Run(L"window.external.PageInit('');"));
+    EXPECT_EQ(Received(), L"{\"list\":null,\"status\":\"init\"}\n|"
+                          L"{\"list\":[{\"pn\":\"com.a\",\"st\":2,\"vn\":1}],\"status\":\"init\"}\n|"
+                          L"{\"list\":[{\"pn\":\"com.b\",\"st\":3,\"vn\":2},{\"pn\":\"com.a\",\"st\":2,\"vn\":1}],"
+                          L"\"status\":\"init\"}\n");
+}
+
+TEST_F(ScriptInterfaceTest, NotifyTaskStateSendsTheOneRecordOrNull) {
+    Seed(5, "b.apk", "2", 2, DL_INSTALLED, 200, "com.b");
+    control_.NotifyTaskState(L"5");   // installed, no phone: still sent
+    control_.NotifyTaskState(L"6");
+    control_.NotifyTaskState(L"5x");
+    control_.NotifyTaskState(L"70000");
+    const std::wstring none = L"{\"list\":null,\"status\":\"init\"}\n";
+    EXPECT_EQ(Received(), L"{\"list\":[{\"pn\":\"com.b\",\"st\":3,\"vn\":2}],\"status\":\"init\"}\n|" + none + L"|" +
+                              none + L"|" + none);
+}
+
+TEST_F(ScriptInterfaceTest, AppStatusOffersMissingAndInstalledPackagesOnly) {
+    struct Case {
+        int state;
+        bool offered;
+    } cases[] = {{DL_DOWNLOADING, false}, {DL_PAUSED, false},   {DL_DOWNLOADED, false},
+                 {DL_INSTALLED, true},    {DL_INSTALLING, false}, {DL_INSTALL_FAILED, false}};
+    for (const auto& c : cases) {
+        Seed(10 + c.state, ("s" + std::to_string(c.state) + ".apk").c_str(), "1.0", 1, c.state, 1, "com.s");
+        EXPECT_EQ(control_.AppStatus(L"s" + std::to_wstring(c.state) + L".apk", L"1.0"), c.offered) << c.state;
+    }
+    EXPECT_TRUE(control_.AppStatus(L"s0.apk", L"1.1"));   // another version is no record
+    EXPECT_TRUE(control_.AppStatus(L"none.apk", L"1.0"));
+}
+
+TEST_F(ScriptInterfaceTest, PageTypeCodesSelectTheirMarkers) {
+    const std::pair<int, int> cases[] = {{157, 2}, {159, 5}, {160, 5}, {598, 5}, {519, 3},
+                                         {0, 1},   {158, 1}, {599, 1}, {-1, 1}};
+    for (const auto& [code, index] : cases) {
+        selected_.clear();
+        ASSERT_TRUE(page_->Run(L"window.external.PageType(" + std::to_wstring(code) + L");"));
+        EXPECT_EQ(selected_, std::vector<int>{index}) << code;
+    }
+}
+
+TEST_F(ScriptInterfaceTest, CopyOfAnEmptyTextLeavesAnEmptyUnicodeText) {
+    control_.copykahao(L"before");
+    ASSERT_TRUE(page_->Run(L"window.external.copykahao('');"));
+    EXPECT_EQ(ClipboardText(), L"");
+}
+
+TEST_F(ScriptInterfaceTest, AnotherHostsPageGetsNothing) {
+    Seed(1, "a.apk", "1", 1, DL_DOWNLOADED, 100, "com.a");
+    for (const wchar_t* foreign : {L"http://evil.example/page.html", L"https://api.tesselar.com.evil.example/",
+                                   L"http://api.tesselar.com@evil.example/", L"file:///C:/page.html", L""}) {
+        JScriptPage page(control_, foreign);
+        ASSERT_TRUE(page.Ready());
+        EXPECT_EQ(page.Eval(L"window.external"), L"null") << foreign;
+    }
+    EXPECT_EQ(JScriptPage(control_, L"HTTP://API.tesselar.com:80/x").Eval(L"window.external === null"), L"false");
+
+    // The control has gone to another host's page: calls and state are refused.
+    control_.location = L"http://evil.example/";
+    EXPECT_FALSE(page_->Run(L"window.external.copykahao('stolen');"));
+    control_.NotifyTaskState(L"1");
+    EXPECT_EQ(Received(), L"");
+    EXPECT_NE(ClipboardText(), L"stolen");
+}
+
+} // namespace
