@@ -77,7 +77,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     font.lfWeight = 200;
     font.lfCharSet = GB2312_CHARSET;
     font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    wcscpy_s(font.lfFaceName, L"微软雅黑");
+    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
     m_userNameFont = ::CreateFontIndirectW(&font);
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);

@@ -17,6 +17,7 @@
 #include <shellapi.h>
 #include <string>
 #include <vector>
+#include "SysCompat.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ int wmain() {
     std::wstring args = Arguments(commandLine);
     std::wstring dir = Dir();
     if (args.rfind(L"--linger ", 0) == 0) {
-        ULONGLONG end = GetTickCount64() + DWORD(_wtoi(args.c_str() + 9));
-        while (GetTickCount64() < end && GetFileAttributesW((dir + L"fake-stop").c_str()) == INVALID_FILE_ATTRIBUTES)
+        ULONGLONG end = TickCount64() + DWORD(_wtoi(args.c_str() + 9));
+        while (TickCount64() < end && GetFileAttributesW((dir + L"fake-stop").c_str()) == INVALID_FILE_ATTRIBUTES)
             Sleep(100);
         return 0;
     }
