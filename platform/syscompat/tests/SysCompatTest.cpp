@@ -37,6 +37,7 @@ TEST(TickWidener, CarriesEachWrapAndIgnoresLateReadings) {
         {0x00000010u, 0x100000010ull},         // wrapped
         {0xFFFFFFF8u, 0x100000010ull},         // another thread's late reading: no step back
         {0x80000000u, 0x180000000ull},
+        {0xC0000000u, 0x1C0000000ull},
         {0x00000005u, 0x200000005ull},         // wrapped again
     };
     TickWidener widener(steps[0].reading);
