@@ -8,8 +8,8 @@
 //   exit <n>         exit code (0 by default)
 //   delay <ms>       waits after printing, before exiting
 //   copy <file>      copies <file> to the path of the last argument (pull)
-//   probe <handle>   prints "open" when the handle value (decimal) is valid
-//                    in the fake, as an inherited handle would be, else "closed"
+//   probe <handle>   prints "open" when the handle value (decimal) is an
+//                    inherited handle in the fake, else "closed"
 //   daemon <ms>      leaves a process holding standard output for <ms>
 //                    (or until a file "fake-stop" appears beside the fake),
 //                    as adb does when it starts its server
@@ -169,8 +169,11 @@ int wmain() {
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), DWORD(bytes.size()), &written, nullptr);
     }
     if (answer.probe) {
-        DWORD flags;
-        const char* text = GetHandleInformation(HANDLE(uintptr_t(answer.probe)), &flags) ? "open" : "closed";
+        // An inherited handle keeps its inheritable flag; the fake's own
+        // handles, one of which may have the same value, do not have it.
+        DWORD flags = 0;
+        bool inherited = GetHandleInformation(HANDLE(uintptr_t(answer.probe)), &flags) && (flags & HANDLE_FLAG_INHERIT);
+        const char* text = inherited ? "open" : "closed";
         DWORD written;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, DWORD(strlen(text)), &written, nullptr);
     }
