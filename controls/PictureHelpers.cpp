@@ -1,5 +1,5 @@
 #include "PictureHelpers.h"
-#include <shlwapi.h>
+#include "SysCompat.h"
 
 std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance, const wchar_t* type) {
     if (!GdiPlus::Start()) return nullptr;
@@ -9,7 +9,7 @@ std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance,
     HGLOBAL loaded = ::LoadResource(instance, resource);
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     if (!bytes || size == 0) return nullptr;
-    IStream* stream = ::SHCreateMemStream(static_cast<const BYTE*>(bytes), size);
+    IStream* stream = CreateMemStream(static_cast<const BYTE*>(bytes), size);
     if (!stream) return nullptr;
     std::unique_ptr<Gdiplus::Bitmap> result;
     {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <memory>
 #include "Lock.h"
+#include "SysCompat.h"
 
 namespace {
 
@@ -47,54 +48,30 @@ bool CreateOutputPipe(Handle& readEnd, Handle& writeEnd) {
 }
 
 // Starts the child with `stdOut` as its standard output and error (or with no
-// redirection when null). The handle list keeps out every other inheritable
-// handle of the process where the system supports it; the lock covers the rest.
+// redirection when null). Where the system supports it, the child inherits
+// that handle alone; the lock covers the rest.
 bool Spawn(const std::wstring& commandLine, HANDLE stdOut, PROCESS_INFORMATION& pi) {
     std::wstring line = commandLine;   // CreateProcessW may write into it
-    STARTUPINFOEXW si = {};
-    si.StartupInfo.cb = sizeof(si);
-    si.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
-    si.StartupInfo.wShowWindow = SW_HIDE;
-    DWORD flags = CREATE_NO_WINDOW;
-    BOOL inherit = FALSE;
+    STARTUPINFOW si = {};
+    si.cb = sizeof(si);
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
 
     LockGuard guard(g_spawnLock);
-    std::unique_ptr<char[]> attributes;
-    if (stdOut) {
-        si.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
-        si.StartupInfo.hStdOutput = stdOut;
-        si.StartupInfo.hStdError = stdOut;
-        inherit = TRUE;
-        SetHandleInformation(stdOut, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-        SIZE_T size = 0;
-        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-        attributes.reset(new char[size]);
-        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.get());
-        if (InitializeProcThreadAttributeList(list, 1, 0, &size)) {
-            if (UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &stdOut,
-                                          sizeof(HANDLE), nullptr, nullptr)) {
-                si.lpAttributeList = list;
-                flags |= EXTENDED_STARTUPINFO_PRESENT;
-            } else {
-                DeleteProcThreadAttributeList(list);
-            }
-        }
-    }
-    BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr,
-                             &si.StartupInfo, &pi);
-    if (!ok && si.lpAttributeList) {
-        // Systems without handle lists refuse the attribute: the lock suffices.
-        si.StartupInfo.cb = sizeof(STARTUPINFOW);
-        ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, CREATE_NO_WINDOW, nullptr,
-                            nullptr, &si.StartupInfo, &pi);
-    }
-    if (si.lpAttributeList) DeleteProcThreadAttributeList(si.lpAttributeList);
-    if (stdOut) SetHandleInformation(stdOut, HANDLE_FLAG_INHERIT, 0);
+    if (!stdOut)
+        return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                              &pi) != FALSE;
+    si.dwFlags |= STARTF_USESTDHANDLES;
+    si.hStdOutput = stdOut;
+    si.hStdError = stdOut;
+    SetHandleInformation(stdOut, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    BOOL ok = CreateProcessInheriting(stdOut, line.data(), CREATE_NO_WINDOW, si, pi);
+    SetHandleInformation(stdOut, HANDLE_FLAG_INHERIT, 0);
     return ok != FALSE;
 }
 
 DWORD Remaining(ULONGLONG deadline) {
-    ULONGLONG now = GetTickCount64();
+    ULONGLONG now = TickCount64();
     return now >= deadline ? 0 : DWORD(deadline - now);
 }
 
@@ -116,7 +93,7 @@ ChildResult RunCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
         result.timedOut = true;
         return result;
     }
-    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    ULONGLONG deadline = TickCount64() + timeoutMs;
     bool exited = false;
     std::unique_ptr<char[]> piece(new char[kPieceBytes]);
     for (;;) {
@@ -133,7 +110,7 @@ ChildResult RunCaptured(const std::wstring& commandLine, DWORD timeoutMs) {
                 if (w == WAIT_OBJECT_0) break;
                 if (w == WAIT_OBJECT_0 + 1) {
                     exited = true;
-                    deadline = GetTickCount64() + kDrainAfterExitMs;
+                    deadline = TickCount64() + kDrainAfterExitMs;
                     continue;
                 }
                 if (!exited) {   // the bound is over and the child still runs

@@ -1,5 +1,6 @@
 #include "ClientSocket.h"
 #include <ws2tcpip.h>
+#include <string>
 
 CClientSocket::CClientSocket()
 {
@@ -36,10 +37,13 @@ int CClientSocket::Connect(const char* address, unsigned short port, DWORD timeo
         return 0;
     }
     ApplyOptions(handle, timeoutMs);
+    // WSAStringToAddressA, unlike inet_pton, exists on XP.
     sockaddr_in peer{};
-    peer.sin_family = AF_INET;
+    INT peerSize = sizeof peer;
+    std::string text = address;
+    bool parsed = WSAStringToAddressA(text.data(), AF_INET, nullptr, reinterpret_cast<sockaddr*>(&peer), &peerSize) == 0;
     peer.sin_port = htons(port);
-    if (inet_pton(AF_INET, address, &peer.sin_addr) != 1 ||
+    if (!parsed ||
         connect(handle, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
         closesocket(handle);
         return 0;

@@ -22,6 +22,11 @@ if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 
 log() { echo "build-deps: $*" >&2; }
 mkdir -p "$cache_root"
+# Another clone may be building this prefix right now: wait for it, then use
+# its result.
+exec 8>"$prefix.lock"
+flock 8
+if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 work=$(mktemp -d "$cache_root/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 rm -rf "$prefix"; mkdir -p "$prefix/include" "$prefix/lib"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 #include "DownloadRecords.h"
 #include "TestFiles.h"
@@ -226,16 +227,12 @@ TEST_F(RecordsTest, CorruptFileIsReportedAndLeftAlone) {
     EXPECT_FALSE(DownloadRecordDb.isOpen());
     EXPECT_EQ(GetFileLength(DownloadRecordPath), 8192);
     // The lock was left: another thread gets it at once.
-    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
-        bool free = DownloadRecordLock.TryEnter();
-        if (free) DownloadRecordLock.Leave();
-        return free ? 1 : 0;
-    }, nullptr, 0, nullptr);
-    WaitForSingleObject(thread, 10000);
-    DWORD free = 0;
-    GetExitCodeThread(thread, &free);
-    CloseHandle(thread);
-    EXPECT_EQ(free, 1u);
+    bool freeElsewhere = false;
+    std::thread([&] {
+        freeElsewhere = DownloadRecordLock.TryEnter();
+        if (freeElsewhere) DownloadRecordLock.Leave();
+    }).join();
+    EXPECT_TRUE(freeElsewhere);
 }
 
 TEST_F(RecordsTest, ReadOnlyFileKeepsItsRecords) {

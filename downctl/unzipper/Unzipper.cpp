@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SysCompat.h"
 #include "TextConvert.h"
 
 namespace {
@@ -34,15 +35,8 @@ bool IsLink(DWORD attributes) {
 // Where a path really leads, links resolved, in lower case; empty when it
 // does not exist.
 std::wstring FinalPath(const std::wstring& path) {
-    HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return L"";
-    std::wstring final(1024, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(handle, final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
-    CloseHandle(handle);
-    if (n == 0 || n >= final.size()) return L"";
-    final.resize(n);
-    CharLowerBuffW(final.data(), n);
+    std::wstring final = FinalPathName(path);
+    CharLowerBuffW(final.data(), static_cast<DWORD>(final.size()));
     return final;
 }
 

@@ -12,10 +12,16 @@ bool BindOne(HMODULE module, const char* name, Fn& fn) {
     return fn != nullptr;
 }
 
+// RegQueryValueExW: 32-bit XP has no RegGetValueW.
 std::wstring ReadRegistryText(HKEY hive, const wchar_t* subkey, const wchar_t* value) {
-    wchar_t text[MAX_PATH] = {};
-    DWORD bytes = sizeof text - sizeof(wchar_t);
-    if (RegGetValueW(hive, subkey, value, RRF_RT_REG_SZ, nullptr, text, &bytes) != ERROR_SUCCESS) return L"";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(hive, subkey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return L"";
+    wchar_t text[MAX_PATH + 1] = {};
+    DWORD type = 0, bytes = MAX_PATH * sizeof(wchar_t);
+    LONG status = RegQueryValueExW(key, value, nullptr, &type, reinterpret_cast<BYTE*>(text), &bytes);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return L"";
+    text[bytes / sizeof(wchar_t)] = L'\0';   // a stored text need not end in a terminator
     return text;
 }
 

@@ -7,6 +7,7 @@
 #include "AdbTool.h"
 #include "FakeTools.h"
 #include "FileUtil.h"
+#include "SysCompat.h"
 #include "TextConvert.h"
 
 namespace {
@@ -202,9 +203,9 @@ TEST_F(AdbToolTest, HungAdbIsEndedAfterTheBound) {
     fake.File(L"devices.txt", "List of devices attached\r\nA\tdevice\r\n\r\n");
     fake.Script("when devices\noutput devices.txt\ndelay 120000\n");
     tool.SetTimeouts(1500, 1500);
-    ULONGLONG start = GetTickCount64();
+    ULONGLONG start = TickCount64();
     tool.GetDeviceState();   // whatever it read, it came back
-    EXPECT_LT(GetTickCount64() - start, 60000u);
+    EXPECT_LT(TickCount64() - start, 60000u);
 }
 
 // adb starting its daemon leaves a process holding the output pipe.
@@ -213,9 +214,9 @@ TEST_F(AdbToolTest, DaemonHoldingThePipeDoesNotBlock) {
               "* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
               "List of devices attached\r\nA\tdevice\r\n\r\n");
     fake.Script("when devices\noutput devices.txt\ndaemon 90000\n");
-    ULONGLONG start = GetTickCount64();
+    ULONGLONG start = TickCount64();
     EXPECT_EQ(tool.GetDeviceState(), 1);
-    EXPECT_LT(GetTickCount64() - start, 45000u);   // far below the daemon's life, even on a busy machine
+    EXPECT_LT(TickCount64() - start, 45000u);   // far below the daemon's life, even on a busy machine
     fake.File(L"fake-stop", "");   // the lingering process ends
 }
 

@@ -43,9 +43,13 @@ LONG WINAPI WriteDump(EXCEPTION_POINTERS* exception) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         MINIDUMP_EXCEPTION_INFORMATION info = {GetCurrentThreadId(), exception, FALSE};
-        MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
-                          exception ? &info : nullptr, nullptr, nullptr);
+        BOOL written = MiniDumpWriteDump(GetCurrentProcess(), GetCurrentProcessId(), file, MiniDumpNormal,
+                                         exception ? &info : nullptr, nullptr, nullptr);
         CloseHandle(file);
+        if (!written) {   // an empty or cut file is no dump: leave none
+            DeleteFileW(g_lastDump);
+            g_lastDump[0] = L'\0';
+        }
     }
     return EXCEPTION_EXECUTE_HANDLER;   // the process ends without the system's dialog
 }

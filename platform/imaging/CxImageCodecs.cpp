@@ -3,7 +3,6 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <objidl.h>
-#include <shlwapi.h>
 #include <gdiplus.h>
 #include <csetjmp>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include <png.h>
+#include "SysCompat.h"
 #include <jpeglib.h>
 
 namespace {
@@ -171,7 +171,7 @@ bool CxImageCodecs::DecodeWithGdiPlus(CxImage& image, const uint8_t* data, size_
     if (!HeaderSizeAllowed(data, size, format)) return image.Fail("picture size out of bounds or bad header");
     GdiPlusSession session;
     if (!session.ok) return image.Fail("GDI+ is not available");
-    IStream* stream = ::SHCreateMemStream(data, static_cast<UINT>(size));
+    IStream* stream = CreateMemStream(data, static_cast<UINT>(size));
     if (!stream) return image.Fail("out of memory");
     bool ok = false;
     {

@@ -8,8 +8,8 @@
 //   exit <n>         exit code (0 by default)
 //   delay <ms>       waits after printing, before exiting
 //   copy <file>      copies <file> to the path of the last argument (pull)
-//   probe <handle>   prints "open" when the handle value (decimal) is valid
-//                    in the fake, as an inherited handle would be, else "closed"
+//   probe <handle>   prints "open" when the handle value (decimal) is an
+//                    inherited handle in the fake, else "closed"
 //   daemon <ms>      leaves a process holding standard output for <ms>
 //                    (or until a file "fake-stop" appears beside the fake),
 //                    as adb does when it starts its server
@@ -17,6 +17,7 @@
 #include <shellapi.h>
 #include <string>
 #include <vector>
+#include "SysCompat.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ int wmain() {
     std::wstring args = Arguments(commandLine);
     std::wstring dir = Dir();
     if (args.rfind(L"--linger ", 0) == 0) {
-        ULONGLONG end = GetTickCount64() + DWORD(_wtoi(args.c_str() + 9));
-        while (GetTickCount64() < end && GetFileAttributesW((dir + L"fake-stop").c_str()) == INVALID_FILE_ATTRIBUTES)
+        ULONGLONG end = TickCount64() + DWORD(_wtoi(args.c_str() + 9));
+        while (TickCount64() < end && GetFileAttributesW((dir + L"fake-stop").c_str()) == INVALID_FILE_ATTRIBUTES)
             Sleep(100);
         return 0;
     }
@@ -168,8 +169,11 @@ int wmain() {
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), DWORD(bytes.size()), &written, nullptr);
     }
     if (answer.probe) {
-        DWORD flags;
-        const char* text = GetHandleInformation(HANDLE(uintptr_t(answer.probe)), &flags) ? "open" : "closed";
+        // An inherited handle keeps its inheritable flag; the fake's own
+        // handles, one of which may have the same value, do not have it.
+        DWORD flags = 0;
+        bool inherited = GetHandleInformation(HANDLE(uintptr_t(answer.probe)), &flags) && (flags & HANDLE_FLAG_INHERIT);
+        const char* text = inherited ? "open" : "closed";
         DWORD written;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, DWORD(strlen(text)), &written, nullptr);
     }

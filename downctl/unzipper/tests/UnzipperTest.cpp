@@ -1,3 +1,6 @@
+// The link test needs CreateSymbolicLinkW (Vista on); tests never run on XP.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
 #include <gtest/gtest.h>
 
 #include <minizip/zip.h>

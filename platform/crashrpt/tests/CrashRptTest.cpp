@@ -49,7 +49,10 @@ TEST(CrashRpt, UnhandledExceptionLeavesADump) {
     GetExitCodeProcess(pi.hProcess, &exitCode);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    EXPECT_EQ(exitCode, DWORD(EXCEPTION_ACCESS_VIOLATION));
+    // 32-bit Wine run through qemu-user reports an access violation as an
+    // illegal instruction.
+    EXPECT_TRUE(exitCode == DWORD(EXCEPTION_ACCESS_VIOLATION) || exitCode == DWORD(EXCEPTION_ILLEGAL_INSTRUCTION))
+        << std::hex << exitCode;
 
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((folder + L"\\victim_*.dmp").c_str(), &data);
