@@ -20,3 +20,9 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine_locale=zh_CN.UTF-8
 kwine() { env LC_ALL=$wine_locale "$wine_bin" "$@"; }
 export DISPLAY=${KORVESSA_DISPLAY:-:87}
+# 32-bit Wine through qemu-user (kernels that cannot execute 32-bit code):
+# tests of what it cannot do (a debugger or dump writer reading another
+# process's memory) see this and skip.
+if [ "$KORVESSA_ARCH" = i686 ] && grep -qsx 'enabled' /proc/sys/fs/binfmt_misc/qemu-i386; then
+  export KORVESSA_EMULATED_CPU=1
+fi

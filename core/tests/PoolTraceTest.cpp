@@ -7,6 +7,8 @@
 #include "FileUtil.h"
 
 TEST(PoolTrace, LinesReachTheDebuggerByteForByte) {
+    // 32-bit Wine run through qemu-user cannot read another process's memory.
+    if (GetEnvironmentVariableW(L"KORVESSA_EMULATED_CPU", nullptr, 0)) GTEST_SKIP() << "not under qemu-user";
     std::wstring dir = GetModuleDir();
     DWORD exitCode = 99;
     std::string out = CaptureOutput(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"pool_trace.exe\"", &exitCode);

@@ -36,6 +36,8 @@ TEST(CrashRpt, InstallRules) {
 }
 
 TEST(CrashRpt, UnhandledExceptionLeavesADump) {
+    // 32-bit Wine run through qemu-user cannot read another process's memory.
+    if (GetEnvironmentVariableW(L"KORVESSA_EMULATED_CPU", nullptr, 0)) GTEST_SKIP() << "not under qemu-user";
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = std::wstring(temp) + L"crashrpt-test-" + std::to_wstring(GetCurrentProcessId());
