@@ -47,8 +47,8 @@ LONG WINAPI WriteDump(EXCEPTION_POINTERS* exception) {
                                          exception ? &info : nullptr, nullptr, nullptr);
         CloseHandle(file);
         if (!written) {   // an empty or cut file is no dump: leave none
-            DeleteFileW(g_lastDump);
-            g_lastDump[0] = L'\0';
+            DeleteFileW(g_lastDump.c_str());
+            g_lastDump.clear();
         }
     }
     return EXCEPTION_EXECUTE_HANDLER;   // the process ends without the system's dialog
