@@ -66,21 +66,31 @@ std::wstring Dump(HWND parent) {
     return out;
 }
 
+namespace {
+
+struct TopWindowSearch {
+    DWORD pid;
+    const wchar_t* cls;
+    bool visible;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopWindow(HWND window, LPARAM param) {
+    auto* s = reinterpret_cast<TopWindowSearch*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (pid != s->pid) return TRUE;
+    if (s->visible && !::IsWindowVisible(window)) return TRUE;
+    if (s->cls && ClassOf(window) != s->cls) return TRUE;
+    s->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
 std::vector<HWND> TopWindows(DWORD processId, const wchar_t* className, bool visibleOnly) {
-    struct Search { DWORD pid; const wchar_t* cls; bool visible; std::vector<HWND> found; } search{
-        processId, className, visibleOnly, {}};
-    ::EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(window, &pid);
-            if (pid != s->pid) return TRUE;
-            if (s->visible && !::IsWindowVisible(window)) return TRUE;
-            if (s->cls && ClassOf(window) != s->cls) return TRUE;
-            s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    TopWindowSearch search{processId, className, visibleOnly, {}};
+    ::EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
