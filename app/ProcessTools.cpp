@@ -1,9 +1,8 @@
 #include "ProcessTools.h"
 
-#define PSAPI_VERSION 1   // GetModuleFileNameExW from psapi.dll, as on XP
-#include <psapi.h>
 #include <tlhelp32.h>
 #include "ChildProcess.h"
+#include "SysCompat.h"
 
 namespace {
 
@@ -24,10 +23,9 @@ std::wstring LongPath(const std::wstring& path) {
 std::wstring ImagePath(DWORD id) {
     HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
     if (!process) return {};
-    wchar_t buffer[MAX_PATH * 2] = {};
-    DWORD n = ::GetModuleFileNameExW(process, nullptr, buffer, ARRAYSIZE(buffer));
+    std::wstring path = ProcessImagePath(process);
     ::CloseHandle(process);
-    return std::wstring(buffer, n);
+    return path;
 }
 
 // Calls visit(id, file name) for each process but the idle one; stops when it returns true.

@@ -3,6 +3,8 @@
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600
 #include "SysCompat.h"
+#define PSAPI_VERSION 1   // GetModuleFileNameExW from psapi.dll, as on XP
+#include <psapi.h>
 #include <memory>
 
 namespace {
@@ -45,6 +47,16 @@ IStream* CreateMemStream(const BYTE* data, UINT size) {
     }();
     Fn create = byName && !g_xpFallbacks ? byName : byOrdinal;
     return create ? create(data, size) : nullptr;
+}
+
+std::wstring ProcessImagePath(HANDLE process) {
+    static const auto real =
+        Lookup<decltype(&::QueryFullProcessImageNameW)>(L"kernel32.dll", "QueryFullProcessImageNameW");
+    wchar_t buffer[MAX_PATH * 2] = {};
+    DWORD n = ARRAYSIZE(buffer);
+    if (real && !g_xpFallbacks) return real(process, 0, buffer, &n) ? std::wstring(buffer, n) : std::wstring();
+    n = GetModuleFileNameExW(process, nullptr, buffer, ARRAYSIZE(buffer));
+    return std::wstring(buffer, n);
 }
 
 std::wstring FinalPathName(const std::wstring& path) {

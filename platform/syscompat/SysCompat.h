@@ -20,6 +20,11 @@ IStream* CreateMemStream(const BYTE* data, UINT size);
 // which callers refuse anyway: there the full path name stands in.
 std::wstring FinalPathName(const std::wstring& path);
 
+// The full path of a process's program (QueryFullProcessImageNameW, Vista on;
+// on XP psapi's GetModuleFileNameExW). The handle needs query and read
+// access; empty on failure.
+std::wstring ProcessImagePath(HANDLE process);
+
 // CreateProcessW with inheritance on, where only `inherited` reaches the child
 // when the system supports handle lists (Vista on). Elsewhere the child gets
 // every inheritable handle: the caller must keep others from being

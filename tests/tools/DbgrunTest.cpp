@@ -6,6 +6,8 @@
 #include "ModulePath.h"
 
 TEST(Dbgrun, PrintsLongAndWideStringsWhole) {
+    // 32-bit Wine run through qemu-user cannot read another process's memory.
+    if (GetEnvironmentVariableW(L"KORVESSA_EMULATED_CPU", nullptr, 0)) GTEST_SKIP() << "not under qemu-user";
     std::wstring dir = ModuleFolder();
     DWORD exitCode = 99;
     std::string out = CaptureOutput(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"debug_strings.exe\"", &exitCode);

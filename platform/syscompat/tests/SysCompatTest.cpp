@@ -81,6 +81,18 @@ TEST_P(BothWays, FinalPathNameOfFoldersAndMissingPaths) {
     RemoveDirectoryW(folder.c_str());
 }
 
+TEST_P(BothWays, ProcessImagePathNamesTheProgram) {
+    // The XP way reads the process's memory, which 32-bit Wine through qemu-user cannot.
+    if (GetParam() && GetEnvironmentVariableW(L"KORVESSA_EMULATED_CPU", nullptr, 0)) GTEST_SKIP() << "not under qemu-user";
+    wchar_t self[MAX_PATH * 2] = {};
+    DWORD n = GetModuleFileNameW(nullptr, self, ARRAYSIZE(self));
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, GetCurrentProcessId());
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(_wcsicmp(ProcessImagePath(process).c_str(), std::wstring(self, n).c_str()), 0);
+    CloseHandle(process);
+    EXPECT_EQ(ProcessImagePath(nullptr), L"");
+}
+
 TEST_P(BothWays, ChildInheritsTheGivenHandle) {
     SECURITY_ATTRIBUTES inheritable = {sizeof(inheritable), nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
