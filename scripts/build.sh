@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets the machine up (first time only), builds the third-party libraries
-# (cached) and the project. The tested build goes to build/<arch>; when that is
-# not the shipped 32-bit build, the whole 32-bit build (tests included) is
-# compiled too, so that a 32-bit-only break still fails.
+# (cached) and the project. The tested build goes to build/<arch>; the other
+# architecture is compiled too (tests included), so that a break of either the
+# shipped 32-bit build or pointer-size cleanness still fails.
+# KORVESSA_ONLY_ARCH=1 builds the tested architecture alone.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -22,6 +23,6 @@ build_arch() {   # arch [targets...]
 }
 
 build_arch "$KORVESSA_ARCH"
-if [ "$KORVESSA_ARCH" != i686 ] && [ "${KORVESSA_SKIP_32:-0}" != 1 ]; then
-  build_arch i686
+if [ "${KORVESSA_ONLY_ARCH:-0}" != 1 ]; then
+  if [ "$KORVESSA_ARCH" = i686 ]; then build_arch x86_64; else build_arch i686; fi
 fi

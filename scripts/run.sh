@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 user_display=${DISPLAY:-}
-KORVESSA_SKIP_32=1 bash "$here/build.sh"
+KORVESSA_ONLY_ARCH=1 bash "$here/build.sh"
 . "$here/wine-env.sh"   # sets DISPLAY to the project's virtual display
 "$here/wine-session" up
 program="$(dirname "$here")/build/$KORVESSA_ARCH/korvessa/korvessa.exe"
