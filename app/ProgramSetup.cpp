@@ -37,7 +37,10 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
     UpdateInstallHooks([adb](InstallHooks& hooks) {
         hooks.adb = adb;
         hooks.linkedOverWifi = [] { return LinkedOverWifi.load() == 1; };
-        hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) { g_phoneAgent.InstallApp(fileName, size); };
+        // The request went out when the agent sent its bytes (-1 otherwise).
+        hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) {
+            return g_phoneAgent.InstallApp(fileName, size) > 0;
+        };
     });
     SetDownloadFinishedHandler(InstallFinishedDownload);
 }

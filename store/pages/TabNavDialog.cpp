@@ -376,6 +376,8 @@ LRESULT TabNavDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_PAGE_HOST_CURRENT_TYPE:
+        return m_nCurrentType;
     case WM_DESTROY:
         g_storeWindowCalls.commandState = nullptr;
         break;
