@@ -147,25 +147,13 @@ void CkorvessaDlg::ActOnStartArgument() {
     }
 }
 
-void CkorvessaDlg::SetStaticPicture(int id, const wchar_t* path, const RECT& rect) {
-    HWND control = GetDlgItem(id);
-    if (auto picture = LoadPicture(path)) {
-        HBITMAP bitmap = nullptr;
-        if (picture->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &bitmap) == Gdiplus::Ok) {
-            HGDIOBJ old = reinterpret_cast<HGDIOBJ>(
-                ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
-            if (old) ::DeleteObject(old);
-        }
-    }
-    ::MoveWindow(control, rect.left, rect.top, rect.right, rect.bottom, TRUE);
-}
-
 void CkorvessaDlg::BuildNavigation() {
-    SetStaticPicture(IDC_HEADER_MY_COMPUTER, L"res\\main\\wodediannao.png", {0, 78, 160, 39});
-    SetStaticPicture(IDC_HEADER_PERSONAL, L"res\\main\\gerenzhongxin.png", {0, 351, 160, 39});
-    SetStaticPicture(IDC_AVATAR, L"res\\login\\weidenglu.png", {10, 15, 50, 50});
+    const Gdiplus::Color clear(0, 0, 0, 0);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_MY_COMPUTER), L"res\\main\\wodediannao.png", 0, 78, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_PERSONAL), L"res\\main\\gerenzhongxin.png", 0, 351, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_AVATAR), L"res\\login\\weidenglu.png", 10, 15, 50, 50, clear);
     ::MoveWindow(GetDlgItem(IDC_USER_NAME), 62, 31, 100, 30, TRUE);
-    SetStaticPicture(IDC_HEADER_PHONE, L"res\\main\\note9008.png", {0, 464, 160, 39});
+    SetStaticPicture(GetDlgItem(IDC_HEADER_PHONE), L"res\\main\\note9008.png", 0, 464, 160, 39, clear);
     ::MoveWindow(GetDlgItem(IDC_PHONE_SECTION), 45, 474, 80, 25, TRUE);
 
     for (int index = 1; index <= kNavCount; ++index) {

@@ -53,7 +53,6 @@ private:
     void BuildNavigation();
     void BuildCaptionButtons();
     void BuildContentHosts();
-    void SetStaticPicture(int id, const wchar_t* path, const RECT& rect);
     void RegisterDeviceNotifications();
     void ActOnStartArgument();
     void StartDownloadFromLink();
