@@ -42,7 +42,8 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
             return g_phoneAgent.InstallApp(fileName, size) > 0;
         };
     });
-    SetDownloadFinishedHandler(InstallFinishedDownload);
+    // The active download list starts the install of each finished download
+    // (WM_INSTALL_DOWNLOADED); a second start here would only find it busy.
 }
 
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
