@@ -1,8 +1,10 @@
 #pragma once
-// The area right of the navigation column: one child page per page type, of
-// which one is shown. A page that is not built yet is a placeholder showing
-// its name; the store pages, download lists and phone manager plug their own
-// windows in with SetPage (see PlugInPages in ContentPages.cpp).
+// A host of pages of which one is shown: the my-phone view right of the
+// navigation column. A page that is not built yet is a placeholder showing
+// its name; an area plugs its own window in with SetPage (see PlugInPages in
+// ContentPages.cpp). The store pages, the download lists and the phone
+// manager live in the page host (TabNavDialog), which takes the same page
+// types.
 #include <map>
 #include "Wnd.h"
 

@@ -1,9 +1,28 @@
+#include "DownloadListHost.h"
+#include "DownloadListWindow.h"
 #include "KorvessaDlg.h"
 #include "MainNavigation.h"
 
-// The one place where the store pages, the download lists, the phone manager
-// and the my-phone view join the main window, each with
-//   main.PageHost().SetPage(kPageDownloadLists, window);
-//   main.MyPhoneView().SetPage(kPageMyPhone, window);
-// A page window gets WM_CONTENT_PAGE_SHOWN whenever it is shown.
-void PlugInPages(CkorvessaDlg&) {}
+// The one place where the download lists, the phone manager and the my-phone
+// view join the main window: the page host takes the other areas' windows
+// into its slots (TabNavDialog::AttachWindow), the my-phone view takes its
+// page with MyPhoneView().SetPage(kPageMyPhone, window).
+void PlugInPages(CkorvessaDlg& main) {
+    TabNavDialog& host = main.PageHost();
+    HWND tabs = host.Tabs().m_hWnd;
+    RECT area = host.Tabs().PageArea();
+    host.AttachWindow(TabNavDialog::Slot::ActiveDownloads, CreateDownloadList(DownloadCUG::kActive, tabs, area));
+    host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
+
+    // Notices go to the main window, which leaves them unshown.
+    g_downloadListHooks.toastWindow = main.m_hWnd;
+    g_downloadListHooks.notifyPage = [&host](int pageType, const std::wstring& taskIdText) {
+        if (pageType >= TND_HOT_PICKS && pageType <= TND_COMMON_SOFTWARE)
+            host.GetPageWindow(pageType).Browser().NotifyTaskState(taskIdText);
+    };
+
+    // The pages' script calls. The phone-page markers a page's type selects
+    // are not shown, so selectPhonePage stays empty.
+    g_storeWindowCalls.hidePageHosts = [&main] { main.HidePageHosts(); };
+    g_storeWindowCalls.mainWindow = main.m_hWnd;
+}

@@ -3,14 +3,17 @@
 #include <windowsx.h>
 #include <dbt.h>
 #include <shellapi.h>
+#include "FileAssociation.h"
 #include "FileVersion.h"
 #include "HtmlCtrl.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MainServices.h"
+#include "PageAddresses.h"
 #include "PhoneLinkState.h"
 #include "Pictures.h"
 #include "ProgramSetup.h"
+#include "Settings.h"
 #include "SettingsDlg.h"
 #include "StartTexts.h"
 #include "WinApp.h"
@@ -76,6 +79,8 @@ BOOL CkorvessaDlg::OnInitDialog() {
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
 
+    // The store's addresses; a missing or unreadable file keeps the built-in ones.
+    PageConfig::Load(L"page.xml");
     RunService(Services().startWifiListener, m_hWnd);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
@@ -85,6 +90,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     g_adbTool = CreateAdbTool();
     ConnectInstallAfterDownload(g_adbTool);
     ConnectPhoneAgent(m_hWnd, g_adbTool);
+    if (ConfigRead(L"allwayslink", L"") == L"1") CheckApkAssociation();
 
     if (m_startMode == StartMode::Apk) {
         // The APK installer dialog runs here once it exists; until then an
@@ -112,7 +118,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     RunService(Services().autoLogin, m_hWnd);
 
     SelectNav(kNavHotPicks);
-    ShowPage(kPageHotPicks, true);
+    ShowPage(kPageHotPicks);
     if (m_startMode == StartMode::Link) OnDownloadManager();
     ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
     return FALSE;
@@ -141,25 +147,13 @@ void CkorvessaDlg::ActOnStartArgument() {
     }
 }
 
-void CkorvessaDlg::SetStaticPicture(int id, const wchar_t* path, const RECT& rect) {
-    HWND control = GetDlgItem(id);
-    if (auto picture = LoadPicture(path)) {
-        HBITMAP bitmap = nullptr;
-        if (picture->GetHBITMAP(Gdiplus::Color(0, 0, 0, 0), &bitmap) == Gdiplus::Ok) {
-            HGDIOBJ old = reinterpret_cast<HGDIOBJ>(
-                ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
-            if (old) ::DeleteObject(old);
-        }
-    }
-    ::MoveWindow(control, rect.left, rect.top, rect.right, rect.bottom, TRUE);
-}
-
 void CkorvessaDlg::BuildNavigation() {
-    SetStaticPicture(IDC_HEADER_MY_COMPUTER, L"res\\main\\wodediannao.png", {0, 78, 160, 39});
-    SetStaticPicture(IDC_HEADER_PERSONAL, L"res\\main\\gerenzhongxin.png", {0, 351, 160, 39});
-    SetStaticPicture(IDC_AVATAR, L"res\\login\\weidenglu.png", {10, 15, 50, 50});
+    const Gdiplus::Color clear(0, 0, 0, 0);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_MY_COMPUTER), L"res\\main\\wodediannao.png", 0, 78, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_PERSONAL), L"res\\main\\gerenzhongxin.png", 0, 351, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_AVATAR), L"res\\login\\weidenglu.png", 10, 15, 50, 50, clear);
     ::MoveWindow(GetDlgItem(IDC_USER_NAME), 62, 31, 100, 30, TRUE);
-    SetStaticPicture(IDC_HEADER_PHONE, L"res\\main\\note9008.png", {0, 464, 160, 39});
+    SetStaticPicture(GetDlgItem(IDC_HEADER_PHONE), L"res\\main\\note9008.png", 0, 464, 160, 39, clear);
     ::MoveWindow(GetDlgItem(IDC_PHONE_SECTION), 45, 474, 80, 25, TRUE);
 
     for (int index = 1; index <= kNavCount; ++index) {
@@ -179,7 +173,11 @@ void CkorvessaDlg::BuildNavigation() {
 void CkorvessaDlg::BuildContentHosts() {
     // Right of the column; the page host below the top bar, the my-phone view
     // below the account strip.
-    m_pageHost.Create(m_hWnd, {162, 39, kWindowWidth - 162, 641}, IDC_CONTENT_HOST);
+    // Kept even without a window (a broken template), so that navigation has an object to call.
+    m_pageHost = std::make_unique<TabNavDialog>();
+    m_pageHost->CreateHost(m_hWnd, {162, 39, kWindowWidth, 39 + 641});
+    ::SetWindowLongPtrW(m_pageHost->m_hWnd, GWLP_ID, IDC_CONTENT_HOST);
+    m_pageHost->ShowWindow(SW_HIDE);
     m_myPhoneView.Create(m_hWnd, {162, 78, kWindowWidth - 162, 602}, IDC_MY_PHONE_VIEW);
     m_myPhoneView.ShowPage(kPageMyPhone);
     PlugInPages(*this);

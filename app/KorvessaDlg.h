@@ -7,6 +7,7 @@
 #include "ContentHost.h"
 #include "Dialog.h"
 #include "PngButton.h"
+#include "TabNavDialog.h"
 #include "TrayIcon.h"
 
 enum class StartMode { Normal, Link, Emulator, Apk };
@@ -36,8 +37,9 @@ public:
     // Hides the my-phone view and the page host.
     void HidePageHosts();
     void ShowConnectionGuide();
-    // Where the pages and the my-phone view plug in.
-    ContentHost& PageHost() { return m_pageHost; }
+    // The page host (store pages, download lists, phone manager, my games)
+    // and the my-phone view, where the other areas plug in.
+    TabNavDialog& PageHost() { return *m_pageHost; }
     ContentHost& MyPhoneView() { return m_myPhoneView; }
 
 protected:
@@ -51,7 +53,6 @@ private:
     void BuildNavigation();
     void BuildCaptionButtons();
     void BuildContentHosts();
-    void SetStaticPicture(int id, const wchar_t* path, const RECT& rect);
     void RegisterDeviceNotifications();
     void ActOnStartArgument();
     void StartDownloadFromLink();
@@ -70,7 +71,7 @@ private:
     // Navigation (MainNavigation.cpp).
     bool OnNavCommand(int id);
     void SelectNav(int index);
-    void ShowPage(int pageType, bool reload = false);
+    void ShowPage(int pageType);
     void OnNavMyGiftPacks();
     void OnNavGiftPacks();
     void OnNavPhonePage(int index, int pageType);
@@ -90,7 +91,8 @@ private:
     StartMode m_startMode;
     CPngButton m_minButton, m_closeButton, m_settingsButton, m_downloadManagerButton;
     NavButton m_navButtons[10];   // navigation indexes 1 to 10
-    ContentHost m_pageHost, m_myPhoneView;
+    std::unique_ptr<TabNavDialog> m_pageHost;
+    ContentHost m_myPhoneView;
     TrayIcon m_tray;
     std::unique_ptr<Gdiplus::Bitmap> m_background;
     HICON m_bigIcon = nullptr;

@@ -1,6 +1,8 @@
 #pragma once
 // Private messages and timers of the main window, in one place. Threads and
-// other windows reach the main window only through these.
+// other windows reach the main window only through these. The download
+// lists' notices (WM_SHOW_TOAST, DownloadListHost.h) come here too and are
+// not shown.
 #include <windows.h>
 
 constexpr UINT WM_PHONE_LINKED = WM_USER + 180;          // a phone is linked: run the link progress
@@ -9,7 +11,6 @@ constexpr UINT WM_REFRESH_PHONE_PANEL = WM_USER + 183;   // redraw the phone pic
 constexpr UINT WM_PHONE_UNLINKED = WM_USER + 184;        // the phone client lost its link
 constexpr UINT WM_UPDATE_FOUND = WM_USER + 202;          // the updater was started
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;           // the tray icon's mouse messages
-constexpr UINT WM_SHOW_TOAST = WM_USER + 400;            // download list notices (not shown)
 
 // Lights the current navigation item again once a click that did not
 // change the page has finished (the clicked button lights itself).

@@ -58,10 +58,12 @@ void CkorvessaDlg::SelectNav(int index) {
     SetNavHighlight(index);
 }
 
-void CkorvessaDlg::ShowPage(int pageType, bool reload) {
+// The page host starts a store page again from its start address whenever
+// it shows it.
+void CkorvessaDlg::ShowPage(int pageType) {
     m_myPhoneView.ShowWindow(SW_HIDE);
-    m_pageHost.ShowPage(pageType, reload);
-    m_pageHost.ShowWindow(SW_SHOW);
+    m_pageHost->ShowPage(pageType);
+    m_pageHost->ShowWindow(SW_SHOW);
 }
 
 bool CkorvessaDlg::OnNavCommand(int id) {
@@ -73,9 +75,8 @@ bool CkorvessaDlg::OnNavCommand(int id) {
     case kNavAppManagement:
     case kNavUpdatableApps: OnNavPhonePage(index, NavEntryAt(index).pageType); break;
     default:
-        // Store pages start again from their start address on every click.
         SelectNav(index);
-        ShowPage(NavEntryAt(index).pageType, index <= kNavCommonSoftware);
+        ShowPage(NavEntryAt(index).pageType);
         break;
     }
     return true;
@@ -97,7 +98,7 @@ void CkorvessaDlg::OnNavMyGiftPacks() {
 
 void CkorvessaDlg::OnNavGiftPacks() {
     SelectNav(kNavGameGiftPacks);
-    ShowPage(kPageGameGiftPacks, true);   // back to the page's main tab
+    ShowPage(kPageGameGiftPacks);   // back to the page's main tab
 }
 
 // App management and updatable apps: the phone manager's page; without a
@@ -117,8 +118,8 @@ void CkorvessaDlg::OnDownloadManager() {
 int CkorvessaDlg::ShowPhoneView(int index) {
     bool phone = index == 0, host = index == kNavAppManagement;
     m_myPhoneView.ShowWindow(phone ? SW_SHOW : SW_HIDE);
-    if (m_pageHost.IsWindowVisible() != host) {
-        m_pageHost.ShowWindow(host ? SW_SHOW : SW_HIDE);
+    if (m_pageHost->IsWindowVisible() != host) {
+        m_pageHost->ShowWindow(host ? SW_SHOW : SW_HIDE);
         ::UpdateWindow(m_hWnd);
     }
     return 1;
@@ -126,8 +127,8 @@ int CkorvessaDlg::ShowPhoneView(int index) {
 
 void CkorvessaDlg::HidePageHosts() {
     m_myPhoneView.ShowWindow(SW_HIDE);
-    if (m_pageHost.IsWindowVisible()) {
-        m_pageHost.ShowWindow(SW_HIDE);
+    if (m_pageHost->IsWindowVisible()) {
+        m_pageHost->ShowWindow(SW_HIDE);
         ::UpdateWindow(m_hWnd);
     }
 }

@@ -31,6 +31,7 @@ const NavEntry& NavEntryAt(int index);
 int NavIndexOfControl(int id);
 
 class CkorvessaDlg;
-// Plugs the pages that exist into the main window's page host and my-phone
-// view (ContentHost::SetPage); the others show placeholders.
+// Plugs the windows of the other areas into the main window's page host
+// (TabNavDialog::AttachWindow) and my-phone view (ContentHost::SetPage), and
+// connects the store's and the download lists' calls to the main window.
 void PlugInPages(CkorvessaDlg& main);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 enum PhoneLink { kNoPhone = 0, kPhoneLinked = 1, kConnectBeginning = 2 };
-extern std::atomic<int> ConnectionState;
+// The store pages' copy is the same variable (g_phoneConnectionState).
+extern std::atomic<int>& ConnectionState;
 // 1 while the phone is linked over WiFi rather than USB.
 extern std::atomic<int> LinkedOverWifi;

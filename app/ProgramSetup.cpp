@@ -37,9 +37,13 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
     UpdateInstallHooks([adb](InstallHooks& hooks) {
         hooks.adb = adb;
         hooks.linkedOverWifi = [] { return LinkedOverWifi.load() == 1; };
-        hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) { return g_phoneAgent.InstallApp(fileName, size) > 0; };
+        // The request went out when the agent sent its bytes (-1 otherwise).
+        hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) {
+            return g_phoneAgent.InstallApp(fileName, size) > 0;
+        };
     });
-    SetDownloadFinishedHandler(InstallFinishedDownload);
+    // The active download list starts the install of each finished download
+    // (WM_INSTALL_DOWNLOADED); a second start here would only find it busy.
 }
 
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {

@@ -1,4 +1,5 @@
 #include "SettingsDlg.h"
+#include "PictureHelpers.h"
 #include "resource.h"
 
 namespace {
@@ -24,12 +25,6 @@ const Placement kPlacements[] = {
 };
 
 const int kInstallRadios[] = {IDC_SETTING_INSTALL_AUTO, IDC_SETTING_INSTALL_PHONE, IDC_SETTING_INSTALL_SDCARD};
-
-std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const wchar_t* path) {
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
-}
 
 } // namespace
 

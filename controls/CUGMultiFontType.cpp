@@ -1,4 +1,5 @@
 #include "CUGMultiFontType.h"
+#include "PictureHelpers.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -12,12 +13,6 @@ std::wstring ProgramFolder() {
     DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring folder(path, length);
     return folder.substr(0, folder.find_last_of(L'\\') + 1);
-}
-
-std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
 }
 
 // A tag field as a number: missing fields take the default, others that are

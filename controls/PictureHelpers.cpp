@@ -1,6 +1,26 @@
 #include "PictureHelpers.h"
 #include "SysCompat.h"
 
+std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
+    if (!GdiPlus::Start()) return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
+    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+    return bitmap;
+}
+
+void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width, int height,
+                      Gdiplus::Color background) {
+    if (auto picture = LoadPicture(path)) {
+        HBITMAP bitmap = nullptr;
+        if (picture->GetHBITMAP(background, &bitmap) == Gdiplus::Ok) {
+            auto old = reinterpret_cast<HGDIOBJ>(
+                ::SendMessageW(control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+            if (old) ::DeleteObject(old);
+        }
+    }
+    ::MoveWindow(control, x, y, width, height, TRUE);
+}
+
 std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance, const wchar_t* type) {
     if (!GdiPlus::Start()) return nullptr;
     HRSRC resource = ::FindResourceW(instance, MAKEINTRESOURCEW(id), type);

@@ -5,6 +5,13 @@
 #include "CxImage.h"
 #include "GdiPlus.h"
 
+// A picture file (a relative path starts at the current folder, the program
+// folder); null when the file is missing or is no picture.
+std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path);
+// Shows the picture in a static control, drawn over `background` where it is
+// transparent (the control's old bitmap is freed), and places the control.
+void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width, int height,
+                      Gdiplus::Color background = Gdiplus::Color(255, 255, 255, 255));
 // A bitmap decoded from a resource of the module (type for example L"PNG");
 // null when the resource is missing or is no picture. The bitmap is fully
 // decoded: it does not depend on the resource afterwards.

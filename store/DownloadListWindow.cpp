@@ -1,4 +1,5 @@
 #include "DownloadListWindow.h"
+#include "PictureHelpers.h"
 
 #include <algorithm>
 
@@ -11,12 +12,9 @@
 
 namespace {
 
-std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& relative) {
-    GdiPlus::Start();
-    std::wstring path = GetModuleDir() + relative;
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
+// The pictures sit in the program folder, whatever the current folder.
+std::unique_ptr<Gdiplus::Bitmap> LoadProgramPicture(const std::wstring& relative) {
+    return LoadPicture(GetModuleDir() + relative);
 }
 
 } // namespace
@@ -32,8 +30,8 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
         return false;
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
     ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
-    m_background = LoadPicture(L"res\\manmobile\\guanlibeijing.png");
-    m_title = LoadPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
+    m_background = LoadProgramPicture(L"res\\manmobile\\guanlibeijing.png");
+    m_title = LoadProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
                                                          : L"res\\download\\yiwanchengbiaoti.png");
     CreateToolbar();
     m_grid = std::make_unique<DownloadCUG>(m_kind);
@@ -47,7 +45,7 @@ void DownloadListWindow::AddPictureButton(CPngButton& button, int id, int x, con
     ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, x, 0, 66, 40, m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     button.SubclassDlgItem(id, this);
-    if (auto strip = LoadPicture(std::wstring(L"res\\download\\") + picture)) button.SetImage(strip.get());
+    if (auto strip = LoadProgramPicture(std::wstring(L"res\\download\\") + picture)) button.SetImage(strip.get());
 }
 
 void DownloadListWindow::CreateToolbar() {

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include <algorithm>
 #include "ContentHost.h"
+#include "DownloadListWindow.h"
 #include "DownloadRecords.h"
 #include "MainMessages.h"
 #include "PhoneCache.h"
@@ -108,10 +109,15 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
             << c.control << "\n" << uiprobe::Dump(program.Control(IDC_CONTENT_HOST));
         EXPECT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{c.lit}; }, 5000))
             << c.control << "\n" << uiprobe::Dump(program.Main());
-        auto page = uiprobe::Child(program.Control(IDC_CONTENT_HOST), PageControlId(c.page));
-        ASSERT_TRUE(page);
-        EXPECT_EQ(page->text, ContentHost::PageName(c.page));
+        // The page host shows a page of its own or the window attached to its slot.
+        EXPECT_TRUE(program.ShownTabPage()) << c.control;
     }
+    // The download manager's page is the active download list.
+    ASSERT_TRUE(program.Click(IDC_DOWNLOAD_MANAGER));
+    ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageDownloadLists; }, 10000));
+    EXPECT_TRUE(uiprobe::Child(program.ShownTabPage(), DownloadListWindow::kGridId[0]));
+    EXPECT_EQ(program.DownloadListTasks(0), 0);
+    EXPECT_EQ(program.DownloadListTasks(1), 0);
     // Enter and Escape do not close the window.
     for (WPARAM key : {VK_RETURN, VK_ESCAPE}) uiprobe::Post(program.Main(), WM_KEYDOWN, key, 0);
     ::Sleep(500);

@@ -1,7 +1,8 @@
 #include "ProgramUnderTest.h"
-#include "ContentHost.h"
+#include "DownloadListWindow.h"
 #include "FileUtil.h"
 #include "SingleInstance.h"
+#include "TabNavDialog.h"
 #include "TestProcess.h"
 #include "resource.h"
 
@@ -84,10 +85,38 @@ std::vector<int> ProgramUnderTest::LitNavButtons() const {
     return lit;
 }
 
+namespace {
+
+// What a window of the program answers; -1 when it does not answer in time.
+long Ask(HWND window, UINT msg) {
+    DWORD_PTR answer = 0;
+    if (!window || !::SendMessageTimeoutW(window, msg, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) return -1;
+    return static_cast<long>(answer);
+}
+
+} // namespace
+
 int ProgramUnderTest::ShownPage() const {
     HWND host = Control(IDC_CONTENT_HOST);
     if (!host || !::IsWindowVisible(host)) return -1;
-    for (const uiprobe::Control& page : uiprobe::Children(host))
-        if (page.visible) return page.id - kPageIdBase;
+    return static_cast<int>(Ask(host, WM_PAGE_HOST_CURRENT_TYPE));
+}
+
+HWND ProgramUnderTest::ShownTabPage() const {
+    auto tabs = uiprobe::Child(Control(IDC_CONTENT_HOST), IDC_TAB_STRIP);
+    if (!tabs) return nullptr;
+    for (const uiprobe::Control& page : uiprobe::Children(tabs->hwnd))
+        if (page.visible) return page.hwnd;
+    return nullptr;
+}
+
+long ProgramUnderTest::DownloadListTasks(int kind) const {
+    auto tabs = uiprobe::Child(Control(IDC_CONTENT_HOST), IDC_TAB_STRIP);
+    if (!tabs) return -1;
+    for (const uiprobe::Control& page : uiprobe::Children(tabs->hwnd))
+        if (auto grid = uiprobe::Child(page.hwnd, DownloadListWindow::kGridId[kind])) {
+            long rows = Ask(grid->hwnd, UGM_GETNUMBERROWS);
+            return rows < 0 ? rows : rows / 2;   // two grid rows per task
+        }
     return -1;
 }

@@ -37,6 +37,11 @@ public:
     std::vector<int> LitNavButtons() const;
     // The page shown by the page host: its page type, -1 when none is visible.
     int ShownPage() const;
+    // The page window shown inside the page host's tab strip; null for none.
+    HWND ShownTabPage() const;
+    // The tasks listed by the download list of a kind (0 active, 1 finished);
+    // -1 when the list is not there.
+    long DownloadListTasks(int kind) const;
     // Presses a control of the main window as a click would.
     bool Click(int id) const { return uiprobe::Click(Control(id)); }
 

@@ -1,6 +1,7 @@
 // A store link, given at start or forwarded by a later start, shows the
-// download lists; the package downloads from a loopback server and installs
-// on the (fake) phone through adb: its record goes 2 -> 4 -> 3.
+// download lists; the package downloads from a loopback server (a row of the
+// active list) and installs on the (fake) phone through adb (a row of the
+// finished list): its record goes 2 -> 4 -> 3.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "ContentHost.h"
@@ -53,7 +54,9 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     const std::string package(256 * 1024, 'k');
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
-    server.AddFile("/game.apk", package);
+    HttpBehavior slow;
+    slow.bytesPerSecond = 64 * 1024;   // long enough to be seen in the active list
+    server.AddFile("/game.apk", package, slow);
     server.AddFile("/game2.apk", package + "2");
 
     ProgramUnderTest program(L"storelink");
@@ -66,8 +69,15 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     ASSERT_TRUE(program.Start(Link(server, "game.apk", L"com.e2e.one")));
     EXPECT_EQ(program.ShownPage(), kPageDownloadLists);
     EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
+    EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(0) == 1; }, 20000))
+        << program.DownloadListTasks(0);
     std::vector<int> seen = WatchStates(L"com.e2e.one");
     EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
+    EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(1) == 1; }, 10000))
+        << program.DownloadListTasks(1);
+    EXPECT_EQ(program.DownloadListTasks(0), 0);
+    // One install per download: no second start that finds the installer busy.
+    EXPECT_FALSE(uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) { return d != program.Main(); }));
 
     // A later start hands its link over; the first instance shows the lists again.
     ASSERT_TRUE(program.Click(IDC_NAV_MY_GAMES));
@@ -76,6 +86,8 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageDownloadLists; }, 10000));
     seen = WatchStates(L"com.e2e.two");
     EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
+    EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(1) == 2; }, 10000))
+        << program.DownloadListTasks(1);
 
     int installs = 0;
     for (const std::wstring& line : program.Tools().Log())

@@ -388,6 +388,8 @@ LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
         OnMouse(msg, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
         return 0;
+    case UGM_GETNUMBERROWS:
+        return GetNumberRows();
     }
     return CWnd::WindowProc(msg, wParam, lParam);
 }

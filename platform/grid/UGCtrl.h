@@ -13,6 +13,10 @@
 #include "UGCellType.h"
 #include "Wnd.h"
 
+// Answered with the number of rows below the heading, so that another
+// process (a test, an accessibility tool) can read the grid's size.
+constexpr UINT UGM_GETNUMBERROWS = WM_USER + 0x600;
+
 class CUGCtrl : public CWnd {
 public:
     enum BuiltInType { UGCT_NORMAL = 0, UGCT_CHECKBOX = 1 };

@@ -21,6 +21,10 @@ enum TabNavDialogType {
     TND_UPDATABLE_APPS = 11, TND_MY_GAMES = 12, TND_MY_GIFTS = 13, TND_SEARCH_RESULTS = 14,
 };
 
+// Answered by the page host with GetCurrentType(), for readers outside the
+// process (the program's window tests).
+constexpr UINT WM_PAGE_HOST_CURRENT_TYPE = WM_APP + 60;
+
 class TabNavDialog : public ChildDialog {
 public:
     // Windows of other areas shown by the page host's tabs.
