@@ -112,7 +112,7 @@ void TabNavDialog::CreateSearchField() {
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
     font.lfHeight = 18;
     font.lfCharSet = GB2312_CHARSET;
-    wcscpy_s(font.lfFaceName, L"微软雅黑");
+    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
     m_searchFont = CreateFontIndirectW(&font);
     ::SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(m_searchFont), FALSE);
     ::MoveWindow(field, 541, 0, 244, 33, TRUE);
