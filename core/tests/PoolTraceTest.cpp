@@ -39,6 +39,8 @@ TEST(PoolTrace, LinesReachTheDebuggerByteForByte) {
 // At a normal exit the pool's destructor stops the workers and still logs
 // through the program's logger, which outlives the pool.
 TEST(PoolTrace, DestroyedAtExitThroughALiveLogger) {
+    // 32-bit Wine run through qemu-user cannot read another process's memory.
+    if (GetEnvironmentVariableW(L"KORVESSA_EMULATED_CPU", nullptr, 0)) GTEST_SKIP() << "not under qemu-user";
     std::wstring dir = GetModuleDir();
     DWORD exitCode = 99;
     std::string out = CaptureOutput(L"\"" + dir + L"dbgrun.exe\" \"" + dir + L"pool_trace.exe\" exit", &exitCode);

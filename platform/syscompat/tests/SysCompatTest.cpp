@@ -48,7 +48,7 @@ TEST_P(BothWays, TickCountGoesForwardWithTheClock) {
     ULONGLONG first = TickCount64();
     Sleep(50);
     ULONGLONG second = TickCount64();
-    EXPECT_GE(second - first, 40u);
+    EXPECT_GE(second - first, 25u);   // the count moves in steps of up to 16 ms
     EXPECT_LT(second - first, 60000u);
 }
 
