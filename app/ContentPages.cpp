@@ -1,7 +1,12 @@
 #include "DownloadListHost.h"
 #include "DownloadListWindow.h"
+#include "HtmlCtrl.h"
 #include "KorvessaDlg.h"
 #include "MainNavigation.h"
+#include "MobileDlg.h"
+#include "MobileServices.h"
+#include "PhoneLinkState.h"
+#include "ProgramSetup.h"
 
 // The one place where the download lists, the phone manager and the my-phone
 // view join the main window: the page host takes the other areas' windows
@@ -13,6 +18,20 @@ void PlugInPages(CkorvessaDlg& main) {
     RECT area = host.Tabs().PageArea();
     host.AttachWindow(TabNavDialog::Slot::ActiveDownloads, CreateDownloadList(DownloadCUG::kActive, tabs, area));
     host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
+
+    // The phone manager: installed apps (mode 0) and updatable apps (mode 1).
+    MobileServices& phone = PhoneManagerServices();
+    phone.adb = g_adbTool;
+    phone.linkedOverWifi = [] { return LinkedOverWifi.load() == 1; };
+    phone.startDownload = [](const std::wstring& icon, const std::wstring& url, const std::wstring& file,
+                             const std::wstring& name, const std::wstring& version, const std::wstring& package) {
+        return g_windowlessHtmlCtrl.HttpDownloadFile(icon, url, file, name, version, package);
+    };
+    phone.showMyPhone = [&main] { main.ShowPhoneView(0); };
+    for (int mode : {0, 1})
+        if (CMobileDlg* manager = CreatePhoneManager(mode, &host.Tabs()))
+            host.AttachWindow(mode == 0 ? TabNavDialog::Slot::AppManagement : TabNavDialog::Slot::UpdatableApps,
+                              manager->m_hWnd);
 
     // Notices go to the main window, which leaves them unshown.
     g_downloadListHooks.toastWindow = main.m_hWnd;

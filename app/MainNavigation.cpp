@@ -3,6 +3,7 @@
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
 #include "MainServices.h"
+#include "MobileDlg.h"
 #include "PhoneLinkState.h"
 #include "resource.h"
 
@@ -106,7 +107,16 @@ void CkorvessaDlg::OnNavGiftPacks() {
 void CkorvessaDlg::OnNavPhonePage(int index, int pageType) {
     SelectNav(index);
     ShowPage(pageType);
-    if (ConnectionState.load() == kNoPhone) ShowConnectionGuide();
+    if (ConnectionState.load() == kNoPhone) {
+        ShowConnectionGuide();
+        return;
+    }
+    int mode = index == kNavAppManagement ? 0 : 1;
+    if (CMobileDlg* manager = CMobileDlg::Instance(mode)) {
+        if (mode == 0) manager->OnShowInstalledApps();
+        else manager->OnShowUpdatableApps();
+        ShowPage(pageType);
+    }
 }
 
 void CkorvessaDlg::OnDownloadManager() {

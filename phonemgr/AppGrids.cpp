@@ -1,0 +1,251 @@
+#include "AppGrids.h"
+
+#include <algorithm>
+
+#include "AdbTool.h"
+#include "FileUtil.h"
+#include "InstallGate.h"
+#include "MobileServices.h"
+#include "PhoneAgent.h"
+#include "PhoneLock.h"
+#include "PictureBitmap.h"
+#include "PictureHelpers.h"
+#include "SafeFileName.h"
+
+namespace {
+
+const wchar_t kDefaultIcon[] = L"Cache\\backupicon\\default.png";
+constexpr int kCentred = UG_ALIGNCENTER | UG_ALIGNVCENTER;
+
+} // namespace
+
+// The headings sit on a row of height 0: kept for readers of the grid.
+void AppGrid::SetHeadings(const std::vector<const wchar_t*>& texts, bool grey) {
+    MyCug& grid = *this;
+    int font = m_headingFont;
+    grid.JoinCells(0, CUGCtrl::kHeadingRow, 3, CUGCtrl::kHeadingRow);
+    grid.QuickSetText(0, CUGCtrl::kHeadingRow, L"应用名称");
+    grid.JoinCells(7, CUGCtrl::kHeadingRow, 8, CUGCtrl::kHeadingRow);
+    grid.QuickSetText(7, CUGCtrl::kHeadingRow, L"操作");
+    for (int col = 4; col <= 6; ++col) grid.QuickSetText(col, CUGCtrl::kHeadingRow, texts[col - 4]);
+    for (int col : {0, 4, 5, 6, 7}) {
+        CUGCell* cell = grid.GetCellPtr(col, CUGCtrl::kHeadingRow);
+        if (!cell) continue;
+        cell->m_font = grid.GetFont(font);
+        if (grey) cell->m_backColor = RGB(247, 247, 247);
+    }
+}
+
+bool AppGrid::StartRows(size_t count, const std::vector<int>& widths, const std::vector<const wchar_t*>& headings,
+                        bool grey, int rowHeight) {
+    SetSH_Width(0);
+    SetTH_Height(0);
+    SetNumberRows(0);
+    ResetBitmaps(count);
+    if (count == 0) return false;
+    SetNumberCols(static_cast<int>(widths.size()));
+    for (size_t col = 0; col < widths.size(); ++col) SetColWidth(static_cast<int>(col), widths[col]);
+    SetHeadings(headings, grey);
+    SetDefRowHeight(rowHeight);
+    SetNumberRows(static_cast<long>(count));
+    return true;
+}
+
+void AppGrid::OnSetup() {
+    SetSH_Width(0);
+    SetTH_Height(0);
+    SetHighlightCurrentCell(false);
+}
+
+namespace {
+
+// The common cells of a data row: colour, check box, icon.
+void FillRowStart(MyCug& grid, long row, int pictureType, HBITMAP icon) {
+    for (int col = 0; col < grid.GetNumberCols(); ++col) grid.QuickSetBackColor(col, row, kAppRowColor);
+    grid.QuickSetCellType(MyCug::kCheckCol, row, CUGCtrl::UGCT_CHECKBOX);
+    grid.QuickSetNumber(MyCug::kCheckCol, row, 0);
+    grid.GetCellPtr(MyCug::kCheckCol, row)->m_alignment = UG_ALIGNLEFT | UG_ALIGNVCENTER;
+    grid.QuickSetCellType(2, row, pictureType);
+    grid.GetCellPtr(2, row)->m_bitmap = icon;
+}
+
+void SetText(MyCug& grid, int col, long row, const std::wstring& text, int alignment) {
+    grid.QuickSetText(col, row, text);
+    grid.GetCellPtr(col, row)->m_alignment = alignment;
+}
+
+void SetButton(MyCug& grid, int col, long row, int type) {
+    grid.QuickSetCellType(col, row, type);
+    grid.GetCellPtr(col, row)->m_alignment = kCentred;
+}
+
+} // namespace
+
+std::wstring AppIconFile(const std::wstring& iconPath) {
+    std::wstring own = iconPath.empty() ? std::wstring() : ProgramFilePath(iconPath);
+    return !own.empty() && FileExists(own) ? own : ProgramFilePath(kDefaultIcon);
+}
+
+void GridButtonPictures::Load(const wchar_t* normalName, const wchar_t* pressedName) {
+    normal = LoadPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + normalName));
+    pressed = LoadPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + pressedName));
+}
+
+// ---- Installed apps ----
+
+CHN_AppM_MyCUG::CHN_AppM_MyCUG() {
+    AddCellType(&m_multiFont);
+    m_pictureIndex = AddCellType(&m_pictureType);
+    m_uninstallIndex = AddCellType(&m_uninstallType);
+    m_buttonTypes = {m_uninstallIndex};
+    m_uninstallPictures.Load(L"xiezai-active.png", L"xiezai-hover.png");
+    m_uninstallType.SetImages(m_uninstallPictures.normal.get(), m_uninstallPictures.pressed.get(), 10, 13);
+}
+
+void CHN_AppM_MyCUG::Load(const std::vector<PhoneAppInfo>& apps) {
+    m_apps = apps;
+    if (StartRows(m_apps.size(), {10, 45, 60, 145, 109, 86, 205, 45, 130, 0}, {L"版本", L"大小", L"所在位置"}, true,
+                  kRowHeight)) {
+        for (long row = 0; row < static_cast<long>(m_apps.size()); ++row) {
+            const PhoneAppInfo& app = m_apps[row];
+            DrawAppIcon(AppIconFile(app.iconPath), &m_bitmaps[row]);
+            SetRowHeight(row, kRowHeight);
+            FillRowStart(*this, row, m_pictureIndex, m_bitmaps[row]);
+            SetText(*this, kColName, row, app.appName, UG_ALIGNLEFT | UG_ALIGNVCENTER);
+            SetText(*this, kColVersion, row, app.version, kCentred);
+            SetText(*this, kColSize, row, app.packageSize, kCentred);
+            SetText(*this, kColLocation, row, app.location, kCentred);
+            SetButton(*this, kColUninstall, row, m_uninstallIndex);
+            QuickSetText(kColPackage, row, app.packageName);
+        }
+    }
+    if (m_hWnd) RedrawAll();
+}
+
+CHN_AppM_MyCUG::UninstallResult CHN_AppM_MyCUG::Uninstall(const std::wstring& name, const std::wstring& package) {
+    // Installs and uninstalls take turns with the install after download.
+    InstallSlot slot;
+    if (!slot.held()) {
+        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），\t\t\t\t\t\t请等待应用安装（卸载）完成后再安装（卸载）新的应用！",
+                         MB_OK);
+        return UninstallResult::Declined;
+    }
+    if (MobileMessageBox(m_hWnd, L"你确定要卸载" + name + L"？", MB_YESNO | MB_ICONWARNING) != IDYES)
+        return UninstallResult::Declined;
+    const MobileServices& services = PhoneManagerServices();
+    if (services.linkedOverWifi && services.linkedOverWifi()) {
+        // The phone asks its user to confirm: the app is not gone yet.
+        if (g_phoneAgent.UninstallApp(package) > 0) {
+            MobileMessageBox(m_hWnd, L"卸载命令已发送，请打开手机选择确定卸载！", MB_OK);
+            return UninstallResult::CommandSent;
+        }
+        MobileMessageBox(m_hWnd, L"卸载命令未能发送到手机，请检查手机连接后重试。", MB_OK | MB_ICONWARNING);
+        return UninstallResult::Failed;
+    }
+    CAdbTool* adb = services.adb;
+    if (!adb) return UninstallResult::Failed;
+    adb->SetPackageName(package);
+    adb->SetAppLabel(name);
+    return adb->Uninstall(package) ? UninstallResult::Removed : UninstallResult::Failed;
+}
+
+bool CHN_AppM_MyCUG::UninstallRow(long row) {
+    if (row < 0 || row >= GetNumberRows()) return false;
+    std::wstring name = QuickGetText(kColName, row), package = QuickGetText(kColPackage, row);
+    if (Uninstall(name, package) != UninstallResult::Removed) return false;
+    {
+        // The program-wide list follows when no request is refilling it right now.
+        PhoneLockTryGuard hold(PhoneLock, CPhoneAgent::kUiLockWaitMs);
+        if (hold.Held())
+            std::erase_if(g_installedApps, [&](const PhoneAppInfo& app) { return app.packageName == package; });
+    }
+    if (static_cast<size_t>(row) < m_apps.size()) m_apps.erase(m_apps.begin() + row);
+    RemoveRow(row);
+    MobileMessageBox(m_hWnd, name + L"已经成功卸载。", MB_OK);
+    return true;
+}
+
+void CHN_AppM_MyCUG::UninstallChecked() {
+    for (long row = 0; row < GetNumberRows();) {
+        // A removed row's place is taken by the next one: look at it again.
+        if (IsTicked(row) && UninstallRow(row)) continue;
+        ++row;
+    }
+}
+
+void CHN_AppM_MyCUG::OnButtonReleased(int col, long row) {
+    if (col == kColUninstall) UninstallRow(row);
+}
+
+// ---- Updatable apps ----
+
+CanUpdate::CanUpdate() {
+    AddCellType(&m_multiFont);
+    m_pictureIndex = AddCellType(&m_pictureType);
+    m_upgradeIndex = AddCellType(&m_upgradeType);
+    m_ignoreIndex = AddCellType(&m_ignoreType);
+    m_buttonTypes = {m_upgradeIndex, m_ignoreIndex};
+    m_upgradePictures.Load(L"shengji-active.png", L"shengji-hover.png");
+    m_ignorePictures.Load(L"hulue-acitve.png", L"hulue-hover.png");
+    m_upgradeType.SetImages(m_upgradePictures.normal.get(), m_upgradePictures.pressed.get(), 15, 13);
+    m_ignoreType.SetImages(m_ignorePictures.normal.get(), m_ignorePictures.pressed.get(), 5, 13);
+}
+
+void CanUpdate::Load(const std::vector<UpdatableAppInfo>& apps) {
+    m_apps = apps;
+    if (StartRows(m_apps.size(), {10, 45, 60, 165, 168, 150, 101, 94, 42}, {L"版本升级", L"版本大小", L"提速比例"},
+                  false, kRowHeight)) {
+        for (long row = 0; row < static_cast<long>(m_apps.size()); ++row) {
+            const UpdatableAppInfo& app = m_apps[row];
+            // The name comes from the phone: it names a file of the icon folder only.
+            DrawAppIcon(AppIconFile(L"Cache\\icons\\" + SafeFileName(app.appName) + L".png"), &m_bitmaps[row]);
+            SetRowHeight(row, kRowHeight);
+            FillRowStart(*this, row, m_pictureIndex, m_bitmaps[row]);
+            SetText(*this, kColName, row, app.appName, UG_ALIGNLEFT | UG_ALIGNVCENTER);
+            SetText(*this, kColVersions, row, app.installedVersion + L"->" + app.storeVersion, kCentred);
+            SetText(*this, kColSize, row, app.size, kCentred);
+            SetButton(*this, kColUpgrade, row, m_upgradeIndex);
+            SetButton(*this, kColIgnore, row, m_ignoreIndex);
+        }
+    }
+    if (m_hWnd) RedrawAll();
+}
+
+bool CanUpdate::Upgrade(long row) {
+    if (row < 0 || static_cast<size_t>(row) >= m_apps.size()) return false;
+    const UpdatableAppInfo& app = m_apps[row];
+    const auto& start = PhoneManagerServices().startDownload;
+    // The download manager tells the user itself when it refuses (ten running).
+    if (!start || !start(app.imageUrl, app.downloadUrl, app.packageFileName, app.appName, app.storeVersion,
+                         app.packageName))
+        return false;
+    RemoveApp(row);
+    return true;
+}
+
+void CanUpdate::UpgradeSelected() {
+    for (long row = 0; row < GetNumberRows();) {
+        if (IsTicked(row)) {
+            if (!Upgrade(row)) return;   // refused: this row and the rest stay ticked
+            continue;
+        }
+        ++row;
+    }
+}
+
+void CanUpdate::RemoveApp(long row) {
+    if (row < 0 || static_cast<size_t>(row) >= m_apps.size()) return;
+    std::wstring package = m_apps[row].packageName;
+    {
+        PhoneLockTryGuard hold(PhoneLock, CPhoneAgent::kUiLockWaitMs);
+        if (hold.Held())
+            std::erase_if(g_updatableApps, [&](const UpdatableAppInfo& app) { return app.packageName == package; });
+    }
+    m_apps.erase(m_apps.begin() + row);
+    RemoveRow(row);
+}
+
+void CanUpdate::OnButtonReleased(int col, long row) {
+    if (col == kColUpgrade) Upgrade(row);
+    else if (col == kColIgnore) RemoveApp(row);
+}

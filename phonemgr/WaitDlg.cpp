@@ -1,0 +1,82 @@
+#include "WaitDlg.h"
+
+#include "MobileServices.h"
+#include "PhoneManagerRes.h"
+
+namespace {
+
+// Every frame of the animation; none when the file is missing or broken.
+std::vector<CxImage> LoadFrames(const std::wstring& path) {
+    std::vector<CxImage> frames;
+    CxImage first;
+    if (!first.Load(path)) return frames;
+    long count = std::max(1L, first.GetNumFrames());
+    frames.push_back(std::move(first));
+    for (long i = 1; i < count; ++i) {
+        CxImage frame;
+        frame.SetFrame(i);
+        if (!frame.Load(path)) break;
+        frames.push_back(std::move(frame));
+    }
+    return frames;
+}
+
+} // namespace
+
+CWaitDlg::CWaitDlg(CWnd* parent) : CDialogEx(IDD_WAIT, parent) {}
+
+BOOL CWaitDlg::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, kSize, kSize, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_frames = LoadFrames(ProgramFilePath(L"res\\wait\\wait.gif"));
+    m_frame = 0;
+    ::SetTimer(m_hWnd, kFrameTimer, kFramePeriodMs, nullptr);
+    return TRUE;
+}
+
+void CWaitDlg::CentreOverParent() {
+    RECT parent;
+    ::GetClientRect(GetParent(), &parent);
+    ::SetWindowPos(m_hWnd, HWND_TOP, (parent.right - kSize) / 2, (parent.bottom - kSize) / 2, 0, 0,
+                   SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void CWaitDlg::Tick() {
+    if (!m_frames.empty()) m_frame = (m_frame + 1) % static_cast<int>(m_frames.size());
+    // The indicator belongs to its own window: shown only while that one is.
+    bool busy = m_busy && m_busy->load() == 1 && ::IsWindowVisible(GetParent());
+    if (busy) {
+        CentreOverParent();
+        if (!IsWindowVisible()) ShowWindow(SW_SHOWNA);
+        ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    } else if (IsWindowVisible()) {
+        ShowWindow(SW_HIDE);
+    }
+}
+
+void CWaitDlg::Paint(HDC dc) {
+    RECT box{0, 0, kSize, kSize};
+    ::FillRect(dc, &box, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    if (!m_frames.empty()) m_frames[m_frame].Draw(dc, 0, 0, kSize, kSize);
+}
+
+LRESULT CWaitDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_TIMER:
+        if (wParam == kFrameTimer) {
+            Tick();
+            return 0;
+        }
+        break;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(m_hWnd, &paint);
+        Paint(dc);
+        ::EndPaint(m_hWnd, &paint);
+        return 0;
+    }
+    case WM_DESTROY: ::KillTimer(m_hWnd, kFrameTimer); break;
+    }
+    return CDialogEx::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The busy indicator of a phone manager window: an animated picture of
+// 48 by 48 centred over its window, shown while that window's page worker
+// loads and the window itself is visible.
+#include <atomic>
+#include <vector>
+#include "CxImage.h"
+#include "Dialog.h"
+
+class CWaitDlg : public CDialogEx {
+public:
+    static constexpr UINT_PTR kFrameTimer = 1;
+    static constexpr UINT kFramePeriodMs = 100;
+    static constexpr int kSize = 48;
+
+    explicit CWaitDlg(CWnd* parent = nullptr);
+    // The flag that says the window's worker is loading (it stays the caller's).
+    void WatchBusyFlag(const std::atomic<int>* busy) { m_busy = busy; }
+    int FrameCount() const { return static_cast<int>(m_frames.size()); }
+    int CurrentFrame() const { return m_frame; }
+    // One timer tick: next frame, then shown or hidden as the flag says.
+    void Tick();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void CentreOverParent();
+    void Paint(HDC dc);
+
+    std::vector<CxImage> m_frames;
+    int m_frame = 0;
+    const std::atomic<int>* m_busy = nullptr;
+};

@@ -1,0 +1,227 @@
+// The phone manager window with its page worker against the fake phone:
+// pages load once and again after a refresh, a failed load says so, the
+// busy indicator follows its own window, threads end with the window, and
+// the album's thumbnails and exports.
+#include "FileUtil.h"
+#include "MobileDlg.h"
+#include "MobileFixture.h"
+#include "MobileServices.h"
+#include "PhoneAgent.h"
+#include "PhoneCache.h"
+#include "PhoneManagerRes.h"
+#include "TextConvert.h"
+
+namespace {
+
+// A plain top-level window that hosts the phone manager.
+class HostWindow : public CWnd {
+public:
+    HostWindow() { CreateEx(0, nullptr, L"phone manager test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 900, 700}, nullptr, 0); }
+    ~HostWindow() override { DestroyWindow(); }
+};
+
+class MobileWindow : public MobileFixture {
+protected:
+    void SetUp() override {
+        MobileFixture::SetUp();
+        prefix = WideToAnsi(tag) + "-";
+    }
+    CMobileDlg* Open(int mode) {
+        CMobileDlg* window = CreatePhoneManager(mode, &host);
+        if (window) window->ShowWindow(SW_SHOW);
+        return window;
+    }
+    bool Visible(HWND window) const { return window && ::IsWindowVisible(window); }
+
+    HostWindow host;
+    std::string prefix;
+};
+
+} // namespace
+
+TEST_F(MobileWindow, InstalledAppsLoadOnceAndAgainAfterARefresh) {
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"alpha", "beta", "gamma"}, prefix));
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(CMobileDlg::Instance(0), window);
+    EXPECT_EQ(window->OnShowInstalledApps(), 1);
+    CHN_AppM_MyCUG* grid = window->InstalledGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 3 && Visible(grid->m_hWnd); }));
+    EXPECT_EQ(window->LoadedFlag(kMobileInstalled), 1);
+    EXPECT_EQ(grid->QuickGetText(CHN_AppM_MyCUG::kColName, 0), Utf8ToWide(prefix) + L"alpha");
+    // Each icon came from the phone into the program folder's cache.
+    EXPECT_TRUE(FileExists(ProgramFilePath(grid->Apps()[2].iconPath)));
+    EXPECT_NE(grid->GetCellPtr(CHN_AppM_MyCUG::kColIcon, 2)->m_bitmap, nullptr);
+    // The toolbar of page 0 only.
+    EXPECT_TRUE(Visible(window->GetDlgItem(IDC_MOBILE_UNINSTALL)));
+    EXPECT_FALSE(Visible(window->GetDlgItem(IDC_MOBILE_UPGRADE_TICKED)));
+
+    window->OnShowInstalledApps();
+    EXPECT_TRUE(PumpUntil([&] { return Visible(grid->m_hWnd) && !window->Worker().Busy(); }));
+    Pump(200);
+    EXPECT_EQ(Requests("GAM_APP_INSTALL"), 1);
+
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_MOBILE_REFRESH_APPS, BN_CLICKED), 0);
+    EXPECT_TRUE(PumpUntil([&] { return Requests("GAM_APP_INSTALL") == 2 && Visible(grid->m_hWnd); }));
+    // The page list's last page, 11, hides nothing and loads nothing.
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_MOBILE_MANAGER, BN_CLICKED), 0);
+    EXPECT_EQ(window->VisibleFlag(kMobileManager), 1);
+    EXPECT_EQ(window->VisibleFlag(kMobileInstalled), 0);
+    window->DestroyWindow();
+    EXPECT_EQ(CMobileDlg::Instance(0), nullptr);
+}
+
+TEST_F(MobileWindow, AFailedLoadSaysSoAndIsAskedAgainAtTheNextShow) {
+    phone.Script("GAM_APP_UPDATBL", FakePhone::Answer{"0000000", true});   // cut short
+    CMobileDlg* window = Open(1);
+    ASSERT_NE(window, nullptr);
+    window->OnShowUpdatableApps();
+    HWND notice = window->GetDlgItem(IDC_MOBILE_LOAD_FAILED);
+    ASSERT_TRUE(PumpUntil([&] { return window->LoadFailed(kMobileUpdatable); }));
+    EXPECT_TRUE(Visible(notice));
+    EXPECT_FALSE(Visible(window->UpdatableGrid()->m_hWnd));
+    EXPECT_EQ(window->LoadedFlag(kMobileUpdatable), 0);
+
+    phone.Script("GAM_APP_UPDATBL", UpdatableReply({"one", "two"}, prefix));
+    window->OnShowUpdatableApps();
+    ASSERT_TRUE(PumpUntil([&] { return window->UpdatableGrid()->GetNumberRows() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return Visible(window->UpdatableGrid()->m_hWnd); }));
+    EXPECT_FALSE(Visible(notice));
+    EXPECT_EQ(window->UpdatableGrid()->Apps()[1].downloadUrl,
+              L"http://m.example/index.php?m=index&a=download&aid=7&token=ttwo");
+
+    // Its upgrade button hands the app to the download manager.
+    window->UpdatableGrid()->Upgrade(0);
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0][5], L"com.one");
+    EXPECT_EQ(window->UpdatableGrid()->GetNumberRows(), 1);
+    window->DestroyWindow();
+}
+
+TEST_F(MobileWindow, EachBusyIndicatorFollowsItsOwnWindow) {
+    // A slow phone keeps both workers busy.
+    phone.Script("GAM_APP_INSTALL", FakePhone::Answer{InstalledReply({"slow"}, prefix), false, false, 1500});
+    CMobileDlg* installed = Open(0);
+    CMobileDlg* updatable = Open(1);
+    ASSERT_TRUE(installed && updatable);
+    EXPECT_GT(installed->BusyIndicator().FrameCount(), 1);
+    installed->ShowWindow(SW_HIDE);
+    installed->OnShowInstalledApps();
+    ASSERT_TRUE(PumpUntil([&] { return installed->Worker().Busy(); }));
+    Pump(300);
+    // The hidden window's indicator stays hidden, even though the other window shows.
+    EXPECT_FALSE(Visible(installed->BusyIndicator().m_hWnd));
+    EXPECT_FALSE(Visible(updatable->BusyIndicator().m_hWnd));
+    installed->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return Visible(installed->BusyIndicator().m_hWnd); }, 2000));
+    int frame = installed->BusyIndicator().CurrentFrame();
+    EXPECT_TRUE(PumpUntil([&] { return installed->BusyIndicator().CurrentFrame() != frame; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(installed->BusyIndicator().m_hWnd); }));
+    installed->DestroyWindow();
+    updatable->DestroyWindow();
+}
+
+TEST_F(MobileWindow, ClosingTheWindowStopsItsWorkerAndThumbnailThread) {
+    phone.Script("GET_PIC_NO_DATA", PictureList({"a.jpg", "b.jpg"}));
+    phone.Script("PMV_MOB_ALBUMES", FakePhone::Answer{PicturePage("a.jpg", 2, RGB(10, 200, 10)), false, false, 400});
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowAlbum();
+    ASSERT_TRUE(PumpUntil([&] { return window->ThumbnailThreadRunning(kMobileAlbum); }));
+    ASSERT_TRUE(phone.WaitRequests(3, 5000));
+    // The page is still fetching: the window goes, and its threads with it.
+    window->DestroyWindow();
+    size_t requests = phone.Requests().size();
+    Pump(800);
+    EXPECT_EQ(phone.Requests().size(), requests);
+}
+
+TEST_F(MobileWindow, AlbumThumbnailsArriveWhileShownAndThreeExportToOneFolder) {
+    phone.Script("GET_PIC_NO_DATA", PictureList({"a.jpg", "b.jpg", "c.jpg"}));
+    phone.Script("PMV_MOB_ALBUMES", PicturePage("a.jpg", 2, RGB(200, 0, 0)));
+    phone.Script("PMV_MOB_ALBUMES", PicturePage("b.jpg", 2, RGB(0, 200, 0)));
+    phone.Script("PMV_MOB_ALBUMES", PicturePage("c.jpg", 1, RGB(0, 0, 200)));
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowAlbum();
+    ASSERT_TRUE(PumpUntil([&] {
+        ThumbnailGrid* grid = window->PictureGrid(kMobileAlbum);
+        return grid && grid->ItemCount() == 3 && grid->StateOf(2) == ThumbnailGrid::kReal;
+    }));
+    ThumbnailGrid* grid = window->PictureGrid(kMobileAlbum);
+    EXPECT_EQ(Requests("PMV_MOB_ALBUMES"), 3);   // the last page ends the run
+    EXPECT_TRUE(PumpUntil([&] { return !window->ThumbnailThreadRunning(kMobileAlbum); }));
+    EXPECT_EQ(window->LoadedFlag(kMobileAlbum), 2);
+    EXPECT_TRUE(FileExists(ProgramFilePath(L"Cache\\pictures\\" + tag + L"\\b.png")));
+
+    // A cancelled folder exports nothing; a chosen one takes all three.
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_TICK_ALL, BN_CLICKED), 0);
+    ASSERT_EQ(grid->SelectedPhonePaths().size(), 3u);
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_EXPORT, BN_CLICKED), 0);
+    EXPECT_EQ(saveAsked, std::vector<std::wstring>{L"a.jpg"});
+    EXPECT_TRUE(AdbLines(L" pull ").empty());
+
+    std::wstring folder = tools->dir + L"export\\";
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    tools->File(L"picture.bin", "JPEG");
+    tools->Script("when pull\ncopy picture.bin\n");
+    saveChoice = folder + L"first.jpg";
+    saveAsked.clear();
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_EXPORT, BN_CLICKED), 0);
+    EXPECT_EQ(saveAsked.size(), 1u);
+    std::vector<std::wstring> pulls = AdbLines(L" pull ");
+    ASSERT_EQ(pulls.size(), 3u);
+    for (const wchar_t* name : {L"a.jpg", L"b.jpg", L"c.jpg"}) EXPECT_TRUE(FileExists(folder + name)) << name;
+    EXPECT_NE(pulls[2].find(L"\"/sdcard/DCIM/c.jpg\" \"" + folder + L"c.jpg\""), std::wstring::npos) << pulls[2];
+    window->DestroyWindow();
+}
+
+TEST_F(MobileWindow, AHiddenAlbumPageFetchesNoThumbnails) {
+    phone.Script("GET_PIC_NO_DATA", PictureList({"a.jpg", "b.jpg", "c.jpg"}));
+    phone.Script("PMV_MOB_ALBUMES", FakePhone::Answer{PicturePage("a.jpg", 2, RGB(1, 2, 3)), false, false, 300});
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"x"}, prefix));
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowAlbum();
+    ASSERT_TRUE(PumpUntil([&] { return Requests("PMV_MOB_ALBUMES") >= 1; }));
+    window->OnShowInstalledApps();
+    Pump(700);   // a page asked before the switch may still finish
+    int asked = Requests("PMV_MOB_ALBUMES");
+    Pump(1200);
+    EXPECT_EQ(Requests("PMV_MOB_ALBUMES"), asked);
+    EXPECT_TRUE(window->ThumbnailThreadRunning(kMobileAlbum));
+    window->OnShowAlbum();
+    EXPECT_TRUE(PumpUntil([&] { return Requests("PMV_MOB_ALBUMES") > asked; }));
+    window->DestroyWindow();
+}
+
+TEST_F(MobileWindow, MusicShowsTheCachedListThenTheLiveOne) {
+    PhoneCacheInit(GetTempDir() + L"mobile-cache-" + tag + L".db");
+    PhoneCacheStore("music", WideToAnsi(tag),
+                    R"([{"title":"Old","time":"1:00","artname":"A","album":"B","size":"1MB","addtime":"t","url":"/sdcard/old.mp3"}])");
+    phone.Script("PMV_MOB_MUSICES",
+                 FakePhone::Answer{FakePhone::Frame(R"([{"title":"New1","url":"/sdcard/n1.mp3"},{"title":"New2","url":"/sdcard/n2.mp3"}])"),
+                                   false, false, 800});
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowMusic();
+    ASSERT_TRUE(PumpUntil([&] { return window->ListGrid(kMobileMusic) != nullptr; }));
+    EXPECT_EQ(window->ListGrid(kMobileMusic)->GetNumberRows(), 1);
+    EXPECT_EQ(window->ListGrid(kMobileMusic)->QuickGetText(2, 0), L"Old");
+    ASSERT_TRUE(PumpUntil([&] { return window->ListGrid(kMobileMusic)->GetNumberRows() == 2; }));
+    MediaListGrid* grid = window->ListGrid(kMobileMusic);
+    EXPECT_TRUE(Visible(::GetParent(grid->m_hWnd)));
+    EXPECT_EQ(::GetDlgCtrlID(::GetParent(grid->m_hWnd)), 25555);
+
+    // Set as ringtone and delete go to the phone with the ticked paths.
+    grid->SetTick(1, true);
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_SET_RING, BN_CLICKED), 0);
+    ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_DELETE, BN_CLICKED), 0);
+    ASSERT_TRUE(phone.WaitRequests(3, 5000));
+    std::vector<FakePhone::Request> requests = phone.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 2].code, "SET_MOB_RINGMSC");
+    EXPECT_NE(requests.back().body.find("/sdcard/n2.mp3"), std::string::npos) << requests.back().body;
+    window->DestroyWindow();
+    PhoneCacheDb.close();
+}
