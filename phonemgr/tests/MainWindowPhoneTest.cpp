@@ -1,0 +1,110 @@
+// The phone manager as a user reaches it: the main window's app-management
+// and updatable-apps buttons, with a linked (fake) phone and the fake adb.
+// A click on a row's uninstall button uninstalls through adb after the
+// confirmation; a click on an upgrade button creates a download task.
+#include "AdbTool.h"
+#include "DownloadRecordStore.h"
+#include "DownloadRecords.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "KorvessaDlg.h"
+#include "MobileDlg.h"
+#include "MobileFixture.h"
+#include "MobileServices.h"
+#include "PhoneAgent.h"
+#include "PhoneLinkState.h"
+#include "ProgramSetup.h"
+#include "TextConvert.h"
+#include "ThreadPool.h"
+#include "WinApp.h"
+#include "resource.h"
+
+namespace {
+
+CWinApp testApp;   // the window asks the application for the program's name
+
+class MainWindowPhone : public MobileFixture {
+protected:
+    void SetUp() override {
+        MobileFixture::SetUp();
+        DownloadRecordPath = GetTempDir() + L"korvessa-mobile-" + tag + L".db";
+        static bool pool = g_threadPool.Create(2);
+        ASSERT_TRUE(pool);
+    }
+    void TearDown() override {
+        ConnectionState = kNoPhone;
+        g_downloadRecordStore.Close();
+        ::DeleteFileW(DownloadRecordPath.c_str());
+        MobileFixture::TearDown();
+    }
+    // The main window has filled the phone manager's services: the test
+    // answers the boxes itself and points the program's adb at the fake.
+    void TakeOverServices() {
+        MobileServices& services = PhoneManagerServices();
+        services.messageBox = [this](HWND, const std::wstring& text, UINT type) {
+            boxes.push_back(text);
+            return (type & MB_YESNO) ? boxAnswer : IDOK;
+        };
+        g_adbTool->SetAdbPath(tools->adbPath);
+        g_phoneAgent.SetUsbPort(phone.Port());
+    }
+    // Opens the main window with a linked phone and presses a navigation
+    // button; the phone manager of that mode.
+    CMobileDlg* OpenFromNavigation(CkorvessaDlg& main, int navId, int mode) {
+        if (!main.Create(IDD_KORVESSA_DIALOG)) return nullptr;
+        main.ShowWindow(SW_SHOW);
+        TakeOverServices();
+        ConnectionState = kPhoneLinked;
+        ::SendMessageW(main, WM_COMMAND, navId, 0);
+        return CMobileDlg::Instance(mode);
+    }
+    // Presses and releases the left button over a point of a grid's cell.
+    static void ClickCell(CUGCtrl& grid, int col, long row, int dx, int dy) {
+        RECT cell;
+        ASSERT_TRUE(grid.GetCellRect(col, row, &cell));
+        LPARAM at = MAKELPARAM(cell.left + dx, cell.top + dy);
+        ::SendMessageW(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::SendMessageW(grid, WM_LBUTTONUP, 0, at);
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindowPhone, AppManagementListsThePhonesAppsAndUninstallsThroughAdb) {
+    std::string prefix = WideToAnsi(tag) + "-";
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"maps", "notes"}, prefix));
+    CkorvessaDlg main;
+    CMobileDlg* manager = OpenFromNavigation(main, IDC_NAV_APP_MANAGEMENT, 0);
+    ASSERT_NE(manager, nullptr);
+    CHN_AppM_MyCUG* grid = manager->InstalledGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && ::IsWindowVisible(*grid); }));
+    EXPECT_EQ(main.PageHost().GetCurrentType(), TND_APP_MANAGEMENT);
+    EXPECT_TRUE(manager->IsWindowVisible());
+
+    // The uninstall button of the second row: asked, then "uninstall <package>".
+    ClickCell(*grid, CHN_AppM_MyCUG::kColUninstall, 1, 20, 20);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"你确定要卸载" + tag + L"-notes？", tag + L"-notes已经成功卸载。"}));
+    std::vector<std::wstring> lines = AdbLines(L" uninstall ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(L"uninstall \"com.notes\""), std::wstring::npos) << lines[0];
+    main.DestroyWindow();
+}
+
+TEST_F(MainWindowPhone, UpdatableAppsUpgradeThroughADownloadTask) {
+    std::string prefix = WideToAnsi(tag) + "-";
+    phone.Script("GAM_APP_UPDATBL", UpdatableReply({"chess", "go"}, prefix));
+    CkorvessaDlg main;
+    CMobileDlg* manager = OpenFromNavigation(main, IDC_NAV_UPDATABLE_APPS, 1);
+    ASSERT_NE(manager, nullptr);
+    CanUpdate* grid = manager->UpdatableGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && ::IsWindowVisible(*grid); }));
+    EXPECT_EQ(main.PageHost().GetCurrentType(), TND_UPDATABLE_APPS);
+
+    size_t before = g_activeRequests.size();
+    ClickCell(*grid, CanUpdate::kColUpgrade, 0, 25, 20);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
+    EXPECT_EQ(g_activeRequests.size(), before + 1);
+    EXPECT_EQ(grid->Apps()[0].packageName, L"com.go");
+    main.DestroyWindow();
+}
