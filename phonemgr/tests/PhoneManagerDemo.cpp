@@ -1,6 +1,7 @@
 // Shows the main window on the phone manager's pages with a fake phone, for
 // screenshots: phone_manager_demo.exe [seconds] [page]
-//   page: installed (default), updatable, album, music, failed
+//   page: installed (default), updatable, album, music, failed, slow (the list
+//   takes 20 seconds: the busy indicator)
 // The fake phone answers with a few apps (with icons), updates, pictures
 // and songs; adb is the test suite's fake.
 #include <windows.h>
@@ -40,7 +41,7 @@ std::string Png(int size, COLORREF color, COLORREF mark) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-void ScriptPhone(FakePhone& phone) {
+void ScriptPhone(FakePhone& phone, DWORD pauseMs) {
     const char* apps[][4] = {{"微信", "com.tencent.mm", "8.0.1", "212MB"}, {"支付宝", "com.eg.android.AlipayGphone", "10.5", "156MB"},
                              {"王者荣耀", "com.tencent.tmgp.sgame", "3.81", "1.9GB"}, {"地图", "com.autonavi.minimap", "12.1", "98MB"},
                              {"记事本", "com.example.notes", "2.3", "4MB"}, {"天气", "com.example.weather", "5.0", "12MB"}};
@@ -55,7 +56,7 @@ void ScriptPhone(FakePhone& phone) {
                            apps[i][1] + "\",\"version\":\"" + apps[i][2] + "\"}";
         replies += FakePhone::Frame(json, icon);
     }
-    phone.Script("GAM_APP_INSTALL", replies);
+    phone.Script("GAM_APP_INSTALL", FakePhone::Answer{replies, false, false, pauseMs});
     std::string items;
     for (int i = 0; i < 3; ++i) {
         if (!items.empty()) items += ",";
@@ -92,7 +93,7 @@ int wmain(int argc, wchar_t** argv) {
     ::SetCurrentDirectoryW(GetModuleDir().c_str());
     g_threadPool.Create(2);
     FakePhone phone;
-    if (page != L"failed") ScriptPhone(phone);
+    if (page != L"failed") ScriptPhone(phone, page == L"slow" ? 20000 : 0);
     else phone.Script("GAM_APP_INSTALL", FakePhone::Answer{"00000", true});
     phone.Listen(0);
     FakeTools tools(L"demo");
