@@ -25,10 +25,12 @@ constexpr wchar_t kUpdaterWindowTitle[] = L"{B7FB80D5-DE86-42e4-8D74-F510EA8EA9B
 constexpr int kBridgeReadyOrder = 1000;
 
 // Posted, never sent: the receiver is another process, and the loader lock
-// may be held.
+// may be held. The titles carry the message centre's scope, as every shared
+// name does (empty in the product).
 void PostToWindow(const wchar_t* title, UINT message) {
-    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, title);
-    if (!window) window = FindWindowW(nullptr, title);
+    std::wstring scoped = title + MsgCenterScopeFromEnvironment();
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, scoped.c_str());
+    if (!window) window = FindWindowW(nullptr, scoped.c_str());
     if (window) PostMessageW(window, message, 0, 0);
 }
 
