@@ -7,6 +7,7 @@
 #include <map>
 
 #include "AppBridge.h"
+#include "EmuPlugin.h"
 #include "EmuAppList.h"
 #include "FakeEmulator.h"
 #include "InstallerShell.h"
@@ -190,4 +191,30 @@ TEST(EmuApps, FoldersAtAnyDepthWithAnIdOrKey) {
     EXPECT_EQ(byId[L"3"].iconPath, icon);
     EmuAppItem* items = NewEmuAppItems(apps);
     for (size_t i = 0; i < apps.size(); ++i) EXPECT_EQ(std::wstring(items[i].iconPath), apps[i].iconPath);
+}
+
+TEST(PluginUnload, PostsTheQuitMessagesWithoutWaiting) {
+    FakeEmulator emulator;  // a scope of this test's own
+    wchar_t current[64] = {};
+    GetEnvironmentVariableW(L"KORVESSA_MSGCENTER_SCOPE", current, 64);
+    struct Window {
+        const wchar_t* title;
+        HWND parent;
+        UINT message;
+        HWND hwnd = nullptr;
+    } windows[] = {
+        {L"{F5A7D6D5-1F1C-4640-9FD2-40F0260A0195}", HWND_MESSAGE, 33772},
+        {L"{ED688B19-48E5-42f4-8EDD-91E954D590E1}", nullptr, 33773},
+    };
+    for (Window& w : windows)
+        w.hwnd = CreateWindowExW(0, L"STATIC", (std::wstring(w.title) + current).c_str(), 0, 0, 0, 0, 0, w.parent,
+                                 nullptr, nullptr, nullptr);
+    CEmuPlugin plugin;
+    plugin.Attach(GetModuleHandleW(nullptr));
+    plugin.Detach(false);
+    for (Window& w : windows) {
+        MSG msg;
+        EXPECT_TRUE(PeekMessageW(&msg, w.hwnd, w.message, w.message, PM_REMOVE)) << w.message;
+        DestroyWindow(w.hwnd);
+    }
 }
