@@ -1,0 +1,83 @@
+// caskador: the emulator downloader's self-extracting shell. Writes the files
+// it carries into a fresh work folder under the temporary folder and starts
+// the downloader host from there with the shell's own command line.
+#include <windows.h>
+
+#include "CurrentModule.h"
+#include "ElevatedStart.h"
+#include "FreshFolder.h"
+#include "IniTree.h"
+#include "ResourceFile.h"
+#include "ShellPayload.h"
+
+namespace {
+
+constexpr wchar_t kShellMutex[] = L"{70F0F583-B58F-4adb-BC83-688C6FBC32AB}";
+
+enum ExitCode { kDone = 0, kNotStarted = 1 };
+
+std::wstring OwnFileName() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return L"caskador.exe";
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary folder with its trailing backslash; "" when it cannot be read.
+std::wstring TempFolder() {
+    DWORD n = GetTempPathW(0, nullptr);
+    std::wstring folder(n, L'\0');
+    n = n ? GetTempPathW(n, folder.data()) : 0;
+    folder.resize(n < folder.size() ? n : 0);
+    return folder;
+}
+
+int RunShell() {
+    HMODULE self = CurrentModule();
+    std::wstring ownName = OwnFileName();
+    std::wstring baseName = ownName.substr(0, ownName.find_last_of(L'.'));
+    std::wstring temp = TempFolder();
+    if (temp.empty()) return kNotStarted;
+    std::wstring work = temp + baseName;
+    // Elevated, in a folder the user can write to: start from nothing that was there.
+    if (!MakeFreshFolder(work)) return kNotStarted;
+
+    std::wstring config = work + L"\\Config.ini";
+    if (!FileResource(self, L"Config.ini").data()) return kDone;
+    if (!ExtractFileResource(self, L"Config.ini", config)) return kNotStarted;
+    WritePrivateProfileStringW(L"Basic", L"ProName", ownName.c_str(), config.c_str());
+
+    IniNode root;
+    CIniTree::Load(root, config);
+    std::wstring runFile = RunFileName(root);
+    // Everything the host needs, archives included, is written before it starts.
+    for (const std::wstring& name : PayloadNames(root)) {
+        if (!FileResource(self, name).data()) continue;  // not carried: skipped
+        if (!ExtractFileResource(self, name, work + L"\\" + name)) return kNotStarted;
+    }
+    if (runFile.empty()) return kNotStarted;
+    std::wstring host = work + L"\\" + runFile;
+    HeldFile held;
+    if (!held.OpenMatching(host, FileResource(self, runFile))) return kNotStarted;
+    ShellExecuteElevated(host, GetCommandLineW(), true);
+    return kDone;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kShellMutex);
+    if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) return kNotStarted;
+    int code = RunShell();
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return code;
+}
