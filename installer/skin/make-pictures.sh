@@ -12,7 +12,7 @@ export MAGICK_TIME_LIMIT=60
 mkdir -p MainFrame Common/Button Common/Menu Common/Probar
 
 # Frame: 30 x 30, cut into nine 10 x 10 parts; rounded corners over the key colour.
-convert -size 30x30 "xc:$key" -fill "$blue" -stroke "$dark" -draw 'roundrectangle 0,0 29,29 6,6' \
+convert -size 30x30 "xc:$key" -fill "$blue" -draw 'roundrectangle 0,0 29,29 5,5' \
   +antialias -strip PNG32:MainFrame/BG.png
 
 # Banner under the title: a darker band with the product's mark; the "3" form

@@ -159,7 +159,9 @@ TEST(SkinTheme, PositionsUseTheWindowWidth) {
     for (const auto& c : cases) {
         int value = 0;
         EXPECT_EQ(EvaluatePosition(c.text, 520, &value), c.ok) << WideToUtf8(c.text);
-        if (c.ok) EXPECT_EQ(value, c.value) << WideToUtf8(c.text);
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << WideToUtf8(c.text);
+        }
     }
     EXPECT_EQ(HandlerCode(L"javascript-Quit();"), L"Quit();");
     EXPECT_EQ(HandlerCode(L"javascript;"), L"");
