@@ -2,6 +2,7 @@
 #include "DownloadListWindow.h"
 #include "KorvessaDlg.h"
 #include "MainNavigation.h"
+#include "MyPhonePanel.h"
 
 // The one place where the download lists, the phone manager and the my-phone
 // view join the main window: the page host takes the other areas' windows
@@ -25,4 +26,7 @@ void PlugInPages(CkorvessaDlg& main) {
     // are not shown, so selectPhonePage stays empty.
     g_storeWindowCalls.hidePageHosts = [&main] { main.HidePageHosts(); };
     g_storeWindowCalls.mainWindow = main.m_hWnd;
+
+    // The my-phone panel and its links.
+    PlugInMyPhonePanel(main);
 }

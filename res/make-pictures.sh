@@ -195,4 +195,5 @@ convert -size 256x256 xc:none -fill "$accent" -draw 'roundrectangle 8,8 247,247 
 convert "$t/icon.png" -define icon:auto-resize=256,48,32,16 main/korvessa.ico
 rm -rf "$t"
 font=$font accent=$accent bash make-store-pictures.sh
+font=$font accent=$accent bash make-phone-pictures.sh
 echo "pictures written under $(pwd)"
