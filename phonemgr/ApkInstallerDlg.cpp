@@ -34,8 +34,6 @@ void SetStrip(CPngButton& button, UINT resource) {
 
 } // namespace
 
-bool ApkInstallerOpen() { return g_installerOpen != 0; }
-
 apkInstaller::apkInstaller(const std::wstring& apkPath, CWnd* parent, CAdbTool* adb, bool insideRunningProgram)
     : CDialogEx(IDD_APK_INSTALLER, parent), m_apkPath(apkPath), m_adb(adb),
       m_insideRunningProgram(insideRunningProgram) {

@@ -64,6 +64,3 @@ private:
     std::unique_ptr<Gdiplus::Bitmap> m_background, m_icon;
     std::thread m_installThread;
 };
-
-// True while an APK installer dialog is open in any running instance.
-bool ApkInstallerOpen();
