@@ -7,6 +7,7 @@
 #include "MobileServices.h"
 #include "PhoneLinkState.h"
 #include "ProgramSetup.h"
+#include "MyPhonePanel.h"
 
 // The one place where the download lists, the phone manager and the my-phone
 // view join the main window: the page host takes the other areas' windows
@@ -44,4 +45,7 @@ void PlugInPages(CkorvessaDlg& main) {
     // are not shown, so selectPhonePage stays empty.
     g_storeWindowCalls.hidePageHosts = [&main] { main.HidePageHosts(); };
     g_storeWindowCalls.mainWindow = main.m_hWnd;
+
+    // The my-phone panel and its links.
+    PlugInMyPhonePanel(main);
 }

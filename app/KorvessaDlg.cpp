@@ -9,6 +9,7 @@
 #include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MainServices.h"
+#include "MyPhonePanel.h"
 #include "PageAddresses.h"
 #include "PhoneLinkState.h"
 #include "Pictures.h"
@@ -93,8 +94,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     if (ConfigRead(L"allwayslink", L"") == L"1") CheckApkAssociation();
 
     if (m_startMode == StartMode::Apk) {
-        // The APK installer dialog runs here once it exists; until then an
-        // .apk start shows the main window.
+        RunStartApkInstaller(*this, g_startItem);   // its close button ends the program
     } else {
         g_installerOpen = 0;
     }
@@ -216,7 +216,11 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     } else if (g_installerOpen != 0) {
         // An installer dialog is open already.
     } else {
-        // An .apk path: the APK installer dialog opens here once it exists.
+        // An .apk path: the dialog opens once the sender has its answer, so
+        // the later start ends at once; later forwards see it open.
+        ::InterlockedExchange(&g_installerOpen, 1);
+        m_forwardedApk = *text;
+        ::PostMessageW(m_hWnd, WM_OPEN_APK_INSTALLER, 0, 0);
     }
     return TRUE;
 }
@@ -334,6 +338,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
             return reinterpret_cast<LRESULT>(brush);
         break;
+    case WM_OPEN_APK_INSTALLER:
+        RunForwardedApkInstaller(*this, m_forwardedApk);
+        return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_COMMAND:

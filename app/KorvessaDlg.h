@@ -101,6 +101,7 @@ private:
     HBRUSH m_userNameBrush = nullptr;
     HBRUSH m_avatarBrush = nullptr;
     int m_navIndex = 0;
+    std::wstring m_forwardedApk;   // the .apk path a later start forwarded
 };
 
 extern CkorvessaDlg* g_mainDlg;

@@ -16,6 +16,9 @@ constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;           // the tray icon's mous
 // change the page has finished (the clicked button lights itself).
 constexpr UINT WM_RESTORE_NAV_LIGHT = WM_APP + 2;
 
+// Opens the APK installer for the .apk path a later start forwarded.
+constexpr UINT WM_OPEN_APK_INSTALLER = WM_APP + 3;
+
 // Refreshes the phone panel while a phone is linked.
 constexpr UINT_PTR PHONE_PANEL_TIMER = 88;
 constexpr UINT kPhonePanelPeriodMs = 500;

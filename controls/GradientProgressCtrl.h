@@ -17,6 +17,7 @@ public:
     // Keeps a copy of the track picture; without one nothing is drawn.
     void SetFillImage(Gdiplus::Bitmap* bitmap);
     void SetFillColor(COLORREF color) { m_fillColor = color; }
+    COLORREF FillColor() const { return m_fillColor; }
     void SetTextColor(COLORREF color) { m_textColor = color; }
     void SetShowPercent(bool show) { m_showPercent = show; }
     void SetShowText(bool show) { m_showText = show; }

@@ -55,6 +55,19 @@ std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size) {
     return result;
 }
 
+bool SavePng(Gdiplus::Image* image, const std::wstring& path) {
+    if (!image || !GdiPlus::Start()) return false;
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+    std::unique_ptr<BYTE[]> buffer(new BYTE[size]);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.get());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i)
+        if (lstrcmpW(codecs[i].MimeType, L"image/png") == 0)
+            return image->Save(path.c_str(), &codecs[i].Clsid, nullptr) == Gdiplus::Ok;
+    return false;
+}
+
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image) {
     if (!image) return nullptr;
     // GDI+ objects allocate through GDI+, which gives null instead of throwing.

@@ -19,6 +19,8 @@ std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance,
 // A bitmap decoded from a picture file's bytes (PNG, BMP, JPEG, GIF); null
 // when they are no picture. It does not refer to the bytes afterwards.
 std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size);
+// Writes the image to path as PNG; false when it cannot.
+bool SavePng(Gdiplus::Image* image, const std::wstring& path);
 // A drawing surface on the image; null when it cannot be made.
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image);
 // The round user picture: the avatar at 50 x 50 under the mask, written to

@@ -196,4 +196,5 @@ convert "$t/icon.png" -define icon:auto-resize=256,48,32,16 main/korvessa.ico
 rm -rf "$t"
 font=$font accent=$accent bash make-store-pictures.sh
 font=$font accent=$accent bash make-phonemgr-pictures.sh
+font=$font accent=$accent bash make-phone-pictures.sh
 echo "pictures written under $(pwd)"

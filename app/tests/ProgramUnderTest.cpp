@@ -54,6 +54,11 @@ bool ProgramUnderTest::Start(const std::wstring& argument) {
         60000);
 }
 
+bool ProgramUnderTest::StartWithoutWaiting(const std::wstring& argument) {
+    process_ = Launch(exe_, argument, &processId_);
+    return process_ != nullptr;
+}
+
 bool ProgramUnderTest::StartSecond(const std::wstring& argument) {
     HANDLE second = Launch(exe_, argument, nullptr);
     if (!second) return false;

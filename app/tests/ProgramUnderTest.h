@@ -22,6 +22,9 @@ public:
     // Starts the program with the argument (quoted; none when empty) and
     // waits until its main window is up with its first page shown.
     bool Start(const std::wstring& argument = L"");
+    // Starts the program with the argument without waiting for its main
+    // window (a start that opens another window first).
+    bool StartWithoutWaiting(const std::wstring& argument);
     // Starts another instance with the argument and waits until it has ended.
     bool StartSecond(const std::wstring& argument);
     HWND Main() const { return main_; }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <thread>
 #include <vector>
-#include <minizip/zip.h>
 #include "AdbTool.h"
 #include "FakeTools.h"
 #include "FileUtil.h"
@@ -37,18 +36,6 @@ protected:
     CAdbTool tool;
 };
 
-// A zip with the given entries, written with minizip.
-void MakeZip(const std::wstring& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    zipFile zip = zipOpen64(WideToAnsi(path).c_str(), APPEND_STATUS_CREATE);
-    ASSERT_NE(zip, nullptr);
-    for (auto& [name, data] : entries) {
-        zip_fileinfo info = {};
-        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6), ZIP_OK);
-        zipWriteInFileInZip(zip, data.data(), unsigned(data.size()));
-        zipCloseFileInZip(zip);
-    }
-    zipClose(zip, nullptr);
-}
 
 } // namespace
 

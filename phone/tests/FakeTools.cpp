@@ -1,4 +1,5 @@
 #include "FakeTools.h"
+#include <minizip/zip.h>
 #include "FileUtil.h"
 #include "TextConvert.h"
 
@@ -86,3 +87,15 @@ std::vector<std::wstring> FakeTools::Log() {
 }
 
 std::vector<std::string> FakeTools::Events() { return Lines(ReadFileBytes(dir + L"adb\\fake-events.txt")); }
+
+void MakeZip(const std::wstring& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile zip = zipOpen64(WideToAnsi(path).c_str(), APPEND_STATUS_CREATE);
+    if (!zip) return;
+    for (const auto& [name, data] : entries) {
+        zip_fileinfo info = {};
+        if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6) != ZIP_OK) continue;
+        zipWriteInFileInZip(zip, data.data(), unsigned(data.size()));
+        zipCloseFileInZip(zip);
+    }
+    zipClose(zip, nullptr);
+}

@@ -26,3 +26,5 @@ public:
 
 std::string ReadFileBytes(const std::wstring& path);
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// A zip (an .apk to aapt and the icon reader) with the given entries: name, bytes.
+void MakeZip(const std::wstring& path, const std::vector<std::pair<std::string, std::string>>& entries);

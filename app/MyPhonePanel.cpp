@@ -1,0 +1,67 @@
+#include "MyPhonePanel.h"
+#include "AdbTool.h"
+#include "ApkInstallerDlg.h"
+#include "KorvessaDlg.h"
+#include "MainMessages.h"
+#include "MyPhoneDlg.h"
+#include "PictureHelpers.h"
+#include "ProgramSetup.h"
+#include "MyPhoneResource.h"
+#include "resource.h"
+
+namespace {
+
+// A navigation item's command, as a click on it gives.
+void Navigate(HWND main, int id) { ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+void ShowAppPage(HWND main, const std::function<void()>& showInPhoneManager, int navId) {
+    if (showInPhoneManager) showInPhoneManager();
+    Navigate(main, navId);
+}
+
+} // namespace
+
+void PlugInMyPhonePanel(CkorvessaDlg& main) {
+    HWND window = main.m_hWnd;
+    MyPhoneActions actions;
+    actions.showConnectionGuide = [&main] { main.ShowConnectionGuide(); };
+    actions.clearNavHighlight = [&main](int index) { main.ClearNavHighlight(index); };
+    actions.showInstalledApps = [window] {
+        ShowAppPage(window, g_phoneManagerEntry.showInstalledApps, IDC_NAV_APP_MANAGEMENT);
+    };
+    actions.showUpdatableApps = [window] {
+        ShowAppPage(window, g_phoneManagerEntry.showUpdatableApps, IDC_NAV_UPDATABLE_APPS);
+    };
+    actions.showOnlineGames = [window] { Navigate(window, IDC_NAV_ONLINE_GAMES); };
+    actions.showSinglePlayerGames = [window] { Navigate(window, IDC_NAV_SINGLE_PLAYER); };
+    actions.showGiftPacks = [window] { Navigate(window, IDC_NAV_GIFT_PACKS); };
+    actions.phoneFactsChanged = [window] { ::SendMessageW(window, WM_REFRESH_PHONE_PANEL, 0, 0); };
+
+    // Lives as long as the program: the main window's end ends the process.
+    auto* panel = new CMyPhoneDlg(g_adbTool, std::move(actions));
+    if (!panel->Create(IDD_MY_PHONE, &main.MyPhoneView())) {
+        delete panel;
+        return;
+    }
+    main.MyPhoneView().SetPage(kPageMyPhone, panel->m_hWnd);
+    g_myPhoneDlg = panel;
+    panel->RefreshStorage();
+    panel->ShowCaptureFile();
+}
+
+void RunStartApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
+    if (g_adbTool) {
+        g_adbTool->StartServer();
+        g_adbTool->GetDeviceState();   // sets the tool's connected flag
+    }
+    apkInstaller installer(apkPath, &main, g_adbTool, false);
+    installer.DoModal();
+}
+
+void RunForwardedApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
+    if (g_adbTool) g_adbTool->GetDeviceState();
+    ::ShowWindow(main.m_hWnd, SW_SHOWNORMAL);
+    ::SetForegroundWindow(main.m_hWnd);
+    apkInstaller installer(apkPath, &main, g_adbTool, true);
+    installer.DoModal();
+}

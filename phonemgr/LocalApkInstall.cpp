@@ -1,0 +1,91 @@
+#include "LocalApkInstall.h"
+#include <commdlg.h>
+#include <cstdio>
+#include "AdbTool.h"
+#include "DownloadCUG.h"
+#include "DownloadRecords.h"
+#include "DownloadTasks.h"
+#include "FileUtil.h"
+#include "InstallGate.h"
+#include "PictureHelpers.h"
+#include "ProgramSetup.h"
+#include "SafeFileName.h"
+#include "TextConvert.h"
+
+namespace {
+
+const wchar_t kAlreadyListedText[] = L"安装列表中已存在此应用，请勿重复安装。";
+const wchar_t kInstallRunningText[] = L"当前有应用正在安装，请等待应用安装完成后再安装应用！";
+const wchar_t kUnreadableText[] = L"无法读取此安装包。";
+const wchar_t kNotRecordedText[] = L"无法添加到安装列表。";
+const int kIconSide = 40;
+
+// The package's icon, resampled to 40 by 40, as PNG at target. A working
+// copy "iconTemp.png" beside it is replaced even when read-only.
+bool MakeIcon(const std::wstring& apkPath, const std::wstring& iconEntry, const std::wstring& target) {
+    std::wstring folder = target.substr(0, target.find_last_of(L'\\') + 1);
+    std::wstring temp = folder + L"iconTemp.png";
+    ::SetFileAttributesW(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(temp.c_str());
+    if (iconEntry.empty() || !ExtractZipEntry(apkPath, iconEntry, temp)) return false;
+    bool saved = false;
+    if (auto icon = LoadPicture(temp)) {
+        Gdiplus::Bitmap small(kIconSide, kIconSide, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(&small);
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        saved = g.DrawImage(icon.get(), 0, 0, kIconSide, kIconSide) == Gdiplus::Ok && SavePng(&small, target);
+    }
+    return saved;
+}
+
+// The download list adds "png" again when it loads the icon.
+std::wstring IconValue(std::wstring path) {
+    std::wstring doubled;
+    for (wchar_t c : path) doubled += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
+    return doubled.size() >= 3 ? doubled.substr(0, doubled.size() - 3) : doubled;
+}
+
+} // namespace
+
+std::wstring LocalApkIconPath(const std::wstring& programDir, const std::wstring& label) {
+    std::wstring name = SafeFileName(label + L".png");
+    return name.empty() ? L"" : programDir + L"tools\\icon\\" + name;
+}
+
+std::wstring HandOverLocalApk(const std::wstring& apkPath, CAdbTool& adb, const std::wstring& programDir) {
+    std::optional<ApkFacts> read = adb.ReadBadging(apkPath);
+    if (!read || read->dumpFailed || read->packageName.empty()) return kUnreadableText;
+    const ApkFacts& facts = *read;
+    if (DlCountByPackage(facts.packageName) != 0) return kAlreadyListedText;
+    if (g_installRunning.load() != 0) return kInstallRunningText;
+
+    std::wstring icon = LocalApkIconPath(programDir, facts.label.empty() ? facts.packageName : facts.label);
+    if (!icon.empty()) {
+        ::CreateDirectoryW((programDir + L"tools").c_str(), nullptr);
+        ::CreateDirectoryW((programDir + L"tools\\icon").c_str(), nullptr);
+        MakeIcon(apkPath, facts.iconEntry, icon);   // without an icon the list shows its default one
+    }
+    uint16_t taskId = NewTaskId();
+    if (taskId == 0) return kNotRecordedText;   // every task number is taken
+    char size[32];
+    std::snprintf(size, sizeof(size), "%lld", static_cast<long long>(GetFileLength(apkPath)));
+    std::wstring fileName = apkPath.substr(apkPath.find_last_of(L'\\') + 1);
+    bool added = DownloadCUG::AddLocalApk(WideToUtf8(IconValue(icon)), WideToUtf8(fileName), WideToUtf8(facts.label),
+                                          WideToUtf8(facts.versionName), "", WideToUtf8(facts.packageName),
+                                          std::to_string(taskId), WideToUtf8(apkPath), size);
+    return added ? L"" : kNotRecordedText;
+}
+
+void InstallLocalApkFromManager(HWND owner) {
+    wchar_t path[MAX_PATH] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"文件类型(*.apk)\0*.*\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER;
+    if (!::GetOpenFileNameW(&dialog) || !FileExists(path) || !g_adbTool) return;
+    std::wstring refusal = HandOverLocalApk(path, *g_adbTool, GetModuleDir());
+    if (!refusal.empty()) ::MessageBoxW(owner, refusal.c_str(), L"", MB_OK);
+}

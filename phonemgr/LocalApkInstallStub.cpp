@@ -1,4 +1,0 @@
-#include "LocalApkInstall.h"
-
-// Stands in until the local package installer joins the library.
-void InstallLocalApkFromManager(HWND) {}

@@ -1,0 +1,342 @@
+#include "MyPhoneDlg.h"
+#include <commdlg.h>
+#include "AdbTool.h"
+#include "MyPhoneResource.h"
+#include "PhoneLinkState.h"
+#include "PhoneLock.h"
+#include "PhoneTexts.h"
+#include "PictureHelpers.h"
+
+namespace {
+
+const wchar_t kPictureDir[] = L"res\\myphone\\";
+const COLORREF kPhoneGaugeStart = RGB(245, 123, 32);
+const COLORREF kGreen = RGB(122, 198, 86);
+const wchar_t kWifiCaptureText[] = L"WIFI连接时暂不支持屏幕刷新。";
+const wchar_t kNoCaptureText[] = L"没连接手机或图像还没准备好，请确认连接好手机后再截图。";
+// How long the panel waits for the phone facts while a request holds them.
+const DWORD kFactsLockWaitMs = 200;
+const int kStorageTextWidth = 270;
+
+struct ButtonPlace {
+    int id;
+    const wchar_t* picture;
+    int x, y, width, height;
+};
+const ButtonPlace kButtons[] = {
+    {IDC_MP_SAVE_CAPTURE, L"jietu.png", 42, 465, 60, 30},
+    {IDC_MP_RECAPTURE, L"shuaxin.png", 153, 465, 60, 30},
+    {IDC_MP_APP_MANAGEMENT, L"yingyongguanli.png", 365, 230, 174, 75},
+    {IDC_MP_UPDATABLE_APPS, L"kegengxinyingyong.png", 562, 230, 174, 75},
+    {IDC_MP_ONLINE_GAMES, L"zhaowangyou.png", 415, 337, 174, 75},
+    {IDC_MP_SINGLE_PLAYER, L"zhaodanji.png", 525, 337, 174, 75},
+    {IDC_MP_GIFT_PACKS, L"zhaolibao.png", 635, 337, 174, 75},
+    {IDC_MP_SOFTWARE, L"zhaoruanjian.png", 715, 385, 174, 75},
+    {IDC_MP_THEMES, L"zhaozhuti.png", 820, 385, 174, 75},
+};
+
+struct FactPlace {
+    int id, x, y, width;
+    std::wstring PhoneDeviceInfo::*fact;
+};
+const FactPlace kFacts[] = {
+    {IDC_MP_MODEL, 395, 89, 150, &PhoneDeviceInfo::model},
+    {IDC_MP_SYSTEM, 395, 137, 150, &PhoneDeviceInfo::system_version},
+    {IDC_MP_ROOT, 395, 183, 80, &PhoneDeviceInfo::root},
+    {IDC_MP_CPU, 634, 89, 190, &PhoneDeviceInfo::cpu},
+    {IDC_MP_MEMORY, 634, 137, 190, &PhoneDeviceInfo::ram},
+    {IDC_MP_BATTERY, 634, 183, 190, &PhoneDeviceInfo::battery},
+};
+
+HFONT MakeFont(const wchar_t* face, int height, int weight) {
+    LOGFONTW font{};
+    font.lfHeight = height;
+    font.lfWeight = weight;
+    font.lfCharSet = GB2312_CHARSET;
+    lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
+    return ::CreateFontIndirectW(&font);
+}
+
+std::unique_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return LoadPicture(std::wstring(kPictureDir) + name); }
+
+// A copy of the picture that does not depend on its file or stream.
+std::unique_ptr<Gdiplus::Bitmap> CopyOf(Gdiplus::Bitmap& image) {
+    auto copy = std::make_unique<Gdiplus::Bitmap>(image.GetWidth(), image.GetHeight(), image.GetPixelFormat());
+    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
+    Gdiplus::Graphics g(copy.get());
+    g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    if (g.DrawImage(&image, 0, 0, image.GetWidth(), image.GetHeight()) != Gdiplus::Ok) return nullptr;
+    return copy;
+}
+
+} // namespace
+
+PhoneManagerEntry g_phoneManagerEntry;
+CMyPhoneDlg* g_myPhoneDlg = nullptr;
+
+CMyPhoneDlg::CMyPhoneDlg(CAdbTool* adb, MyPhoneActions actions)
+    : CDialogEx(IDD_MY_PHONE), m_adb(adb), m_actions(std::move(actions)) {
+    m_boldFont = MakeFont(L"MS Song", 14, 600);
+    m_plainFont = MakeFont(L"MS Song", 14, 200);
+    m_factFont = MakeFont(L"微软雅黑", 18, 200);
+    m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
+}
+
+CMyPhoneDlg::~CMyPhoneDlg() {
+    JoinCapture();
+    for (HGDIOBJ o : {HGDIOBJ(m_boldFont), HGDIOBJ(m_plainFont), HGDIOBJ(m_factFont), HGDIOBJ(m_whiteBrush)})
+        if (o) ::DeleteObject(o);
+}
+
+void CMyPhoneDlg::JoinCapture() {
+    if (m_captureThread.joinable()) m_captureThread.join();
+}
+
+BOOL CMyPhoneDlg::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(162)))
+        SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+    m_defaultScreen = Picture(L"wz_default_phone.jpg");
+    m_infoPanel = Picture(L"shoujixinxi_new.png");
+    m_background = Picture(L"wz_phone_bg.png");
+    m_frame = Picture(L"wz_phone.png");
+    ComposeBackground(m_defaultScreen.get(), 63);   // until the first capture
+    PlaceButtons();
+    PlaceGauges();
+    for (int id : {IDC_MP_TITLE, IDC_MP_NOTE, IDC_MP_NOTE2, IDC_MP_SMALL_NOTE}) ::ShowWindow(GetDlgItem(id), SW_HIDE);
+    PlaceFacts();
+    return TRUE;
+}
+
+void CMyPhoneDlg::PlaceButtons() {
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        const ButtonPlace& place = kButtons[i];
+        PngPhoneButton& button = m_buttons[i];
+        button.SubclassDlgItem(place.id, this);
+        button.MoveWindow(place.x, place.y, place.width, place.height);
+        if (auto strip = Picture(place.picture)) button.SetImage(strip.get());
+    }
+    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_BUTTON), 130, 530, 60, 30, FALSE);
+    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_SPLIT), 190, 530, 60, 30, FALSE);
+}
+
+void CMyPhoneDlg::PlaceGauges() {
+    auto track = Picture(L"jindutiaobg_new.png");
+    struct { CGradientProgressCtrl* gauge; int id, x, start, textId; } gauges[] = {
+        {&m_phoneGauge, IDC_MP_PHONE_GAUGE, 300, 100, IDC_MP_PHONE_TEXT},
+        {&m_cardGauge, IDC_MP_CARD_GAUGE, 574, 220, IDC_MP_CARD_TEXT},
+    };
+    for (auto& g : gauges) {
+        g.gauge->SubclassDlgItem(g.id, this);
+        g.gauge->SetFillImage(track.get());
+        g.gauge->SetRange(0, kGaugeUpper);
+        g.gauge->MoveWindow(g.x, 480, kGaugeUpper, 10);
+        g.gauge->SetPos(g.start);
+        // Wider than the bar: the line's wide spacing must leave room for the free space.
+        ::MoveWindow(GetDlgItem(g.textId), g.x, 495, kStorageTextWidth, 15, TRUE);
+    }
+    m_phoneGauge.SetFillColor(kPhoneGaugeStart);
+}
+
+void CMyPhoneDlg::PlaceFacts() {
+    for (size_t i = 0; i < std::size(kFacts); ++i) {
+        m_facts[i].SubclassDlgItem(kFacts[i].id, this);
+        m_facts[i].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_factFont), TRUE);
+        m_facts[i].MoveWindow(kFacts[i].x, kFacts[i].y, kFacts[i].width, 23);
+    }
+}
+
+int CMyPhoneDlg::RefreshStorage() {
+    if (ConnectionState.load() == kNoPhone) {
+        ::SetDlgItemTextW(m_hWnd, IDC_MP_PHONE_TEXT, NoStorageText(StorageKind::Phone).c_str());
+        ::SetDlgItemTextW(m_hWnd, IDC_MP_CARD_TEXT, NoStorageText(StorageKind::Card).c_str());
+        m_phoneGauge.SetPos(0);
+        m_cardGauge.SetPos(0);
+        return 0;
+    }
+    {
+        // Copied under the phone lock, shown after it is let go; a request
+        // that holds the lock longer leaves the last copy on show.
+        PhoneLockTryGuard facts(PhoneLock, kFactsLockWaitMs);
+        if (facts.Held()) m_device = g_phoneDevice;
+    }
+    struct { CGradientProgressCtrl& gauge; StorageKind kind; float total, used; int textId; } gauges[] = {
+        {m_phoneGauge, StorageKind::Phone, m_device.romAll, m_device.romUse, IDC_MP_PHONE_TEXT},
+        {m_cardGauge, StorageKind::Card, m_device.sdAll, m_device.sdUse, IDC_MP_CARD_TEXT},
+    };
+    for (auto& g : gauges) {
+        if (g.total - g.used > GreenThresholdMb(g.kind)) g.gauge.SetFillColor(kGreen);
+        ::SetDlgItemTextW(m_hWnd, g.textId, StorageText(g.kind, g.total, g.used).c_str());
+        g.gauge.SetPos(GaugePosition(g.total, g.used, kGaugeUpper));
+        g.gauge.Invalidate(false);
+    }
+    for (const FactPlace& fact : kFacts) ::SetDlgItemTextW(m_hWnd, fact.id, (m_device.*fact.fact).c_str());
+    if (m_actions.phoneFactsChanged) m_actions.phoneFactsChanged();
+    return 0;
+}
+
+void CMyPhoneDlg::ClearInfo() {
+    for (const FactPlace& fact : kFacts) ::SetDlgItemTextW(m_hWnd, fact.id, L"");
+}
+
+void CMyPhoneDlg::ComposeBackground(Gdiplus::Bitmap* screen, int screenTop) {
+    if (!m_background) return;
+    m_composed = CopyOf(*m_background);
+    if (!m_composed) return;
+    Gdiplus::Graphics g(m_composed.get());
+    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+    if (m_frame) g.DrawImage(m_frame.get(), 40, 30, 220, 408);
+    if (screen) g.DrawImage(screen, 50, screenTop, 199, 328);
+}
+
+void CMyPhoneDlg::SetScreenImage(Gdiplus::Bitmap* image) {
+    if (ConnectionState.load() == kNoPhone) {
+        ComposeBackground(m_defaultScreen.get(), 63);
+        m_screenCopy.reset();
+    } else {
+        if (!image || image->GetLastStatus() != Gdiplus::Ok) return;
+        auto copy = CopyOf(*image);
+        if (!copy) return;
+        m_screenCopy = std::move(copy);
+        ComposeBackground(m_screenCopy.get(), 62);
+    }
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+void CMyPhoneDlg::ShowCaptureFile() {
+    auto capture = LoadPicture(kScreenshotFile);
+    SetScreenImage(capture.get());
+}
+
+void CMyPhoneDlg::Recapture() {
+    if (ConnectionState.load() != kPhoneLinked || !m_adb) return;
+    if (LinkedOverWifi.load() != 0) {
+        ::MessageBoxW(m_hWnd, kWifiCaptureText, L"", MB_OK);
+        return;
+    }
+    if (CaptureRunning()) return;   // one capture at a time; its result is on its way
+    HWND panel = m_hWnd;
+    CAdbTool* adb = m_adb;
+    m_captureThread = std::thread([panel, adb] {
+        bool pulled = adb->Screenshot();
+        ::PostMessageW(panel, WM_MYPHONE_CAPTURED, pulled ? 1 : 0, 0);
+    });
+}
+
+void CMyPhoneDlg::OnCaptured(bool pulled) {
+    JoinCapture();
+    RefreshStorage();
+    if (pulled) ShowCaptureFile();
+}
+
+bool CMyPhoneDlg::SaveCapture(const std::wstring& path, bool tellUser) {
+    bool saved = m_screenCopy && m_screenCopy->GetLastStatus() == Gdiplus::Ok && SavePng(m_screenCopy.get(), path);
+    if (!saved && tellUser) ::MessageBoxW(m_hWnd, kNoCaptureText, L"", MB_OK);
+    return saved;
+}
+
+void CMyPhoneDlg::OnSaveCommand() {
+    if (ConnectionState.load() == kNoPhone) return;
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    wchar_t path[MAX_PATH] = {};
+    lstrcpynW(path, CaptureFileName(now).c_str(), MAX_PATH);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = m_hWnd;
+    dialog.lpstrFilter = L"图片 (*.png)\0*.png\0All Files (*.*)\0*.*\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrDefExt = L"png";
+    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    if (::GetSaveFileNameW(&dialog)) SaveCapture(path);
+}
+
+void CMyPhoneDlg::OpenAppPage(bool installed) {
+    if (m_actions.clearNavHighlight) m_actions.clearNavHighlight(installed ? 9 : 10);
+    if (ConnectionState.load() == kNoPhone) {
+        if (m_actions.showConnectionGuide) m_actions.showConnectionGuide();
+        return;
+    }
+    auto& show = installed ? m_actions.showInstalledApps : m_actions.showUpdatableApps;
+    if (show) show();
+}
+
+void CMyPhoneDlg::OnCommand(int id) {
+    auto run = [](const std::function<void()>& action) { if (action) action(); };
+    switch (id) {
+    case IDC_MP_APP_MANAGEMENT: OpenAppPage(true); break;
+    case IDC_MP_UPDATABLE_APPS: OpenAppPage(false); break;
+    case IDC_MP_SAVE_CAPTURE: OnSaveCommand(); break;
+    case IDC_MP_RECAPTURE: Recapture(); break;
+    case IDC_MP_ONLINE_GAMES: run(m_actions.showOnlineGames); break;
+    case IDC_MP_SINGLE_PLAYER: run(m_actions.showSinglePlayerGames); break;
+    case IDC_MP_GIFT_PACKS: run(m_actions.showGiftPacks); break;
+    default: break;   // the media links and the spare buttons are switched off
+    }
+}
+
+void CMyPhoneDlg::Paint(HDC dc) {
+    Gdiplus::Graphics g(dc);
+    if (m_composed) g.DrawImage(m_composed.get(), 0, 0, 990, 610);
+    if (m_infoPanel) g.DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
+}
+
+HBRUSH CMyPhoneDlg::OnCtlColor(HDC dc, HWND control) {
+    ::SetBkMode(dc, TRANSPARENT);
+    switch (::GetDlgCtrlID(control)) {
+    case IDC_MP_TITLE:
+        ::SetTextColor(dc, RGB(183, 52, 0));
+        ::SelectObject(dc, m_boldFont);
+        break;
+    case IDC_MP_NOTE:
+    case IDC_MP_NOTE2: ::SetTextColor(dc, RGB(232, 131, 62)); break;
+    case IDC_MP_PHONE_TEXT:
+    case IDC_MP_CARD_TEXT: ::SetTextColor(dc, RGB(99, 99, 99)); break;
+    case IDC_MP_SMALL_NOTE: ::SelectObject(dc, m_plainFont); break;
+    default: return nullptr;
+    }
+    return m_whiteBrush;
+}
+
+int CMyPhoneDlg::GaugePos(int id) const { return (id == IDC_MP_PHONE_GAUGE ? m_phoneGauge : m_cardGauge).GetPos(); }
+
+COLORREF CMyPhoneDlg::GaugeColor(int id) const {
+    return (id == IDC_MP_PHONE_GAUGE ? m_phoneGauge : m_cardGauge).FillColor();
+}
+
+std::wstring CMyPhoneDlg::Text(int id) const {
+    wchar_t text[256] = {};
+    ::GetDlgItemTextW(m_hWnd, id, text, 256);
+    return text;
+}
+
+LRESULT CMyPhoneDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_ERASEBKGND: return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(m_hWnd, &paint);
+        Paint(dc);
+        ::EndPaint(m_hWnd, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:   // controls with transparent parts draw over it
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(brush);
+        break;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
+        break;
+    case WM_MYPHONE_CAPTURED:
+        OnCaptured(wParam != 0);
+        return 0;
+    case WM_DESTROY:
+        JoinCapture();   // the worker posts to this window: it ends first
+        break;
+    }
+    return CDialogEx::WindowProc(msg, wParam, lParam);
+}

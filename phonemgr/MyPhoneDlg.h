@@ -1,0 +1,114 @@
+#pragma once
+// The my-phone view: the phone's current screen inside a phone frame, the
+// storage gauges of phone memory and storage card, six device facts, the
+// capture and save buttons, and quick links to the app pages and the store.
+//
+// Everything here runs on the user-interface thread. A new capture is taken
+// on a worker thread, which posts the outcome back; the worker is joined
+// before the window goes.
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include "Dialog.h"
+#include "GradientProgressCtrl.h"
+#include "MyEdit.h"
+#include "PhoneRecords.h"
+#include "PngButton.h"
+
+class CAdbTool;
+
+// What the panel asks of the windows around it; an empty slot does nothing.
+struct MyPhoneActions {
+    std::function<void()> showConnectionGuide;
+    std::function<void(int navIndex)> clearNavHighlight;
+    // The app pages of the phone manager (installed apps, updatable apps),
+    // shown in the page host in place of the panel.
+    std::function<void()> showInstalledApps;
+    std::function<void()> showUpdatableApps;
+    // Store navigation: online games, single-player games, gift packs.
+    std::function<void()> showOnlineGames;
+    std::function<void()> showSinglePlayerGames;
+    std::function<void()> showGiftPacks;
+    // The main window repaints its phone information panel.
+    std::function<void()> phoneFactsChanged;
+};
+
+// The phone manager's app pages (installed apps, updatable apps): the phone
+// manager window fills these; the panel's links run them before the page host
+// shows the page.
+struct PhoneManagerEntry {
+    std::function<void()> showInstalledApps;
+    std::function<void()> showUpdatableApps;
+};
+extern PhoneManagerEntry g_phoneManagerEntry;
+
+// Posted by the capture worker to the panel: wParam 1 when a new picture was pulled.
+constexpr UINT WM_MYPHONE_CAPTURED = WM_APP + 120;
+
+class CMyPhoneDlg : public CDialogEx {
+public:
+    static constexpr int kGaugeUpper = 228;
+
+    CMyPhoneDlg(CAdbTool* adb, MyPhoneActions actions);
+    ~CMyPhoneDlg() override;
+
+    // Gauges, their texts and the device facts from the program's phone facts.
+    int RefreshStorage();
+    // Shows a capture (a phone is linked) or the default phone picture (none);
+    // a linked phone with an unreadable picture changes nothing.
+    void SetScreenImage(Gdiplus::Bitmap* image);
+    // Loads the last capture file and shows it.
+    void ShowCaptureFile();
+    // Empties the device facts (the phone went away).
+    void ClearInfo();
+
+    // Captures the phone's screen again (linked over USB only).
+    void Recapture();
+    // Writes the last capture to path as PNG; false (and a box when asked)
+    // when there is no capture to write.
+    bool SaveCapture(const std::wstring& path, bool tellUser = true);
+    bool HasCapture() const { return m_screenCopy != nullptr; }
+    bool CaptureRunning() const { return m_captureThread.joinable(); }
+
+    // What the panel shows, for the main window and tests.
+    std::wstring StorageLine(int id) const { return Text(id); }
+    std::wstring Fact(int id) const { return Text(id); }
+    int GaugePos(int id) const;
+    COLORREF GaugeColor(int id) const;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void PlaceButtons();
+    void PlaceGauges();
+    void PlaceFacts();
+    void OnCommand(int id);
+    void OnSaveCommand();
+    void OnCaptured(bool pulled);
+    void OpenAppPage(bool installed);
+    void ComposeBackground(Gdiplus::Bitmap* screen, int screenTop);
+    void Paint(HDC dc);
+    HBRUSH OnCtlColor(HDC dc, HWND control);
+    void JoinCapture();
+    std::wstring Text(int id) const;
+
+    CAdbTool* m_adb;
+    MyPhoneActions m_actions;
+    PngPhoneButton m_buttons[9];
+    CGradientProgressCtrl m_phoneGauge, m_cardGauge;
+    CMyEdit m_facts[6];
+    PhoneDeviceInfo m_device;   // copied at each refresh
+    std::unique_ptr<Gdiplus::Bitmap> m_background, m_composed, m_frame, m_infoPanel, m_defaultScreen;
+    std::unique_ptr<Gdiplus::Bitmap> m_screenCopy;
+    HFONT m_boldFont = nullptr, m_plainFont = nullptr, m_factFont = nullptr;
+    HBRUSH m_whiteBrush = nullptr;
+    std::thread m_captureThread;
+};
+
+// The program's my-phone panel; null before the main window made it.
+extern CMyPhoneDlg* g_myPhoneDlg;

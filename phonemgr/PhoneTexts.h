@@ -1,0 +1,36 @@
+#pragma once
+// The texts and figures of the phone windows, apart from the windows so
+// that their rules can be tested alone.
+#include <windows.h>
+#include <string>
+#include <vector>
+
+// Storage line of a gauge: sizes in MB; the G forms divide by 1000. A total
+// above 1000 MB selects G for the total, then a free space above 1000 MB
+// selects G for the free space too.
+enum class StorageKind { Phone, Card };
+std::wstring StorageText(StorageKind kind, double totalMb, double usedMb);
+// The text shown when no phone is linked.
+std::wstring NoStorageText(StorageKind kind);
+// Filled part of a gauge of `upper` pixels: used / total of it, truncated;
+// 0 without a total, never beyond the gauge.
+int GaugePosition(double totalMb, double usedMb, int upper);
+// A gauge turns green when more than this much is free (MB).
+double GreenThresholdMb(StorageKind kind);
+
+// The file name a saved screen capture is offered under.
+std::wstring CaptureFileName(const SYSTEMTIME& time);
+
+// Number of text messages an input of n characters takes: 70 characters fit
+// in one message, so 70 is one message and 71 two; no input is none.
+int SmsMessageCount(size_t characters);
+// "你已经输入了%d个字符，%d条短信".
+std::wstring SmsCounterText(size_t characters);
+
+// Mark-up of one message bubble for the multi-font cell: a header (the
+// contact's name, or "我" for the phone's owner, and the time) above the
+// wrapped message text. whoSaid: 1 the other party, 0 the owner.
+std::wstring SmsBubbleMarkup(const std::wstring& contactName, const std::wstring& time, int whoSaid,
+                             const std::wstring& wrappedText);
+// Mark-up of a contact row: the name in bold, below it the numbers.
+std::wstring ContactMarkup(const std::wstring& name, const std::vector<std::wstring>& numbers);

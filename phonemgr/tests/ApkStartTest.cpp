@@ -1,0 +1,84 @@
+// The real program with an .apk: started for it (the installer alone, its
+// close ends the program) and forwarded by a later start (the installer over
+// the main window). The open installer is seen by every instance.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "FileUtil.h"
+#include "MyPhoneResource.h"
+#include "ProgramUnderTest.h"
+#include "UiProbe.h"
+
+namespace {
+
+struct ApkStart : ::testing::Test {
+    ProgramUnderTest program{L"apkstart"};
+    std::wstring apk;
+
+    void SetUp() override {
+        FakeTools& tools = program.Tools();
+        ::CreateDirectoryW((program.Dir() + L"games").c_str(), nullptr);
+        apk = program.Dir() + L"games\\space game.apk";
+        std::string icon = ReadFileBytes(GetModuleDir() + L"..\\korvessa\\res\\contacts\\datouxiang.png");
+        MakeZip(apk, {{"AndroidManifest.xml", "x"}, {"res/icon.png", icon}});
+        tools.File(L"badging.txt", "package: name='com.example.space' versionCode='3' versionName='1.0.3'\n"
+                                   "application: label='Space Run' icon='res/icon.png'\n");
+        tools.File(L"devices.txt", "List of devices attached\r\n0123456789\tdevice\r\n\r\n");
+        tools.File(L"ok.txt", "Success\r\n");
+        tools.Script("when d badging\noutput badging.txt\nwhen devices\noutput devices.txt\n"
+                     "when install -r\noutput ok.txt\ndelay 300\n");
+    }
+    // The installer dialog of the program; null when none shows.
+    HWND Installer(DWORD timeoutMs = 60000) {
+        HWND found = nullptr;
+        uiprobe::WaitUntil([&] {
+            for (HWND w : uiprobe::TopWindows(program.ProcessId(), L"#32770"))
+                if (::GetDlgItem(w, IDC_APK_STATUS) && ::GetDlgItem(w, IDC_APK_LABEL)) found = w;
+            return found != nullptr;
+        }, timeoutMs);
+        return found;
+    }
+    static std::wstring Text(HWND dialog, int id) {
+        wchar_t text[128] = {};
+        ::GetDlgItemTextW(dialog, id, text, 128);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST_F(ApkStart, StartedForAnApkInstallsItAndCloseEndsTheProgram) {
+    ASSERT_TRUE(program.StartWithoutWaiting(apk));
+    HWND dialog = Installer();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(Text(dialog, IDC_APK_LABEL), L"Space Run");
+    EXPECT_EQ(Text(dialog, IDC_APK_VERSION), L"版本号：1.0.3");
+    EXPECT_EQ(Text(dialog, IDC_APK_SIZE).rfind(L"大小：", 0), 0u);
+    EXPECT_FALSE(uiprobe::Describe(dialog).text.empty());
+
+    // Another start sees the open installer and ends without forwarding.
+    ASSERT_TRUE(program.StartSecond(program.Dir() + L"games\\other.apk"));
+    EXPECT_EQ(uiprobe::TopWindows(program.ProcessId(), L"#32770").size(), 1u);
+
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_APK_INSTALL)));
+    ASSERT_TRUE(uiprobe::WaitUntil([&] { return Text(dialog, IDC_APK_STATUS) == L"安装成功！"; }, 60000))
+        << Text(dialog, IDC_APK_STATUS);
+    bool installed = false;
+    for (const std::wstring& line : program.Tools().Log())
+        installed |= line.find(L" install -r \"" + apk + L"\"") != std::wstring::npos;
+    EXPECT_TRUE(installed);
+
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_APK_CLOSE)));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_F(ApkStart, ForwardedApkOpensTheInstallerOverTheMainWindow) {
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.StartSecond(apk));   // the later start does not wait for the dialog
+    HWND dialog = Installer();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(Text(dialog, IDC_APK_LABEL), L"Space Run");
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_APK_CLOSE)));
+    ASSERT_TRUE(uiprobe::WaitUntil([&] { return !::IsWindow(dialog); }, 20000));
+    EXPECT_TRUE(program.Running());
+    EXPECT_TRUE(::IsWindowVisible(program.Main()));
+}

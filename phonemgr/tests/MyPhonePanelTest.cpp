@@ -1,0 +1,152 @@
+// The my-phone panel: facts and gauges from the phone's reply, a new
+// capture pulled by adb on a worker and saved as PNG, the links.
+#include "PhoneWindowFixture.h"
+#include "FileUtil.h"
+#include "MyPhoneDlg.h"
+#include "MyPhoneResource.h"
+#include "PhoneAgent.h"
+#include "PhoneLinkState.h"
+#include "PictureHelpers.h"
+#include "TextConvert.h"
+#include "UiProbe.h"
+
+namespace {
+
+struct MyPhonePanel : PhoneWindowFixture {
+    CWnd host;
+    std::unique_ptr<CMyPhoneDlg> panel;
+    std::vector<std::string> links;
+
+    void SetUp() override {
+        PhoneWindowFixture::SetUp();
+        ASSERT_TRUE(host.CreateEx(0, nullptr, L"my phone", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                                  RECT{0, 0, 862, 602}, nullptr, 0));
+        MyPhoneActions actions;
+        auto record = [this](const char* name) { return [this, name] { links.push_back(name); }; };
+        actions.showConnectionGuide = record("guide");
+        actions.showInstalledApps = record("installed");
+        actions.showUpdatableApps = record("updatable");
+        actions.showOnlineGames = record("online");
+        actions.showGiftPacks = record("gifts");
+        actions.phoneFactsChanged = record("facts");
+        panel = std::make_unique<CMyPhoneDlg>(adb.get(), std::move(actions));
+        ASSERT_TRUE(panel->Create(IDD_MY_PHONE, &host));
+        panel->MoveWindow(0, 0, 862, 602);
+        panel->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        if (panel) panel->DestroyWindow();
+        panel.reset();
+        host.DestroyWindow();
+        PhoneWindowFixture::TearDown();
+    }
+    void Facts(const std::string& json) {
+        StartPhone();
+        phone.Script("SMS_MOB_MOBINFO", FakePhone::Frame(json));
+        ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
+    }
+};
+
+} // namespace
+
+TEST_F(MyPhonePanel, FactsAndGaugesFromThePhone) {
+    // 16000 MB phone with 500 MB free; 32 GiB card (beyond 2 GiB in bytes) with 30 GiB free.
+    Facts(R"({"romUse":16252928000,"romAll":16777216000,"sdUse":2147483648,"sdAll":34359738368,)"
+          R"("model":")" + WideToAnsi(L"小米 4") + R"(","cpu":"Snapdragon 801","system_version":"4.4.4",)"
+          R"("ram":"3G","root":"yes","battery":"80%"})");
+    panel->RefreshStorage();
+    EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"   手机：16.00G                      剩余：500.00M");
+    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"   存储卡：32.77G             剩余：30.72G");
+    EXPECT_EQ(panel->GaugePos(IDC_MP_PHONE_GAUGE), 220);
+    EXPECT_EQ(panel->GaugePos(IDC_MP_CARD_GAUGE), 14);
+    EXPECT_EQ(panel->GaugeColor(IDC_MP_PHONE_GAUGE), RGB(122, 198, 86));   // 500 MB free is above 100
+    EXPECT_EQ(panel->GaugeColor(IDC_MP_CARD_GAUGE), RGB(122, 198, 86));
+    EXPECT_EQ(panel->Fact(IDC_MP_MODEL), L"小米 4");
+    EXPECT_EQ(panel->Fact(IDC_MP_SYSTEM), L"4.4.4");
+    EXPECT_EQ(panel->Fact(IDC_MP_ROOT), L"yes");
+    EXPECT_EQ(panel->Fact(IDC_MP_CPU), L"Snapdragon 801");
+    EXPECT_EQ(panel->Fact(IDC_MP_MEMORY), L"3G");
+    EXPECT_EQ(panel->Fact(IDC_MP_BATTERY), L"80%");
+    EXPECT_EQ(links, std::vector<std::string>{"facts"});
+    Shot(panel->m_hWnd, L"myphone-facts");
+
+    panel->ClearInfo();
+    EXPECT_EQ(panel->Fact(IDC_MP_MODEL), L"");
+}
+
+TEST_F(MyPhonePanel, NearlyFullPhoneKeepsItsColourAndNoTotalShowsAnEmptyGauge) {
+    Facts(R"({"romUse":16724787200,"romAll":16777216000,"sdUse":0,"sdAll":0})");   // 15950 of 16000 MB
+    panel->RefreshStorage();
+    EXPECT_EQ(panel->GaugeColor(IDC_MP_PHONE_GAUGE), RGB(245, 123, 32));
+    EXPECT_EQ(panel->GaugeColor(IDC_MP_CARD_GAUGE), RGB(255, 0, 0));
+    EXPECT_EQ(panel->GaugePos(IDC_MP_PHONE_GAUGE), 227);
+    EXPECT_EQ(panel->GaugePos(IDC_MP_CARD_GAUGE), 0);   // no card: no division by zero
+    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"   存储卡：0.00M             剩余：0.00M");
+
+    ConnectionState = kNoPhone;
+    panel->RefreshStorage();
+    EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  未检测到手机");
+    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"  未检测到存储卡");
+    EXPECT_EQ(panel->GaugePos(IDC_MP_PHONE_GAUGE), 0);
+}
+
+// adb pulls the capture on a worker; the panel shows it once the worker has
+// posted, and saves it as a PNG of the phone's size.
+TEST_F(MyPhonePanel, CaptureIsPulledOnAWorkerAndSavedAsPng) {
+    tools->File(L"screen.png", ScreenPicture(360, 640));
+    tools->Script("when pull\ncopy screen.png\ndelay 300\n");
+    panel->Recapture();
+    EXPECT_TRUE(panel->CaptureRunning());   // the window is not blocked by adb
+    ASSERT_TRUE(Pump(20000, [&] { return panel->HasCapture(); }));
+    Shot(panel->m_hWnd, L"myphone-capture");
+
+    std::wstring saved = tools->dir + L"截图.png";
+    ASSERT_TRUE(panel->SaveCapture(saved, false));
+    auto picture = LoadPicture(saved);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 360u);
+    EXPECT_EQ(picture->GetHeight(), 640u);
+    EXPECT_EQ(ReadFileBytes(saved).substr(1, 3), "PNG");
+    bool pulled = false;
+    for (const std::wstring& line : tools->Log()) pulled |= line.find(L"pull /sdcard/screenshot.png") != std::wstring::npos;
+    EXPECT_TRUE(pulled);
+
+    // Without a phone the default picture replaces the capture: nothing to save.
+    ConnectionState = kNoPhone;
+    panel->SetScreenImage(nullptr);
+    EXPECT_FALSE(panel->HasCapture());
+    EXPECT_FALSE(panel->SaveCapture(tools->dir + L"none.png", false));
+    EXPECT_FALSE(FileExists(tools->dir + L"none.png"));
+}
+
+TEST_F(MyPhonePanel, ClosingDuringACaptureWaitsForItsWorker) {
+    tools->File(L"screen.png", ScreenPicture(36, 64));
+    tools->Script("when pull\ncopy screen.png\ndelay 1500\n");
+    panel->Recapture();
+    ASSERT_TRUE(panel->CaptureRunning());
+    panel->DestroyWindow();   // joins the worker; its post finds no window
+    panel.reset();
+    Pump(200);
+}
+
+TEST_F(MyPhonePanel, LinksNeedAPhone) {
+    ConnectionState = kNoPhone;
+    ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_APP_MANAGEMENT, BN_CLICKED), 0);
+    ConnectionState = kPhoneLinked;
+    ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_APP_MANAGEMENT, BN_CLICKED), 0);
+    ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_UPDATABLE_APPS, BN_CLICKED), 0);
+    ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_ONLINE_GAMES, BN_CLICKED), 0);
+    ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_GIFT_PACKS, BN_CLICKED), 0);
+    EXPECT_EQ(links, (std::vector<std::string>{"guide", "installed", "updatable", "online", "gifts"}));
+
+    // Over WiFi a capture is refused with a box, and adb is not asked.
+    LinkedOverWifi = 1;
+    std::thread answer([] {
+        HWND box = uiprobe::WaitForDialog(::GetCurrentProcessId(), 10000);
+        if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    panel->Recapture();
+    answer.join();
+    EXPECT_FALSE(panel->CaptureRunning());
+    EXPECT_TRUE(tools->Log().empty());
+}
