@@ -169,7 +169,10 @@ void ShowAccount(HWND mainWindow, const AccountPlaces& places, const LoginOutcom
     if (outcome.avatarReady)
         SetStaticPicture(::GetDlgItem(mainWindow, IDC_AVATAR), places.ComposedAvatarPath().c_str(), 10, 15, 50, 50,
                          Gdiplus::Color(0, 0, 0, 0));
-    ::SetDlgItemTextW(mainWindow, IDC_USER_NAME, outcome.account.c_str());
+    // An account name is shown as typed: "&" is no mnemonic there.
+    HWND name = ::GetDlgItem(mainWindow, IDC_USER_NAME);
+    ::SetWindowLongPtrW(name, GWL_STYLE, ::GetWindowLongPtrW(name, GWL_STYLE) | SS_NOPREFIX);
+    ::SetWindowTextW(name, outcome.account.c_str());
 }
 
 namespace {

@@ -94,6 +94,8 @@ TEST_F(AccountProgram, TheLoginDialogRefusesThenLogsIn) {
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }, 20000));
     EXPECT_TRUE(program.Running()) << "the program survives the login";
     EXPECT_TRUE(WaitUntil([&] { return Text(program.Control(IDC_USER_NAME)) == kAccount; }, 10000));
+    EXPECT_TRUE(::GetWindowLongPtrW(program.Control(IDC_USER_NAME), GWL_STYLE) & SS_NOPREFIX)
+        << "the \"&\" of the name is shown, not taken for a mnemonic";
     AccountFile file(Ini());
     EXPECT_EQ(file.Account(), kAccount);
     EXPECT_EQ(file.Password(), L"right");
