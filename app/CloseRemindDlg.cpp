@@ -55,11 +55,7 @@ void CCloseRemindDlg::OnCancel() { EndDialog(kCancelled); }
 LRESULT CCloseRemindDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-        if (m_background) {
-            Gdiplus::Graphics graphics(reinterpret_cast<HDC>(wParam));
-            graphics.DrawImage(m_background.get(), 0, 0, m_background->GetWidth(), m_background->GetHeight());
-            return TRUE;
-        }
+        if (PaintBackground(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
     case WM_CTLCOLORSTATIC:
         if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_REMIND_TO_TRAY_LABEL ||
@@ -74,9 +70,7 @@ LRESULT CCloseRemindDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (LOWORD(wParam) == IDC_REMIND_EXIT_LABEL && HIWORD(wParam) == STN_CLICKED) Check(IDC_REMIND_EXIT);
         break;
     case WM_LBUTTONDOWN:
-        // A press on the background drags the frameless dialog.
-        ::ReleaseCapture();
-        ::SendMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, 0);
+        DragWindow(m_hWnd);   // a press on the background drags the frameless dialog
         return 0;
     }
     return CDialogEx::WindowProc(msg, wParam, lParam);

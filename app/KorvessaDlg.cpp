@@ -363,6 +363,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_UPDATE_FOUND:
         return 1;
+    case WM_AUTO_LOGIN_DONE:
+        RunService(Services().autoLoginDone, m_hWnd, lParam);
+        return 0;
     case WM_RESTORE_NAV_LIGHT:
         SelectNav(m_navIndex);
         return 0;

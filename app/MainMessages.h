@@ -10,6 +10,7 @@ constexpr UINT WM_USB_DEVICE_READY = WM_USER + 181;      // adb sees an authoris
 constexpr UINT WM_REFRESH_PHONE_PANEL = WM_USER + 183;   // redraw the phone picture
 constexpr UINT WM_PHONE_UNLINKED = WM_USER + 184;        // the phone client lost its link
 constexpr UINT WM_UPDATE_FOUND = WM_USER + 202;          // the updater was started
+constexpr UINT WM_AUTO_LOGIN_DONE = WM_USER + 324;       // the start-up login ended; lParam: its outcome
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;           // the tray icon's mouse messages
 
 // Lights the current navigation item again once a click that did not

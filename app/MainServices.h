@@ -31,6 +31,8 @@ struct MainServices {
     std::function<void(HWND)> autoLogin;
     std::function<void(HWND)> runLogin;
     std::function<bool()> loggedIn;
+    // The start-up login's outcome, posted to the main window (WM_AUTO_LOGIN_DONE).
+    std::function<void(HWND, LPARAM)> autoLoginDone;
 
     // Phone link on the main window: device arrival and removal
     // (WM_DEVICECHANGE), the phone panel refresh, and the phone client's

@@ -1,12 +1,14 @@
 #include "Settings.h"
 #include <windows.h>
+#include <cwchar>
 #include "FileUtil.h"
 
 std::wstring ConfigPath() { return GetModuleDir() + L"config.ini"; }
 
-std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue) {
-    wchar_t value[21] = {};   // every reader asks for at most 20 characters
-    GetPrivateProfileStringW(L"system", key, defaultValue, value, 20, ConfigPath().c_str());
+std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue, unsigned maxChars) {
+    std::wstring value(maxChars + 1, L'\0');
+    GetPrivateProfileStringW(L"system", key, defaultValue, value.data(), maxChars, ConfigPath().c_str());
+    value.resize(wcslen(value.c_str()));
     return value;
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 std::wstring ConfigPath();
-std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue);
+// The switches' readers ask for at most 20 characters; addresses ask for more.
+constexpr unsigned kAddressChars = 1024;
+std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue, unsigned maxChars = 20);
 bool ConfigWrite(const wchar_t* key, const wchar_t* value);
 
 // What the close button does: ask with the close reminder ("notRemind" "0"),

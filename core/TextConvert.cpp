@@ -1,5 +1,6 @@
 #include "TextConvert.h"
 #include <windows.h>
+#include <cstring>
 
 namespace {
 
@@ -29,6 +30,23 @@ std::string WideToAnsi(std::wstring_view text) { return FromWide(CP_ACP, text); 
 std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
 std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWide(text)); }
 std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
+
+std::string QueryValue(std::wstring_view text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : WideToUtf8(text)) {
+        if (c == ' ') {
+            out += '+';
+        } else if (c < 0x21 || c > 0x7E || strchr("&=#%+?", c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 bool IsNumericString(std::wstring_view text) {
     for (wchar_t c : text)

@@ -188,6 +188,29 @@ convert -size 40x40 xc:white -fill '#c9d3de' -draw 'roundrectangle 1,1 38,38 8,8
 convert -size 994x614 xc:white -fill '#f7f9fb' -draw 'rectangle 0,0 993,43' -fill "$line" -draw 'rectangle 0,43 993,43' \
   -strip PNG32:manmobile/guanlibeijing.png
 
+# Login dialog: a blue card, the title band above, the two fields with their
+# labels, the link buttons beside the fields and the orange log-in button.
+sky='#33b5e5' band='#28aada' field='#27a3d1'
+convert -size 421x341 "xc:$sky" \
+  -fill "$band" -draw 'rectangle 0,0 420,114' \
+  -fill "$field" -draw 'roundrectangle 42,139 315,172 4,4' -draw 'roundrectangle 42,188 315,221 4,4' \
+  -fill '#5cc3ea' -draw 'rectangle 89,145 89,166' -draw 'rectangle 89,194 89,215' \
+  -fill none -stroke '#1f93bf' -strokewidth 1 -draw 'rectangle 0,0 420,340' \
+  -strip PNG32:login/denglu_bg.png
+convert -size 29x14 "xc:$band" -font "$font" -pointsize 11 -fill "$white" -gravity center -annotate +0+0 '登录' \
+  -strip PNG32:login/denglu.png
+convert -size 71x79 "xc:$band" -fill "$accent" -draw 'roundrectangle 10,2 60,52 10,10' \
+  -font "$font" -pointsize 38 -fill "$white" -gravity North -annotate +0+4 'T' \
+  -pointsize 12 -annotate +0+58 'tesselar' -strip PNG32:login/logo.png
+convert -size 34x13 "xc:$field" -font "$font" -pointsize 11 -fill "$white" -gravity center -annotate +0+0 '账号' \
+  -strip PNG32:login/zhanghao.png
+convert -size 34x13 "xc:$field" -font "$font" -pointsize 11 -fill "$white" -gravity center -annotate +0+0 '密码' \
+  -strip PNG32:login/mima.png
+caption login/close.png 'line 11,11 21,21 line 21,11 11,21' '#e04343' '#b83232' 32x32
+button login/denglu_zczh.png 71 36 '注册账号' "$white" '#ffffff' "$field" '#46bde8' '#1f93bf'
+button login/denglu_zhmm.png 71 36 '找回密码' "$white" '#ffffff' "$field" '#46bde8' '#1f93bf'
+button login/denglu_btn.png 122 42 '登  录' "$white" '#e06a12' "$accent" '#ff9540' '#d9661a'
+
 # Program icon: an orange rounded square with a white "T".
 t=$(mktemp -d)
 convert -size 256x256 xc:none -fill "$accent" -draw 'roundrectangle 8,8 247,247 48,48' \

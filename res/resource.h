@@ -60,3 +60,18 @@
 #define IDC_REMIND_EXIT             1109
 #define IDC_REMIND_TO_TRAY_LABEL    1114
 #define IDC_REMIND_EXIT_LABEL       1115
+
+// Login dialog
+#define IDD_LOGIN                   110
+#define IDC_LOGIN_BUTTON            1165
+#define IDC_LOGIN_ACCOUNT           1167
+#define IDC_LOGIN_PASSWORD          1168
+#define IDC_LOGIN_REGISTER          1169
+#define IDC_LOGIN_TITLE             1173
+#define IDC_LOGIN_FIND_PASSWORD     1174
+#define IDC_LOGIN_ACCOUNT_LABEL     1175
+#define IDC_LOGIN_PASSWORD_LABEL    1176
+#define IDC_LOGIN_LOGO              1177
+#define IDC_LOGIN_CLOSE             1178
+#define IDC_LOGIN_REMEMBER          1179
+#define IDC_LOGIN_AUTO              1180

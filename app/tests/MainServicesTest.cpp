@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -62,14 +63,20 @@ struct MainServicesTest : ::testing::Test {
     // message box it opens; returns the boxes' texts.
     std::vector<std::wstring> CommandAnsweringBoxes(HWND window, int id) {
         std::vector<std::wstring> texts;
+        std::vector<HWND> answered;
         std::atomic<bool> done{false};
         std::thread answer([&] {
             while (!done) {
-                for (HWND box : uiprobe::TopWindows(::GetCurrentProcessId(), L"#32770"))
-                    if (box != window) {
-                        texts.push_back(uiprobe::MessageText(box));
-                        ::PostMessageW(box, WM_COMMAND, IDOK, 0);
-                    }
+                // Each box once, and only once its text is there (a slow
+                // machine shows a box before it has filled it in).
+                for (HWND box : uiprobe::TopWindows(::GetCurrentProcessId(), L"#32770")) {
+                    if (box == window || std::find(answered.begin(), answered.end(), box) != answered.end()) continue;
+                    std::wstring text = uiprobe::MessageText(box);
+                    if (text.empty()) continue;
+                    answered.push_back(box);
+                    texts.push_back(text);
+                    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+                }
                 ::Sleep(50);
             }
         });

@@ -13,26 +13,6 @@ namespace {
 constexpr DWORD kMaxAnswerBytes = 1024;
 constexpr DWORD kTimeoutMs = 30000;
 
-// Escapes what would break the request line or the query (blanks, "&",
-// "=", "#", "%", "+", control and non-ASCII bytes) and nothing else, so
-// versions and addresses travel unchanged.
-std::string QueryValue(const std::wstring& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : WideToUtf8(text)) {
-        if (c == ' ') {
-            out += '+';
-        } else if (c < 0x21 || c > 0x7E || strchr("&=#%+?", c)) {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string DownloadAddressQuery(const CStatReporter& settings, int virtualisation, const std::wstring& label) {

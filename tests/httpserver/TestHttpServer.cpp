@@ -9,6 +9,7 @@
 namespace {
 
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
+constexpr long long kMaxBodyBytes = 1024 * 1024;
 constexpr size_t kChunk = 256 * 1024;
 constexpr DWORD kIdleTimeoutMs = 15000;
 constexpr DWORD kPollMs = 200;
@@ -277,6 +278,17 @@ void TestHttpServer::Serve(SOCKET socket) {
             std::string line = head.substr(start, lineEnd == std::string::npos ? std::string::npos : lineEnd - start);
             size_t colon = line.find(':');
             if (colon != std::string::npos) request.headers[Lower(Trim(line.substr(0, colon)))] = Trim(line.substr(colon + 1));
+        }
+        auto length = request.headers.find("content-length");
+        if (length != request.headers.end()) {
+            size_t wanted = static_cast<size_t>(std::min<long long>(atoll(length->second.c_str()), kMaxBodyBytes));
+            while (buffer.size() < wanted && !stopping_) {
+                int n = recv(socket, chunk, sizeof chunk, 0);
+                if (n <= 0) return;
+                buffer.append(chunk, static_cast<size_t>(n));
+            }
+            request.body = buffer.substr(0, wanted);
+            buffer.erase(0, wanted);
         }
         {
             Guard guard(lock_);

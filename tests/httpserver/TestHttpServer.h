@@ -31,6 +31,7 @@ struct RecordedRequest {
     std::string method;
     std::string target;                          // as sent, query included
     std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;                            // as sent (Content-Length bytes)
 };
 
 class TestHttpServer {

@@ -1,0 +1,203 @@
+#include "Login.h"
+
+#include <json/json.h>
+#include <memory>
+#include "AccountFile.h"
+#include "FileUtil.h"
+#include "MainMessages.h"
+#include "PictureHelpers.h"
+#include "PinnedThread.h"
+#include "Settings.h"
+#include "TextConvert.h"
+#include "WebRequest.h"
+#include "resource.h"
+
+std::atomic<int> g_loggedIn{0};
+
+namespace {
+
+const wchar_t kDefaultAccountUrl[] = L"https://passport.tesselar.cn";
+const wchar_t kDefaultAvatarUrl[] = L"https://avatar.tesselar.cn";
+const wchar_t kDefaultRegisterUrl[] = L"https://bbs.tesselar.cn";
+const wchar_t kDefaultLostPasswordUrl[] = L"https://bbs2.tesselar.cn";
+constexpr size_t kMaxReplyBytes = 64 * 1024;
+constexpr DWORD kAvatarChunk = 1023;
+
+std::wstring WithoutTrailingSlash(std::wstring url) {
+    while (!url.empty() && url.back() == L'/') url.pop_back();
+    return url;
+}
+
+// A file of its own in the folder, so that two logins never share one.
+std::wstring NewTempFile(const std::wstring& folder) {
+    wchar_t name[MAX_PATH] = {};
+    if (!::GetTempFileNameW(folder.c_str(), L"acc", 0, name)) return {};
+    return name;
+}
+
+bool Replace(const std::wstring& from, const std::wstring& to) {
+    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool Download(const std::wstring& url, const std::wstring& path) {
+    InternetHandle session = OpenWebSession(L"korvessa");
+    if (!session) return false;
+    InternetHandle request(::InternetOpenUrlW(
+        session.Get(), url.c_str(), nullptr, 0,
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_COOKIES,
+        0));
+    if (!request || ReplyStatus(request.Get()) != 200) return false;
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool complete = CopyBodyToFile(request.Get(), file, kAvatarChunk);
+    return ::CloseHandle(file) && complete;
+}
+
+std::string MemberText(const Json::Value& object, const char* name) {
+    if (!object.isObject()) return {};
+    const Json::Value& value = object[name];
+    if (value.isString()) return value.asString();
+    if (value.isIntegral()) return std::to_string(value.asLargestInt());
+    return {};
+}
+
+} // namespace
+
+AccountPlaces AccountPlaces::ForProgram() {
+    AccountPlaces places;
+    places.folder = GetModuleDir();
+    places.maskPath = places.folder + L"res\\login\\zhegai.png";
+    places.accountUrl = WithoutTrailingSlash(ConfigRead(L"accounturl", kDefaultAccountUrl, kAddressChars));
+    places.avatarUrl = WithoutTrailingSlash(ConfigRead(L"avatarurl", kDefaultAvatarUrl, kAddressChars));
+    return places;
+}
+
+std::wstring RegisterPageUrl(const AccountPlaces& places) {
+    return WithoutTrailingSlash(ConfigRead(L"registerurl", kDefaultRegisterUrl, kAddressChars)) +
+           L"/member.php?mod=register&referer=" + Utf8ToWide(QueryValue(places.accountUrl + L"/"));
+}
+
+std::wstring LostPasswordPageUrl() {
+    return WithoutTrailingSlash(ConfigRead(L"lostpasswordurl", kDefaultLostPasswordUrl, kAddressChars)) +
+           L"/member.php?mod=logging&action=login&viewlostpw=1";
+}
+
+std::string LoginForm(const std::wstring& account, const std::wstring& password) {
+    return "json=1&passUserid=" + QueryValue(account) + "&passPwd=" + QueryValue(password);
+}
+
+LoginReply ParseLoginReply(const std::string& body) {
+    LoginReply reply;
+    reply.status = LoginStatus::Unrecognised;
+    std::string line = body.substr(0, body.find('\n'));
+    Json::Value root;
+    Json::Reader reader;
+    if (!reader.parse(line, root, false) || !root.isObject()) return reply;
+    std::string status = MemberText(root, "status");
+    if (status == "1") {
+        reply.status = LoginStatus::Accepted;
+        reply.uid = MemberText(root["info"], "uid");
+    } else if (status == "-1") {
+        reply.status = LoginStatus::Refused;
+    }
+    return reply;
+}
+
+LoginReply SendLogin(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {
+    InternetHandle session = OpenWebSession(L"korvessa");
+    if (!session) return LoginReply{LoginStatus::NoConnection, {}, ::GetLastError()};
+    WebReply web = PostForm(session.Get(), places.accountUrl + L"/user/loginjsonp/", LoginForm(account, password),
+                            kMaxReplyBytes);
+    if (!web.answered) return LoginReply{LoginStatus::NoConnection, {}, web.error};
+    return ParseLoginReply(web.body);
+}
+
+bool FetchAvatar(const AccountPlaces& places, const std::string& uid) {
+    if (uid.empty()) return false;
+    std::wstring picture = NewTempFile(places.folder), composed = NewTempFile(places.folder);
+    bool ok = !picture.empty() && !composed.empty() &&
+              Download(places.avatarUrl + L"/avatar.php?uid=" + Utf8ToWide(QueryValue(Utf8ToWide(uid))) + L"&size=small",
+                       picture) &&
+              ComposeAvatar(picture, places.maskPath, composed).IsValid() &&
+              Replace(picture, places.AvatarPath()) && Replace(composed, places.ComposedAvatarPath());
+    if (!picture.empty()) ::DeleteFileW(picture.c_str());
+    if (!composed.empty()) ::DeleteFileW(composed.c_str());
+    return ok;
+}
+
+namespace {
+
+LoginOutcome Attempt(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {
+    LoginOutcome outcome;
+    outcome.account = account;
+    outcome.reply = SendLogin(places, account, password);
+    if (outcome.reply.status == LoginStatus::Accepted) {
+        g_loggedIn = 1;
+        outcome.avatarReady = FetchAvatar(places, outcome.reply.uid);
+    } else if (outcome.reply.status == LoginStatus::Refused) {
+        g_loggedIn = 0;
+    }
+    return outcome;
+}
+
+} // namespace
+
+LoginOutcome Login(const AccountPlaces& places, const std::wstring& account, const std::wstring& password,
+                   bool remember, bool autoLogin) {
+    LoginOutcome outcome = Attempt(places, account, password);
+    if (outcome.reply.status == LoginStatus::Accepted) {
+        AccountFile file(places.IniPath());
+        if (remember)
+            file.Remember(account, password);
+        else
+            file.Forget();
+        file.SetAutoLogin(autoLogin);
+    }
+    return outcome;
+}
+
+bool LoginFromFile(const AccountPlaces& places, LoginOutcome& outcome) {
+    AccountFile file(places.IniPath());
+    std::wstring account = file.Account();
+    if (account.empty() || !file.AutoLogin()) return false;
+    outcome = Attempt(places, account, file.Password());
+    return true;
+}
+
+void ShowAccount(HWND mainWindow, const AccountPlaces& places, const LoginOutcome& outcome) {
+    if (outcome.reply.status != LoginStatus::Accepted) return;
+    if (outcome.avatarReady)
+        SetStaticPicture(::GetDlgItem(mainWindow, IDC_AVATAR), places.ComposedAvatarPath().c_str(), 10, 15, 50, 50,
+                         Gdiplus::Color(0, 0, 0, 0));
+    // An account name is shown as typed: "&" is no mnemonic there.
+    HWND name = ::GetDlgItem(mainWindow, IDC_USER_NAME);
+    ::SetWindowLongPtrW(name, GWL_STYLE, ::GetWindowLongPtrW(name, GWL_STYLE) | SS_NOPREFIX);
+    ::SetWindowTextW(name, outcome.account.c_str());
+}
+
+namespace {
+
+struct AutoLoginResult {
+    AccountPlaces places;
+    LoginOutcome outcome;
+};
+
+} // namespace
+
+void StartAutoLogin(HWND mainWindow) {
+    AccountPlaces places = AccountPlaces::ForProgram();
+    HANDLE worker = StartPinnedThread([mainWindow, places] {
+        auto result = std::make_unique<AutoLoginResult>();
+        result->places = places;
+        if (!LoginFromFile(places, result->outcome)) return;
+        // A refused or failed start-up login shows nothing; the window learns the outcome all the same.
+        if (::PostMessageW(mainWindow, WM_AUTO_LOGIN_DONE, 0, reinterpret_cast<LPARAM>(result.get())))
+            result.release();
+    });
+    if (worker) ::CloseHandle(worker);
+}
+
+void OnAutoLoginDone(HWND mainWindow, LPARAM outcome) {
+    std::unique_ptr<AutoLoginResult> result(reinterpret_cast<AutoLoginResult*>(outcome));
+    if (result) ShowAccount(mainWindow, result->places, result->outcome);
+}

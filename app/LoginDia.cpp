@@ -1,0 +1,214 @@
+#include "LoginDia.h"
+
+#include <shellapi.h>
+#include <algorithm>
+#include "AccountFile.h"
+#include "Pictures.h"
+#include "resource.h"
+
+namespace {
+
+const wchar_t kProductName[] = L"tesselar手游助手";
+const wchar_t kRefusedText[] = L"用户名或密码错误";
+const int kWidth = 421, kHeight = 341;
+const COLORREF kEditColour = RGB(39, 163, 209);
+const COLORREF kTitleColour = RGB(40, 170, 218);
+const COLORREF kCheckBrushColour = RGB(51, 181, 229);
+
+HFONT MakeFont(int height) {
+    LOGFONTW font{};
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    font.lfHeight = height;
+    font.lfWidth = 0;
+    font.lfCharSet = GB2312_CHARSET;
+    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
+    return ::CreateFontIndirectW(&font);
+}
+
+std::wstring ConnectionErrorText(DWORD error) {
+    wchar_t text[512] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               ::GetModuleHandleW(L"wininet.dll"), error, 0, text, ARRAYSIZE(text), nullptr);
+    if (n == 0)
+        n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             ARRAYSIZE(text), nullptr);
+    return L"无法连接登录服务器（" + std::to_wstring(error) + L"）" + (n ? L"\r\n" + std::wstring(text) : L"");
+}
+
+} // namespace
+
+LoginDia::LoginDia(CWnd* parent, HWND mainWindow, AccountPlaces places)
+    : CDialogEx(IDD_LOGIN, parent), m_mainWindow(mainWindow), m_places(std::move(places)) {
+    m_accountFont = MakeFont(18);
+    m_passwordFont = MakeFont(28);
+}
+
+LoginDia::~LoginDia() {
+    for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_accountFont), static_cast<HGDIOBJ>(m_passwordFont),
+                           static_cast<HGDIOBJ>(m_editBrush), static_cast<HGDIOBJ>(m_titleBrush),
+                           static_cast<HGDIOBJ>(m_checkBrush)})
+        if (object) ::DeleteObject(object);
+}
+
+void LoginDia::PlaceEdit(int id, int x, int y, int width, int height, HFONT font) {
+    HWND edit = GetDlgItem(id);
+    ::SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageW(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(2, 2));
+    // A single-line edit keeps its text at the top: the control is as high as
+    // its text and sits in the middle of the field the background shows.
+    TEXTMETRICW metrics{};
+    HDC dc = ::GetDC(edit);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    ::GetTextMetricsW(dc, &metrics);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(edit, dc);
+    int textHeight = std::min<int>(height, metrics.tmHeight + 2);
+    ::MoveWindow(edit, x, y + (height - textHeight) / 2, width, textHeight, TRUE);
+}
+
+BOOL LoginDia::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    SetWindowText(L"登录");
+    RECT around{};
+    if (m_parent && m_parent->m_hWnd)
+        ::GetWindowRect(m_parent->m_hWnd, &around);
+    else
+        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+    ::SetWindowPos(m_hWnd, nullptr, (around.left + around.right) / 2 - 210, (around.top + around.bottom) / 2 - 180,
+                   kWidth, kHeight, SWP_NOZORDER);
+    m_editBrush = ::CreateSolidBrush(kEditColour);
+    m_titleBrush = ::CreateSolidBrush(kTitleColour);
+    m_checkBrush = ::CreateSolidBrush(kCheckBrushColour);
+    m_background = LoadPicture(L"res\\login\\denglu_bg.png");
+
+    const Gdiplus::Color title(255, 40, 170, 218), field(255, 39, 163, 209);
+    SetStaticPicture(GetDlgItem(IDC_LOGIN_TITLE), L"res\\login\\denglu.png", 10, 15, 29, 14, title);
+    SetStaticPicture(GetDlgItem(IDC_LOGIN_LOGO), L"res\\login\\logo.png", 155, 20, 71, 79, title);
+    SetStaticPicture(GetDlgItem(IDC_LOGIN_ACCOUNT_LABEL), L"res\\login\\zhanghao.png", 50, 150, 34, 13, field);
+    SetStaticPicture(GetDlgItem(IDC_LOGIN_PASSWORD_LABEL), L"res\\login\\mima.png", 50, 200, 34, 13, field);
+
+    struct Strip { CPngButton& button; int id; const wchar_t* path; int x, y; };
+    for (const Strip& s : {Strip{m_close, IDC_LOGIN_CLOSE, L"res\\login\\close.png", 390, 0},
+                           Strip{m_register, IDC_LOGIN_REGISTER, L"res\\login\\denglu_zczh.png", 326, 134},
+                           Strip{m_findPassword, IDC_LOGIN_FIND_PASSWORD, L"res\\login\\denglu_zhmm.png", 326, 185},
+                           Strip{m_login, IDC_LOGIN_BUTTON, L"res\\login\\denglu_btn.png", 151, 275}}) {
+        s.button.SubclassDlgItem(s.id, this);
+        s.button.MoveWindow(s.x, s.y, 1, 1);
+        SetButtonStrip(s.button, s.path);
+    }
+    PlaceEdit(IDC_LOGIN_ACCOUNT, 93, 139, 221, 34, m_accountFont);
+    PlaceEdit(IDC_LOGIN_PASSWORD, 93, 188, 221, 34, m_passwordFont);
+    ::MoveWindow(GetDlgItem(IDC_LOGIN_REMEMBER), 93, 236, 90, 20, TRUE);
+    ::MoveWindow(GetDlgItem(IDC_LOGIN_AUTO), 232, 236, 90, 20, TRUE);
+
+    AccountFile file(m_places.IniPath());
+    if (file.AutoLogin()) ::CheckDlgButton(m_hWnd, IDC_LOGIN_AUTO, BST_CHECKED);
+    std::wstring account = file.Account();
+    if (!account.empty()) {
+        ::CheckDlgButton(m_hWnd, IDC_LOGIN_REMEMBER, BST_CHECKED);
+        ::SetDlgItemTextW(m_hWnd, IDC_LOGIN_ACCOUNT, account.c_str());
+        ::SetDlgItemTextW(m_hWnd, IDC_LOGIN_PASSWORD, file.Password().c_str());
+    }
+    ::SetFocus(GetDlgItem(account.empty() ? IDC_LOGIN_ACCOUNT : IDC_LOGIN_BUTTON));
+    return FALSE;
+}
+
+bool LoginDia::Checked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id) == BST_CHECKED; }
+
+std::wstring LoginDia::Text(int id) const {
+    HWND control = GetDlgItem(id);
+    std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(control)) + 1, L'\0');
+    text.resize(static_cast<size_t>(::GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// Unchecking forgets the remembered account at once; checking remembers
+// nothing until a login has been accepted.
+void LoginDia::OnRememberClicked() {
+    if (!Checked(IDC_LOGIN_REMEMBER)) AccountFile(m_places.IniPath()).Forget();
+}
+
+void LoginDia::OnAutoLoginClicked() { AccountFile(m_places.IniPath()).SetAutoLogin(Checked(IDC_LOGIN_AUTO)); }
+
+void LoginDia::OnLogin() {
+    HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    LoginOutcome outcome = Login(m_places, Text(IDC_LOGIN_ACCOUNT), Text(IDC_LOGIN_PASSWORD),
+                                 Checked(IDC_LOGIN_REMEMBER), Checked(IDC_LOGIN_AUTO));
+    ::SetCursor(old);
+    switch (outcome.reply.status) {
+    case LoginStatus::Accepted:
+        if (m_mainWindow) ShowAccount(m_mainWindow, m_places, outcome);
+        EndDialog(IDOK);
+        break;
+    case LoginStatus::Refused: Tell(kRefusedText); break;
+    case LoginStatus::NoConnection: Tell(ConnectionErrorText(outcome.reply.error)); break;
+    case LoginStatus::Unrecognised: break;   // the dialog stays open
+    }
+}
+
+void LoginDia::Tell(const std::wstring& text) { ::MessageBoxW(m_hWnd, text.c_str(), kProductName, MB_OK); }
+
+void LoginDia::OnCommand(int id, int code) {
+    switch (id) {
+    case IDOK:
+    case IDC_LOGIN_BUTTON: OnLogin(); break;
+    case IDCANCEL:
+    case IDC_LOGIN_CLOSE: EndDialog(IDOK); break;
+    case IDC_LOGIN_REGISTER:
+        ::ShellExecuteW(nullptr, L"open", RegisterPageUrl(m_places).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        break;
+    case IDC_LOGIN_FIND_PASSWORD:
+        ::ShellExecuteW(nullptr, L"open", LostPasswordPageUrl().c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        break;
+    case IDC_LOGIN_REMEMBER:
+        if (code == BN_CLICKED) OnRememberClicked();
+        break;
+    case IDC_LOGIN_AUTO:
+        if (code == BN_CLICKED) OnAutoLoginClicked();
+        break;
+    }
+}
+
+HBRUSH LoginDia::OnCtlColor(HDC dc, HWND control) {
+    switch (::GetDlgCtrlID(control)) {
+    case IDC_LOGIN_ACCOUNT:
+    case IDC_LOGIN_PASSWORD:
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        ::SetBkColor(dc, kEditColour);
+        return m_editBrush;
+    case IDC_LOGIN_TITLE:
+        ::SetBkColor(dc, kTitleColour);
+        return m_titleBrush;
+    case IDC_LOGIN_LOGO: return m_titleBrush;
+    case IDC_LOGIN_AUTO:
+    case IDC_LOGIN_REMEMBER:
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        [[fallthrough]];
+    case IDC_LOGIN_ACCOUNT_LABEL:
+    case IDC_LOGIN_PASSWORD_LABEL:
+        ::SetBkColor(dc, kEditColour);
+        return m_checkBrush;
+    }
+    return nullptr;
+}
+
+LRESULT LoginDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        if (PaintBackground(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        break;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        if (HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<LRESULT>(brush);
+        break;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_LBUTTONDOWN:
+        DragWindow(m_hWnd);   // a press on the background drags the frameless dialog
+        return 0;
+    }
+    return CDialogEx::WindowProc(msg, wParam, lParam);
+}
