@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <functional>
 
 #include "AddressRequest.h"
@@ -16,6 +15,7 @@
 #include "FileUtil.h"
 #include "InstallerStart.h"
 #include "PinnedThread.h"
+#include "ProgressText.h"
 #include "StatReporter.h"
 #include "StatValues.h"
 #include "TextConvert.h"
@@ -189,11 +189,8 @@ void CDownCore::StartDownload() {
 
 void CDownCore::OnEvent(FileDownloadEventData* data) {
     if (data->type == kEventProgress) {
-        wchar_t text[64];
-        swprintf(text, 64, L"%d|%d|%d", static_cast<int>(data->speed), data->done, data->total);
-        Fire(L"UpdatePro", text);
-        int64_t percent = data->total > 0 ? int64_t(data->done) * 100 / data->total : 0;
-        SendProgress(L"0|" + std::to_wstring(std::clamp<int64_t>(percent, 0, 100)));
+        Fire(L"UpdatePro", ProgressTriple(data->speed, data->done, data->total));
+        SendProgress(L"0|" + std::to_wstring(ProgressPercent(data->done, data->total)));
     } else if (data->type == kEventFinished || data->type == kEventFailed) {
         downloading_ = false;
         std::wstring target = TargetPath();

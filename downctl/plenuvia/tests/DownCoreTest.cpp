@@ -14,6 +14,7 @@
 #include "DownloadAddress.h"
 #include "EngineFixture.h"
 #include "FileUtil.h"
+#include "ProgressText.h"
 #include "TestProcess.h"
 
 namespace {
@@ -312,6 +313,16 @@ TEST(DownloadAddress, OnlyAnAddressWithASafeFileNameIsUsed) {
     for (const auto& row : rows) EXPECT_EQ(DownloadFileName(row.address), row.name) << row.address;
     EXPECT_EQ(TrimAnswer(L"  http://h/a.exe\r\n"), L"http://h/a.exe");
     EXPECT_EQ(TrimAnswer(L"\r\n"), L"");
+}
+
+TEST(DownloadProgress, PercentStaysWholeAndBoundedForAnyTotal) {
+    struct Row {
+        int64_t done, total;
+        int percent;
+    } rows[] = {{0, 0, 0}, {5, 0, 0}, {125000, 250000, 50}, {25, 50, 50}, {1, 99, 1}, {99, 99, 100},
+                {1, 1, 100}, {300, 200, 100}, {-1, 100, 0}, {2147483647, 2147483647, 100}};
+    for (const auto& row : rows) EXPECT_EQ(ProgressPercent(row.done, row.total), row.percent) << row.done << "/" << row.total;
+    EXPECT_EQ(ProgressTriple(263.9f, 77824, 803168), L"263|77824|803168");
 }
 
 }  // namespace

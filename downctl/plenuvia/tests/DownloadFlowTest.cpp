@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "DownloaderState.h"
 #include "FileUtil.h"
 #include "MsgCenter.h"
 #include "TestHttpServer.h"
@@ -91,7 +92,7 @@ protected:
     void AnswerAddress(const std::string& answer) { server.AddFile("/mg_stat.fcg", answer); }
     std::string InstallerUrl(const std::string& name) { return WideToUtf8(server.Url("/dl/" + name)); }
 
-    FlowResult Run(DWORD quitMs) {
+    FlowResult Run(DWORD quitMs, const std::wstring& installerFolder = L"") {
         FlowResult result;
         result.saveFolder = work + L"save";
         std::string script = kSkinScript;
@@ -123,13 +124,15 @@ protected:
         result.progress = Lines(progress);
         for (auto& line : result.progress) line = line.substr(line.rfind(L'|', line.rfind(L'|') - 1) + 1);
         result.stat = server.RequestsFor("/mg_stat.fcg");
-        std::wstring ranLog = result.saveFolder + L"\\setup-ran.txt";
+        std::wstring ranLog = (installerFolder.empty() ? result.saveFolder : installerFolder) + L"\\setup-ran.txt";
         std::string ran = ReadWholeFile(ranLog);
         DeleteFileW(ranLog.c_str());
         if (ran != "<missing>")
             result.installerRan.assign(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
         return result;
     }
+
+    DownloaderState State() { return DownloaderState(L"SOFTWARE\\nimbrel\\Downloader" + scope); }
 
     TestHttpServer server;
     std::wstring scope, work;
@@ -178,24 +181,49 @@ TEST_F(DownloadFlowTest, DownloadsReportsAndStartsTheSignedInstaller) {
     }
 }
 
+// A run that ended early left its folder and address behind: the next one
+// downloads at once, without asking the statistics server, and counts the
+// time of both runs.
+TEST_F(DownloadFlowTest, ResumesASavedDownloadWithoutAskingAgain) {
+    std::wstring saved = work + L"saved";
+    ASSERT_TRUE(CreateFolderTree(saved));
+    ServeInstaller(L"emu_setup_signed.exe", "emu_setup.exe");
+    AnswerAddress("not asked");
+    ASSERT_TRUE(State().SetText(L"SavePath", saved));
+    ASSERT_TRUE(State().SetText(L"DownloadUrl", Utf8ToWide(InstallerUrl("emu_setup.exe"))));
+    ASSERT_TRUE(State().SetNumber(L"RunTime", 40));
+    FlowResult r = Run(60000, saved);
+
+    EXPECT_TRUE(r.Has(r.events, L"SetPath|" + saved)) << "the saved folder replaces the one of the command line";
+    EXPECT_TRUE(r.Has(r.events, L"Finish|"));
+    EXPECT_EQ(r.Reports("2102"), 0);
+    ASSERT_EQ(r.Reports("2103"), 1);
+    for (const auto& request : r.stat) {
+        size_t at = request.target.find("&u4=");
+        if (at != std::string::npos) {
+            EXPECT_GE(atoi(request.target.c_str() + at + 4), 40) << request.target;
+        }
+    }
+    EXPECT_NE(r.installerRan, L"");
+    EXPECT_EQ(State().Text(L"DownloadUrl"), L"");
+    EXPECT_EQ(State().Number(L"RunTime"), 0u);
+    EXPECT_EQ(State().Number(L"BeginTime"), 0u);
+    EXPECT_EQ(State().Text(L"SavePath"), saved);
+}
+
 // Every way the address or the file can be bad ends without success: no
 // "1|100" to the plug-in, no "Finish", no report 2103, no installer.
-TEST_F(DownloadFlowTest, BadAddressesAndFilesNeverCountAsSuccess) {
-    struct Row {
-        const char* what;
-        std::string answer;   // "@" stands for the address of /dl/emu_setup.exe
-        int status;           // the download's HTTP status; 0 for a good one
-        const wchar_t* installer;
-    } rows[] = {
-        {"empty answer", "", 0, L"emu_setup_signed.exe"},
-        {"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe"},
-        {"no file name", "@/", 0, L"emu_setup_signed.exe"},
-        {"query as name", "@?a=b", 0, L"emu_setup_signed.exe"},
-        {"download 404", "@", 404, L"emu_setup_signed.exe"},
-        {"download 500", "@", 500, L"emu_setup_signed.exe"},
-        {"unsigned installer", "@", 0, L"emu_setup_unsigned.exe"},
-    };
-    for (const auto& row : rows) {
+struct BadRow {
+    const char* what;
+    std::string answer;   // "@" stands for the address of /dl/emu_setup.exe
+    int status;           // the download's HTTP status; 0 for a good one
+    const wchar_t* installer;
+    DWORD quitMs;         // long enough for the whole download
+};
+
+class BadFlowTest : public DownloadFlowTest {
+protected:
+    void Check(const BadRow& row) {
         SCOPED_TRACE(row.what);
         SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + scope).c_str());
         DeleteFileW((work + L"save\\emu_setup.exe").c_str());
@@ -206,7 +234,7 @@ TEST_F(DownloadFlowTest, BadAddressesAndFilesNeverCountAsSuccess) {
         std::string answer = row.answer;
         if (!answer.empty() && answer[0] == '@') answer.replace(0, 1, InstallerUrl("emu_setup.exe"));
         AnswerAddress(answer);
-        FlowResult r = Run(6000);
+        FlowResult r = Run(row.quitMs);
 
         EXPECT_FALSE(r.Has(r.progress, L"1|100"));
         EXPECT_FALSE(r.Has(r.events, L"Finish|"));
@@ -218,6 +246,21 @@ TEST_F(DownloadFlowTest, BadAddressesAndFilesNeverCountAsSuccess) {
                 << "downloaded whole, refused by its signature";
         }
     }
+};
+
+TEST_F(BadFlowTest, BadAddressesStartNothing) {
+    for (const BadRow& row : {BadRow{"empty answer", "", 0, L"emu_setup_signed.exe", 5000},
+                              BadRow{"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe", 5000},
+                              BadRow{"no file name", "@/", 0, L"emu_setup_signed.exe", 5000},
+                              BadRow{"query as name", "@?a=b", 0, L"emu_setup_signed.exe", 5000}})
+        Check(row);
+}
+
+TEST_F(BadFlowTest, FailedOrUnsignedDownloadsNeverCountAsSuccess) {
+    for (const BadRow& row : {BadRow{"download 404", "@", 404, L"emu_setup_signed.exe", 12000},
+                              BadRow{"download 500", "@", 500, L"emu_setup_signed.exe", 12000},
+                              BadRow{"unsigned installer", "@", 0, L"emu_setup_unsigned.exe", 25000}})
+        Check(row);
 }
 
 }  // namespace
