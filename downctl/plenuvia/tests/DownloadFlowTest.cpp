@@ -221,7 +221,7 @@ struct BadRow {
     DWORD quitMs;         // long enough for the whole download
 };
 
-class BadFlowTest : public DownloadFlowTest {
+class BadFlowTest : public DownloadFlowTest, public ::testing::WithParamInterface<BadRow> {
 protected:
     void Check(const BadRow& row) {
         SCOPED_TRACE(row.what);
@@ -248,19 +248,23 @@ protected:
     }
 };
 
-TEST_F(BadFlowTest, BadAddressesStartNothing) {
-    for (const BadRow& row : {BadRow{"empty answer", "", 0, L"emu_setup_signed.exe", 5000},
-                              BadRow{"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe", 5000},
-                              BadRow{"no file name", "@/", 0, L"emu_setup_signed.exe", 5000},
-                              BadRow{"query as name", "@?a=b", 0, L"emu_setup_signed.exe", 5000}})
-        Check(row);
-}
+// One process per row: each run starts the host and the plug-in's stand-in.
+TEST_P(BadFlowTest, NeverCountsAsSuccess) { Check(GetParam()); }
 
-TEST_F(BadFlowTest, FailedOrUnsignedDownloadsNeverCountAsSuccess) {
-    for (const BadRow& row : {BadRow{"download 404", "@", 404, L"emu_setup_signed.exe", 12000},
-                              BadRow{"download 500", "@", 500, L"emu_setup_signed.exe", 12000},
-                              BadRow{"unsigned installer", "@", 0, L"emu_setup_unsigned.exe", 25000}})
-        Check(row);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadFlowTest,
+    ::testing::Values(BadRow{"empty answer", "", 0, L"emu_setup_signed.exe", 5000},
+                      BadRow{"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe", 5000},
+                      BadRow{"no file name", "@/", 0, L"emu_setup_signed.exe", 5000},
+                      BadRow{"query as name", "@?a=b", 0, L"emu_setup_signed.exe", 5000},
+                      BadRow{"download 404", "@", 404, L"emu_setup_signed.exe", 12000},
+                      BadRow{"download 500", "@", 500, L"emu_setup_signed.exe", 12000},
+                      BadRow{"unsigned installer", "@", 0, L"emu_setup_unsigned.exe", 25000}),
+    [](const ::testing::TestParamInfo<BadRow>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 }  // namespace
