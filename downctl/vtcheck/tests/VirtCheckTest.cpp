@@ -52,6 +52,14 @@ TEST_F(VirtCheckTest, ResultLineGivesValuePlusOneAndIsRemembered) {
     EXPECT_EQ(check.Run(), 3) << "a second call does not start the tool";
 }
 
+TEST_F(VirtCheckTest, AnUnsignedToolIsNeverStarted) {
+    InstallTool("result 2");
+    CVirtCheck check(folder_);
+    check.RequireSigner(L"Microsoft Corporation");
+    EXPECT_EQ(check.Run(), kVirtToolMissing);
+    EXPECT_EQ(CVirtCheck(folder_).Run(), 3) << "the same tool runs when no signer is asked for";
+}
+
 TEST_F(VirtCheckTest, FailuresAreComputedAgain) {
     CVirtCheck check(folder_);
     InstallTool("result 0", false);
