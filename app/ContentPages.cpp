@@ -2,6 +2,8 @@
 #include "DownloadListWindow.h"
 #include "KorvessaDlg.h"
 #include "MainNavigation.h"
+#include "MyGamesPage.h"
+#include "resource.h"
 
 // The one place where the download lists, the phone manager and the my-phone
 // view join the main window: the page host takes the other areas' windows
@@ -13,6 +15,7 @@ void PlugInPages(CkorvessaDlg& main) {
     RECT area = host.Tabs().PageArea();
     host.AttachWindow(TabNavDialog::Slot::ActiveDownloads, CreateDownloadList(DownloadCUG::kActive, tabs, area));
     host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
+    host.AttachWindow(TabNavDialog::Slot::MyGames, g_myGamesPage.CreatePage(&host.Tabs(), area));
 
     // Notices go to the main window, which leaves them unshown.
     g_downloadListHooks.toastWindow = main.m_hWnd;
@@ -25,4 +28,9 @@ void PlugInPages(CkorvessaDlg& main) {
     // are not shown, so selectPhonePage stays empty.
     g_storeWindowCalls.hidePageHosts = [&main] { main.HidePageHosts(); };
     g_storeWindowCalls.mainWindow = main.m_hWnd;
+    // The emulator has the game: the my-games page shows, as its navigation button would.
+    g_storeWindowCalls.showMyGames = [&main] {
+        ::SendMessageW(main.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_NAV_MY_GAMES, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(main.GetDlgItem(IDC_NAV_MY_GAMES)));
+    };
 }

@@ -67,3 +67,13 @@ CxImage ComposeAvatar(const std::wstring& avatarPath, const std::wstring& maskPa
     avatar.Save(outputPath, CXIMAGE_FORMAT_BMP);
     return avatar;
 }
+
+void PaintWithPicture(HWND window, Gdiplus::Bitmap* picture) {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(window, &paint);
+    if (picture) {
+        Gdiplus::Graphics graphics(dc);
+        graphics.DrawImage(picture, 0, 0, picture->GetWidth(), picture->GetHeight());
+    }
+    ::EndPaint(window, &paint);
+}

@@ -188,6 +188,21 @@ convert -size 40x40 xc:white -fill '#c9d3de' -draw 'roundrectangle 1,1 38,38 8,8
 convert -size 994x614 xc:white -fill '#f7f9fb' -draw 'rectangle 0,0 993,43' -fill "$line" -draw 'rectangle 0,43 993,43' \
   -strip PNG32:manmobile/guanlibeijing.png
 
+# Emulator install dialog: a blue panel under a darker title bar, a screen
+# with a play sign on the left; the texts and the bar are controls.
+emu='#28a5d3'
+convert -size 678x233 "xc:$emu" \
+  -fill '#1f8fbd' -draw 'rectangle 0,0 677,31' \
+  -font "$font" -pointsize 14 -fill "$white" -gravity NorthWest -annotate +14+7 '安装安卓模拟器' \
+  -fill none -stroke "$white" -strokewidth 4 -draw 'roundrectangle 42,64 152,150 10,10' \
+  -stroke none -fill "$white" -draw 'rectangle 90,150 104,166' -draw 'roundrectangle 66,166 128,172 3,3' \
+  -draw 'polygon 86,88 86,126 118,107' \
+  -pointsize 11 -fill '#bfe6f5' -gravity SouthEast -annotate +14+10 'tesselar手游助手 · 安卓模拟器' \
+  -strip PNG32:emu_Install.png
+caption login/close.png 'line 11,11 21,21 line 21,11 11,21' '#e04343' '#b83232' 32x32
+# My-games page: the install-a-package button.
+button manmobile/anzhuangbendiyingyong_new.png 113 25 '安装本地应用' "$white" '#1f70c1' "$blue" '#5aa0e6' '#1f70c1'
+
 # Program icon: an orange rounded square with a white "T".
 t=$(mktemp -d)
 convert -size 256x256 xc:none -fill "$accent" -draw 'roundrectangle 8,8 247,247 48,48' \
