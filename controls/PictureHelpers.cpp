@@ -68,12 +68,9 @@ CxImage ComposeAvatar(const std::wstring& avatarPath, const std::wstring& maskPa
     return avatar;
 }
 
-void PaintWithPicture(HWND window, Gdiplus::Bitmap* picture) {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(window, &paint);
-    if (picture) {
-        Gdiplus::Graphics graphics(dc);
-        graphics.DrawImage(picture, 0, 0, picture->GetWidth(), picture->GetHeight());
-    }
-    ::EndPaint(window, &paint);
+bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture) {
+    if (!picture) return false;
+    Gdiplus::Graphics graphics(dc);
+    graphics.DrawImage(picture, 0, 0, picture->GetWidth(), picture->GetHeight());
+    return true;
 }

@@ -16,9 +16,9 @@ void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width
 // null when the resource is missing or is no picture. The bitmap is fully
 // decoded: it does not depend on the resource afterwards.
 std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance, const wchar_t* type);
-// Answers WM_PAINT by drawing the picture (when there is one) at the
-// window's top-left corner at its own size.
-void PaintWithPicture(HWND window, Gdiplus::Bitmap* picture);
+// Answers WM_ERASEBKGND with the picture at the top-left corner at its own
+// size (picture buttons draw over it too); false when there is no picture.
+bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture);
 // A drawing surface on the image; null when it cannot be made.
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image);
 // The round user picture: the avatar at 50 x 50 under the mask, written to

@@ -30,7 +30,11 @@ void EmuInstallDia::ShowAnew() {
     if (!Create(IDD_EMU_INSTALL, nullptr)) return;
     ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, 0, 0);
     ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, L"准备下载，请稍等");
-    ShowWindow(SW_SHOW);
+    // Before the main window is up (a launch from the start argument) the
+    // window shows once the main window has appeared, above it.
+    HWND main = g_storeWindowCalls.mainWindow;
+    if (main && !::IsWindowVisible(main)) ::PostMessageW(m_hWnd, WM_EMU_SHOW, 0, 0);
+    else ShowWindow(SW_SHOW);
 }
 
 void EmuInstallDia::PostProgress(int code, int position) {
@@ -79,12 +83,12 @@ void EmuInstallDia::OnFlowEnd() { ::SetTimer(m_hWnd, kFlowEndTimer, kFlowEndDela
 
 LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT:
-        PaintWithPicture(m_hWnd, m_background.get());
-        return 0;
     case WM_ERASEBKGND:
-        if (m_background) return TRUE;   // the picture covers everything
+        if (EraseWithPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
+    case WM_EMU_SHOW:
+        ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        return 0;
     case WM_CTLCOLORSTATIC: {
         int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         if (id == IDC_EMU_STATUS || id == IDC_EMU_HINT) {

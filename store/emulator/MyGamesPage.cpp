@@ -200,9 +200,9 @@ bool CWdyxDia::PreTranslateMessage(MSG* msg) {
 
 LRESULT CWdyxDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_PAINT:
-        PaintWithPicture(m_hWnd, m_background.get());
-        return 0;
+    case WM_ERASEBKGND:
+        if (EraseWithPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        break;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->idFrom == IDC_MY_GAMES_LIST && header->code == LVN_ITEMCHANGED)

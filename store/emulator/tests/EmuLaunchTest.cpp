@@ -82,13 +82,12 @@ class EmuLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());   // the pictures
-        SetEmulatorHoldForTests(3000);
+        SetEmulatorHoldForTests(120000);   // the double's threads outlive any test
         g_storeWindowCalls.showMyGames = [this] { ++myGamesShown_; };
     }
     void TearDown() override {
         if (g_emuInstallDia.m_hWnd) g_emuInstallDia.DestroyWindow();
         g_storeWindowCalls.showMyGames = nullptr;
-        ::Sleep(3500);   // launches let their copy of the double go
     }
 
     static std::wstring Status() { return Text(IDC_EMU_STATUS); }
@@ -139,18 +138,19 @@ TEST_F(EmuLaunchTest, AnAddressOrAMissingEmulatorShowsTheDialogAtZero) {
 }
 
 TEST_F(EmuLaunchTest, CodesFromThePluginsThreadDriveTheDialogUntilTheGameIsReady) {
-    plugin_.Script("0\t0\t0\t100\n0\t35%\t0\t300\n1\t100\t0\t300\n3\t100\t0\t300\n4\tg1\t300\t300\n5\tg1\t100\t300\n");
+    plugin_.Script("0\t0\t0\t100\n0\t35%\t0\t300\n1\t100\t0\t300\n3\t100\t0\t1500\n4\tg1\t300\t1500\n"
+                   "5\tg1\t100\t1500\n");
     CHtmlCtrl().keydemo(L"g1");   // no emulator key: the dialog shows
     ASSERT_TRUE(EmuInstallDia::LiveWindow());
-    EXPECT_TRUE(WaitUntil([&] { return Status() == L"正在下载模拟器" && Position() == 35; }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return Status() == L"正在下载模拟器" && Position() == 35; }, 20000))
         << Position();
-    EXPECT_TRUE(WaitUntil([&] { return Status() == L"安装模拟器完成"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Status() == L"安装模拟器完成"; }, 20000));
     EXPECT_EQ(Hint(), L"");
-    EXPECT_TRUE(WaitUntil([&] { return Status() == L"正在下载apk"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return Status() == L"正在下载apk"; }, 20000));
     EXPECT_EQ(Position(), 100);   // 300, clamped by the bar
     EXPECT_EQ(Hint(), L"首次启动需约3-10分钟下载必备组件，请耐心等候，以后就可以快速的玩游戏了");
     // Code 5: a second later the my-games page shows and the window is gone.
-    EXPECT_TRUE(WaitUntil([&] { return !EmuInstallDia::LiveWindow(); }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return !EmuInstallDia::LiveWindow(); }, 20000));
     EXPECT_EQ(myGamesShown_, 1);
 }
 
@@ -159,9 +159,9 @@ TEST_F(EmuLaunchTest, CodeSevenClosesWithAnEmptyStatus) {
     CHtmlCtrl().keydemo(L"g7");
     HWND window = EmuInstallDia::LiveWindow();
     ASSERT_TRUE(window);
-    EXPECT_TRUE(WaitUntil([&] { return Status().empty() && Position() == 20; }, 5000)) << Status();
+    EXPECT_TRUE(WaitUntil([&] { return Status().empty() && Position() == 20; }, 20000)) << Status();
     EXPECT_FALSE(Hint().empty());
-    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 8000));
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 20000));
     EXPECT_EQ(myGamesShown_, 1);
 }
 

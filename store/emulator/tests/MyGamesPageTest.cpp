@@ -24,7 +24,7 @@ class MyGamesPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());
-        SetEmulatorHoldForTests(2000);
+        SetEmulatorHoldForTests(120000);
         ASSERT_TRUE(emulator_.Register(HKEY_CURRENT_USER, plugin_.keyPath));
         ASSERT_TRUE(parent_.CreateEx(0, nullptr, L"my games test", WS_POPUP | WS_VISIBLE, RECT{0, 0, 860, 620},
                                      nullptr, 0));
@@ -32,7 +32,6 @@ protected:
     void TearDown() override {
         if (page_.m_hWnd) page_.DestroyWindow();
         parent_.DestroyWindow();
-        ::Sleep(2500);
     }
     void Open() { ASSERT_TRUE(page_.CreatePage(&parent_, RECT{0, 0, 860, 620})); }
     HWND List() const { return page_.GetDlgItem(IDC_MY_GAMES_LIST); }
