@@ -8,6 +8,8 @@
 #include "PhoneLinkState.h"
 #include "ProgramSetup.h"
 #include "MyPhonePanel.h"
+#include "MyGamesPage.h"
+#include "resource.h"
 
 // The one place where the download lists, the phone manager and the my-phone
 // view join the main window: the page host takes the other areas' windows
@@ -19,6 +21,7 @@ void PlugInPages(CkorvessaDlg& main) {
     RECT area = host.Tabs().PageArea();
     host.AttachWindow(TabNavDialog::Slot::ActiveDownloads, CreateDownloadList(DownloadCUG::kActive, tabs, area));
     host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
+    host.AttachWindow(TabNavDialog::Slot::MyGames, g_myGamesPage.CreatePage(&host.Tabs(), area));
 
     // The phone manager: installed apps (mode 0) and updatable apps (mode 1).
     MobileServices& phone = PhoneManagerServices();
@@ -48,4 +51,9 @@ void PlugInPages(CkorvessaDlg& main) {
 
     // The my-phone panel and its links.
     PlugInMyPhonePanel(main);
+    // The emulator has the game: the my-games page shows, as its navigation button would.
+    g_storeWindowCalls.showMyGames = [&main] {
+        ::SendMessageW(main.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_NAV_MY_GAMES, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(main.GetDlgItem(IDC_NAV_MY_GAMES)));
+    };
 }

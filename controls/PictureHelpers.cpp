@@ -85,3 +85,10 @@ CxImage ComposeAvatar(const std::wstring& avatarPath, const std::wstring& maskPa
     avatar.Save(outputPath, CXIMAGE_FORMAT_BMP);
     return avatar;
 }
+
+bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture) {
+    if (!picture) return false;
+    Gdiplus::Graphics graphics(dc);
+    graphics.DrawImage(picture, 0, 0, picture->GetWidth(), picture->GetHeight());
+    return true;
+}

@@ -21,6 +21,9 @@ std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance,
 std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size);
 // Writes the image to path as PNG; false when it cannot.
 bool SavePng(Gdiplus::Image* image, const std::wstring& path);
+// Answers WM_ERASEBKGND with the picture at the top-left corner at its own
+// size (picture buttons draw over it too); false when there is no picture.
+bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture);
 // A drawing surface on the image; null when it cannot be made.
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image);
 // The round user picture: the avatar at 50 x 50 under the mask, written to

@@ -210,6 +210,19 @@ caption login/close.png 'line 11,11 21,21 line 21,11 11,21' '#e04343' '#b83232' 
 button login/denglu_zczh.png 71 36 '注册账号' "$white" '#ffffff' "$field" '#46bde8' '#1f93bf'
 button login/denglu_zhmm.png 71 36 '找回密码' "$white" '#ffffff' "$field" '#46bde8' '#1f93bf'
 button login/denglu_btn.png 122 42 '登  录' "$white" '#e06a12' "$accent" '#ff9540' '#d9661a'
+# Emulator install dialog: a blue panel under a darker title bar, a screen
+# with a play sign on the left; the texts and the bar are controls.
+emu='#28a5d3'
+convert -size 678x233 "xc:$emu" \
+  -fill '#1f8fbd' -draw 'rectangle 0,0 677,31' \
+  -font "$font" -pointsize 14 -fill "$white" -gravity NorthWest -annotate +14+7 '安装安卓模拟器' \
+  -fill none -stroke "$white" -strokewidth 4 -draw 'roundrectangle 42,64 152,150 10,10' \
+  -stroke none -fill "$white" -draw 'rectangle 90,150 104,166' -draw 'roundrectangle 66,166 128,172 3,3' \
+  -draw 'polygon 86,88 86,126 118,107' \
+  -pointsize 11 -fill '#bfe6f5' -gravity SouthEast -annotate +14+10 'tesselar手游助手 · 安卓模拟器' \
+  -strip PNG32:emu_Install.png
+# (Its close button is the login dialog's; the my-games page's install button
+# is the phone manager's.)
 
 # Program icon: an orange rounded square with a white "T".
 t=$(mktemp -d)

@@ -3,6 +3,7 @@
 #include "DownloadRecords.h"
 #include "DownloadRequest.h"
 #include "DownloadTasks.h"
+#include "EmuLaunch.h"
 #include "BrowserHost.h"
 #include "PageAddresses.h"
 #include "StoreBrowsers.h"
@@ -58,7 +59,11 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
 }
 
 
-void CHtmlCtrl::keydemo(const std::wstring&) {}
+// A native caller uses a temporary control: nothing of the control is used.
+void CHtmlCtrl::keydemo(const std::wstring& item) {
+    if (LaunchInEmulator(item)) return;
+    g_downloadMessageBox(m_hWnd, L"游戏地址过长，无法交给模拟器。", L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+}
 
 CHtmlCtrl::CHtmlCtrl(bool chrome) : m_bChrome(chrome) {}
 

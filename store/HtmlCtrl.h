@@ -24,6 +24,7 @@ struct StoreWindowCalls {
     // The browser can (not) go back (command 2) or forward (command 1) on store page pageIndex.
     std::function<void(int pageIndex, long command, bool enabled)> commandState;
     HWND mainWindow = nullptr;                        // owner of the clipboard
+    std::function<void()> showMyGames;                // the emulator has the game: show my games
 };
 extern StoreWindowCalls g_storeWindowCalls;
 
@@ -63,7 +64,8 @@ public:
     void extCall(const std::wstring& text);
     void PageInit(const std::wstring& unused);
     void PageType(int code);
-    // Hands a game (package path, address or id) to the emulator launch.
+    // Hands a game (package path, address, id or package name) to the
+    // emulator launch; an item longer than 199 characters is refused with a message.
     void keydemo(const std::wstring& item);
     void copykahao(const std::wstring& text);
     void refreshURL(const std::wstring& unused);

@@ -12,8 +12,10 @@ const int kNavButtons[] = {IDC_NAV_HOT_PICKS, IDC_NAV_TENCENT_GAMES, IDC_NAV_ONL
                            IDC_NAV_COMMON_SOFTWARE, IDC_NAV_MY_GAMES, IDC_NAV_MY_GIFT_PACKS, IDC_NAV_GIFT_PACKS,
                            IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS};
 
-HANDLE Launch(const std::wstring& exe, const std::wstring& argument, DWORD* id) {
-    return StartProcess(exe, argument.empty() ? L"" : L"\"" + argument + L"\"", 0, id);
+HANDLE Launch(const std::wstring& exe, const std::wstring& argument, const std::wstring& second, DWORD* id) {
+    std::wstring arguments = argument.empty() ? L"" : L"\"" + argument + L"\"";
+    if (!second.empty()) arguments += L" \"" + second + L"\"";
+    return StartProcess(exe, arguments, 0, id);
 }
 
 } // namespace
@@ -43,8 +45,10 @@ std::wstring ProgramUnderTest::ReadConfig(const wchar_t* key) {
     return value;
 }
 
-bool ProgramUnderTest::Start(const std::wstring& argument) {
-    process_ = Launch(exe_, argument, &processId_);
+bool ProgramUnderTest::Start(const std::wstring& argument) { return Start(argument, L""); }
+
+bool ProgramUnderTest::Start(const std::wstring& argument, const std::wstring& second) {
+    process_ = Launch(exe_, argument, second, &processId_);
     if (!process_) return false;
     return uiprobe::WaitUntil(
         [&] {
@@ -55,15 +59,15 @@ bool ProgramUnderTest::Start(const std::wstring& argument) {
 }
 
 bool ProgramUnderTest::StartWithoutWaiting(const std::wstring& argument) {
-    process_ = Launch(exe_, argument, &processId_);
+    process_ = Launch(exe_, argument, L"", &processId_);
     return process_ != nullptr;
 }
 
-bool ProgramUnderTest::StartSecond(const std::wstring& argument) {
-    HANDLE second = Launch(exe_, argument, nullptr);
-    if (!second) return false;
-    bool ended = uiprobe::WaitUntil([&] { return ::WaitForSingleObject(second, 0) == WAIT_OBJECT_0; }, 60000);
-    ::CloseHandle(second);
+bool ProgramUnderTest::StartSecond(const std::wstring& argument, const std::wstring& second) {
+    HANDLE other = Launch(exe_, argument, second, nullptr);
+    if (!other) return false;
+    bool ended = uiprobe::WaitUntil([&] { return ::WaitForSingleObject(other, 0) == WAIT_OBJECT_0; }, 60000);
+    ::CloseHandle(other);
     return ended;
 }
 

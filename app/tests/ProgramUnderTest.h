@@ -25,8 +25,10 @@ public:
     // Starts the program with the argument without waiting for its main
     // window (a start that opens another window first).
     bool StartWithoutWaiting(const std::wstring& argument);
-    // Starts another instance with the argument and waits until it has ended.
-    bool StartSecond(const std::wstring& argument);
+    // The same with a second argument (a switch and its value: "-vqemu" item).
+    bool Start(const std::wstring& argument, const std::wstring& second);
+    // Starts another instance with the argument(s) and waits until it has ended.
+    bool StartSecond(const std::wstring& argument, const std::wstring& second = L"");
     HWND Main() const { return main_; }
     DWORD ProcessId() const { return processId_; }
     bool Running() const;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DownloadTasks.h"
+#include "MyGamesPage.h"
 #include "PageAddresses.h"
 #include "PictureHelpers.h"
 #include "StoreBrowsers.h"
@@ -301,6 +302,7 @@ void TabNavDialog::ShowPage(int type) {
         int gifts = AddTab(g_myGiftsCtrl.m_hWnd, L"我的礼包");
         if (type == TND_MY_GIFTS) g_myGiftsCtrl.Navigate(MyGiftsAddress());
         m_tabCtrl.Select(type == TND_MY_GAMES ? games : gifts);
+        if (type == TND_MY_GAMES) ::SendMessageW(SlotWindow(Slot::MyGames), WM_PAGE_SHOWN, 0, 0);
         break;
     }
     case TND_SEARCH_RESULTS: {

@@ -1,0 +1,140 @@
+#include "EmuInstallDia.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include "EmuLaunch.h"
+#include "EmulatorRes.h"
+#include "HtmlCtrl.h"
+#include "PictureHelpers.h"
+
+EmuInstallDia g_emuInstallDia;
+std::atomic<HWND> EmuInstallDia::s_window{nullptr};
+
+namespace {
+
+const COLORREF kTextBackground = RGB(40, 165, 211);
+const UINT_PTR kFlowEndTimer = 1;
+const wchar_t kHint[] = L"首次启动需约3-10分钟下载必备组件，请耐心等候，以后就可以快速的玩游戏了";
+
+} // namespace
+
+EmuInstallDia::EmuInstallDia() : CDialogEx(IDD_EMU_INSTALL) {}
+
+EmuInstallDia::~EmuInstallDia() {
+    if (m_hWnd) DestroyWindow();
+}
+
+void EmuInstallDia::ShowAnew() {
+    if (m_hWnd) DestroyWindow();
+    if (!Create(IDD_EMU_INSTALL, nullptr)) return;
+    ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, 0, 0);
+    ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, L"准备下载，请稍等");
+    // Before the main window is up (a launch from the start argument) the
+    // window shows once the main window has appeared, above it.
+    HWND main = g_storeWindowCalls.mainWindow;
+    if (main && !::IsWindowVisible(main)) ::PostMessageW(m_hWnd, WM_EMU_SHOW, 0, 0);
+    else ShowWindow(SW_SHOW);
+}
+
+void EmuInstallDia::PostProgress(int code, int position) {
+    HWND window = s_window.load();
+    if (!window) return;   // closed: late callbacks change nothing
+    ::PostMessageW(window, WM_EMU_PROGRESS, static_cast<WPARAM>(static_cast<INT_PTR>(code)), position);
+    if (code >= 5) ::PostMessageW(window, WM_EMU_FLOW_END, 0, 0);
+}
+
+BOOL EmuInstallDia::OnInitDialog() {
+    CDialogEx::OnInitDialog();
+    SetWindowText(L"安装模拟器");   // the frameless window's name in task lists
+    Place();
+    m_background = LoadPicture(L"res\\emu_Install.png");
+    m_textBrush = ::CreateSolidBrush(kTextBackground);
+    m_closeButton.SubclassDlgItem(IDC_EMU_CLOSE, this);
+    m_closeButton.MoveWindow(645, 0, 32, 32);
+    if (auto strip = LoadPicture(L"res\\login\\close.png")) m_closeButton.SetImage(strip.get());
+    s_window.store(m_hWnd);
+    return TRUE;
+}
+
+// 400 pixels left of and 118 above the centre of the main window (of the
+// work area when there is none); the controls sit on the picture's panel.
+void EmuInstallDia::Place() {
+    RECT around{};
+    HWND main = g_storeWindowCalls.mainWindow;
+    if (!main || !::GetWindowRect(main, &around)) ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
+    int x = (around.left + around.right) / 2 - 400, y = (around.top + around.bottom) / 2 - 118;
+    ::SetWindowPos(m_hWnd, HWND_TOP, x, y, kWidth, kHeight, SWP_NOACTIVATE);
+    ::MoveWindow(GetDlgItem(IDC_EMU_STATUS), 190, 70, 450, 22, TRUE);
+    ::MoveWindow(GetDlgItem(IDC_EMU_PROGRESS), 190, 100, 450, 16, TRUE);
+    ::MoveWindow(GetDlgItem(IDC_EMU_HINT), 190, 132, 450, 44, TRUE);
+}
+
+void EmuInstallDia::ApplyProgress(int code, int position) {
+    EmuProgressView view = ProgressViewFor(code, position);
+    ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(view.position), 0);
+    if (view.hint) ::SetDlgItemTextW(m_hWnd, IDC_EMU_HINT, kHint);
+    ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, view.status);
+}
+
+// A second later the my-games page shows the game and the window goes;
+// the wait runs on a timer, so the program stays responsive meanwhile.
+void EmuInstallDia::OnFlowEnd() { ::SetTimer(m_hWnd, kFlowEndTimer, kFlowEndDelayMs, nullptr); }
+
+LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        if (EraseWithPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        break;
+    case WM_EMU_SHOW:
+        ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        return 0;
+    case WM_CTLCOLORSTATIC: {
+        int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        if (id == IDC_EMU_STATUS || id == IDC_EMU_HINT) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            ::SetTextColor(dc, RGB(255, 255, 255));
+            ::SetBkColor(dc, kTextBackground);
+            return reinterpret_cast<LRESULT>(m_textBrush);
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN: {
+        // Any point of the window drags it.
+        Default();
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ::ClientToScreen(m_hWnd, &point);
+        ::PostMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(point.x, point.y));
+        return 0;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_EMU_CLOSE) {
+            DestroyWindow();   // the launch itself goes on
+            return 0;
+        }
+        break;
+    case WM_EMU_PROGRESS:
+        ApplyProgress(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
+        return 0;
+    case WM_EMU_FLOW_END:
+        OnFlowEnd();
+        return 1;
+    case WM_TIMER:
+        if (wParam == kFlowEndTimer) {
+            ::KillTimer(m_hWnd, kFlowEndTimer);
+            if (g_storeWindowCalls.showMyGames) g_storeWindowCalls.showMyGames();
+            DestroyWindow();
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        s_window.store(nullptr);
+        break;
+    case WM_NCDESTROY:
+        if (m_textBrush) ::DeleteObject(m_textBrush);
+        m_textBrush = nullptr;
+        m_background.reset();
+        break;
+    }
+    return CDialogEx::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The small frameless window that shows the emulator's download and install
+// while a launch runs: a status text, a progress bar and a hint. One
+// program-wide object; its window is made anew for each launch that needs it
+// and is gone once the flow ends or the user closes it (the launch goes on).
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+
+#include "Dialog.h"
+#include "PngButton.h"
+
+// Posted to the window: a progress code (wParam) and the bar position (lParam).
+constexpr UINT WM_EMU_PROGRESS = WM_APP + 70;
+// Posted to the window to show it once the main window is up.
+constexpr UINT WM_EMU_SHOW = WM_APP + 71;
+// Posted to the window when the flow has ended (code 5 or above).
+constexpr UINT WM_EMU_FLOW_END = WM_USER + 201;
+
+class EmuInstallDia : public CDialogEx {
+public:
+    EmuInstallDia();
+    ~EmuInstallDia() override;
+
+    // Destroys the window if there is one and shows a new one at progress 0.
+    void ShowAnew();
+    // Any thread: posts one progress code to the window, if there is one,
+    // and the end of the flow for code 5 and above. Never touches the window
+    // itself: the user-interface thread applies the code when it runs.
+    static void PostProgress(int code, int position);
+    // The window now shown, or null (any thread).
+    static HWND LiveWindow() { return s_window.load(); }
+
+    static constexpr int kWidth = 678, kHeight = 233;
+    static constexpr DWORD kFlowEndDelayMs = 1000;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void ApplyProgress(int code, int position);
+    void Place();
+    void OnFlowEnd();
+
+    CPngButton m_closeButton;
+    std::unique_ptr<Gdiplus::Bitmap> m_background;
+    HBRUSH m_textBrush = nullptr;   // one brush for the window's lifetime
+    static std::atomic<HWND> s_window;
+};
+
+extern EmuInstallDia g_emuInstallDia;

@@ -1,0 +1,39 @@
+#include "EmulatorPlugin.h"
+
+#include "FileUtil.h"
+
+namespace {
+std::wstring g_pluginPathForTests;
+}
+
+std::wstring EmulatorPluginPath() {
+    return g_pluginPathForTests.empty() ? GetModuleDir() + L"oxbrin.dll" : g_pluginPathForTests;
+}
+
+void SetEmulatorPluginPathForTests(const std::wstring& path) { g_pluginPathForTests = path; }
+
+// By full path only, and its own dependencies from its own folder: never a
+// library of the same name found along the search path.
+EmulatorPlugin::EmulatorPlugin() {
+    std::wstring path = EmulatorPluginPath();
+    if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    module_ = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ::SetErrorMode(oldMode);
+}
+
+EmulatorPlugin::~EmulatorPlugin() {
+    if (module_) ::FreeLibrary(module_);
+}
+
+FARPROC EmulatorPlugin::Export(const char* name) const {
+    return module_ ? ::GetProcAddress(module_, name) : nullptr;
+}
+
+StartPavanelFn EmulatorPlugin::StartPavanel() const {
+    return reinterpret_cast<StartPavanelFn>(reinterpret_cast<void*>(Export("StartPavanel")));
+}
+
+QelGetAppListFn EmulatorPlugin::QelGetAppList() const {
+    return reinterpret_cast<QelGetAppListFn>(reinterpret_cast<void*>(Export("QelGetAppList")));
+}

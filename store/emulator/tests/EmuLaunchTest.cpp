@@ -1,0 +1,206 @@
+// The emulator launch as the store, the download list and the start
+// argument use it: the item reaches the plug-in (a double that records its
+// arguments and plays progress codes from a thread of its own), and the
+// install dialog follows the codes on the user-interface thread.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "EmuInstallDia.h"
+#include "EmuLaunch.h"
+#include "EmulatorPlugin.h"
+#include "EmulatorRes.h"
+#include "EmulatorTestSupport.h"
+#include "FileUtil.h"
+#include "HtmlCtrl.h"
+#include "UiProbe.h"
+
+using uiprobe::WaitUntil;
+
+namespace {
+
+VARIANT Text(const wchar_t* text) {
+    VARIANT v;
+    v.vt = VT_BSTR;
+    v.bstrVal = ::SysAllocString(text);
+    return v;
+}
+
+VARIANT Number(long n) {
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = n;
+    return v;
+}
+
+std::wstring g_shownBox;
+int WINAPI RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
+    g_shownBox = text;
+    return IDOK;
+}
+
+TEST(EmuProgress, EachCodeReadsItsValueAndShowsItsTexts) {
+    struct Case {
+        int code;
+        const wchar_t* first;
+        long second;
+        int position;
+        const wchar_t* status;
+        bool hint, ends;
+    } cases[] = {
+        {0, L"0", 0, 0, L"正在下载模拟器", false, false},
+        {0, L"42%", 0, 42, L"正在下载模拟器", false, false},
+        {0, L"about 5", 0, 0, L"正在下载模拟器", false, false},   // no leading digits
+        {1, L"100", 0, 100, L"下载模拟器完成", false, false},
+        {2, L"7", 0, 7, L"正在安装模拟器", false, false},
+        {3, L"100", 0, 100, L"安装模拟器完成", false, false},
+        {4, L"game", 300, 300, L"正在下载apk", true, false},       // the bar clamps it
+        {4, L"game", 70000, 4464, L"正在下载apk", true, false},    // read as 16 bits
+        {5, L"game", 100, 100, L"下载apk完成", true, true},
+        {7, L"game", 20, 20, L"", true, true},
+        {-1, L"33", 99, 33, L"", false, false},
+    };
+    for (const Case& c : cases) {
+        VARIANT first = Text(c.first), second = Number(c.second);
+        int position = ProgressPosition(c.code, first, second);
+        EmuProgressView view = ProgressViewFor(c.code, position);
+        EXPECT_EQ(position, c.position) << c.code << " " << c.second;
+        EXPECT_STREQ(view.status, c.status) << c.code;
+        EXPECT_EQ(view.hint, c.hint) << c.code;
+        EXPECT_EQ(view.endsFlow, c.ends) << c.code;
+        ::VariantClear(&first);
+    }
+    // A second value given as text is read as a number, not as a pointer.
+    VARIANT first = Text(L"x"), second = Text(L"64");
+    EXPECT_EQ(ProgressPosition(4, first, second), 64);
+    ::VariantClear(&first);
+    ::VariantClear(&second);
+}
+
+class EmuLaunchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());   // the pictures
+        SetEmulatorHoldForTests(120000);   // the double's threads outlive any test
+        g_storeWindowCalls.showMyGames = [this] { ++myGamesShown_; };
+    }
+    void TearDown() override {
+        if (g_emuInstallDia.m_hWnd) g_emuInstallDia.DestroyWindow();
+        g_storeWindowCalls.showMyGames = nullptr;
+    }
+
+    static std::wstring Status() { return Text(IDC_EMU_STATUS); }
+    static std::wstring Hint() { return Text(IDC_EMU_HINT); }
+    static std::wstring Text(int id) {
+        wchar_t text[256] = {};
+        ::GetDlgItemTextW(EmuInstallDia::LiveWindow(), id, text, 256);
+        return text;
+    }
+    static int Position() {
+        return int(::SendDlgItemMessageW(EmuInstallDia::LiveWindow(), IDC_EMU_PROGRESS, PBM_GETPOS, 0, 0));
+    }
+
+    PluginDoubleFolder plugin_{L"launch"};
+    int myGamesShown_ = 0;
+};
+
+TEST_F(EmuLaunchTest, InstalledEmulatorTakesAGameWithoutTheDialog) {
+    plugin_.CreateKey();
+    g_windowlessHtmlCtrl.keydemo(L"12345");
+    ASSERT_TRUE(plugin_.WaitForCall(L"12345"));
+    EXPECT_FALSE(EmuInstallDia::LiveWindow());
+    std::wstring call = plugin_.Calls().at(0);
+    EXPECT_EQ(call.find(L"StartPavanel|" + GetModuleDir() + L"emulator|12345||0|callback|"), 0u) << call;
+    EXPECT_NE(::GetFileAttributesW((GetModuleDir() + L"emulator").c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+}
+
+TEST_F(EmuLaunchTest, AnAddressOrAMissingEmulatorShowsTheDialogAtZero) {
+    plugin_.CreateKey();
+    CHtmlCtrl().keydemo(L"http://127.0.0.1/game.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(::IsWindowVisible(EmuInstallDia::LiveWindow()));
+    EXPECT_EQ(Status(), L"准备下载，请稍等");
+    EXPECT_EQ(Position(), 0);
+    RECT rect;
+    ::GetWindowRect(EmuInstallDia::LiveWindow(), &rect);
+    EXPECT_EQ(rect.right - rect.left, EmuInstallDia::kWidth);
+    EXPECT_EQ(rect.bottom - rect.top, EmuInstallDia::kHeight);
+
+    // A second launch replaces the first one's window.
+    plugin_.DeleteKey();
+    HWND first = EmuInstallDia::LiveWindow();
+    CHtmlCtrl().keydemo(L"com.example.game");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_NE(EmuInstallDia::LiveWindow(), first);
+    EXPECT_FALSE(::IsWindow(first));
+    EXPECT_TRUE(plugin_.WaitForCall(L"com.example.game"));
+}
+
+TEST_F(EmuLaunchTest, CodesFromThePluginsThreadDriveTheDialogUntilTheGameIsReady) {
+    plugin_.Script("0\t0\t0\t100\n0\t35%\t0\t300\n1\t100\t0\t300\n3\t100\t0\t1500\n4\tg1\t300\t1500\n"
+                   "5\tg1\t100\t1500\n");
+    CHtmlCtrl().keydemo(L"g1");   // no emulator key: the dialog shows
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(WaitUntil([&] { return Status() == L"正在下载模拟器" && Position() == 35; }, 20000))
+        << Position();
+    EXPECT_TRUE(WaitUntil([&] { return Status() == L"安装模拟器完成"; }, 20000));
+    EXPECT_EQ(Hint(), L"");
+    EXPECT_TRUE(WaitUntil([&] { return Status() == L"正在下载apk"; }, 20000));
+    EXPECT_EQ(Position(), 100);   // 300, clamped by the bar
+    EXPECT_EQ(Hint(), L"首次启动需约3-10分钟下载必备组件，请耐心等候，以后就可以快速的玩游戏了");
+    // Code 5: a second later the my-games page shows and the window is gone.
+    EXPECT_TRUE(WaitUntil([&] { return !EmuInstallDia::LiveWindow(); }, 20000));
+    EXPECT_EQ(myGamesShown_, 1);
+}
+
+TEST_F(EmuLaunchTest, CodeSevenClosesWithAnEmptyStatus) {
+    plugin_.Script("7\tg\t20\t200\n");
+    CHtmlCtrl().keydemo(L"g7");
+    HWND window = EmuInstallDia::LiveWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(WaitUntil([&] { return Status().empty() && Position() == 20; }, 20000)) << Status();
+    EXPECT_FALSE(Hint().empty());
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 20000));
+    EXPECT_EQ(myGamesShown_, 1);
+}
+
+TEST_F(EmuLaunchTest, ClosedDialogIgnoresLateCodes) {
+    plugin_.Script("0\t10\t0\t800\n5\tg\t100\t100\n");
+    CHtmlCtrl().keydemo(L"g2");
+    HWND window = EmuInstallDia::LiveWindow();
+    ASSERT_TRUE(window);
+    uiprobe::Click(::GetDlgItem(window, IDC_EMU_CLOSE));
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 3000));
+    EXPECT_TRUE(plugin_.WaitForCall(L"g2"));   // the launch goes on
+    WaitUntil([] { return false; }, 2500);   // the codes arrive meanwhile
+    EXPECT_FALSE(EmuInstallDia::LiveWindow());
+    EXPECT_EQ(myGamesShown_, 0);
+}
+
+TEST_F(EmuLaunchTest, ItemsUpTo199CharactersReachThePluginLongerOnesAreRefused) {
+    plugin_.CreateKey();
+    std::wstring longest(199, L'7'), tooLong(200, L'8');
+    EXPECT_TRUE(LaunchInEmulator(longest));
+    EXPECT_TRUE(plugin_.WaitForCall(longest));
+    EXPECT_FALSE(LaunchInEmulator(tooLong));
+    // keydemo tells the user instead.
+    auto* old = g_downloadMessageBox;
+    g_downloadMessageBox = RecordBox;
+    CHtmlCtrl().keydemo(tooLong);
+    g_downloadMessageBox = old;
+    EXPECT_FALSE(g_shownBox.empty());
+    WaitUntil([] { return false; }, 1000);
+    for (const std::wstring& call : plugin_.Calls()) EXPECT_EQ(call.find(L"888"), std::wstring::npos) << call;
+}
+
+TEST_F(EmuLaunchTest, WithoutThePluginNothingIsCalledAndTheDialogWaits) {
+    SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
+    CHtmlCtrl().keydemo(L"http://127.0.0.1/x.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    WaitUntil([] { return false; }, 1000);
+    EXPECT_EQ(Status(), L"准备下载，请稍等");
+    EXPECT_TRUE(plugin_.Calls().empty());
+}
+
+} // namespace

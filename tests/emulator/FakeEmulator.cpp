@@ -1,0 +1,135 @@
+#include "FakeEmulator.h"
+
+#include <vector>
+
+#include "CxImage.h"
+
+namespace {
+
+void MakeFolders(const std::wstring& path) {
+    for (size_t at = path.find(L'\\', 3); at != std::wstring::npos; at = path.find(L'\\', at + 1))
+        ::CreateDirectoryW(path.substr(0, at).c_str(), nullptr);
+    ::CreateDirectoryW(path.c_str(), nullptr);
+}
+
+// An INI file in UTF-16, so the profile functions keep every character.
+void WriteUnicodeIni(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const wchar_t bom = 0xFEFF;
+    DWORD written = 0;
+    ::WriteFile(file, &bom, sizeof(bom), &written, nullptr);
+    ::CloseHandle(file);
+}
+
+} // namespace
+
+FakeEmulator::FakeEmulator(const std::wstring& folder) {
+    MakeFolders(folder + L"Pavanel\\bin");
+    program_ = folder + L"Pavanel\\bin\\Pavanel.exe";
+    appData_ = folder + L"Pavanel\\AppData";
+    MakeFolders(appData_);
+    HANDLE file = ::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::CloseHandle(file);
+}
+
+FakeEmulator::~FakeEmulator() {
+    if (!root_) return;
+    if (!keyExisted_) {
+        ::RegDeleteKeyW(root_, keyPath_.c_str());
+        return;
+    }
+    HKEY key;
+    if (::RegOpenKeyExW(root_, keyPath_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (oldValue_)
+        ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(oldValue_->c_str()),
+                         DWORD((oldValue_->size() + 1) * sizeof(wchar_t)));
+    else
+        ::RegDeleteValueW(key, L"LastProPath");
+    ::RegCloseKey(key);
+}
+
+std::wstring FakeEmulator::AddGame(const Game& game) {
+    std::wstring folder = appData_ + L"\\" + game.folder;
+    MakeFolders(folder);
+    std::wstring leaf = folder.substr(folder.find_last_of(L'\\') + 1);
+    std::wstring ini = folder + L"\\" + leaf + L".ini";
+    WriteUnicodeIni(ini);
+    ::WritePrivateProfileStringW(L"AppInfo", game.asKey ? L"key" : L"game_id", game.id.c_str(), ini.c_str());
+    ::WritePrivateProfileStringW(L"AppInfo", L"game_name", game.name.c_str(), ini.c_str());
+    ::WritePrivateProfileStringW(L"AppInfo", L"icon", game.icon.c_str(), ini.c_str());
+    if (game.drawIcon && !game.icon.empty()) DrawGameIcon(folder + L"\\" + game.icon, game.colour, game.name);
+    return folder;
+}
+
+bool FakeEmulator::Register(HKEY root, const std::wstring& keyPath) {
+    HKEY key;
+    keyExisted_ = ::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (keyExisted_) {
+        wchar_t value[MAX_PATH] = {};
+        DWORD bytes = sizeof(value) - sizeof(wchar_t);
+        if (::RegQueryValueExW(key, L"LastProPath", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) ==
+            ERROR_SUCCESS)
+            oldValue_ = value;
+        ::RegCloseKey(key);
+    }
+    if (::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    root_ = root;
+    keyPath_ = keyPath;
+    LSTATUS status = ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program_.c_str()),
+                                      DWORD((program_.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring& label, bool blackBackground) {
+    const int side = 96;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = side;
+    info.bmiHeader.biHeight = -side;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap) {
+        ::DeleteDC(dc);
+        return false;
+    }
+    HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
+    const COLORREF fill = RGB(colour >> 16 & 0xFF, colour >> 8 & 0xFF, colour & 0xFF);
+    HBRUSH brush = ::CreateSolidBrush(fill);
+    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+    HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
+    ::RoundRect(dc, 4, 4, side - 4, side - 4, 28, 28);
+    HFONT font = ::CreateFontW(-52, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                               L"WenQuanYi Micro Hei");
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(255, 255, 255));
+    RECT box{0, 0, side, side};
+    std::wstring letter = label.empty() ? L"?" : label.substr(0, 1);
+    ::DrawTextW(dc, letter.c_str(), 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ::GdiFlush();
+
+    // GDI leaves alpha alone: the tile's pixels are the ones it drew.
+    CxImage image(side, side);
+    const auto* pixels = static_cast<const uint32_t*>(bits);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            uint32_t p = pixels[y * side + x] & 0xFFFFFF;
+            bool drawn = p != 0;
+            RGBQUAD c{BYTE(p & 0xFF), BYTE(p >> 8 & 0xFF), BYTE(p >> 16 & 0xFF), BYTE(drawn || blackBackground ? 255 : 0)};
+            image.SetPixelColor(x, y, c);
+        }
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldPen);
+    ::SelectObject(dc, oldBrush);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteObject(font);
+    ::DeleteObject(brush);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    return image.Save(path, CXIMAGE_FORMAT_PNG);
+}
