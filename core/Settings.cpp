@@ -1,12 +1,14 @@
 #include "Settings.h"
+#include <algorithm>
 #include <windows.h>
 #include "FileUtil.h"
 
 std::wstring ConfigPath() { return GetModuleDir() + L"config.ini"; }
 
-std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue) {
-    wchar_t value[21] = {};   // every reader asks for at most 20 characters
-    GetPrivateProfileStringW(L"system", key, defaultValue, value, 20, ConfigPath().c_str());
+std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue, unsigned long maxChars) {
+    std::wstring value(maxChars + 1, L'\0');
+    DWORD n = GetPrivateProfileStringW(L"system", key, defaultValue, value.data(), maxChars, ConfigPath().c_str());
+    value.resize(std::min<DWORD>(n, maxChars));
     return value;
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 std::wstring ConfigPath();
-std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue);
+// Values are read up to maxChars characters (20 for the flags and numbers;
+// addresses ask for more).
+std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue, unsigned long maxChars = 20);
 bool ConfigWrite(const wchar_t* key, const wchar_t* value);
 
 // What the close button does: ask with the close reminder ("notRemind" "0"),
