@@ -87,7 +87,8 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
         << program.DownloadListTasks(1);
     EXPECT_EQ(program.DownloadListTasks(0), 0);
     // One install per download: no second start that finds the installer busy.
-    EXPECT_FALSE(uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) { return d != program.Main(); }));
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) { return d != program.Main(); });
+    EXPECT_FALSE(box) << uiprobe::Dump(box);
 
     // A later start hands its link over; the first instance shows the lists again.
     ASSERT_TRUE(program.Click(IDC_NAV_MY_GAMES));
