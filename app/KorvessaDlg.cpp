@@ -283,6 +283,7 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     case IDC_CHECK_UPDATE: OnCheckVersion(); break;
     case IDC_SUBMIT_APP: OnSubmitApp(); break;
     case IDC_CONNECTION_GUIDE: ShowConnectionGuide(); break;
+    case IDC_PHONE_SECTION: RunService(Services().showConnected, m_hWnd); break;
     case IDC_DOWNLOAD_MANAGER: OnDownloadManager(); break;
     case IDC_AVATAR:
         if (code == STN_CLICKED) RunService(Services().runLogin, m_hWnd);
@@ -360,6 +361,18 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case WM_PHONE_UNLINKED:
         RunService(Services().phoneUnlinked, m_hWnd);
+        return 0;
+    case WM_PHONE_LINKED:
+        RunService(Services().phoneLinked, m_hWnd);
+        return 0;
+    case WM_USB_DEVICE_READY:
+        RunService(Services().usbDeviceReady, m_hWnd, wParam);
+        return 0;
+    case WM_USB_LINK_GONE:
+        RunService(Services().usbLinkGone, m_hWnd);
+        return 0;
+    case WM_REFRESH_PHONE_PANEL:
+        RunService(Services().refreshPhonePanel, m_hWnd);
         return 0;
     case WM_UPDATE_FOUND:
         return 1;

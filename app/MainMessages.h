@@ -9,6 +9,10 @@ constexpr UINT WM_PHONE_LINKED = WM_USER + 180;          // a phone is linked: r
 constexpr UINT WM_USB_DEVICE_READY = WM_USER + 181;      // adb sees an authorised device
 constexpr UINT WM_REFRESH_PHONE_PANEL = WM_USER + 183;   // redraw the phone picture
 constexpr UINT WM_PHONE_UNLINKED = WM_USER + 184;        // the phone client lost its link
+// The USB phone may be gone: a device event ends a USB link (not a WiFi one).
+constexpr UINT WM_USB_LINK_GONE = WM_APP + 310;
+// To the connection guide: its connect attempt ended (wParam 1 linked).
+constexpr UINT WM_GUIDE_CONNECT_RESULT = WM_APP + 311;
 constexpr UINT WM_UPDATE_FOUND = WM_USER + 202;          // the updater was started
 constexpr UINT WM_AUTO_LOGIN_DONE = WM_USER + 324;       // the start-up login ended; lParam: its outcome
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;           // the tray icon's mouse messages

@@ -2,6 +2,11 @@
 #include "AutoUpdater.h"
 #include "Login.h"
 #include "LoginDia.h"
+#include "GuiderConnDlg.h"
+#include "PhoneConnection.h"
+#include "PhonePicture.h"
+#include "KorvessaDlg.h"
+#include "MyPhoneDlg.h"
 
 MainServices& Services() {
     static MainServices services;
@@ -27,9 +32,29 @@ void InstallUpdateCheck(MainServices& s) {
 
 } // namespace
 
-// The place where the phone link, the update check and the login plug in;
-// a slot left empty does nothing.
+// The place where the phone link, the update check and the login plug in.
 void InstallMainServices() {
     InstallAccount(Services());
     InstallUpdateCheck(Services());
+    MainServices& s = Services();
+    // Phone link.
+    s.startWifiListener = PhoneConnection::StartWifiListener;
+    s.startConnectThread = PhoneConnection::StartStartupConnect;
+    s.deviceChanged = PhoneConnection::OnDeviceChange;
+    s.usbDeviceReady = PhoneConnection::OnUsbDeviceReady;
+    s.phoneLinked = PhoneConnection::OnPhoneLinked;
+    s.usbLinkGone = PhoneConnection::OnUsbLinkGone;
+    s.showConnected = PhoneConnection::ShowConnected;
+    s.phoneUnlinked = [](HWND main) {
+        PhoneConnection::ShowDisconnected(main);
+        if (g_myPhoneDlg) g_myPhoneDlg->ClearInfo();
+    };
+    s.runConnectionGuide = [](HWND main) { CGuiderConnDlg(CWnd::FromHandle(main)).DoModal(); };
+    s.refreshPhonePanel = [](HWND) {
+        if (g_mainDlg) PhonePicture::RefreshOnMain(*g_mainDlg);
+        if (g_myPhoneDlg) {
+            g_myPhoneDlg->RefreshStorage();
+            g_myPhoneDlg->ShowCaptureFile();
+        }
+    };
 }

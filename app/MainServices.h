@@ -40,6 +40,13 @@ struct MainServices {
     std::function<void(HWND, WPARAM, LPARAM)> deviceChanged;
     std::function<void(HWND)> refreshPhonePanel;
     std::function<void(HWND)> phoneUnlinked;
+    // The phone link's own messages: an authorised USB phone (wParam 1 when
+    // the assistant app is on it), a linked phone, a USB link that may be
+    // gone; and the phone section's click.
+    std::function<void(HWND, WPARAM)> usbDeviceReady;
+    std::function<void(HWND)> phoneLinked;
+    std::function<void(HWND)> usbLinkGone;
+    std::function<void(HWND)> showConnected;
 };
 
 // The program's slots; filled at start-up, read by the main window.

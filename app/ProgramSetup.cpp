@@ -6,6 +6,7 @@
 #include "MainMessages.h"
 #include "PhoneAgent.h"
 #include "PhoneCache.h"
+#include "PhoneConnection.h"
 #include "PhoneLinkState.h"
 #include "ProcessTools.h"
 #include "WinApp.h"
@@ -48,10 +49,12 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
 
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
     CPhoneAgent::Hooks hooks;
-    hooks.connectService = [adb] { adb->ConnectAssistantService(); };
+    unsigned short forward = PhoneConnection::ForwardPort();
+    hooks.connectService = [adb, forward] { adb->ConnectAssistantService(forward); };
     hooks.disconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
     hooks.showBox = [](const std::wstring& text) { AfxMessageBox(text, MB_OK); };
     g_phoneAgent.SetHooks(hooks);
+    g_phoneAgent.SetUsbPort(forward);
     g_phoneAgent.SetUiThread(::GetCurrentThreadId());
 }
 

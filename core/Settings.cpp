@@ -1,4 +1,5 @@
 #include "Settings.h"
+#include <algorithm>
 #include <windows.h>
 #include <cwchar>
 #include "FileUtil.h"
@@ -7,8 +8,8 @@ std::wstring ConfigPath() { return GetModuleDir() + L"config.ini"; }
 
 std::wstring ConfigRead(const wchar_t* key, const wchar_t* defaultValue, unsigned maxChars) {
     std::wstring value(maxChars + 1, L'\0');
-    GetPrivateProfileStringW(L"system", key, defaultValue, value.data(), maxChars, ConfigPath().c_str());
-    value.resize(wcslen(value.c_str()));
+    DWORD n = GetPrivateProfileStringW(L"system", key, defaultValue, value.data(), maxChars, ConfigPath().c_str());
+    value.resize(std::min<DWORD>(n, maxChars));
     return value;
 }
 

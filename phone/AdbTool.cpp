@@ -103,12 +103,14 @@ int DeviceState(const std::wstring& output) {
         std::wstring_view state = line.substr(gap);
         state.remove_prefix(std::min(state.find_first_not_of(L" \t"), state.size()));
         state = state.substr(0, state.find_first_of(L" \t"));
-        if (state == L"offline") offline = true;
+        // adb says "unauthorized" for a phone whose user has not yet allowed
+        // this PC; older adb versions said "offline".
+        if (state == L"offline" || state == L"unauthorized") offline = true;
         if (state == L"device") ready = true;
         return true;
     });
-    // An offline phone is usually one waiting for the user to allow
-    // debugging: that answer wins over a ready one.
+    // Such a phone waits for the user to allow debugging: that answer wins
+    // over a ready one.
     return offline ? -1 : ready ? 1 : 0;
 }
 
@@ -294,11 +296,12 @@ bool CAdbTool::Pull(const std::wstring& phonePath, const std::wstring& localPath
     return result.started && !result.timedOut && result.exitCode == 0 && IsFile(localPath);
 }
 
-bool CAdbTool::ConnectAssistantService() {
+bool CAdbTool::ConnectAssistantService(unsigned short localPort) {
     std::wstring start = Line(kCmdAssistantService, {});
     if (start.empty()) return false;
     Run(AdbLine(L" shell am broadcast -a NotifyServiceStop"), commandTimeoutMs_);
-    ChildResult forward = Run(AdbLine(L" forward tcp:12580 tcp:5043"), commandTimeoutMs_);
+    std::wstring forwardTail = L" forward tcp:" + std::to_wstring(localPort) + L" tcp:5043";
+    ChildResult forward = Run(AdbLine(forwardTail.c_str()), commandTimeoutMs_);
     ChildResult started = Run(start, commandTimeoutMs_);
     return forward.started && !forward.timedOut && forward.exitCode == 0 && started.started && !started.timedOut;
 }

@@ -72,7 +72,8 @@ public:
     std::wstring RunCommand(const std::wstring& line, DWORD timeoutMs = kCommandTimeoutMs);
 
     bool StartServer();
-    // 1 an authorised device, -1 one waiting offline, 0 none (or unauthorised).
+    // 1 an authorised device, -1 one waiting for the user's consent
+    // (unauthorized or offline), 0 none.
     int GetDeviceState();
     // 0 when adb reports "Success", 1 otherwise. One install at a time over
     // every caller: a second one waits for the first.
@@ -85,7 +86,8 @@ public:
     bool Screenshot(const std::wstring& target = kScreenshotFile);
     bool Push(const std::wstring& localPath, const std::wstring& phonePath);
     bool Pull(const std::wstring& phonePath, const std::wstring& localPath);
-    bool ConnectAssistantService();
+    // Restarts the assistant's service and forwards the PC's localPort to it.
+    bool ConnectAssistantService(unsigned short localPort = 12580);
 
     // Badging of the APK named by apkPath into the fields; when aapt cannot
     // run the fields keep their values.

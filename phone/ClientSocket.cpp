@@ -82,6 +82,26 @@ void CClientSocket::Abort()
         shutdown(handle, SD_BOTH);
 }
 
+bool CClientSocket::PeerClosed()
+{
+    std::lock_guard<std::mutex> guard(closeLock_);
+    SOCKET handle = handle_.load();
+    if (handle == INVALID_SOCKET)
+        return true;
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(handle, &readable);
+    timeval now{0, 0};
+    int ready = select(0, &readable, nullptr, nullptr, &now);
+    if (ready == 0)
+        return false;   // nothing to read: still open
+    if (ready < 0)
+        return true;
+    char byte;
+    // Readable with nothing to peek at means the end of the stream.
+    return recv(handle, &byte, 1, MSG_PEEK) <= 0;
+}
+
 int CClientSocket::Receive(char* buffer, int n)
 {
     SOCKET handle = handle_.load();

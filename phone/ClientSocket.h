@@ -24,6 +24,9 @@ public:
     // other, so an abort never reaches a handle that was just closed (and
     // that Windows may already have given to another socket).
     void Abort();
+    // True when the peer has closed the connection (or it failed), as far
+    // as can be told without reading: an idle link that the phone dropped.
+    bool PeerClosed();
 
     // Fills up to n bytes: the count received (short or 0 when the peer
     // closed), or SOCKET_ERROR on an error or time-out, even after some bytes.

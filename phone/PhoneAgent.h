@@ -89,6 +89,8 @@ public:
     void SetMarketBaseUrl(const std::wstring& url) { marketBaseUrl_ = url; }
     const std::wstring& Code(int index) const { return codes[index]; }
     bool IsConnected() const { return connected != 0; }
+    // True while the link is open and its peer has not closed it.
+    bool LinkAlive() { return connected != 0 && !socket.PeerClosed(); }
 
     // Transport.
     int SendCommand(const std::wstring& code);

@@ -75,3 +75,18 @@
 #define IDC_LOGIN_CLOSE             1178
 #define IDC_LOGIN_REMEMBER          1179
 #define IDC_LOGIN_AUTO              1180
+// Phone link: connection guide, link progress, assistant installer
+#define IDD_LINK_PROGRESS           217
+#define IDD_ASSISTANT_INSTALLER     219
+#define IDD_CONNECTION_GUIDE        4102
+#define IDC_LINK_COUNTDOWN          1105
+#define IDC_LINK_HIDE               1106
+#define IDC_PSUITE_PERCENT          1110
+#define IDC_PSUITE_CANCEL           1112
+#define IDC_PSUITE_CLOSE            1045
+#define IDC_GUIDE_STATUS            1121
+#define IDC_GUIDE_DISCONNECT        1122
+#define IDC_GUIDE_CONNECT           4105
+#define IDC_GUIDE_USB_TAB           4107
+#define IDC_GUIDE_WIFI_TAB          4108
+#define IDC_PHONE_PICTURE           31000

@@ -62,14 +62,24 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     ProgramUnderTest program(L"storelink");
     program.Tools().File(L"devices.txt", "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n");
     program.Tools().File(L"success.txt", "Performing Streamed Install\r\nSuccess\r\n");
+    // The phone has the assistant app: its link at start needs no installer.
+    program.Tools().File(L"packages.txt", "package:cn.tesselar.phoneassist\r\n");
     // Slow answers, so that each state lasts long enough to be seen.
-    program.Tools().Script("when devices\noutput devices.txt\ndelay 1500\nwhen install -r\noutput success.txt\ndelay 1500\n");
+    program.Tools().Script("when devices\noutput devices.txt\ndelay 1500\nwhen install -r\noutput success.txt\ndelay 1500\n"
+                           "when pm list packages\noutput packages.txt\n");
     DownloadRecordPath = program.Dir() + L"dlrecords.db";
 
     ASSERT_TRUE(program.Start(Link(server, "game.apk", L"com.e2e.one")));
     EXPECT_EQ(program.ShownPage(), kPageDownloadLists);
     EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
-    EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(0) == 1; }, 20000))
+    // The phone links meanwhile and brings its own view: the user goes back
+    // to the download manager once the link progress has closed.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (!program.Visible(IDC_CONTENT_HOST)) program.Click(IDC_DOWNLOAD_MANAGER);
+            return program.DownloadListTasks(0) == 1;
+        },
+        20000))
         << program.DownloadListTasks(0);
     std::vector<int> seen = WatchStates(L"com.e2e.one");
     EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
@@ -77,7 +87,8 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
         << program.DownloadListTasks(1);
     EXPECT_EQ(program.DownloadListTasks(0), 0);
     // One install per download: no second start that finds the installer busy.
-    EXPECT_FALSE(uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) { return d != program.Main(); }));
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) { return d != program.Main(); });
+    EXPECT_FALSE(box) << uiprobe::Dump(box);
 
     // A later start hands its link over; the first instance shows the lists again.
     ASSERT_TRUE(program.Click(IDC_NAV_MY_GAMES));

@@ -25,8 +25,9 @@ TEST(AdbOutput, DeviceStates) {
         {L"List of devices attached\r\n0123456789ABCDEF\tdevice\r\n\r\n", 1},
         {L"* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
          L"List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n", 1},
-        {L"List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n", 0},
-        {L"List of devices attached\r\nmydevice01\tunauthorized\r\n", 0},   // "device" in the serial
+        // A phone that waits for the user to allow debugging.
+        {L"List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n", -1},
+        {L"List of devices attached\r\nmydevice01\tunauthorized\r\n", -1},   // "device" in the serial
         {L"List of devices attached\r\nHT4A1JT00042\toffline\r\n", -1},
         {L"List of devices attached\r\nA\toffline\r\nB\tdevice\r\n", -1},   // offline wins
         {L"List of devices attached\r\nA\tdevice\r\n192.168.1.5:5555\tdevice\r\n", 1},

@@ -157,7 +157,7 @@ TEST_F(AdbToolTest, DeviceStateFromTheFake) {
         {"List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n", 1, true},
         {"List of devices attached\n\n", 0, false},
         {"* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
-         "List of devices attached\nHT4A1JT00042\tunauthorized\n\n", 0, false},
+         "List of devices attached\nHT4A1JT00042\tunauthorized\n\n", -1, false},
         {"List of devices attached\r\nA\toffline\r\nB\tdevice\r\n\r\n", -1, false},
     };
     for (auto& c : cases) {

@@ -48,11 +48,16 @@ SOCKET FakePhone::ListenLoopback(unsigned short& port, int backlog)
 
 SOCKET FakePhone::DialLoopback(unsigned short port)
 {
+    return DialAddress(INADDR_LOOPBACK, port);
+}
+
+SOCKET FakePhone::DialAddress(unsigned long hostOrderAddress, unsigned short port)
+{
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_addr.s_addr = htonl(hostOrderAddress);
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         closesocket(s);
         return INVALID_SOCKET;
@@ -77,9 +82,9 @@ bool FakePhone::Listen(unsigned short port)
     return true;
 }
 
-bool FakePhone::Dial(unsigned short port)
+bool FakePhone::Dial(unsigned short port, unsigned long hostOrderAddress)
 {
-    SOCKET s = DialLoopback(port);
+    SOCKET s = DialAddress(hostOrderAddress, port);
     if (s == INVALID_SOCKET)
         return false;
     dialled_ = s;

@@ -43,7 +43,10 @@ public:
     // INVALID_SOCKET when refused.
     static SOCKET ListenLoopback(unsigned short& port, int backlog = SOMAXCONN);
     static SOCKET DialLoopback(unsigned short port);
-    bool Dial(unsigned short port);
+    static SOCKET DialAddress(unsigned long hostOrderAddress, unsigned short port);
+    // Dials the PC's WiFi listener as the phone app does, then answers the
+    // requests that arrive on that connection like the listening form.
+    bool Dial(unsigned short port, unsigned long hostOrderAddress = INADDR_LOOPBACK);
     void Stop();
 
     // Answers to successive requests of one code; when they are used up the

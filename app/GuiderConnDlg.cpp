@@ -1,0 +1,157 @@
+#include "GuiderConnDlg.h"
+#include "KorvessaDlg.h"
+#include "MainMessages.h"
+#include "PageAddresses.h"
+#include "PhoneConnection.h"
+#include "PhoneLinkState.h"
+#include "Pictures.h"
+#include "QrPairing.h"
+#include "TextConvert.h"
+#include "WifiLinkListener.h"
+#include "resource.h"
+
+namespace {
+
+CGuiderConnDlg* g_current = nullptr;
+const wchar_t kQrFile[] = L"res\\guider\\QR.bmp";
+const wchar_t kFailedText[] =
+    L"连接手机失败，请检查手机是否插入完好，驱动是否安装。然后重新拔插手机试一试，或者使用wifi扫描二维码无线连接哦~(推荐)";
+
+} // namespace
+
+CGuiderConnDlg::CGuiderConnDlg(CWnd* parent) : PictureDialog(IDD_CONNECTION_GUIDE, parent) {}
+
+CGuiderConnDlg::~CGuiderConnDlg() {
+    if (g_current == this) g_current = nullptr;
+}
+
+CGuiderConnDlg* CGuiderConnDlg::Current() { return g_current; }
+
+bool CGuiderConnDlg::BuildQrImage() {
+    std::optional<Ipv4Subnet> subnet = PairingSubnet();
+    if (!subnet) return false;
+    return WritePairingBitmap(PairingText(WideToUtf8(kStoreApiHost), DottedAddress(subnet->address)), kQrFile);
+}
+
+BOOL CGuiderConnDlg::OnInitDialog() {
+    PictureDialog::OnInitDialog();
+    g_current = this;
+    SetWindowText(L"手机连接向导");
+    CentreOnWorkArea(680, 440);
+    BuildQrImage();
+    m_background = LoadPicture(L"res\\guider\\lianjiebeijing.png");
+    m_usbPage = LoadPicture(L"res\\guider\\usblianjiebeijing.png");
+    m_wifiHint = LoadPicture(L"res\\guider\\wifilianjietixing.png");
+    m_qr = LoadPicture(kQrFile);
+
+    struct { PngPhoneButton* button; int id; int x, y, w, h; const wchar_t* strip; } buttons[] = {
+        {&m_connect, IDC_GUIDE_CONNECT, 265, 335, 100, 50, L"res\\guider\\lijilianjie.png"},
+        {&m_usbTab, IDC_GUIDE_USB_TAB, 0, 381, 100, 50, L"res\\guider\\usblianjie.png"},
+        {&m_wifiTab, IDC_GUIDE_WIFI_TAB, 340, 381, 100, 50, L"res\\guider\\wuxianlianjie.png"},
+        {&m_close, IDOK, 645, 5, 100, 50, L"res\\guider\\xiangdaoguanbi.png"},
+    };
+    for (auto& b : buttons) {
+        b.button->SubclassDlgItem(b.id, this);
+        b.button->MoveWindow(b.x, b.y, b.w, b.h);
+        SetButtonStrip(*b.button, b.strip);
+    }
+    m_usbTab.SetSelectionFlag(&m_usbSelected);
+    m_wifiTab.SetSelectionFlag(&m_wifiSelected);
+    ::MoveWindow(GetDlgItem(IDC_GUIDE_STATUS), 450, 350, 100, 20, TRUE);
+    if (ConnectionState.load() == kPhoneLinked && LinkedOverWifi.load() == 1)
+        OnWifiTab();
+    else
+        OnUsbTab();
+    return TRUE;
+}
+
+void CGuiderConnDlg::SetStatus(const wchar_t* text) { ::SetDlgItemTextW(m_hWnd, IDC_GUIDE_STATUS, text); }
+
+void CGuiderConnDlg::ShowState() {
+    bool linked = ConnectionState.load() == kPhoneLinked;
+    ::ShowWindow(GetDlgItem(IDC_GUIDE_DISCONNECT), linked ? SW_SHOW : SW_HIDE);
+    m_connect.ShowWindow(!linked && !m_qrPage ? SW_SHOW : SW_HIDE);
+    if (linked)
+        SetStatus(LinkedOverWifi.load() == 1 ? L"WIFI已连接" : L"USB已连接");
+    else if (!m_connecting)
+        SetStatus(L"未连接");
+}
+
+void CGuiderConnDlg::SelectPage(bool wifi) {
+    m_qrPage = wifi;
+    m_usbSelected = wifi ? 0 : 1;
+    m_wifiSelected = wifi ? 1 : 0;
+    m_usbTab.Invalidate();
+    m_wifiTab.Invalidate();
+    ShowState();
+    Invalidate(false);
+}
+
+void CGuiderConnDlg::OnUsbTab() { SelectPage(false); }
+void CGuiderConnDlg::OnWifiTab() { SelectPage(true); }
+
+// The attempt runs on a worker; the dialog stays responsive and learns the
+// outcome by WM_GUIDE_CONNECT_RESULT.
+void CGuiderConnDlg::OnConnect() {
+    if (m_connecting) return;
+    m_connecting = true;
+    SetStatus(L"正在连接……");
+    ::EnableWindow(m_connect.m_hWnd, FALSE);
+    PhoneConnection::StartGuideConnect(m_parent ? m_parent->m_hWnd : nullptr, m_hWnd);
+}
+
+void CGuiderConnDlg::OnConnectResult(bool linked) {
+    m_connecting = false;
+    ::EnableWindow(m_connect.m_hWnd, TRUE);
+    if (linked) {
+        ShowState();
+        return;
+    }
+    SetStatus(L"连接失败");
+    ::MessageBoxW(m_hWnd, kFailedText, L"tesselar手游助手", MB_OK);
+}
+
+void CGuiderConnDlg::OnDisconnect() {
+    PhoneConnection::ShowDisconnected(m_parent ? m_parent->m_hWnd : nullptr);
+    ShowState();
+}
+
+void CGuiderConnDlg::Paint(HDC dc) {
+    Gdiplus::Graphics graphics(dc);
+    auto draw = [&](Gdiplus::Bitmap* picture, int x, int y) {
+        if (picture) graphics.DrawImage(picture, x, y, picture->GetWidth(), picture->GetHeight());
+    };
+    draw(m_background.get(), 0, 0);
+    if (m_qrPage) {
+        draw(m_wifiHint.get(), 165, 55);
+        draw(m_qr.get(), 250, 90);
+    } else {
+        draw(m_usbPage.get(), 0, 55);
+    }
+}
+
+LRESULT CGuiderConnDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_CTLCOLORSTATIC:
+        if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_GUIDE_STATUS) {
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
+        }
+        break;
+    case WM_GUIDE_CONNECT_RESULT:
+        OnConnectResult(wParam != 0);
+        return 0;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_GUIDE_CONNECT: OnConnect(); return 0;
+        case IDC_GUIDE_USB_TAB: OnUsbTab(); return 0;
+        case IDC_GUIDE_WIFI_TAB: OnWifiTab(); return 0;
+        case IDC_GUIDE_DISCONNECT: OnDisconnect(); return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (g_current == this) g_current = nullptr;
+        break;
+    }
+    return PictureDialog::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,121 @@
+#include "LinkDlg.h"
+#include <thread>
+#include "GuiderConnDlg.h"
+#include "KorvessaDlg.h"
+#include "MainMessages.h"
+#include "Pictures.h"
+#include "PhoneAgent.h"
+#include "resource.h"
+
+namespace {
+
+constexpr UINT_PTR kTick = 1;
+constexpr UINT kTickMs = 500;
+constexpr DWORD kLoadPauseMs = 2000;
+// From the load worker: the device facts are in (or the request failed).
+constexpr UINT WM_LINK_LOADED = WM_APP + 312;
+const RECT kCountdownArea = {423, 40, 460, 60};
+const COLORREF kBackdrop = RGB(0x23, 0x26, 0x2c);   // the background picture's colour there
+
+} // namespace
+
+CLinkDlg::CLinkDlg(CWnd* parent) : PictureDialog(IDD_LINK_PROGRESS, parent) {}
+
+std::wstring CLinkDlg::CountdownText(int count) {
+    return L"剩余时间：" + std::to_wstring(20 - count / 10) + L"秒";
+}
+
+BOOL CLinkDlg::OnInitDialog() {
+    PictureDialog::OnInitDialog();
+    m_dragAnywhere = false;
+    SetWindowText(L"正在连接手机");
+    RECT owner{};
+    ::GetWindowRect(m_parent ? m_parent->m_hWnd : ::GetDesktopWindow(), &owner);
+    int centreX = (owner.left + owner.right) / 2, centreY = (owner.top + owner.bottom) / 2;
+    ::SetWindowPos(m_hWnd, HWND_TOP, centreX - 300, centreY - 180, 600, 110, 0);
+    ::MoveWindow(GetDlgItem(IDC_LINK_COUNTDOWN), 370, 40, 100, 20, TRUE);
+    m_hide.SubclassDlgItem(IDC_LINK_HIDE, this);
+    m_hide.MoveWindow(557, 5, 20, 20);
+    SetButtonStrip(m_hide, L"res\\link\\yincang.png");
+    m_background = LoadPicture(L"res\\link\\vq_link_bg.png");
+    m_bar = LoadPicture(L"res\\link\\jindu100.png");
+    m_count = 0;
+    m_done = false;
+
+    HWND self = m_hWnd;
+    std::thread([self] {
+        Sleep(kLoadPauseMs);
+        g_phoneAgent.GetDeviceInfo();
+        ::PostMessageW(self, WM_LINK_LOADED, 0, 0);
+    }).detach();
+    ::SetTimer(m_hWnd, kTick, kTickMs, nullptr);
+    return TRUE;
+}
+
+int CLinkDlg::BarWidth() const {
+    return m_bar ? m_count * static_cast<int>(m_bar->GetWidth()) / kEndCount : 0;
+}
+
+void CLinkDlg::OnLoaded() {
+    m_done = true;
+    if (g_mainDlg) ::RedrawWindow(g_mainDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
+    // The phone panel shows the model's picture now that the facts are in.
+    if (g_mainDlg) ::PostMessageW(g_mainDlg->m_hWnd, WM_REFRESH_PHONE_PANEL, 0, 0);
+}
+
+void CLinkDlg::OnTimer() {
+    if (m_done) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    ::SetDlgItemTextW(m_hWnd, IDC_LINK_COUNTDOWN, CountdownText(m_count).c_str());
+    if (m_count >= kEndCount) {
+        EndDialog(IDCANCEL);
+        return;
+    }
+    int barHeight = m_bar ? static_cast<int>(m_bar->GetHeight()) : 0;
+    RECT bar = {125, 75, 125 + BarWidth() + 5, 75 + barHeight};
+    ::InvalidateRect(m_hWnd, &bar, FALSE);
+    ::InvalidateRect(m_hWnd, &kCountdownArea, FALSE);
+    m_count += 5;
+}
+
+void CLinkDlg::Paint(HDC dc) {
+    Gdiplus::Graphics graphics(dc);
+    if (m_background)
+        graphics.DrawImage(m_background.get(), 0, 0, m_background->GetWidth(), m_background->GetHeight());
+    if (m_bar && BarWidth() > 0)
+        graphics.DrawImage(m_bar.get(), Gdiplus::Rect(129, 75, BarWidth(), m_bar->GetHeight()), 0, 0, BarWidth(),
+                           m_bar->GetHeight(), Gdiplus::UnitPixel);
+}
+
+LRESULT CLinkDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_TIMER:
+        if (wParam == kTick) OnTimer();
+        return 0;
+    case WM_LINK_LOADED:
+        OnLoaded();
+        return 0;
+    case WM_CTLCOLORSTATIC:
+        if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_LINK_COUNTDOWN) {
+            // Opaque in the background's own colour: the text changes every second.
+            static HBRUSH backdrop = ::CreateSolidBrush(kBackdrop);
+            ::SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), kBackdrop);
+            return reinterpret_cast<LRESULT>(backdrop);
+        }
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_LINK_HIDE) {
+            EndDialog(IDCANCEL);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        ::KillTimer(m_hWnd, kTick);
+        break;
+    }
+    return PictureDialog::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,236 @@
+#include "PhoneConnection.h"
+#include <dbt.h>
+#include <memory>
+#include <thread>
+#include "AdbTool.h"
+#include "AssistantInstaller.h"
+#include "PSuiteDlg.h"
+#include "GuiderConnDlg.h"
+#include "KorvessaDlg.h"
+#include "LinkDlg.h"
+#include "Lock.h"
+#include "MainMessages.h"
+#include "MainNavigation.h"
+#include "PhoneAgent.h"
+#include "PhoneLinkState.h"
+#include "PhonePicture.h"
+#include "PSuiteDlg.h"
+#include "ProgramSetup.h"
+#include "Settings.h"
+#include "SysCompat.h"
+#include "WifiLinkListener.h"
+#include "resource.h"
+
+namespace PhoneConnection {
+namespace {
+
+CriticalSection ConnectLock;
+const wchar_t kAuthoriseText[] = L"请打开手机确认授权，授权后才可以正常使用手机管理功能。";
+const wchar_t kBoxCaption[] = L"tesselar手游助手";
+const wchar_t kWifiCapture[] = L"res\\myphone\\wz_wifi_default_phone.png";
+constexpr DWORD kPollBudgetMs = 3000;
+constexpr DWORD kDeviceSettleMs = 1000;
+
+unsigned short PortSetting(const wchar_t* key, unsigned short fallback) {
+    int value = _wtoi(ConfigRead(key, L"").c_str());
+    return value > 0 && value < 65536 ? static_cast<unsigned short>(value) : fallback;
+}
+
+bool WifiLinkUp() { return ConnectionState.load() == kPhoneLinked && LinkedOverWifi.load() == 1; }
+
+// Asked on the worker: no window of the user-interface thread is involved.
+bool AskForAuthorisation() {
+    return ::MessageBoxW(nullptr, kAuthoriseText, kBoxCaption,
+                         MB_OKCANCEL | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND) == IDOK;
+}
+
+// Polls adb for an authorised device for up to kPollBudgetMs (the time a box
+// is open counts). A phone that waits for consent brings the box back each
+// pass; afterOkMs gives the user time to tap "allow" before the next query.
+// Stops, without a device, once a WiFi link came up meanwhile.
+bool PollForDevice(CAdbTool& adb, DWORD afterOkMs) {
+    const ULONGLONG start = TickCount64();
+    int state = 0;
+    while (!WifiLinkUp()) {
+        if (TickCount64() - start > kPollBudgetMs) return false;
+        Sleep(10);
+        if (state != -1) state = adb.GetDeviceState();
+        if (state == -1 && AskForAuthorisation()) {
+            Sleep(afterOkMs);
+            state = adb.GetDeviceState();
+        }
+        if (state == 1) return true;
+    }
+    return false;
+}
+
+// A device was found (ConnectLock held): the adb work happens here on the
+// worker, the window work on the user-interface thread.
+void ReportDevice(HWND main, CAdbTool& adb) {
+    bool installed = adb.IsAssistantInstalled();
+    if (installed) adb.StartAssistant();
+    ::PostMessageW(main, WM_USB_DEVICE_READY, installed ? 1 : 0, 0);
+}
+
+void Detach(std::function<void()> work) { std::thread(std::move(work)).detach(); }
+
+WifiLinkListener& Listener() {
+    static WifiLinkListener* listener = new WifiLinkListener;   // lives until the process ends
+    return *listener;
+}
+
+std::unique_ptr<CPSuiteDlg> g_psuiteDlg;
+bool g_linkDialogRunning = false;
+
+// The phone section of the column and the my-phone view.
+void ShowPhoneViews(CkorvessaDlg& dlg, bool show) {
+    for (int id : {IDC_HEADER_PHONE, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS, IDC_PHONE_SECTION})
+        ::ShowWindow(dlg.GetDlgItem(id), show ? SW_SHOW : SW_HIDE);
+    PhonePicture::ShowOnMain(dlg, show);
+    if (show) {
+        dlg.ClearNavHighlight(dlg.NavIndex());
+        dlg.ShowPhoneView(0);
+    } else {
+        dlg.SetNavHighlight(dlg.NavIndex());
+        dlg.ShowPhoneView(kNavAppManagement);
+    }
+}
+
+} // namespace
+
+unsigned short WifiPort() { return PortSetting(L"wifiport", WifiLinkListener::kDefaultPort); }
+unsigned short ForwardPort() { return PortSetting(L"forwardport", CPhoneAgent::kUsbPort); }
+
+bool LinkWorking() {
+    if (ConnectionState.load() != kPhoneLinked) return false;
+    return LinkedOverWifi.load() != 1 || g_phoneAgent.LinkAlive();
+}
+
+void StartWifiListener(HWND main) {
+    std::optional<Ipv4Subnet> subnet = PairingSubnet();
+    if (!subnet || !Listener().Bind(*subnet, WifiPort())) {
+        ::OutputDebugStringW(L"WiFi link: the pairing address cannot be listened on");
+        return;
+    }
+    WifiLinkListener::Hooks hooks;
+    hooks.linkUp = LinkWorking;
+    hooks.linked = [main](SOCKET phone) {
+        g_phoneAgent.AttachSocket(phone);
+        ConnectionState = kPhoneLinked;
+        LinkedOverWifi = 1;
+        ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
+    };
+    Listener().Start(hooks);
+}
+
+void StartStartupConnect(HWND main) {
+    Detach([main] {
+        ConnectionState = kConnectBeginning;
+        CAdbTool* adb = g_adbTool;
+        bool found = false;
+        {
+            LockGuard hold(ConnectLock);
+            if (adb && adb->StartServer()) {
+                int state = adb->GetDeviceState();
+                if (state == -1 && AskForAuthorisation()) state = adb->GetDeviceState();
+                found = state == 1 && !WifiLinkUp();
+                if (found) ReportDevice(main, *adb);
+            }
+        }
+        // Back to "no phone" unless a link was made meanwhile.
+        int beginning = kConnectBeginning;
+        if (!found) ConnectionState.compare_exchange_strong(beginning, kNoPhone);
+    });
+}
+
+void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
+    if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
+    auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return;
+    Detach([main] {
+        Sleep(kDeviceSettleMs);   // lets adb see the change
+        CAdbTool* adb = g_adbTool;
+        if (!adb) return;
+        LockGuard hold(ConnectLock);
+        if (WifiLinkUp()) return;   // a USB event leaves a WiFi link alone
+        // The USB link, if any, is re-established from scratch.
+        ::PostMessageW(main, WM_USB_LINK_GONE, 0, 0);
+        if (PollForDevice(*adb, 500)) ReportDevice(main, *adb);
+    });
+}
+
+void StartGuideConnect(HWND main, HWND guide) {
+    Detach([main, guide] {
+        CAdbTool* adb = g_adbTool;
+        bool linked = LinkWorking();
+        if (!linked && adb) {
+            LockGuard hold(ConnectLock);
+            linked = LinkWorking();
+            if (!linked && PollForDevice(*adb, 2000)) {
+                ReportDevice(main, *adb);
+                linked = true;
+            }
+        }
+        ::PostMessageW(guide, WM_GUIDE_CONNECT_RESULT, linked ? 1 : 0, 0);
+    });
+}
+
+void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
+    int beginning = kConnectBeginning;
+    bool ignored = !g_adbTool || !g_adbTool->deviceConnected || (WifiLinkUp() && g_phoneAgent.LinkAlive());
+    if (ignored) {   // gone again, or a working WiFi link that stays
+        ConnectionState.compare_exchange_strong(beginning, kNoPhone);
+        return;
+    }
+    ShowConnected(main);
+    if (assistantInstalled) {
+        OnPhoneLinked(main);
+        return;
+    }
+    // One installer at a time: a second ready phone brings it forward.
+    if (!g_psuiteDlg || !::IsWindow(g_psuiteDlg->m_hWnd) || !AssistantInstaller::Running()) {
+        g_psuiteDlg = std::make_unique<CPSuiteDlg>(CWnd::FromHandle(main));
+        g_psuiteDlg->Create(IDD_ASSISTANT_INSTALLER, CWnd::FromHandle(main));
+    }
+    g_psuiteDlg->ShowWindow(SW_SHOW);
+    ::SetForegroundWindow(g_psuiteDlg->m_hWnd);
+}
+
+void OnUsbLinkGone(HWND main) {
+    // Only a USB link ends here; a WiFi link made meanwhile stays.
+    if (ConnectionState.load() == kPhoneLinked && LinkedOverWifi.load() == 1) return;
+    ShowDisconnected(main);
+}
+
+void OnPhoneLinked(HWND main) {
+    if (g_linkDialogRunning || ConnectionState.load() != kPhoneLinked) return;
+    if (LinkedOverWifi.load() == 1) {
+        ::CopyFileW(kWifiCapture, kScreenshotFile, FALSE);
+        if (g_mainDlg) ShowPhoneViews(*g_mainDlg, true);
+    } else if (CAdbTool* adb = g_adbTool) {
+        Detach([adb] { adb->Screenshot(); });
+    }
+    g_linkDialogRunning = true;
+    CLinkDlg dialog(CWnd::FromHandle(main));
+    dialog.DoModal();
+    g_linkDialogRunning = false;
+}
+
+void ShowConnected(HWND) {
+    ConnectionState = kPhoneLinked;
+    LinkedOverWifi = 0;
+    if (!g_mainDlg) return;
+    ShowPhoneViews(*g_mainDlg, true);
+    PhonePicture::RefreshOnMain(*g_mainDlg);
+}
+
+void ShowDisconnected(HWND main) {
+    ::UpdateWindow(main);
+    ConnectionState = kNoPhone;
+    LinkedOverWifi = 0;
+    g_phoneAgent.Close();
+    if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
+    if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
+}
+
+} // namespace PhoneConnection

@@ -1,0 +1,38 @@
+#pragma once
+// The phone model's picture in the main window's phone section:
+// "res\myphone\<model>" (the model text made a safe file name), drawn from
+// the text when no picture of that name exists. It is loaded once per
+// model, and a replaced bitmap is deleted, so the 500 ms refresh costs
+// nothing while the model stays the same.
+#include <windows.h>
+#include <string>
+
+class CkorvessaDlg;
+
+class PhonePicture {
+public:
+    enum Result { kNoModel = -1, kUnchanged = 0, kDrawn = 1, kLoaded = 2, kFailed = 3 };
+
+    explicit PhonePicture(HWND control) : control_(control) {}
+    ~PhonePicture();
+    PhonePicture(const PhonePicture&) = delete;
+    PhonePicture& operator=(const PhonePicture&) = delete;
+
+    // Shows the picture of this model in the control.
+    Result Show(const std::wstring& model);
+
+    // The picture's path for a model text; empty when no usable name is left.
+    static std::wstring PathFor(const std::wstring& model);
+    // Draws the model text on light grey and writes it as a 32-bit BMP.
+    static bool Draw(const std::wstring& model, const std::wstring& path);
+
+    // The main window's picture control (made on first use): shown or
+    // hidden with the phone section, refreshed with the linked phone's model.
+    static void ShowOnMain(CkorvessaDlg& main, bool show);
+    static void RefreshOnMain(CkorvessaDlg& main);
+
+private:
+    HWND control_;
+    HBITMAP bitmap_ = nullptr;
+    std::wstring model_;
+};

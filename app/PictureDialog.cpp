@@ -1,0 +1,32 @@
+#include "PictureDialog.h"
+
+void PictureDialog::CentreOnWorkArea(int width, int height) {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - width) / 2,
+                   work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
+}
+
+LRESULT PictureDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        HDC dc = ::BeginPaint(m_hWnd, &paint);
+        Paint(dc);
+        ::EndPaint(m_hWnd, &paint);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        Paint(reinterpret_cast<HDC>(wParam));
+        return 0;
+    case WM_NCHITTEST:
+        if (m_dragAnywhere) {
+            LRESULT hit = CDialogEx::WindowProc(msg, wParam, lParam);
+            return hit == HTCLIENT ? HTCAPTION : hit;
+        }
+        break;
+    }
+    return CDialogEx::WindowProc(msg, wParam, lParam);
+}

@@ -1,0 +1,202 @@
+// The real program with the fake adb and a fake phone: a USB phone with the
+// assistant links (phone section, link progress, device facts over the
+// forwarded port); one waiting for consent brings the authorisation box; one
+// without the assistant gets the installer, which downloads, installs and
+// starts it; a phone dialling the WiFi listener links and a second one is
+// refused while it works.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <dbt.h>
+#include <algorithm>
+#include "FakePhone.h"
+#include "MainMessages.h"
+#include "ProgramUnderTest.h"
+#include "TestHttpServer.h"
+#include "TextConvert.h"
+#include "WifiLinkListener.h"
+#include "resource.h"
+
+using uiprobe::WaitUntil;
+
+namespace {
+
+const char kDevices[] = "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n";
+const char kUnauthorized[] = "List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n\r\n";
+const char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
+const char kApkPath[] = "/soft/rorevod/android/rorevod_korvessawifi.apk";
+
+std::string Facts(const std::string& model) {
+    return FakePhone::Frame(R"({"model":")" + model + R"(","imei":"8600","romAll":1073741824})");
+}
+
+std::wstring Title(HWND window) {
+    wchar_t text[128] = {};
+    ::GetWindowTextW(window, text, 128);
+    return text;
+}
+
+// A visible top-level window of the program with this title.
+HWND WaitForWindow(const ProgramUnderTest& program, const std::wstring& title, DWORD timeoutMs = 20000) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : uiprobe::TopWindows(program.ProcessId()))
+                if (Title(w) == title) found = w;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+bool Gone(HWND window, DWORD timeoutMs = 30000) {
+    return WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }, timeoutMs);
+}
+
+int Count(const std::vector<std::wstring>& log, const std::wstring& what) {
+    return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
+}
+
+bool PhoneSectionShown(const ProgramUnderTest& program) {
+    return program.Visible(IDC_PHONE_SECTION) && program.Visible(IDC_NAV_APP_MANAGEMENT) &&
+           program.Visible(IDC_PHONE_PICTURE);
+}
+
+class PhoneLinkProgram : public ::testing::Test {
+protected:
+    PhoneLinkProgram() : program(Utf8ToWide(Name()).substr(0, 12)) {}
+
+    static std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    // The phone's forwarded port and the WiFi port are free ports of this
+    // test; the assistant's download host is the loopback server.
+    void SetUp() override {
+        ASSERT_TRUE(phone.Listen(0));
+        ASSERT_TRUE(server.Start());
+        wifiPort = FakePhone::FreePort();
+        program.WriteConfig("[system]\r\nforwardport=" + std::to_string(phone.Port()) + "\r\nwifiport=" +
+                            std::to_string(wifiPort) + "\r\nassistanthost=http://127.0.0.1:" +
+                            std::to_string(server.Port()) + "\r\n");
+        program.Tools().File(L"devices.txt", kDevices);
+        program.Tools().File(L"unauthorized.txt", kUnauthorized);
+        program.Tools().File(L"packages.txt", kPackages);
+        program.Tools().File(L"badging.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5'\n");
+        program.Tools().File(L"success.txt", "Success\r\n");
+        phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
+    }
+
+    ProgramUnderTest program;
+    FakePhone phone;
+    TestHttpServer server;
+    unsigned short wifiPort = 0;
+};
+
+} // namespace
+
+TEST_F(PhoneLinkProgram, AUsbPhoneWithTheAssistantLinksAndAnswersDeviceFacts) {
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
+    ASSERT_TRUE(program.Start());
+    HWND link = WaitForWindow(program, L"正在连接手机");
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 10000)) << uiprobe::Dump(program.Main());
+    EXPECT_FALSE(program.Visible(IDC_CONTENT_HOST));
+    ASSERT_TRUE(phone.WaitRequests(1, 20000));
+    EXPECT_EQ(phone.Requests()[0].code, "SMS_MOB_MOBINFO");
+    EXPECT_TRUE(Gone(link, 10000));   // closes once the facts are in
+    auto log = program.Tools().Log();
+    EXPECT_EQ(Count(log, L"am start -W cn.tesselar.phoneassist"), 1);
+    EXPECT_EQ(Count(log, L"forward tcp:" + std::to_wstring(phone.Port()) + L" tcp:5043"), 1);
+    // The model's picture was drawn once and is shown.
+    EXPECT_TRUE(WaitUntil([&] { return ::GetFileAttributesW((program.Dir() + L"res\\myphone\\Pixel Test").c_str()) !=
+                                       INVALID_FILE_ATTRIBUTES; }, 5000));
+}
+
+TEST_F(PhoneLinkProgram, APhoneWaitingForConsentBringsTheAuthorisationBox) {
+    program.Tools().Script("when devices\noutput unauthorized.txt\n");
+    ASSERT_TRUE(program.Start());
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 20000, [&](HWND d) {
+        return uiprobe::MessageText(d).find(L"请打开手机确认授权") != std::wstring::npos;
+    });
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(uiprobe::PressId(box, IDCANCEL));
+    EXPECT_TRUE(Gone(box, 5000));
+    Sleep(1000);
+    EXPECT_FALSE(PhoneSectionShown(program));
+    EXPECT_TRUE(program.Visible(IDC_CONTENT_HOST));
+}
+
+TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndStarted) {
+    const std::string apk(200000, 'A');
+    HttpBehavior slow;
+    slow.bytesPerSecond = 100000;   // two seconds: the dialog is seen at work
+    server.AddFile(kApkPath, apk, slow);
+    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+                           "when install -r\noutput success.txt\n");
+    ASSERT_TRUE(program.Start());
+    HWND installer = WaitForWindow(program, L"安装手机助手");
+    ASSERT_TRUE(installer);
+    // The download, the package check, the install and the start, in order.
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L"am start") == 1; }, 60000))
+        << server.RequestsFor(kApkPath).size() << " requests";
+    auto log = program.Tools().Log();
+    auto at = [&](const wchar_t* what) {
+        return std::find_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }) -
+               log.begin();
+    };
+    EXPECT_LT(at(L"d badging"), at(L"install -r"));
+    EXPECT_LT(at(L"install -r"), at(L"am start"));
+    EXPECT_NE(log[at(L"install -r")].find(L"tesselarphoneassist_korvessa.apk"), std::wstring::npos);
+    EXPECT_EQ(server.RequestsFor(kApkPath).size(), 1u);
+    // Then the phone is linked: the installer goes, the link progress asks the phone.
+    EXPECT_TRUE(Gone(installer, 10000));
+    ASSERT_TRUE(phone.WaitRequests(1, 30000));
+    EXPECT_TRUE(PhoneSectionShown(program));
+}
+
+TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) {
+    ASSERT_TRUE(program.Start());
+    std::optional<Ipv4Subnet> subnet = PairingSubnet();
+    ASSERT_TRUE(subnet);
+    FakePhone wifiPhone;
+    wifiPhone.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
+    ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 10000));
+    HWND link = WaitForWindow(program, L"正在连接手机");
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(wifiPhone.WaitRequests(1, 20000));
+    EXPECT_EQ(wifiPhone.Requests()[0].code, "SMS_MOB_MOBINFO");
+    EXPECT_TRUE(Gone(link, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 5000));
+
+    // A second phone while the first link works: closed at once, nothing asked.
+    SOCKET second = FakePhone::DialAddress(subnet->address, wifiPort);
+    ASSERT_NE(second, INVALID_SOCKET);
+    char byte;
+    EXPECT_LE(::recv(second, &byte, 1, 0), 0);
+    ::closesocket(second);
+
+    // The guide shows the WiFi link.
+    uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
+    HWND guide = WaitForWindow(program, L"手机连接向导");
+    ASSERT_TRUE(guide);
+    auto status = uiprobe::Child(guide, IDC_GUIDE_STATUS);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text, L"WIFI已连接");
+    EXPECT_TRUE(uiprobe::Child(guide, IDC_GUIDE_DISCONNECT)->visible);
+    uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
+    EXPECT_TRUE(Gone(guide, 5000));
+    EXPECT_EQ(wifiPhone.Connections(), 1);
+}
+
+TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
+    ASSERT_TRUE(program.Start());
+    Sleep(1500);   // the start-up attempt found nothing
+    EXPECT_FALSE(PhoneSectionShown(program));
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
+    DEV_BROADCAST_DEVICEINTERFACE_W arrival{};
+    arrival.dbcc_size = sizeof arrival;
+    arrival.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(program.Main(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrival),
+                          SMTO_ABORTIFHUNG, 5000, &answer);
+    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 15000));
+    ASSERT_TRUE(phone.WaitRequests(1, 20000));
+}

@@ -1,0 +1,161 @@
+// The assistant installer against a loopback server and the fake adb: only a
+// complete 200 download of the assistant's own package is installed, the
+// percentages follow the real length, and one installer runs at a time.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include "AdbTool.h"
+#include "AssistantInstaller.h"
+#include "FakeTools.h"
+#include "FileUtil.h"
+#include "InstallGate.h"
+#include "TestHttpServer.h"
+#include "TextConvert.h"
+
+namespace {
+
+const std::string kPath = "/soft/rorevod/android/rorevod_korvessawifi.apk";
+
+std::wstring TestName() {
+    return Utf8ToWide(::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+int Count(const std::vector<std::wstring>& log, const wchar_t* what) {
+    return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
+}
+
+class AssistantInstallerTest : public ::testing::Test {
+protected:
+    AssistantInstallerTest() : fake(TestName()), adb(L"", L"", L"") {
+        adb.SetAdbPath(fake.adbPath);
+        adb.SetAaptPath(fake.aaptPath);
+        adb.deviceConnected = true;
+        fake.File(L"assistant.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5.0'\n");
+        fake.File(L"other.txt", "package: name='com.example.game' versionCode='7' versionName='2.1'\n");
+        fake.File(L"success.txt", "Success\r\n");
+        fake.File(L"failure.txt", "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
+        file = fake.dir + kAssistantFileName;
+        EXPECT_TRUE(server.Start());
+    }
+
+    AssistantResult Run(std::vector<int>* percents = nullptr) {
+        AssistantInstaller::Report report;
+        report.progress = [percents](int p) { if (percents) percents->push_back(p); };
+        return AssistantInstaller(adb).Run(Url(), file, report);
+    }
+    std::wstring Url() { return server.Url(kPath); }
+
+    FakeTools fake;
+    CAdbTool adb;
+    TestHttpServer server;
+    std::wstring file;
+};
+
+} // namespace
+
+TEST(AssistantAddress, TheHostSettingChoosesTheSchemeAndNothingElse) {
+    const std::wstring path = kAssistantPackagePath;
+    struct Case { const wchar_t* host; std::wstring url; } cases[] = {
+        {L"http://down.tesselar.com", L"http://down.tesselar.com" + path},
+        {L"https://down.tesselar.com/", L"https://down.tesselar.com" + path},
+        {L"HTTPS://127.0.0.1:8443", L"HTTPS://127.0.0.1:8443" + path},
+        {L"ftp://down.tesselar.com", L""},
+        {L"down.tesselar.com", L""},
+        {L"http://", L""},
+        {L"http://h/other/path", L""},
+        {L"http://user@h", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AssistantDownloadUrl(c.host), c.url) << WideToUtf8(c.host);
+}
+
+TEST(AssistantAddress, PercentagesComeFromTheRealLengthAndStopAt100) {
+    EXPECT_EQ(DownloadPercent(0, 3000000), 0);
+    EXPECT_EQ(DownloadPercent(2100000, 3000000), 70);
+    EXPECT_EQ(DownloadPercent(2999999, 3000000), 99);
+    EXPECT_EQ(DownloadPercent(3000000, 3000000), 100);
+    EXPECT_EQ(DownloadPercent(3000001, 3000000), 100);
+    EXPECT_EQ(DownloadPercent(10, 0), 0);
+    EXPECT_EQ(DownloadPercent(int64_t(5) << 32, int64_t(10) << 32), 50);   // beyond 32 bits
+}
+
+TEST_F(AssistantInstallerTest, ACompleteDownloadOfTheAssistantIsInstalledAndStarted) {
+    const std::string package(300000, 'p');
+    server.AddFile(kPath, package);
+    fake.Script("when d badging\noutput assistant.txt\nwhen install -r\noutput success.txt\n");
+    std::vector<int> percents;
+    ASSERT_EQ(Run(&percents), AssistantResult::Started);
+    EXPECT_EQ(ReadFileBytes(file), package);
+    EXPECT_FALSE(FileExists(file + L".part"));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LE(*std::max_element(percents.begin(), percents.end()), 100);
+    EXPECT_EQ(percents.back(), 100);
+    auto log = fake.Log();
+    EXPECT_EQ(Count(log, L"install -r"), 1);
+    EXPECT_EQ(Count(log, L"am start"), 1);
+    auto requests = server.RequestsFor(kPath);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].headers["user-agent"], "CheckMarketAgent");
+}
+
+TEST_F(AssistantInstallerTest, BrokenDownloadsAndForeignPackagesAreNeverInstalled) {
+    struct Case {
+        const char* name;
+        HttpBehavior behavior;
+        const char* badging;
+        const char* install;
+        AssistantResult result;
+        bool fileKept;
+    };
+    HttpBehavior ok, missing, cut, reset;
+    missing.status = 404;
+    cut.truncateAfter = 1000;
+    reset.resetAfter = 5000;
+    Case cases[] = {
+        {"404", missing, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
+        {"cut short", cut, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
+        {"reset", reset, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
+        {"another package", ok, "other.txt", "success.txt", AssistantResult::NotAssistant, false},
+        {"install fails", ok, "assistant.txt", "failure.txt", AssistantResult::InstallFailed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.AddFile(kPath, std::string(20000, 'x'), c.behavior);
+        fake.Script(std::string("when d badging\noutput ") + c.badging + "\nwhen install -r\noutput " + c.install + "\n");
+        // An older file of that name never passes for the download.
+        WriteFileBytes(file, "old");
+        size_t before = fake.Log().size();
+        EXPECT_EQ(Run(), c.result);
+        EXPECT_EQ(FileExists(file), c.fileKept);
+        EXPECT_FALSE(FileExists(file + L".part"));
+        auto log = fake.Log();
+        std::vector<std::wstring> mine(log.begin() + before, log.end());
+        bool installWanted = c.result == AssistantResult::InstallFailed;
+        EXPECT_EQ(Count(mine, L"install -r"), installWanted ? 1 : 0);
+        EXPECT_EQ(Count(mine, L"am start"), 0);
+    }
+    EXPECT_EQ(AssistantInstaller(adb).Run(L"", file, {}), AssistantResult::BadAddress);
+}
+
+TEST_F(AssistantInstallerTest, OneInstallerAtATimeAndTheInstallWaitsForTheSlot) {
+    HttpBehavior slow;
+    slow.bytesPerSecond = 40000;
+    server.AddFile(kPath, std::string(40000, 's'), slow);
+    fake.Script("when d badging\noutput assistant.txt\nwhen install -r\noutput success.txt\n");
+    auto* busySlot = new InstallSlot;   // the download manager installs a game
+    ASSERT_TRUE(busySlot->held());
+    AssistantResult first = AssistantResult::Busy;
+    std::thread worker([&] { first = Run(); });
+    for (int i = 0; i < 100 && !AssistantInstaller::Running(); ++i) Sleep(10);
+    EXPECT_EQ(Run(), AssistantResult::Busy);
+    Sleep(1500);   // the download is done by now; the install waits for the slot
+    EXPECT_EQ(Count(fake.Log(), L"install -r"), 0);
+    delete busySlot;
+    worker.join();
+    EXPECT_EQ(first, AssistantResult::Started);
+    EXPECT_EQ(Count(fake.Log(), L"install -r"), 1);
+    EXPECT_EQ(g_installRunning.load(), 0);
+}
