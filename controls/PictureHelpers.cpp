@@ -29,6 +29,11 @@ std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance,
     HGLOBAL loaded = ::LoadResource(instance, resource);
     const void* bytes = loaded ? ::LockResource(loaded) : nullptr;
     if (!bytes || size == 0) return nullptr;
+    return DecodeBitmap(static_cast<const BYTE*>(bytes), size);
+}
+
+std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size) {
+    if (!bytes || size == 0 || !GdiPlus::Start()) return nullptr;
     IStream* stream = CreateMemStream(static_cast<const BYTE*>(bytes), size);
     if (!stream) return nullptr;
     std::unique_ptr<Gdiplus::Bitmap> result;

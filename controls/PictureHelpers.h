@@ -16,6 +16,9 @@ void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width
 // null when the resource is missing or is no picture. The bitmap is fully
 // decoded: it does not depend on the resource afterwards.
 std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance, const wchar_t* type);
+// A bitmap decoded from a picture file's bytes (PNG, BMP, JPEG, GIF); null
+// when they are no picture. It does not refer to the bytes afterwards.
+std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size);
 // A drawing surface on the image; null when it cannot be made.
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image);
 // The round user picture: the avatar at 50 x 50 under the mask, written to

@@ -1,0 +1,159 @@
+// The downloader host as a user starts it: from a folder with the kit, the
+// skin and the download object (here the stand-in), or with one of them
+// missing or altered.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../../../app/tests/TestProcess.h"
+#include "ModulePath.h"
+
+namespace {
+
+const wchar_t kHostMutex[] = L"{E978B9CB-316A-41af-ACCD-FB60A8E72F79}";
+
+std::wstring Here() { return ModuleFolder(nullptr); }
+std::wstring ProgramFolder() { return Here() + L"..\\..\\korvessa\\"; }
+
+// A fresh folder with the host and the files named: "kit", "skin", "object".
+std::wstring MakeFolder(const std::wstring& name, bool kit, bool skin, bool object) {
+    std::wstring folder = Here() + name + L"\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const wchar_t* file : {L"trelmont.exe", L"FUT.dll", L"Downloader.fsp", L"plenuvia.dll", L"downcore-calls.txt"})
+        DeleteFileW((folder + file).c_str());
+    CopyFileW((ProgramFolder() + L"trelmont.exe").c_str(), (folder + L"trelmont.exe").c_str(), FALSE);
+    if (kit) CopyFileW((ProgramFolder() + L"FUT.dll").c_str(), (folder + L"FUT.dll").c_str(), FALSE);
+    if (skin) CopyFileW((ProgramFolder() + L"Downloader.fsp").c_str(), (folder + L"Downloader.fsp").c_str(), FALSE);
+    if (object) CopyFileW((Here() + L"fakedowncore.dll").c_str(), (folder + L"plenuvia.dll").c_str(), FALSE);
+    return folder;
+}
+
+std::string ReadLog(const std::wstring& folder) {
+    std::ifstream in((folder + L"downcore-calls.txt").c_str(), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+DWORD RunToEnd(const std::wstring& exe, DWORD timeoutMs = 60000) {
+    HANDLE process = StartProcess(exe, L"");
+    if (!process) return 0xFFFFFFFF;
+    DWORD code = 0xFFFFFFFE;
+    if (WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+    else TerminateProcess(process, 99);
+    CloseHandle(process);
+    return code;
+}
+
+struct WindowSearch {
+    DWORD pid;
+    HWND found;
+};
+
+BOOL CALLBACK FindSkinWindow(HWND hwnd, LPARAM lp) {
+    auto* search = reinterpret_cast<WindowSearch*>(lp);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(hwnd, &pid);
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (pid == search->pid && lstrcmpW(cls, L"SkinKitWindow") == 0 && IsWindowVisible(hwnd)) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND WaitForWindow(DWORD pid, DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+        WindowSearch search = {pid, nullptr};
+        EnumWindows(FindSkinWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found) return search.found;
+        Sleep(100);
+    }
+    return nullptr;
+}
+
+bool WaitForLog(const std::wstring& folder, const char* line, DWORD timeoutMs = 20000) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 100) {
+        if (ReadLog(folder).find(line) != std::string::npos) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
+void ClickAt(HWND window, int x, int y) {
+    PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+TEST(DownloaderHost, MissingOrAlteredPartsEndItWithAFailureCode) {
+    struct Case {
+        const char* what;
+        bool kit, skin, object;
+        const char* replaceFile;   // written over a copied file, when not null
+        const char* replaceWith;
+        DWORD code;
+    } cases[] = {
+        {"no kit", false, true, true, nullptr, nullptr, 2},
+        {"a kit that is not the one built", true, true, true, "FUT.dll", "MZ not this kit", 2},
+        {"no skin", true, false, true, nullptr, nullptr, 3},
+        {"a broken skin", true, true, true, "Downloader.fsp", "no compound file", 3},
+        {"no download object", true, true, false, nullptr, nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        std::wstring folder = MakeFolder(L"parts", c.kit, c.skin, c.object);
+        if (c.replaceFile) {
+            std::wstring name(c.replaceFile, c.replaceFile + strlen(c.replaceFile));
+            std::ofstream((folder + name).c_str(), std::ios::binary | std::ios::trunc) << c.replaceWith;
+        }
+        EXPECT_EQ(RunToEnd(folder + L"trelmont.exe"), c.code) << c.what;
+        // Nothing keeps running in the background.
+        HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kHostMutex);
+        EXPECT_EQ(mutex, nullptr) << c.what;
+        if (mutex) CloseHandle(mutex);
+    }
+}
+
+TEST(DownloaderHost, WindowRunsByClicksAndASecondStartBringsItForward) {
+    std::wstring folder = MakeFolder(L"full", true, true, true);
+    SetEnvironmentVariableW(L"FAKEDOWNCORE_STEP", L"100");   // no finish while the test runs
+    DWORD pid = 0;
+    HANDLE host = StartProcess(folder + L"trelmont.exe", L"", 0, &pid);
+    ASSERT_TRUE(host);
+    HWND window = WaitForWindow(pid, 60000);
+    ASSERT_TRUE(window) << "the downloader window shows";
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    EXPECT_STREQ(title, L"云栖鹿下载器");
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.right - r.left, 520);
+    EXPECT_EQ(r.bottom - r.top, 290);
+
+    // The download button (centred, 55 below the bottom panel's top at 190).
+    ClickAt(window, 260, 262);
+    EXPECT_TRUE(WaitForLog(folder, "DownloadFile C:\\Download\n"));
+    ClickAt(window, 260, 262);   // now the pause button
+    EXPECT_TRUE(WaitForLog(folder, "Pause\n"));
+    ClickAt(window, 260, 262);   // and continue
+    EXPECT_TRUE(WaitForLog(folder, "Continue\n"));
+
+    EXPECT_EQ(RunToEnd(folder + L"trelmont.exe"), 1u) << "a second start ends at once";
+    EXPECT_TRUE(WaitForLog(folder, "activate\n")) << "and asks the running one to come forward";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_EQ(WaitForSingleObject(host, 30000), WAIT_OBJECT_0) << "closing the window ends the host";
+    DWORD code = 0;
+    GetExitCodeProcess(host, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(host);
+    std::string log = ReadLog(folder);
+    EXPECT_EQ(log.substr(log.rfind("Pause")), "Pause\n") << "the download is paused on the way out:\n" << log;
+}
+
+}  // namespace
