@@ -327,12 +327,19 @@ void CMsgCenter::SendText(const std::wstring& text, const wchar_t* target, int i
 
 namespace {
 
-std::wstring OrderEventName(int n) { return L"EVENTORDER_EVENTID_" + std::to_wstring(n); }
+std::wstring OrderEventName(int n, const std::wstring& scope) {
+    return L"EVENTORDER_EVENTID_" + std::to_wstring(n) + scope;
+}
+
+HANDLE OpenOrderEvent(const std::wstring& name) {
+    HANDLE event = OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str());
+    return event ? event : CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+}
 
 }  // namespace
 
-int SetOrderEvent(int n) {
-    std::wstring name = OrderEventName(n);
+int SetOrderEvent(int n, const std::wstring& scope) {
+    std::wstring name = OrderEventName(n, scope);
     HANDLE event = OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str());
     if (event) {
         SetEvent(event);
@@ -345,12 +352,19 @@ int SetOrderEvent(int n) {
     return 1;
 }
 
-int WaitOrderEvent(int n, DWORD timeoutMs) {
-    std::wstring name = OrderEventName(n);
-    HANDLE event = OpenEventW(EVENT_ALL_ACCESS, FALSE, name.c_str());
-    if (!event) event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+int WaitOrderEvent(int n, DWORD timeoutMs, const std::wstring& scope) {
+    HANDLE event = OpenOrderEvent(OrderEventName(n, scope));
     if (!event) return 1;
     WaitForSingleObject(event, timeoutMs);
     CloseHandle(event);
     return 1;
+}
+
+bool AwaitOrderEvent(int n, HANDLE cancel, const std::wstring& scope) {
+    HANDLE event = OpenOrderEvent(OrderEventName(n, scope));
+    if (!event) return false;
+    HANDLE both[2] = {event, cancel};
+    DWORD woke = WaitForMultipleObjects(cancel ? 2 : 1, both, FALSE, INFINITE);
+    CloseHandle(event);
+    return woke == WAIT_OBJECT_0;
 }

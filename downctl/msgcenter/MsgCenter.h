@@ -114,8 +114,11 @@ private:
 };
 
 // Named order events "EVENTORDER_EVENTID_<n>": one thread waits until another
-// (in any process) has reached a point. Events are never reset.
-int SetOrderEvent(int n);
+// (in any process) has reached a point. Events are never reset. `scope` is
+// appended to the name as for the participants (empty in the product).
+int SetOrderEvent(int n, const std::wstring& scope = L"");
 // Waits until the event is set or the time-out passes. Returns 1 either
 // way: a caller that must know the point was reached waits without time-out.
-int WaitOrderEvent(int n, DWORD timeoutMs);
+int WaitOrderEvent(int n, DWORD timeoutMs, const std::wstring& scope = L"");
+// Waits without time-out until the event is set (true) or `cancel` is (false).
+bool AwaitOrderEvent(int n, HANDLE cancel, const std::wstring& scope = L"");

@@ -4,6 +4,8 @@
 
 #include "CurrentModule.h"
 #include "FileUtil.h"
+#include "SysCompat.h"
+#include "TrustCheck.h"
 
 namespace {
 
@@ -18,15 +20,6 @@ bool Is64BitWindows() {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "IsWow64Process")));
     BOOL wow64 = FALSE;
     return isWow64 && isWow64(GetCurrentProcess(), &wow64) && wow64;
-}
-
-bool IsWindows8OrLater() {
-    OSVERSIONINFOEXW version = {sizeof version};
-    version.dwMajorVersion = 6;
-    version.dwMinorVersion = 2;
-    DWORDLONG mask = VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL),
-                                         VER_MINORVERSION, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION, mask);
 }
 
 // The tool only runs in the Windows 7 compatibility layer on later systems.
@@ -65,7 +58,9 @@ int CVirtCheck::Run() {
     std::wstring tool = ToolPath();
     std::wstring driver = tool.substr(0, tool.find_last_of(L'\\') + 1) + L"detecthav.sys";
     if (!FileExists(tool) || !FileExists(driver)) return kVirtToolMissing;
-    if (IsWindows8OrLater()) AskForWindows7Layer(tool);
+    VerifiedFile heldTool, heldDriver;
+    if (!signer_.empty() && (!heldTool.Open(tool, signer_) || !heldDriver.Open(driver, signer_))) return kVirtToolMissing;
+    if (IsWindowsAtLeast(6, 2)) AskForWindows7Layer(tool);
 
     std::wstring log = LogPath();
     // A log left by an earlier run must never pass for this run's result.
@@ -85,6 +80,8 @@ int CVirtCheck::Run() {
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
+    heldTool.Close();
+    heldDriver.Close();
 
     if (!FileExists(log)) return kVirtNoLog;
     HANDLE file = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -20,6 +20,10 @@ public:
     // trailing separator. A tool that runs longer than toolTimeoutMs is ended.
     explicit CVirtCheck(std::wstring folder, DWORD toolTimeoutMs = 120000);
     int Run();
+    // From then on the tool and its driver are used only when signed by
+    // this signer, and are held unchangeable while the tool runs; an
+    // unverified tool counts as missing.
+    void RequireSigner(std::wstring signer) { signer_ = std::move(signer); }
 
     std::wstring ToolPath() const;
     std::wstring LogPath() const { return folder_ + L"detecthav.txt"; }
@@ -27,6 +31,7 @@ public:
 private:
     std::wstring folder_;
     DWORD toolTimeoutMs_;
+    std::wstring signer_;
     int remembered_ = -1000;
 };
 

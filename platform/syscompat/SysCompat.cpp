@@ -121,3 +121,23 @@ BOOL CreateProcessInheriting(HANDLE inherited, wchar_t* commandLine, DWORD flags
 }
 
 void UseXpFallbacks(bool on) { g_xpFallbacks = on; }
+
+bool AllowMessageFromLowerLevels(HWND window, UINT message) {
+    using PerWindow = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    using PerProcess = BOOL(WINAPI*)(UINT, DWORD);
+    static const auto perWindow = Lookup<PerWindow>(L"user32.dll", "ChangeWindowMessageFilterEx");
+    static const auto perProcess = Lookup<PerProcess>(L"user32.dll", "ChangeWindowMessageFilter");
+    constexpr DWORD kAllow = 1;   // MSGFLT_ALLOW, and MSGFLT_ADD for the process-wide form
+    if (perWindow) return perWindow(window, message, kAllow, nullptr) != FALSE;
+    if (perProcess) return perProcess(message, kAllow) != FALSE;
+    return true;
+}
+
+bool IsWindowsAtLeast(DWORD major, DWORD minor) {
+    OSVERSIONINFOEXW version = {sizeof version};
+    version.dwMajorVersion = major;
+    version.dwMinorVersion = minor;
+    DWORDLONG mask = VerSetConditionMask(VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL),
+                                         VER_MINORVERSION, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION, mask) != FALSE;
+}

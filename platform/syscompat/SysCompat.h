@@ -33,6 +33,15 @@ std::wstring ProcessImagePath(HANDLE process);
 BOOL CreateProcessInheriting(HANDLE inherited, wchar_t* commandLine, DWORD flags, STARTUPINFOW& startup,
                              PROCESS_INFORMATION& process);
 
+// Lets processes of a lower integrity level (a program that is not elevated)
+// post `message` to `window` of an elevated one (ChangeWindowMessageFilterEx,
+// Windows 7 on; the process-wide ChangeWindowMessageFilter on Vista). XP has
+// no such barrier: true there.
+bool AllowMessageFromLowerLevels(HWND window, UINT message);
+
+// True on Windows major.minor and later (6.0 Vista, 6.2 Windows 8).
+bool IsWindowsAtLeast(DWORD major, DWORD minor);
+
 // Tests: behave as on XP (take every fallback) while on.
 void UseXpFallbacks(bool on);
 

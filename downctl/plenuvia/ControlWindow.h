@@ -1,0 +1,15 @@
+#pragma once
+// The object's message-only control window: other threads of the object and
+// other programs on the desktop reach DownCore through it.
+#include <windows.h>
+
+inline constexpr wchar_t kDownCoreWindowTitle[] = L"{F5A7D6D5-1F1C-4640-9FD2-40F0260A0195}";
+
+enum DownCoreMessage : UINT {
+    WM_DOWNCORE_VTXCHECK = WM_APP + 1000,   // fire "VTXCheckFinish" with wParam
+    WM_DOWNCORE_URLREADY = WM_APP + 1001,   // the worker has asked for the address
+    WM_DOWNCORE_START = WM_APP + 1002,      // start (or continue) the download
+    WM_DOWNCORE_ACTIVATE = WM_APP + 1003,   // fire "ActiveMainWnd" unless hidden
+    WM_DOWNCORE_QUIT = WM_APP + 1004,       // fire "Quit"
+};
+static_assert(WM_DOWNCORE_START == 33770 && WM_DOWNCORE_QUIT == 33772);

@@ -1,0 +1,239 @@
+// What DownCore does behind its four methods: read the command line and the
+// state of an earlier run, ask for the installer's address, download it,
+// report progress, and start the installer once it is complete and signed.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "AddressRequest.h"
+#include "ControlWindow.h"
+#include "CurrentModule.h"
+#include "DownCore.h"
+#include "DownCoreShared.h"
+#include "DownloadAddress.h"
+#include "FileUtil.h"
+#include "InstallerStart.h"
+#include "PinnedThread.h"
+#include "StatReporter.h"
+#include "StatValues.h"
+#include "TextConvert.h"
+#include "Unzipper.h"
+#include "VirtCheck.h"
+
+namespace {
+
+constexpr wchar_t kDefaultLabel[] = L"云栖鹿";
+constexpr wchar_t kSavePath[] = L"SavePath";
+constexpr wchar_t kDownloadUrl[] = L"DownloadUrl";
+constexpr wchar_t kBeginTime[] = L"BeginTime";
+constexpr wchar_t kRunTime[] = L"RunTime";
+
+bool FolderExists(const std::wstring& folder) {
+    DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::wstring DefaultSaveFolder() { return FolderExists(L"D:\\") ? L"D:\\Download" : L"C:\\Download"; }
+
+void StartThread(std::function<void()> work) {
+    if (HANDLE thread = StartPinnedThread(std::move(work))) CloseHandle(thread);
+}
+
+}  // namespace
+
+std::wstring TestScope() {
+    wchar_t scope[64] = {};
+    DWORD n = GetEnvironmentVariableW(L"KORVESSA_TEST_SCOPE", scope, 64);
+    return n && n < 64 ? std::wstring(scope, n) : L"";
+}
+
+std::wstring CDownCore::Address() const { return shared_->Address(); }
+
+std::wstring CDownCore::TargetPath() const {
+    std::wstring name = DownloadFileName(Address());
+    if (name.empty() || saveFolder_.empty()) return L"";
+    return saveFolder_ + (saveFolder_.back() == L'\\' ? L"" : L"\\") + name;
+}
+
+HRESULT CDownCore::OnInit(const VARIANT&) {
+    // A second INIT from the script starts nothing twice.
+    if (initialised_) return S_FALSE;
+    initialised_ = true;
+
+    // Waits until the user has chosen a folder and the address is known.
+    StartThread([shared = shared_] {
+        if (AwaitOrderEvent(1, shared->stop, shared->scope) && AwaitOrderEvent(2, shared->stop, shared->scope))
+            shared->Post(WM_DOWNCORE_START);
+    });
+    ParseCommandLine();
+    Fire(L"ShowWnd", hidden_);
+    SendModuleLabel();
+    bool resume = LoadSavedState();
+    if (resume) {
+        shared_->addressKnown = true;
+        SetOrderEvent(2, shared_->scope);
+    } else {
+        StartWorkers(true);
+    }
+    if (saveFolder_.empty()) saveFolder_ = DefaultSaveFolder();
+    Fire(L"SetPath", saveFolder_);
+    if (resume || (hidden_ && !saveFolder_.empty())) Fire(L"Download");
+    return S_OK;
+}
+
+void CDownCore::ParseCommandLine() {
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!args) return;
+    for (int i = 0; i < count; ++i) {
+        if (wcscmp(args[i], L"-hd") == 0) hidden_ = 1;
+        if (wcscmp(args[i], L"-pd") == 0) saveFolder_ = i + 1 < count ? args[i + 1] : L"";
+    }
+    LocalFree(args);
+}
+
+void CDownCore::SendModuleLabel() {
+    moduleLabel_ = kDefaultLabel;
+    wchar_t label[260] = {};
+    GetPrivateProfileStringW(L"Setting", L"Label", L"", label, 260, (GetModuleDir() + L"Config.ini").c_str());
+    if (label[0]) {
+        moduleLabel_ = label;
+        Fire(L"SetModule", moduleLabel_);
+    }
+}
+
+bool CDownCore::LoadSavedState() {
+    if (!state_.Exists()) return false;
+    saveFolder_ = state_.Text(kSavePath);
+    if (!FolderExists(saveFolder_)) saveFolder_.clear();
+    std::wstring address = state_.Text(kDownloadUrl);
+    shared_->SetAddress(address);
+    return !saveFolder_.empty() && IsDownloadAddress(address);
+}
+
+void CDownCore::StartWorkers(bool askForAddress) {
+    std::wstring label = moduleLabel_;
+    std::wstring keyPath = std::wstring(kDownloaderKey) + shared_->scope;
+    StartThread([shared = shared_, label, keyPath] {
+        std::wstring folder = GetModuleDir();
+        std::wstring zip = folder + L"sources.zip";
+        if (FileExists(zip)) CUnzipper::Unzip(zip, folder, false);
+        // The tool runs elevated from a folder the user can write: only a
+        // tool and driver signed by their maker are started.
+        CVirtCheck check(GetModuleDir(CurrentModule()));
+        check.RequireSigner(ReadConfigText(LibraryConfigPath(), L"VirtToolSigner", L"Microsoft Corporation", 259));
+        int vt = check.Run();
+        std::wstring address = TrimAnswer(RequestDownloadAddress(CStatReporter::Instance(), vt, label));
+        shared->SetAddress(address);
+        if (IsDownloadAddress(address)) DownloaderState(keyPath).SetText(kDownloadUrl, address);
+        shared->addressKnown = true;
+        shared->Post(WM_DOWNCORE_URLREADY);
+        SetOrderEvent(2, shared->scope);
+    });
+}
+
+HRESULT CDownCore::OnDownloadFile(const VARIANT& folder) {
+    if (folder.vt != VT_BSTR) return S_FALSE;
+    saveFolder_.assign(folder.bstrVal ? folder.bstrVal : L"", SysStringLen(folder.bstrVal));
+    state_.SetText(kSavePath, saveFolder_);
+    folderChosen_ = true;
+    SetOrderEvent(1, shared_->scope);
+    return S_OK;
+}
+
+HRESULT CDownCore::OnPause(const VARIANT&) {
+    UpdateRunTime(false);
+    if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));
+    downloading_ = false;
+    return S_OK;
+}
+
+HRESULT CDownCore::OnContinue(const VARIANT&) {
+    shared_->Post(WM_DOWNCORE_START);
+    return S_OK;
+}
+
+void CDownCore::StartDownload() {
+    // The control window can be reached by any program on the desktop: a
+    // start counts only once this object knows its folder and address, and
+    // never while a download runs.
+    if (downloading_) return;
+    if (!folderChosen_ || !shared_->addressKnown) {
+        startPending_ = true;
+        return;
+    }
+    startPending_ = false;
+    std::wstring target = TargetPath();
+    if (target.empty()) return;   // no usable address: nothing is downloaded or reported as done
+    SendProgress(L"0|0");
+    if (FileExists(target)) {
+        // A file left by an earlier run counts only when complete and signed;
+        // anything else is downloaded again.
+        if (VerifiedFile().Open(target, InstallerSigner())) {
+            FinishDownload(target);
+            return;
+        }
+        if (!DeleteFileW(target.c_str())) return;
+    }
+    UpdateRunTime(true);
+    FileDownloadSetting setting;
+    setting.url = WideToAnsi(Address());
+    setting.path = WideToAnsi(target);
+    setting.flagA = 1;
+    setting.flagB = 1;
+    downloading_ = true;
+    CFileDownloadManager::DownloadFile(this, &setting);
+}
+
+void CDownCore::OnEvent(FileDownloadEventData* data) {
+    if (data->type == kEventProgress) {
+        wchar_t text[64];
+        swprintf(text, 64, L"%d|%d|%d", static_cast<int>(data->speed), data->done, data->total);
+        Fire(L"UpdatePro", text);
+        int64_t percent = data->total > 0 ? int64_t(data->done) * 100 / data->total : 0;
+        SendProgress(L"0|" + std::to_wstring(std::clamp<int64_t>(percent, 0, 100)));
+    } else if (data->type == kEventFinished || data->type == kEventFailed) {
+        downloading_ = false;
+        std::wstring target = TargetPath();
+        // Done only when the whole file is there; an error page or a cut
+        // transfer is no installer.
+        bool complete = data->type == kEventFinished && data->status.find("404 Not Found") == std::string::npos &&
+                        data->total > 0 && !target.empty() && GetFileLength(target) == data->total;
+        if (complete) FinishDownload(target);
+    }
+}
+
+void CDownCore::FinishDownload(const std::wstring& target) {
+    // Held from the check until the installer has started, so the file
+    // cannot be swapped in between.
+    VerifiedFile installer;
+    bool trusted = installer.Open(target, InstallerSigner());
+    // The address is asked for again next time, also after a bad file.
+    if (state_.Exists()) state_.SetText(kDownloadUrl, L"");
+    if (!trusted) return;
+    SendProgress(L"1|100");
+    StartInstaller(target, installer);
+    installer.Close();
+    UpdateRunTime(false);
+    uint64_t runTime = state_.Number(kRunTime);
+    CStatReporter::Instance().Report(L"2103", L"&u4=" + std::to_wstring(static_cast<int32_t>(runTime & 0xFFFFFFFF)));
+    state_.SetNumber(kRunTime, 0);
+    state_.SetNumber(kBeginTime, 0);
+    Fire(L"Finish");
+}
+
+void CDownCore::UpdateRunTime(bool begin) {
+    if (!state_.Exists()) return;
+    uint64_t now = static_cast<uint64_t>(UnixNow());
+    if (begin) {
+        state_.SetNumber(kBeginTime, now);
+        return;
+    }
+    uint64_t began = state_.Number(kBeginTime);
+    if (began == 0 || now < began) return;
+    state_.SetNumber(kRunTime, state_.Number(kRunTime) + now - began);
+    // Counted once: a pause followed by the end adds nothing twice.
+    state_.SetNumber(kBeginTime, 0);
+}

@@ -1,0 +1,223 @@
+// The emulator download flow end to end, in a host process of its own whose
+// command line carries the downloader's switches: a loopback statistics
+// server answers the address request and serves the installer, the engine
+// downloads it through the signed double of the outside library, "msgpeer"
+// plays the plug-in, and the stand-in installer records how it was started.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "FileUtil.h"
+#include "MsgCenter.h"
+#include "TestHttpServer.h"
+#include "TestProcess.h"
+#include "TextConvert.h"
+#include "Unzipper.h"
+
+namespace {
+
+std::wstring Dir() { return GetModuleDir(); }
+
+// The skin's part: start, download into the folder it is told, quit 1 s after the end.
+const char kSkinScript[] =
+    "var path = '';\n"
+    "function OnSetPath(p) { path = p; }\n"
+    "function OnDownload() { Plenuvia.call('DownloadFile', path); }\n"
+    "function OnFinish() { Host.QuitAfter(1000); }\n"
+    "Plenuvia.call('Init');\n"
+    "Plenuvia.call('Init');\n"   // a second start changes nothing
+    "Host.QuitAfter(QUIT_MS);\n";
+
+struct FlowResult {
+    std::vector<std::wstring> events;     // "event|param1" as the host saw them
+    std::vector<std::wstring> progress;   // texts the plug-in received
+    std::vector<RecordedRequest> stat;    // requests to the statistics path
+    std::wstring installerRan;            // the installer's command line, or empty
+    std::wstring saveFolder;
+
+    bool Has(const std::vector<std::wstring>& lines, const std::wstring& text) const {
+        for (const auto& line : lines)
+            if (line == text) return true;
+        return false;
+    }
+    int Reports(const char* code) const {
+        int n = 0;
+        for (const auto& r : stat) n += r.target.find(std::string("u=") + code + "&") != std::string::npos;
+        return n;
+    }
+};
+
+std::vector<std::wstring> Lines(const std::wstring& path) {
+    std::vector<std::wstring> lines;
+    std::wstring text = Utf8ToWide(ReadWholeFile(path));
+    if (text == L"<missing>") return lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find(L'\n', start)) != std::wstring::npos; start = end + 1) {
+        std::wstring line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class DownloadFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(PointRegistryAtDouble(GetModuleDir() + L"..\\engine\\"));
+        scope = L"-downcore-flow-" + std::to_wstring(GetCurrentProcessId());
+        work = GetTempDir() + L"downcore-flow-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+        ASSERT_TRUE(CreateFolderTree(work + L"save"));
+        std::wstring config = L"[Setting]\r\nStatHost=127.0.0.1:" + std::to_wstring(server.Port()) +
+                              L"\r\nInstallerSigner=Korvessa Test Signer\r\nDownloadLibSigner=Korvessa Test Signer\r\n";
+        WriteWholeFile(Dir() + L"QelConfig.ini", WideToUtf8(config));
+    }
+    void TearDown() override {
+        SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + scope).c_str());
+        server.Stop();
+    }
+
+    // Serves `installer` (a file of this folder) at /dl/<name> with the given behaviour.
+    void ServeInstaller(const std::wstring& installer, const std::string& name, HttpBehavior behavior = {}) {
+        std::string bytes = ReadWholeFile(Dir() + installer);
+        behavior.bytesPerSecond = static_cast<int64_t>(bytes.size() / 3 + 1);   // several progress reports
+        server.AddFile("/dl/" + name, std::move(bytes), behavior);
+    }
+    void AnswerAddress(const std::string& answer) { server.AddFile("/mg_stat.fcg", answer); }
+    std::string InstallerUrl(const std::string& name) { return WideToUtf8(server.Url("/dl/" + name)); }
+
+    FlowResult Run(DWORD quitMs) {
+        FlowResult result;
+        result.saveFolder = work + L"save";
+        std::string script = kSkinScript;
+        script.replace(script.find("QUIT_MS"), 7, std::to_string(quitMs));
+        WriteWholeFile(work + L"skin.js", script);
+        std::wstring events = work + L"events.txt", progress = work + L"progress.txt";
+        DeleteFileW(events.c_str());
+        DeleteFileW(progress.c_str());
+
+        SetEnvironmentVariableW(L"KORVESSA_TEST_SCOPE", scope.c_str());
+        int ready = 7000 + static_cast<int>(GetCurrentProcessId() % 1000);
+        HANDLE peer = StartProcess(GetModuleDir() + L"..\\msgpeer.exe",
+                                   L"--scope " + scope + L" recv oxbrin \"" + progress + L"\" 100000 120000 " +
+                                       std::to_wstring(ready));
+        EXPECT_NE(peer, nullptr);
+        WaitOrderEvent(ready, 30000);
+        HANDLE host = StartProcess(Dir() + L"downcore_host.exe", L"\"" + work + L"skin.js\" \"" + events +
+                                                                     L"\" -hs -hd -rapk game.apk -pd \"" +
+                                                                     result.saveFolder + L"\" -ps x");
+        EXPECT_NE(host, nullptr);
+        EXPECT_EQ(WaitForSingleObject(host, quitMs + 60000), WAIT_OBJECT_0);
+        CloseHandle(host);
+        Sleep(500);   // the report worker and the last message
+        TerminateProcess(peer, 0);
+        WaitForSingleObject(peer, 5000);
+        CloseHandle(peer);
+
+        result.events = Lines(events);
+        result.progress = Lines(progress);
+        for (auto& line : result.progress) line = line.substr(line.rfind(L'|', line.rfind(L'|') - 1) + 1);
+        result.stat = server.RequestsFor("/mg_stat.fcg");
+        std::wstring ranLog = result.saveFolder + L"\\setup-ran.txt";
+        std::string ran = ReadWholeFile(ranLog);
+        DeleteFileW(ranLog.c_str());
+        if (ran != "<missing>")
+            result.installerRan.assign(reinterpret_cast<const wchar_t*>(ran.data()), ran.size() / sizeof(wchar_t));
+        return result;
+    }
+
+    TestHttpServer server;
+    std::wstring scope, work;
+};
+
+TEST_F(DownloadFlowTest, DownloadsReportsAndStartsTheSignedInstaller) {
+    ServeInstaller(L"emu_setup_signed.exe", "emu_setup.exe");
+    AnswerAddress(InstallerUrl("emu_setup.exe") + "\r\n");
+    FlowResult r = Run(60000);
+
+    EXPECT_EQ(r.events.front(), L"ShowWnd|1");
+    EXPECT_TRUE(r.Has(r.events, L"SetPath|" + r.saveFolder));
+    EXPECT_TRUE(r.Has(r.events, L"Download|"));
+    EXPECT_TRUE(r.Has(r.events, L"Finish|"));
+    int updates = 0;
+    for (const auto& e : r.events) updates += e.rfind(L"UpdatePro|", 0) == 0;
+    EXPECT_GE(updates, 2);
+
+    // The plug-in sees the start, rising percentages and the end.
+    ASSERT_FALSE(r.progress.empty());
+    EXPECT_EQ(r.progress.front(), L"0|0");
+    EXPECT_EQ(r.progress.back(), L"1|100");
+    int last = 0, distinct = 0;
+    for (size_t i = 0; i + 1 < r.progress.size(); ++i) {
+        ASSERT_EQ(r.progress[i].rfind(L"0|", 0), 0u) << WideToUtf8(r.progress[i]);
+        int percent = _wtoi(r.progress[i].c_str() + 2);
+        EXPECT_GE(percent, last);
+        EXPECT_LE(percent, 100);
+        distinct += percent != last;
+        last = percent;
+    }
+    EXPECT_GE(distinct, 2) << "percentages rise";
+
+    // The installer, complete and signed, ran with this process's command line.
+    EXPECT_EQ(GetFileLength(r.saveFolder + L"\\emu_setup.exe"), GetFileLength(Dir() + L"emu_setup_signed.exe"));
+    EXPECT_NE(r.installerRan.find(L"downcore_host.exe"), std::wstring::npos) << WideToUtf8(r.installerRan);
+    EXPECT_NE(r.installerRan.find(L"-hs -hd -rapk game.apk -pd"), std::wstring::npos) << WideToUtf8(r.installerRan);
+    EXPECT_EQ(r.Reports("2102"), 1);
+    EXPECT_EQ(r.Reports("2103"), 1);
+    ASSERT_FALSE(r.stat.empty());
+    EXPECT_EQ(r.stat.front().method, "POST");
+    for (const auto& request : r.stat) {
+        if (request.target.find("u=2103&") != std::string::npos) {
+            EXPECT_NE(request.target.find("&u4="), std::string::npos) << request.target;
+        }
+    }
+}
+
+// Every way the address or the file can be bad ends without success: no
+// "1|100" to the plug-in, no "Finish", no report 2103, no installer.
+TEST_F(DownloadFlowTest, BadAddressesAndFilesNeverCountAsSuccess) {
+    struct Row {
+        const char* what;
+        std::string answer;   // "@" stands for the address of /dl/emu_setup.exe
+        int status;           // the download's HTTP status; 0 for a good one
+        const wchar_t* installer;
+    } rows[] = {
+        {"empty answer", "", 0, L"emu_setup_signed.exe"},
+        {"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe"},
+        {"no file name", "@/", 0, L"emu_setup_signed.exe"},
+        {"query as name", "@?a=b", 0, L"emu_setup_signed.exe"},
+        {"download 404", "@", 404, L"emu_setup_signed.exe"},
+        {"download 500", "@", 500, L"emu_setup_signed.exe"},
+        {"unsigned installer", "@", 0, L"emu_setup_unsigned.exe"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + scope).c_str());
+        DeleteFileW((work + L"save\\emu_setup.exe").c_str());
+        server.ClearRequests();
+        HttpBehavior behavior;
+        behavior.status = row.status;
+        ServeInstaller(row.installer, "emu_setup.exe", behavior);
+        std::string answer = row.answer;
+        if (!answer.empty() && answer[0] == '@') answer.replace(0, 1, InstallerUrl("emu_setup.exe"));
+        AnswerAddress(answer);
+        FlowResult r = Run(6000);
+
+        EXPECT_FALSE(r.Has(r.progress, L"1|100"));
+        EXPECT_FALSE(r.Has(r.events, L"Finish|"));
+        EXPECT_EQ(r.Reports("2103"), 0);
+        EXPECT_EQ(r.installerRan, L"");
+        EXPECT_TRUE(r.Has(r.events, L"host|end"));
+        if (wcscmp(row.installer, L"emu_setup_unsigned.exe") == 0) {
+            EXPECT_EQ(GetFileLength(r.saveFolder + L"\\emu_setup.exe"), GetFileLength(Dir() + row.installer))
+                << "downloaded whole, refused by its signature";
+        }
+    }
+}
+
+}  // namespace
