@@ -118,7 +118,7 @@ TEST(OxbrinHarness, MissingEmulatorStartsTheInstallerShellAndRelaysItsProgress) 
     std::wstring order = std::to_wstring(40000 + GetCurrentProcessId() % 20000);
     SetEnvironmentVariableW(L"KORVESSA_STANDIN_WAIT", order.c_str());
     SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", L"0|0;0|57;1|100;2|正在安装;wait;3|done");
-    Plugin plugin;
+    Plugin plugin(StandinPlugin());
     ASSERT_NE(plugin.startPavanel, nullptr);
 
     plugin.startPavanel(installDir.c_str(), item.c_str(), L"", 0, OnProgress);

@@ -1,5 +1,5 @@
 #pragma once
-// Loads oxbrin.dll from the program folder, as the main program does, and
+// Loads oxbrin.dll by its path, as the main program does, and
 // records what it reports through its callbacks.
 #include <windows.h>
 
@@ -48,8 +48,14 @@ inline std::vector<std::vector<int>> Updates() {
     return updates;
 }
 
+// The shipped plug-in; the form in "standin" carries the shell with the suite's recording host.
+inline std::wstring ShippedPlugin() { return GetModuleDir() + L"..\\korvessa\\oxbrin.dll"; }
+inline std::wstring StandinPlugin() { return GetModuleDir() + L"standin\\oxbrin.dll"; }
+
 struct Plugin {
-    HMODULE module = LoadLibraryW((GetModuleDir() + L"..\\korvessa\\oxbrin.dll").c_str());
+    explicit Plugin(const std::wstring& path = ShippedPlugin()) : module(LoadLibraryW(path.c_str())) {}
+
+    HMODULE module;
     StartPavanelFunction startPavanel =
         module ? reinterpret_cast<StartPavanelFunction>(reinterpret_cast<void*>(GetProcAddress(module, "StartPavanel"))) : nullptr;
     QelGetAppListFunction getAppList =

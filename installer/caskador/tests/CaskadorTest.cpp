@@ -27,7 +27,8 @@ namespace {
 struct ShellRun {
     std::wstring temp;
     std::wstring work;
-    std::wstring shell = GetModuleDir() + L"..\\korvessa\\caskador.exe";
+    // The shell carrying the suite's recording host.
+    std::wstring shell = GetModuleDir() + L"standin\\caskador.exe";
 
     explicit ShellRun(const FakeEmulator& emulator) : temp(emulator.Root() + L"\\temp"), work(temp + L"\\caskador") {}
 
@@ -90,6 +91,23 @@ TEST(CaskadorRun, ASecondShellEndsAtOnceAndChangesNothing) {
     EXPECT_EQ(run.Run(L""), 1u);
     CloseHandle(first);
     EXPECT_EQ(ReadBytes(run.work + L"\\keep.txt"), "keep");
+}
+
+TEST(CaskadorPayload, TheShippedShellCarriesTheHostAndEverythingItNeeds) {
+    std::wstring program = GetModuleDir() + L"..\\korvessa\\";
+    HMODULE module = LoadLibraryExW((program + L"caskador.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    IniNode root;
+    CIniTree::Parse(root, std::string(FileResource(module, L"CONFIG.INI")));
+    std::vector<std::wstring> listed = PayloadNames(root);
+    for (const wchar_t* name : {L"trelmont.exe", L"FUT.dll", L"Downloader.fsp", L"plenuvia.dll", L"vossaline.dll"}) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+        std::string carried(FileResource(module, name));
+        EXPECT_FALSE(carried.empty()) << name;
+        EXPECT_TRUE(carried == ReadBytes(program + name)) << name;
+    }
+    EXPECT_EQ(RunFileName(root), L"trelmont.exe");
+    FreeLibrary(module);
 }
 
 TEST(FreshFolder, LinksAreRemovedNotFollowed) {
