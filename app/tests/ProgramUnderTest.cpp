@@ -25,6 +25,10 @@ ProgramUnderTest::ProgramUnderTest(const std::wstring& name)
     tools_ = std::make_unique<FakeTools>(name);
     exe_ = tools_->dir + name_ + L".exe";
     ::CopyFileW((GetModuleDir() + L"..\\korvessa\\korvessa.exe").c_str(), exe_.c_str(), FALSE);
+    // The start-up update check asks a closed loopback port, never the internet
+    // (a test's own WriteConfig replaces this).
+    ::WritePrivateProfileStringW(L"system", L"updateurl", L"http://127.0.0.1:9/",
+                                 (tools_->dir + L"config.ini").c_str());
 }
 
 ProgramUnderTest::~ProgramUnderTest() {

@@ -87,7 +87,10 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
         << program.DownloadListTasks(1);
     EXPECT_EQ(program.DownloadListTasks(0), 0);
     // One install per download: no second start that finds the installer busy.
-    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) { return d != program.Main(); });
+    // (The phone's link progress may still be counting down: no phone answers here.)
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) {
+        return d != program.Main() && ::GetDlgItem(d, IDC_LINK_COUNTDOWN) == nullptr;
+    });
     EXPECT_FALSE(box) << uiprobe::Dump(box);
 
     // A later start hands its link over; the first instance shows the lists again.

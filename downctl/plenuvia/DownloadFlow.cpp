@@ -9,6 +9,7 @@
 #include "AddressRequest.h"
 #include "ControlWindow.h"
 #include "CurrentModule.h"
+#include "MsgCenterScope.h"
 #include "DownCore.h"
 #include "DownCoreShared.h"
 #include "DownloadAddress.h"
@@ -43,11 +44,7 @@ void StartThread(std::function<void()> work) {
 
 }  // namespace
 
-std::wstring TestScope() {
-    wchar_t scope[64] = {};
-    DWORD n = GetEnvironmentVariableW(L"KORVESSA_TEST_SCOPE", scope, 64);
-    return n && n < 64 ? std::wstring(scope, n) : L"";
-}
+std::wstring TestScope() { return MsgCenterScopeFromEnvironment(); }
 
 std::wstring CDownCore::Address() const { return shared_->Address(); }
 

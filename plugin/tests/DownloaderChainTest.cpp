@@ -84,12 +84,11 @@ protected:
 
     // Each run of the downloader starts without the state of an earlier one.
     std::wstring Scope(int run) { return L"-chain-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(run); }
-    // The control object takes its message centre scope from KORVESSA_TEST_SCOPE,
-    // the plug-in and the installer from KORVESSA_MSGCENTER_SCOPE: one value for both.
+    // The plug-in, the installer and the control object take their scope from
+    // KORVESSA_TEST_SCOPE.
     void UseDownloaderScope(int run) {
         runs = std::max(runs, run);
         SetEnvironmentVariableW(L"KORVESSA_TEST_SCOPE", Scope(run).c_str());
-        SetEnvironmentVariableW(L"KORVESSA_MSGCENTER_SCOPE", Scope(run).c_str());
     }
 
     // Quits this test's downloader host, if it still runs, and waits for its end.

@@ -65,7 +65,7 @@ public:
         SHCreateDirectoryExW(nullptr, root_.c_str(), nullptr);
         SHCreateDirectoryExW(nullptr, (root_ + L"\\temp").c_str(), nullptr);
         // What the plug-in and the programs it starts share is this test's own.
-        SetEnvironmentVariableW(L"KORVESSA_MSGCENTER_SCOPE", (L"oxbrin-" + id).c_str());
+        SetEnvironmentVariableW(L"KORVESSA_TEST_SCOPE", (L"oxbrin-" + id).c_str());
         SetEnvironmentVariableW(L"TMP", (root_ + L"\\temp").c_str());
         SetEnvironmentVariableW(L"TEMP", (root_ + L"\\temp").c_str());
         registryKey_ = L"Software\\KorvessaTests\\oxbrin-" + id;

@@ -196,7 +196,7 @@ TEST(EmuApps, FoldersAtAnyDepthWithAnIdOrKey) {
 TEST(PluginUnload, PostsTheQuitMessagesWithoutWaiting) {
     FakeEmulator emulator;  // a scope of this test's own
     wchar_t current[64] = {};
-    GetEnvironmentVariableW(L"KORVESSA_MSGCENTER_SCOPE", current, 64);
+    GetEnvironmentVariableW(L"KORVESSA_TEST_SCOPE", current, 64);
     struct Window {
         const wchar_t* title;
         HWND parent;
