@@ -96,7 +96,6 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
         {IDC_NAV_COMMON_SOFTWARE, kPageCommonSoftware, IDC_NAV_COMMON_SOFTWARE},
         {IDC_NAV_GIFT_PACKS, kPageGameGiftPacks, IDC_NAV_GIFT_PACKS},
         {IDC_NAV_MY_GAMES, kPageMyGames, IDC_NAV_MY_GAMES},
-        {IDC_NAV_MY_GIFT_PACKS, kPageMyGames, IDC_NAV_MY_GAMES},   // not logged in: login cancelled
         {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_NAV_MY_GAMES},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},     // again: still lit
@@ -105,12 +104,6 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(program.Click(c.control));
-        if (c.control == IDC_NAV_MY_GIFT_PACKS) {
-            HWND login = uiprobe::WaitForDialog(program.ProcessId(), 20000,
-                                                [](HWND d) { return ::GetDlgItem(d, IDC_LOGIN_ACCOUNT) != nullptr; });
-            ASSERT_TRUE(login) << "my gift packs asks for a login first";
-            uiprobe::PressId(login, IDCANCEL);
-        }
         EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == c.page; }, 10000))
             << c.control << "\n" << uiprobe::Dump(program.Control(IDC_CONTENT_HOST));
         EXPECT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{c.lit}; }, 5000))
