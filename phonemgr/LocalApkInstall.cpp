@@ -1,5 +1,4 @@
 #include "LocalApkInstall.h"
-#include <commdlg.h>
 #include <cstdio>
 #include "AdbTool.h"
 #include "DownloadCUG.h"
@@ -7,6 +6,7 @@
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InstallGate.h"
+#include "MyGamesPage.h"
 #include "PictureHelpers.h"
 #include "ProgramSetup.h"
 #include "SafeFileName.h"
@@ -77,15 +77,8 @@ std::wstring HandOverLocalApk(const std::wstring& apkPath, CAdbTool& adb, const 
 }
 
 void InstallLocalApkFromManager(HWND owner) {
-    wchar_t path[MAX_PATH] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"文件类型(*.apk)\0*.*\0";
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER;
-    if (!::GetOpenFileNameW(&dialog) || !FileExists(path) || !g_adbTool) return;
+    std::wstring path = PickPackageFile(owner);
+    if (path.empty() || !FileExists(path) || !g_adbTool) return;
     std::wstring refusal = HandOverLocalApk(path, *g_adbTool, GetModuleDir());
     if (!refusal.empty()) ::MessageBoxW(owner, refusal.c_str(), L"", MB_OK);
 }

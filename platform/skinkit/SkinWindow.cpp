@@ -326,12 +326,12 @@ LRESULT SkinWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
 HFONT SkinWindow::Font(const std::wstring& id) {
     auto cached = fonts_.find(id);
     if (cached != fonts_.end()) return cached->second;
-    SkinFont spec;
+    SkinFont wanted;
     auto it = theme_.fonts.find(id);
-    if (it != theme_.fonts.end()) spec = it->second;
-    HFONT font = CreateFontW(-spec.size, 0, 0, 0, spec.bold ? FW_BOLD : FW_NORMAL, FALSE, spec.underline, FALSE,
+    if (it != theme_.fonts.end()) wanted = it->second;
+    HFONT font = CreateFontW(-wanted.size, 0, 0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, wanted.underline, FALSE,
                              GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH, spec.face.empty() ? L"宋体" : spec.face.c_str());
+                             DEFAULT_PITCH, wanted.face.empty() ? L"宋体" : wanted.face.c_str());
     fonts_[id] = font;
     return font;
 }

@@ -20,17 +20,6 @@ namespace {
 // The plug-in keeps each text in a buffer of 260 units: never read past it.
 std::wstring PluginText(const wchar_t* text) { return text ? std::wstring(text, wcsnlen(text, 260)) : L""; }
 
-std::wstring PickPackageFile(HWND owner) {
-    wchar_t path[MAX_PATH] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof(dialog);
-    dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"文件类型(*.apk)\0*.*\0";
-    dialog.lpstrFile = path;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
-    return ::GetOpenFileNameW(&dialog) ? std::wstring(path) : std::wstring();
-}
 
 // A 72 x 72 picture of the icon file over black (which the list's mask makes
 // transparent); all black, so empty, when the file cannot be read.
@@ -71,6 +60,18 @@ bool HasComponent(const std::wstring& path, const wchar_t* name) {
 }
 
 } // namespace
+
+std::wstring PickPackageFile(HWND owner) {
+    wchar_t path[MAX_PATH] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = L"文件类型(*.apk)\0*.*\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    return ::GetOpenFileNameW(&dialog) ? std::wstring(path) : std::wstring();
+}
 
 std::function<std::wstring(HWND owner)> g_pickPackageFile = PickPackageFile;
 

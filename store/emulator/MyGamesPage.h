@@ -68,7 +68,9 @@ private:
 // The page of the main window (attached to the page host's my-games slot).
 extern CWdyxDia g_myGamesPage;
 
-// Asks the user for a package file; empty when cancelled. Tests replace it.
+// Asks the user for a package file (*.apk); empty when cancelled.
+std::wstring PickPackageFile(HWND owner);
+// The my-games page's way of asking; tests replace it.
 extern std::function<std::wstring(HWND owner)> g_pickPackageFile;
 
 // Outside texts the page accepts from the emulator's app list.
