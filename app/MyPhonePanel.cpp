@@ -14,11 +14,6 @@ namespace {
 // A navigation item's command, as a click on it gives.
 void Navigate(HWND main, int id) { ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
-void ShowAppPage(HWND main, const std::function<void()>& showInPhoneManager, int navId) {
-    if (showInPhoneManager) showInPhoneManager();
-    Navigate(main, navId);
-}
-
 } // namespace
 
 void PlugInMyPhonePanel(CkorvessaDlg& main) {
@@ -26,12 +21,9 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
     MyPhoneActions actions;
     actions.showConnectionGuide = [&main] { main.ShowConnectionGuide(); };
     actions.clearNavHighlight = [&main](int index) { main.ClearNavHighlight(index); };
-    actions.showInstalledApps = [window] {
-        ShowAppPage(window, g_phoneManagerEntry.showInstalledApps, IDC_NAV_APP_MANAGEMENT);
-    };
-    actions.showUpdatableApps = [window] {
-        ShowAppPage(window, g_phoneManagerEntry.showUpdatableApps, IDC_NAV_UPDATABLE_APPS);
-    };
+    // The navigation items ask the phone manager for their page themselves.
+    actions.showInstalledApps = [window] { Navigate(window, IDC_NAV_APP_MANAGEMENT); };
+    actions.showUpdatableApps = [window] { Navigate(window, IDC_NAV_UPDATABLE_APPS); };
     actions.showOnlineGames = [window] { Navigate(window, IDC_NAV_ONLINE_GAMES); };
     actions.showSinglePlayerGames = [window] { Navigate(window, IDC_NAV_SINGLE_PLAYER); };
     actions.showGiftPacks = [window] { Navigate(window, IDC_NAV_GIFT_PACKS); };

@@ -71,7 +71,6 @@ std::unique_ptr<Gdiplus::Bitmap> CopyOf(Gdiplus::Bitmap& image) {
 
 } // namespace
 
-PhoneManagerEntry g_phoneManagerEntry;
 CMyPhoneDlg* g_myPhoneDlg = nullptr;
 
 CMyPhoneDlg::CMyPhoneDlg(CAdbTool* adb, MyPhoneActions actions)

@@ -34,14 +34,6 @@ struct MyPhoneActions {
     std::function<void()> phoneFactsChanged;
 };
 
-// The phone manager's app pages (installed apps, updatable apps): the phone
-// manager window fills these; the panel's links run them before the page host
-// shows the page.
-struct PhoneManagerEntry {
-    std::function<void()> showInstalledApps;
-    std::function<void()> showUpdatableApps;
-};
-extern PhoneManagerEntry g_phoneManagerEntry;
 
 // Posted by the capture worker to the panel: wParam 1 when a new picture was pulled.
 constexpr UINT WM_MYPHONE_CAPTURED = WM_APP + 120;
