@@ -84,11 +84,12 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
 
 // Each navigation item shows its page with only its own button lit; the
 // download manager shows the download lists and leaves the light where it
-// was; my gift packs without a login changes nothing.
+// was; my gift packs without a login asks for one, and a cancelled login
+// changes nothing.
 TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     ProgramUnderTest program(L"nav");
     ASSERT_TRUE(program.Start());
-    struct Case { int control; int page; int lit; };
+    struct Case { int control; int page; int lit; bool cancelLogin = false; };
     const Case cases[] = {
         {IDC_NAV_TENCENT_GAMES, kPageTencentGames, IDC_NAV_TENCENT_GAMES},
         {IDC_NAV_ONLINE_GAMES, kPageOnlineGames, IDC_NAV_ONLINE_GAMES},
@@ -96,6 +97,7 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
         {IDC_NAV_COMMON_SOFTWARE, kPageCommonSoftware, IDC_NAV_COMMON_SOFTWARE},
         {IDC_NAV_GIFT_PACKS, kPageGameGiftPacks, IDC_NAV_GIFT_PACKS},
         {IDC_NAV_MY_GAMES, kPageMyGames, IDC_NAV_MY_GAMES},
+        {IDC_NAV_MY_GIFT_PACKS, kPageMyGames, IDC_NAV_MY_GAMES, true},
         {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_NAV_MY_GAMES},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},     // again: still lit
@@ -104,6 +106,12 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(program.Click(c.control));
+        if (c.cancelLogin) {
+            HWND login = uiprobe::WaitForDialog(program.ProcessId(), 10000,
+                                                [](HWND d) { return ::GetDlgItem(d, IDC_LOGIN_ACCOUNT) != nullptr; });
+            ASSERT_TRUE(login);
+            ASSERT_TRUE(uiprobe::PressId(login, IDC_LOGIN_CLOSE));
+        }
         EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == c.page; }, 10000))
             << c.control << "\n" << uiprobe::Dump(program.Control(IDC_CONTENT_HOST));
         EXPECT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{c.lit}; }, 5000))
