@@ -374,6 +374,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_REFRESH_PHONE_PANEL:
         RunService(Services().refreshPhonePanel, m_hWnd);
         return 0;
+    case WM_REFRESH_MY_PHONE_VIEW:
+        RunService(Services().refreshMyPhoneView, m_hWnd);
+        return 0;
     case WM_UPDATE_FOUND:
         return 1;
     case WM_AUTO_LOGIN_DONE:

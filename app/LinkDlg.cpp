@@ -60,8 +60,8 @@ void CLinkDlg::OnLoaded() {
     m_done = true;
     if (g_mainDlg) ::RedrawWindow(g_mainDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
-    // The phone panel shows the model's picture now that the facts are in.
-    if (g_mainDlg) ::PostMessageW(g_mainDlg->m_hWnd, WM_REFRESH_PHONE_PANEL, 0, 0);
+    // The my-phone view and the model's picture show the facts now they are in.
+    if (g_mainDlg) ::PostMessageW(g_mainDlg->m_hWnd, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
 }
 
 void CLinkDlg::OnTimer() {

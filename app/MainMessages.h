@@ -24,6 +24,10 @@ constexpr UINT WM_RESTORE_NAV_LIGHT = WM_APP + 2;
 // Opens the APK installer for the .apk path a later start forwarded.
 constexpr UINT WM_OPEN_APK_INSTALLER = WM_APP + 3;
 
-// Refreshes the phone panel while a phone is linked.
+// The my-phone view shows the phone's facts, storage and screen afresh
+// (after a link's facts arrived, or once the link is gone).
+constexpr UINT WM_REFRESH_MY_PHONE_VIEW = WM_APP + 4;
+
+// Refreshes the phone picture while a phone is linked.
 constexpr UINT_PTR PHONE_PANEL_TIMER = 88;
 constexpr UINT kPhonePanelPeriodMs = 500;

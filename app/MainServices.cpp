@@ -52,6 +52,10 @@ void InstallMainServices() {
     s.runConnectionGuide = [](HWND main) { CGuiderConnDlg(CWnd::FromHandle(main)).DoModal(); };
     s.refreshPhonePanel = [](HWND) {
         if (g_mainDlg) PhonePicture::RefreshOnMain(*g_mainDlg);
+    };
+    // The view's storage refresh asks for the phone picture in turn
+    // (WM_REFRESH_PHONE_PANEL), so the two stay separate.
+    s.refreshMyPhoneView = [](HWND) {
         if (g_myPhoneDlg) {
             g_myPhoneDlg->RefreshStorage();
             g_myPhoneDlg->ShowCaptureFile();

@@ -38,7 +38,8 @@ struct MainServices {
     // (WM_DEVICECHANGE), the phone panel refresh, and the phone client's
     // lost link.
     std::function<void(HWND, WPARAM, LPARAM)> deviceChanged;
-    std::function<void(HWND)> refreshPhonePanel;
+    std::function<void(HWND)> refreshPhonePanel;   // the phone picture only
+    std::function<void(HWND)> refreshMyPhoneView;
     std::function<void(HWND)> phoneUnlinked;
     // The phone link's own messages: an authorised USB phone (wParam 1 when
     // the assistant app is on it), a linked phone, a USB link that may be

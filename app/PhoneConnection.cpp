@@ -4,7 +4,6 @@
 #include <thread>
 #include "AdbTool.h"
 #include "AssistantInstaller.h"
-#include "PSuiteDlg.h"
 #include "GuiderConnDlg.h"
 #include "KorvessaDlg.h"
 #include "LinkDlg.h"
@@ -230,6 +229,7 @@ void ShowDisconnected(HWND main) {
     LinkedOverWifi = 0;
     g_phoneAgent.Close();
     if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
+    ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
     if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
 }
 

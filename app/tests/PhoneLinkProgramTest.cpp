@@ -10,6 +10,7 @@
 #include <algorithm>
 #include "FakePhone.h"
 #include "MainMessages.h"
+#include "MyPhoneResource.h"
 #include "ProgramUnderTest.h"
 #include "TestHttpServer.h"
 #include "TextConvert.h"
@@ -56,6 +57,26 @@ int Count(const std::vector<std::wstring>& log, const std::wstring& what) {
     return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
 }
 
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ControlSearch*>(param);
+    if (::GetDlgCtrlID(window) != search->id) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+// The model shown by the my-phone view (found by its storage text, whose id
+// no other window of the program uses).
+std::wstring MyPhoneViewModel(HWND main) {
+    ControlSearch search{IDC_MP_PHONE_TEXT, nullptr};
+    ::EnumChildWindows(main, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found ? uiprobe::Describe(::GetDlgItem(::GetParent(search.found), IDC_MP_MODEL)).text : std::wstring();
+}
+
 bool PhoneSectionShown(const ProgramUnderTest& program) {
     return program.Visible(IDC_PHONE_SECTION) && program.Visible(IDC_NAV_APP_MANAGEMENT) &&
            program.Visible(IDC_PHONE_PICTURE);
@@ -94,6 +115,7 @@ protected:
 
 TEST_F(PhoneLinkProgram, AUsbPhoneWithTheAssistantLinksAndAnswersDeviceFacts) {
     program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
+    ASSERT_TRUE(program.CopyPictures());   // the my-phone view draws its pictures
     ASSERT_TRUE(program.Start());
     HWND link = WaitForWindow(program, L"正在连接手机");
     ASSERT_TRUE(link);
@@ -102,6 +124,12 @@ TEST_F(PhoneLinkProgram, AUsbPhoneWithTheAssistantLinksAndAnswersDeviceFacts) {
     ASSERT_TRUE(phone.WaitRequests(1, 20000));
     EXPECT_EQ(phone.Requests()[0].code, "SMS_MOB_MOBINFO");
     EXPECT_TRUE(Gone(link, 10000));   // closes once the facts are in
+    // The my-phone view shows them, and the program lives on.
+    EXPECT_TRUE(WaitUntil([&] { return MyPhoneViewModel(program.Main()) == L"Pixel Test"; }, 10000))
+        << WideToUtf8(MyPhoneViewModel(program.Main()));
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(::SendMessageTimeoutW(program.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
+        << "the main window answers";
     auto log = program.Tools().Log();
     EXPECT_EQ(Count(log, L"am start -W cn.tesselar.phoneassist"), 1);
     EXPECT_EQ(Count(log, L"forward tcp:" + std::to_wstring(phone.Port()) + L" tcp:5043"), 1);
@@ -200,3 +228,4 @@ TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
     EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 15000));
     ASSERT_TRUE(phone.WaitRequests(1, 20000));
 }
+

@@ -1,4 +1,5 @@
 #include "ProgramUnderTest.h"
+#include <filesystem>
 #include "DownloadListWindow.h"
 #include "FileUtil.h"
 #include "SingleInstance.h"
@@ -29,6 +30,14 @@ ProgramUnderTest::ProgramUnderTest(const std::wstring& name)
     // (a test's own WriteConfig replaces this).
     ::WritePrivateProfileStringW(L"system", L"updateurl", L"http://127.0.0.1:9/",
                                  (tools_->dir + L"config.ini").c_str());
+}
+
+bool ProgramUnderTest::CopyPictures() {
+    std::error_code error;
+    std::filesystem::copy(GetModuleDir() + L"..\\korvessa\\res", tools_->dir + L"res",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                          error);
+    return !error;
 }
 
 ProgramUnderTest::~ProgramUnderTest() {

@@ -16,6 +16,9 @@ public:
     FakeTools& Tools() { return *tools_; }
     const std::wstring& Dir() const { return tools_->dir; }
     const std::wstring& Exe() const { return exe_; }
+    // Gives the program folder the built program's pictures (res\), as an
+    // installed program has them.
+    bool CopyPictures();
     void WriteConfig(const std::string& iniText);
     std::wstring ReadConfig(const wchar_t* key);
 
