@@ -52,6 +52,7 @@ CkorvessaDlg::~CkorvessaDlg() {
     if (m_userNameFont) ::DeleteObject(m_userNameFont);
     if (m_userNameBrush) ::DeleteObject(m_userNameBrush);
     if (m_avatarBrush) ::DeleteObject(m_avatarBrush);
+    if (m_phoneSectionBrush) ::DeleteObject(m_phoneSectionBrush);
     if (g_mainDlg == this) g_mainDlg = nullptr;
 }
 
@@ -267,8 +268,27 @@ HBRUSH CkorvessaDlg::OnCtlColor(HDC dc, HWND control) {
     case IDC_AVATAR:
         ::SetBkColor(dc, kAvatarBackground);
         return m_avatarBrush;
+    case IDC_PHONE_SECTION:
+        return PhoneSectionBrush(dc, control);
     }
     return nullptr;
+}
+
+// The phone section's click area lies over the header picture and shows
+// that picture's part: the window clips its children, so a transparent
+// static would leave the area unpainted.
+HBRUSH CkorvessaDlg::PhoneSectionBrush(HDC dc, HWND section) {
+    HWND header = GetDlgItem(IDC_HEADER_PHONE);
+    if (!m_phoneSectionBrush) {
+        auto picture = reinterpret_cast<HBITMAP>(::SendMessageW(header, STM_GETIMAGE, IMAGE_BITMAP, 0));
+        if (!picture) return nullptr;
+        m_phoneSectionBrush = ::CreatePatternBrush(picture);
+    }
+    RECT headerRect{}, sectionRect{};
+    ::GetWindowRect(header, &headerRect);
+    ::GetWindowRect(section, &sectionRect);
+    ::SetBrushOrgEx(dc, headerRect.left - sectionRect.left, headerRect.top - sectionRect.top, nullptr);
+    return m_phoneSectionBrush;
 }
 
 void CkorvessaDlg::OnCommand(int id, int code) {

@@ -62,6 +62,7 @@ private:
     void OnPaint();
     LRESULT OnNcHitTest(LPARAM lParam);
     HBRUSH OnCtlColor(HDC dc, HWND control);
+    HBRUSH PhoneSectionBrush(HDC dc, HWND section);
     void OnCommand(int id, int code);
     void OnTimer(UINT_PTR id);
     void OnAbout();
@@ -100,6 +101,7 @@ private:
     HFONT m_userNameFont = nullptr;
     HBRUSH m_userNameBrush = nullptr;
     HBRUSH m_avatarBrush = nullptr;
+    HBRUSH m_phoneSectionBrush = nullptr;   // the phone header's picture, for the click area over it
     int m_navIndex = 0;
     std::wstring m_forwardedApk;   // the .apk path a later start forwarded
 };
