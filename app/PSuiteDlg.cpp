@@ -62,7 +62,7 @@ BOOL CPSuiteDlg::OnInitDialog() {
     SetButtonStrip(m_close, L"res\\psuite\\wz_download_close.png");
 
     HWND self = m_hWnd;
-    std::wstring url = AssistantDownloadUrl(ConfigRead(kAssistantHostKey, kAssistantHostDefault, 1024));
+    std::wstring url = AssistantDownloadUrl(ConfigRead(kAssistantHostKey, kAssistantHostDefault, kAddressChars));
     std::wstring file = DownloadFolderPath + kAssistantFileName;
     CAdbTool* adb = g_adbTool;
     std::thread([self, url, file, adb] {

@@ -118,7 +118,7 @@ int CPhoneAgent::ParseUpdatableApps(const Json::Value& reply)
 {
     if (!reply.isArray())
         return 0;
-    std::wstring base = marketBaseUrl_.empty() ? ConfigRead(L"marketurl", kDefaultMarketUrl) : marketBaseUrl_;
+    std::wstring base = marketBaseUrl_.empty() ? ConfigRead(L"marketurl", kDefaultMarketUrl, kAddressChars) : marketBaseUrl_;
     for (const Json::Value& item : reply) {
         UpdatableAppInfo app;
         app.iconUrl = WideMember(item, "iconPath");
