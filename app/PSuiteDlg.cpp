@@ -15,6 +15,10 @@ namespace {
 constexpr UINT WM_PSUITE_PROGRESS = WM_APP + 313;
 constexpr UINT WM_PSUITE_FINISHED = WM_APP + 314;
 constexpr int kBarX = 57, kBarY = 448;
+// The status text ends before the cancel button: the percentage from 522,
+// a failure's longer text further left.
+constexpr int kCancelX = 600, kStatusY = 410, kStatusHeight = 30, kStatusGap = 4;
+constexpr int kPercentX = 522, kFailureWidth = 120;
 const COLORREF kPercentColour = RGB(50, 150, 120);
 
 const wchar_t* FailureText(AssistantResult result) {
@@ -50,12 +54,12 @@ BOOL CPSuiteDlg::OnInitDialog() {
     m_percentFont = ::CreateFontIndirectW(&font);
     HWND percent = GetDlgItem(IDC_PSUITE_PERCENT);
     ::SendMessageW(percent, WM_SETFONT, reinterpret_cast<WPARAM>(m_percentFont), TRUE);
-    ::MoveWindow(percent, 522, 410, 120, 30, TRUE);
+    ::MoveWindow(percent, kPercentX, kStatusY, kCancelX - kStatusGap - kPercentX, kStatusHeight, TRUE);
     m_background = LoadPicture(L"res\\psuite\\wz_down_psuite_bg.png");
     m_bar = LoadPicture(L"res\\psuite\\vq_blue_progress.png");
     m_barLeft = kBarX;
     m_cancel.SubclassDlgItem(IDC_PSUITE_CANCEL, this);
-    m_cancel.MoveWindow(600, 415, 50, 25);
+    m_cancel.MoveWindow(kCancelX, 415, 50, 25);
     SetButtonStrip(m_cancel, L"res\\psuite\\quxiao.png");
     m_close.SubclassDlgItem(IDC_PSUITE_CLOSE, this);
     m_close.MoveWindow(680, 6, 25, 25);
@@ -100,6 +104,8 @@ void CPSuiteDlg::OnFinished(int result) {
         if (HWND main = GetParent() ? GetParent() : ::GetWindow(m_hWnd, GW_OWNER))
             ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
     } else if (outcome != AssistantResult::Busy) {
+        ::MoveWindow(GetDlgItem(IDC_PSUITE_PERCENT), kCancelX - kStatusGap - kFailureWidth, kStatusY, kFailureWidth,
+                     kStatusHeight, TRUE);
         SetStatus(FailureText(outcome));
     }
 }
