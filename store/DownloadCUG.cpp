@@ -227,7 +227,11 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
     QuickSetNumber(kColState, row, r.state);
     if (m_kind == kActive) {
         QuickSetCellType(kColProgress, row, m_progressTypeIndex);
-        QuickSetNumber(kColProgress, row, r.fileSize > 0 ? static_cast<double>(r.downSize * 100 / r.fileSize) : 0);
+        // The partial file tells how far the task got: the record's size is
+        // written only at a pause, not while it runs nor when the program ends.
+        int64_t done = std::max(r.downSize, GetFileLength(r.localFile));
+        QuickSetNumber(kColProgress, row,
+                       r.fileSize > 0 ? static_cast<double>(std::min<int64_t>(done * 100 / r.fileSize, 100)) : 0);
         GetCellPtr(kColProgress, row + 1)->m_textColor = kStatusGrey;
         SetStatus(row, kStatusTexts[r.state == 0 ? 0 : 1]);
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);

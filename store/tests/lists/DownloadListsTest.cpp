@@ -189,6 +189,34 @@ TEST_F(DownloadListsTest, ASizeTheNoteCannotCarryComesFromTheRecord) {
     EXPECT_EQ(DlGetFileSize(7), int64_t(5) << 30);
 }
 
+// A reload while a task runs, or a start after the program ended during a
+// download, shows how far the partial file got: the record's downloaded size
+// is only written when the task pauses.
+TEST_F(DownloadListsTest, ABarShowsThePartialFileAfterAReload) {
+    struct Case {
+        uint16_t id;
+        int state;
+        int64_t recorded;
+        std::string partial;
+        int percent;
+    } cases[] = {
+        {21, DL_DOWNLOADING, 0, std::string(600, 'p'), 60},   // running, the list rebuilt meanwhile
+        {22, DL_PAUSED, 0, std::string(250, 'p'), 25},        // downloading when the program ended
+        {23, DL_PAUSED, 400, "", 40},                         // partial file gone: the record says
+        {24, DL_PAUSED, 0, std::string(1500, 'p'), 100},      // never beyond full
+    };
+    for (const Case& c : cases) {
+        AddTask(c.id, c.state, "/a.apk", L"游戏", c.partial);
+        DlUpdateSizes(1000, c.recorded, c.id);
+    }
+    Reload();
+    for (const Case& c : cases) {
+        long row = Active()->RowOfTask(c.id);
+        ASSERT_GE(row, 0) << c.id;
+        EXPECT_EQ(Active()->ProgressOfRow(row), c.percent) << c.id;
+    }
+}
+
 TEST_F(DownloadListsTest, PauseAndResumeFinishWithARangeRequestAndTheSameBytes) {
     const std::string content = TestContent(900 * 1024, 3);
     server_.AddFile("/game.apk", content, {.bytesPerSecond = 300 * 1024});
