@@ -18,6 +18,9 @@ namespace {
 
 const int kWidth = 380, kHeight = 184;
 const int kDragHeight = 30;
+// The status line starts after the title and ends before the close button
+// (at 350); a longer text wraps onto a second line above the label.
+const RECT kStatusPlace{95, 11, 345, 49};
 
 HFONT MakeFont(int height, int weight) {
     LOGFONTW font{};
@@ -68,7 +71,7 @@ BOOL apkInstaller::OnInitDialog() {
     m_install.SubclassDlgItem(IDC_APK_INSTALL, this);
     m_install.MoveWindow(125, 118, 152, 46);
     SetStrip(m_install, IDR_APK_INSTALL_STRIP);
-    SetText(IDC_APK_STATUS, L"", 170, 11, 250, 20);
+    SetStatus(L"");
     ::ShowWindow(GetDlgItem(IDC_APK_ICON), SW_HIDE);   // the icon is drawn with the background
     for (int id : {IDC_APK_LABEL, IDC_APK_SIZE, IDC_APK_VERSION, IDC_APK_SYSTEM, IDC_APK_STATUS})
         ::SendMessageW(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(id == IDC_APK_LABEL ? m_titleFont : m_bodyFont), FALSE);
@@ -146,7 +149,8 @@ void apkInstaller::SetText(int id, const std::wstring& text, int x, int y, int w
 }
 
 void apkInstaller::SetStatus(const std::wstring& text) {
-    SetText(IDC_APK_STATUS, text, 170, 11, 250, 20);
+    SetText(IDC_APK_STATUS, text, kStatusPlace.left, kStatusPlace.top, kStatusPlace.right - kStatusPlace.left,
+            kStatusPlace.bottom - kStatusPlace.top);
     ::UpdateWindow(m_hWnd);
 }
 

@@ -195,8 +195,13 @@ void CMobileDlg::ApplyResult(PageData& data) {
     }
     m_failed[page] = false;
     m_pages[page] = std::move(data);
-    if (page == kMobileInstalled) m_installedGrid->Load(m_pages[page].installed);
-    else if (page == kMobileUpdatable) m_updatableGrid->Load(m_pages[page].updatable);
+    if (page == kMobileInstalled || page == kMobileUpdatable) {
+        if (page == kMobileInstalled) m_installedGrid->Load(m_pages[page].installed);
+        else m_updatableGrid->Load(m_pages[page].updatable);
+        // The new rows come unticked: so does the box that ticks them all.
+        int tickAll = page == kMobileInstalled ? IDC_MOBILE_TICK_INSTALLED : IDC_MOBILE_TICK_UPDATABLE;
+        ::SendMessageW(GetDlgItem(tickAll), BM_SETCHECK, BST_UNCHECKED, 0);
+    }
     else if (IsPicturePage(page) || IsListPage(page)) ::SendMessageW(m_hWnd, kReadyMessages[page], 0, 0);
     else if ((page == kMobileSms || page == kMobileContacts) && PageShown(page))
         ::SendMessageW(m_hWnd, kReadyMessages[page], 0, 0);

@@ -33,11 +33,16 @@ ProgramUnderTest::ProgramUnderTest(const std::wstring& name)
 }
 
 bool ProgramUnderTest::CopyPictures() {
-    std::error_code error;
-    std::filesystem::copy(GetModuleDir() + L"..\\korvessa\\res", tools_->dir + L"res",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
-                          error);
-    return !error;
+    // The phone manager's fall-back pictures live under Cache\, whose icons
+    // folder the app lists need.
+    for (const wchar_t* folder : {L"res", L"Cache"}) {
+        std::error_code error;
+        std::filesystem::copy(GetModuleDir() + L"..\\korvessa\\" + folder, tools_->dir + folder,
+                              std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing,
+                              error);
+        if (error) return false;
+    }
+    return true;
 }
 
 ProgramUnderTest::~ProgramUnderTest() {

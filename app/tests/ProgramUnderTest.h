@@ -16,7 +16,7 @@ public:
     FakeTools& Tools() { return *tools_; }
     const std::wstring& Dir() const { return tools_->dir; }
     const std::wstring& Exe() const { return exe_; }
-    // Gives the program folder the built program's pictures (res\), as an
+    // Gives the program folder the built program's pictures (res\ and Cache\), as an
     // installed program has them.
     bool CopyPictures();
     void WriteConfig(const std::string& iniText);

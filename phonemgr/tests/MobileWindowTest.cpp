@@ -98,6 +98,34 @@ TEST_F(MobileWindow, AFailedLoadSaysSoAndIsAskedAgainAtTheNextShow) {
     window->DestroyWindow();
 }
 
+// Both pages: the box that ticks every row follows the rows a refresh brings.
+TEST_F(MobileWindow, ARefreshLeavesTheTickAllBoxClearWithItsNewRows) {
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"one", "two"}, prefix));
+    phone.Script("GAM_APP_UPDATBL", UpdatableReply({"one", "two"}, prefix));
+    struct Page { int mode, tickAll, refresh; const char* code; };
+    for (Page page : {Page{0, IDC_MOBILE_TICK_INSTALLED, IDC_MOBILE_REFRESH_APPS, "GAM_APP_INSTALL"},
+                      Page{1, IDC_MOBILE_TICK_UPDATABLE, IDC_MOBILE_REFRESH_UPDATES, "GAM_APP_UPDATBL"}}) {
+        SCOPED_TRACE(page.mode);
+        CMobileDlg* window = Open(page.mode);
+        ASSERT_NE(window, nullptr);
+        MyCug* grid = page.mode == 0 ? static_cast<MyCug*>(window->InstalledGrid())
+                                     : static_cast<MyCug*>(window->UpdatableGrid());
+        page.mode == 0 ? window->OnShowInstalledApps() : window->OnShowUpdatableApps();
+        ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && Visible(grid->m_hWnd); }));
+        HWND box = window->GetDlgItem(page.tickAll);
+        ::SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+        ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(page.tickAll, BN_CLICKED), reinterpret_cast<LPARAM>(box));
+        ASSERT_TRUE(grid->IsTicked(0) && grid->IsTicked(1));
+
+        ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(page.refresh, BN_CLICKED), 0);
+        ASSERT_TRUE(PumpUntil([&] {
+            return Requests(page.code) == 2 && grid->GetNumberRows() == 2 && !grid->IsTicked(0) && !grid->IsTicked(1);
+        }));
+        EXPECT_EQ(::SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        window->DestroyWindow();
+    }
+}
+
 TEST_F(MobileWindow, EachBusyIndicatorFollowsItsOwnWindow) {
     // A slow phone keeps both workers busy.
     phone.Script("GAM_APP_INSTALL", FakePhone::Answer{InstalledReply({"slow"}, prefix), false, false, 1500});
