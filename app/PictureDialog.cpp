@@ -1,4 +1,5 @@
 #include "PictureDialog.h"
+#include "PictureHelpers.h"
 
 void PictureDialog::CentreOnWorkArea(int width, int height) {
     RECT work{};
@@ -8,19 +9,9 @@ void PictureDialog::CentreOnWorkArea(int width, int height) {
 }
 
 LRESULT PictureDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
-    case WM_ERASEBKGND:
-        return TRUE;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(m_hWnd, &paint);
-        Paint(dc);
-        ::EndPaint(m_hWnd, &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_NCHITTEST:
         if (m_dragAnywhere) {
             LRESULT hit = CDialogEx::WindowProc(msg, wParam, lParam);

@@ -86,6 +86,27 @@ CxImage ComposeAvatar(const std::wstring& avatarPath, const std::wstring& maskPa
     return avatar;
 }
 
+bool HandleSelfPaint(HWND window, UINT msg, WPARAM wParam, const std::function<void(HDC)>& paint, LRESULT* result) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        *result = TRUE;
+        return true;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = ::BeginPaint(window, &ps);
+        paint(dc);
+        ::EndPaint(window, &ps);
+        *result = 0;
+        return true;
+    }
+    case WM_PRINTCLIENT:
+        paint(reinterpret_cast<HDC>(wParam));
+        *result = 0;
+        return true;
+    }
+    return false;
+}
+
 bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture) {
     if (!picture) return false;
     Gdiplus::Graphics graphics(dc);

@@ -1,5 +1,6 @@
 #pragma once
 // Picture helpers shared by the windows.
+#include <functional>
 #include <memory>
 #include <string>
 #include "CxImage.h"
@@ -24,6 +25,10 @@ bool SavePng(Gdiplus::Image* image, const std::wstring& path);
 // Answers WM_ERASEBKGND with the picture at the top-left corner at its own
 // size (picture buttons draw over it too); false when there is no picture.
 bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture);
+// Windows painted whole from pictures: nothing is erased, and WM_PAINT and
+// WM_PRINTCLIENT (picture controls drawing what lies behind them) both draw
+// through `paint`. True, with *result set, when msg was one of those.
+bool HandleSelfPaint(HWND window, UINT msg, WPARAM wParam, const std::function<void(HDC)>& paint, LRESULT* result);
 // A drawing surface on the image; null when it cannot be made.
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image);
 // The round user picture: the avatar at 50 x 50 under the mask, written to

@@ -306,18 +306,9 @@ bool CMobileDlg::OnMediaCommand(int id) {
 }
 
 LRESULT CMobileDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(m_hWnd, &paint);
-        Paint(dc);
-        ::EndPaint(m_hWnd, &paint);
-        return 0;
-    }
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC: {
         int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));

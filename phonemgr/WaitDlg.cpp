@@ -2,6 +2,7 @@
 
 #include "MobileServices.h"
 #include "PhoneManagerRes.h"
+#include "PictureHelpers.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ void CWaitDlg::Paint(HDC dc) {
 }
 
 LRESULT CWaitDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
     case WM_TIMER:
         if (wParam == kFrameTimer) {
@@ -68,14 +71,6 @@ LRESULT CWaitDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(m_hWnd, &paint);
-        Paint(dc);
-        ::EndPaint(m_hWnd, &paint);
-        return 0;
-    }
     case WM_DESTROY: ::KillTimer(m_hWnd, kFrameTimer); break;
     }
     return CDialogEx::WindowProc(msg, wParam, lParam);
