@@ -3,7 +3,8 @@
 # (cached) and the project. The tested build goes to build/<arch>; the other
 # architecture is compiled too (tests included), so that a break of either the
 # shipped 32-bit build or pointer-size cleanness still fails.
-# KORVESSA_ONLY_ARCH=1 builds the tested architecture alone.
+# KORVESSA_ONLY_ARCH=1 builds the tested architecture alone; KORVESSA_JOBS
+# limits the parallel compilations (default: one per core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -19,7 +20,7 @@ build_arch() {   # arch [targets...]
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw.cmake" \
       -DKORVESSA_ARCH="$arch" -DKORVESSA_DEPS:PATH="$deps" >/dev/null
   fi
-  cmake --build "$dir" -j "$(nproc)" ${1:+--target "$@"}
+  cmake --build "$dir" -j "${KORVESSA_JOBS:-$(nproc)}" ${1:+--target "$@"}
 }
 
 build_arch "$KORVESSA_ARCH"
