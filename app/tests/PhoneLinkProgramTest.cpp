@@ -216,7 +216,8 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) 
 
 TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
     ASSERT_TRUE(program.Start());
-    Sleep(1500);   // the start-up attempt found nothing
+    // The start-up attempt asked adb and found nothing.
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
     EXPECT_FALSE(PhoneSectionShown(program));
     program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
     DEV_BROADCAST_DEVICEINTERFACE_W arrival{};
@@ -225,7 +226,7 @@ TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
     DWORD_PTR answer = 0;
     ::SendMessageTimeoutW(program.Main(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrival),
                           SMTO_ABORTIFHUNG, 5000, &answer);
-    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 15000));
-    ASSERT_TRUE(phone.WaitRequests(1, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 60000));
+    ASSERT_TRUE(phone.WaitRequests(1, 60000));
 }
 
