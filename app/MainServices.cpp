@@ -45,10 +45,7 @@ void InstallMainServices() {
     s.phoneLinked = PhoneConnection::OnPhoneLinked;
     s.usbLinkGone = PhoneConnection::OnUsbLinkGone;
     s.showConnected = PhoneConnection::ShowConnected;
-    s.phoneUnlinked = [](HWND main) {
-        PhoneConnection::ShowDisconnected(main);
-        if (g_myPhoneDlg) g_myPhoneDlg->ClearInfo();
-    };
+    s.phoneUnlinked = PhoneConnection::ShowDisconnected;
     s.runConnectionGuide = [](HWND main) { CGuiderConnDlg(CWnd::FromHandle(main)).DoModal(); };
     s.refreshPhonePanel = [](HWND) {
         if (g_mainDlg) PhonePicture::RefreshOnMain(*g_mainDlg);

@@ -3,6 +3,7 @@
 #include "ApkInstallerDlg.h"
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
+#include "MainNavigation.h"
 #include "MyPhoneDlg.h"
 #include "PictureHelpers.h"
 #include "ProgramSetup.h"
@@ -28,6 +29,11 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
     actions.showSinglePlayerGames = [window] { Navigate(window, IDC_NAV_SINGLE_PLAYER); };
     actions.showGiftPacks = [window] { Navigate(window, IDC_NAV_GIFT_PACKS); };
     actions.phoneFactsChanged = [window] { ::SendMessageW(window, WM_REFRESH_PHONE_PANEL, 0, 0); };
+    actions.showPhoneView = [&main](int index) { main.ShowPhoneView(index); };
+    actions.showPhoneManager = [&main] {
+        main.PageHost().ShowPage(TND_APP_MANAGEMENT);
+        main.ShowPhoneView(kNavAppManagement);
+    };
 
     // Lives as long as the program: the main window's end ends the process.
     auto* panel = new CMyPhoneDlg(g_adbTool, std::move(actions));

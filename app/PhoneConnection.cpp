@@ -10,6 +10,7 @@
 #include "Lock.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
+#include "MyPhoneDlg.h"
 #include "PhoneAgent.h"
 #include "PhoneLinkState.h"
 #include "PhonePicture.h"
@@ -228,6 +229,7 @@ void ShowDisconnected(HWND main) {
     ConnectionState = kNoPhone;
     LinkedOverWifi = 0;
     g_phoneAgent.Close();
+    if (g_myPhoneDlg) g_myPhoneDlg->ClearInfo();
     if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
     ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
     if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();

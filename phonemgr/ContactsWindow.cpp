@@ -2,17 +2,24 @@
 #include <commctrl.h>
 #include <windowsx.h>
 #include "ContactsPictures.h"
+#include "MobileDlg.h"
 #include "MsgGrid.h"
 #include "MyPhoneResource.h"
 #include "PhoneAgent.h"
+#include "PhoneLock.h"
+#include "PhoneManagerRes.h"
 #include "PhoneNumGrid.h"
 #include "PhoneTexts.h"
 #include "PictureHelpers.h"
 
-ContactsWindowActions g_contactsWindowActions;
 CMsgPhoneNum* g_msgPhoneNum = nullptr;
 
 namespace {
+
+// Posted by the send worker; wParam 1 when the phone took the message.
+constexpr UINT WM_MSG_SMS_SENT = WM_APP + 121;
+// The phone stores a sent message before the conversations are shown again.
+constexpr DWORD kAfterSendMs = 100;
 
 const RECT kSmsGridPlace{213, 66, 213 + 638, 66 + 390};
 const RECT kContactGridPlace{212, 65, 212 + 330, 65 + 523};
@@ -27,9 +34,8 @@ const std::initializer_list<int> kDetailControls = {
     IDC_MSG_AVATAR, IDC_MSG_NAME_LABEL, IDC_MSG_ACCOUNT_LABEL, IDC_MSG_GROUP_LABEL, IDC_MSG_NUMBER_LABEL,
     IDC_MSG_HOME_LABEL, IDC_MSG_NAME, IDC_MSG_ACCOUNT, IDC_MSG_GROUP, IDC_MSG_FIRST_NUMBER, IDC_MSG_SECOND_NUMBER};
 
-void Run(const std::function<void()>& action) {
-    if (action) action();
-}
+// The conversations and the contacts come through the first phone manager.
+CMobileDlg* PhoneManager() { return CMobileDlg::Instance(0); }
 
 void SetStrip(CPngButton& button, const wchar_t* picture) {
     if (auto strip = LoadPicture(ContactsPicture(picture))) button.SetImage(strip.get());
@@ -46,13 +52,18 @@ HTREEITEM InsertNode(HWND tree, HTREEITEM parent, const std::wstring& text) {
 
 } // namespace
 
-void ShowContactsAndMessages(HWND owner, int view) {
+void ShowContactsAndMessages(int view, const std::vector<SmsConversation>& conversations,
+                             const std::vector<ContactInfo>& contacts) {
     if (!g_msgPhoneNum) {
         auto window = std::make_unique<CMsgPhoneNum>();
+        window->SetConversations(conversations);
+        window->SetContacts(contacts);
         if (!window->Create(IDD_MSG_PHONE_NUM, nullptr)) return;
         g_msgPhoneNum = window.release();   // one window for the program's life
     } else if (view == CMsgPhoneNum::kContacts) {
-        g_msgPhoneNum->ReloadContacts();
+        g_msgPhoneNum->SetContacts(contacts);
+    } else {
+        g_msgPhoneNum->SetConversations(conversations);
     }
     if (view == CMsgPhoneNum::kContacts) {
         g_msgPhoneNum->ShowContactsView();
@@ -63,7 +74,14 @@ void ShowContactsAndMessages(HWND owner, int view) {
     ::SetForegroundWindow(g_msgPhoneNum->m_hWnd);
 }
 
-CMsgPhoneNum::CMsgPhoneNum() : CDialogEx(IDD_MSG_PHONE_NUM) {
+void CloseContactsAndMessages() {
+    if (!g_msgPhoneNum) return;
+    std::unique_ptr<CMsgPhoneNum> window(g_msgPhoneNum);
+    g_msgPhoneNum = nullptr;
+    window->DestroyWindow();
+}
+
+CMsgPhoneNum::CMsgPhoneNum() : CDialogEx(IDD_MSG_PHONE_NUM), m_wait(this) {
     LOGFONTW font{};
     font.lfHeight = 14;
     font.lfWeight = 200;
@@ -74,6 +92,7 @@ CMsgPhoneNum::CMsgPhoneNum() : CDialogEx(IDD_MSG_PHONE_NUM) {
 }
 
 CMsgPhoneNum::~CMsgPhoneNum() {
+    LetSendGo();
     if (g_msgPhoneNum == this) g_msgPhoneNum = nullptr;
     if (m_font) ::DeleteObject(m_font);
 }
@@ -88,8 +107,12 @@ BOOL CMsgPhoneNum::OnInitDialog() {
     PlaceControls();
     m_contactGrid = std::make_unique<PhoneNumGrid>();
     m_contactGrid->onContactClicked = [this](const ContactInfo& contact) { ShowContactDetails(contact); };
-    m_contactGrid->SetContacts(g_contacts);
+    m_contactGrid->SetContacts(m_contactList);
     m_contactGrid->CreateGrid(0, kContactGridPlace, m_hWnd, IDC_MSG_CONTACT_GRID);
+    // Shown while a message is on its way to the phone.
+    m_wait.Create(IDD_WAIT, this);
+    m_wait.WatchBusyFlag(&m_sending);
+    m_wait.ShowWindow(SW_HIDE);
     ::EnableWindow(GetDlgItem(IDC_MSG_SEND), FALSE);
     ShowGroup(kDetailControls, false);
     if (m_view == kContacts) ShowContactsView(); else ShowSmsView();
@@ -172,7 +195,7 @@ void CMsgPhoneNum::ShowContactsView() {
 
 void CMsgPhoneNum::ListConversations() {
     m_conversations.ResetContent();
-    for (const SmsConversation& c : g_smsConversations)
+    for (const SmsConversation& c : m_conversationList)
         m_conversations.AddItem(c.name + L"(" + c.phoneNumber + L")", kSelectedItem);
     if (m_conversations.Count() > 0) {
         m_conversations.SetCurSel(0);
@@ -186,8 +209,8 @@ void CMsgPhoneNum::ShowConversation(int index) {
     if (m_smsGrid) m_smsGrid->DestroyWindow();
     m_smsGrid.reset();
     m_shownConversation = -1;
-    if (index < 0 || index >= static_cast<int>(g_smsConversations.size())) return;
-    m_smsGrid = std::make_unique<MSGGrid>(g_smsConversations[static_cast<size_t>(index)]);
+    if (index < 0 || index >= static_cast<int>(m_conversationList.size())) return;
+    m_smsGrid = std::make_unique<MSGGrid>(m_conversationList[static_cast<size_t>(index)]);
     if (!m_smsGrid->CreateGrid(m_view == kMessages ? WS_VISIBLE : 0, kSmsGridPlace, m_hWnd, IDC_MSG_SMS_GRID)) {
         m_smsGrid.reset();
         return;
@@ -195,19 +218,21 @@ void CMsgPhoneNum::ShowConversation(int index) {
     m_shownConversation = index;
 }
 
-void CMsgPhoneNum::ReloadContacts() {
-    if (m_contactGrid) m_contactGrid->SetContacts(g_contacts);
+void CMsgPhoneNum::SetContacts(const std::vector<ContactInfo>& contacts) {
+    m_contactList = contacts;
+    if (!m_hWnd) return;
+    if (m_contactGrid) m_contactGrid->SetContacts(m_contactList);
     ShowGroup(kDetailControls, false);
 }
 
 void CMsgPhoneNum::FillContactTree() {
     HWND tree = GetDlgItem(IDC_MSG_GROUP_TREE);
     ::SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    HTREEITEM root = InsertNode(tree, TVI_ROOT, L"全部联系人(" + std::to_wstring(g_contacts.size()) + L")");
+    HTREEITEM root = InsertNode(tree, TVI_ROOT, L"全部联系人(" + std::to_wstring(m_contactList.size()) + L")");
     HTREEITEM phone = InsertNode(tree, root, L"Phone");
     HTREEITEM sim = InsertNode(tree, root, L"SIM卡");
-    if (!g_contacts.empty()) {
-        const ContactInfo& first = g_contacts.front();
+    if (!m_contactList.empty()) {
+        const ContactInfo& first = m_contactList.front();
         for (size_t i = 0; i < first.groups.size(); ++i) {
             bool onSim = i < first.groupFlags.size() && first.groupFlags[i] != 0;
             InsertNode(tree, onSim ? sim : phone, first.groups[i]);
@@ -237,32 +262,60 @@ void CMsgPhoneNum::OnInputChanged() {
 
 bool CMsgPhoneNum::SendInput() {
     int index = m_conversations.CurSel();
-    if (index < 0 || index >= static_cast<int>(g_smsConversations.size())) return false;
-    std::vector<std::wstring> numbers{g_smsConversations[static_cast<size_t>(index)].phoneNumber};
+    if (index < 0 || index >= static_cast<int>(m_conversationList.size()) || Sending()) return false;
+    std::vector<std::wstring> numbers{m_conversationList[static_cast<size_t>(index)].phoneNumber};
     HWND input = GetDlgItem(IDC_MSG_INPUT);
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(input)) + 1, L'\0');
     text.resize(static_cast<size_t>(::GetWindowTextW(input, text.data(), static_cast<int>(text.size()))));
     if (text.empty()) return false;
-    bool sent = g_phoneAgent.SendSms(numbers, text) > 0;
     ::SetWindowTextW(input, L"");
     OnInputChanged();   // a multi-line box tells no change of a text set from here
-    Run(g_contactsWindowActions.showSms);
-    return sent;
+    JoinSend();
+    m_sending = 1;
+    HWND window = m_hWnd;
+    m_sendThread = std::thread([window, numbers = std::move(numbers), text = std::move(text)] {
+        int sent = 0;
+        {
+            PhoneLockGuard hold;
+            sent = g_phoneAgent.SendSms(numbers, text);
+        }
+        ::Sleep(kAfterSendMs);
+        ::PostMessageW(window, WM_MSG_SMS_SENT, sent > 0 ? 1 : 0, 0);
+    });
+    return true;
+}
+
+void CMsgPhoneNum::JoinSend() {
+    if (m_sendThread.joinable()) m_sendThread.join();
+}
+
+void CMsgPhoneNum::LetSendGo() {
+    // The worker holds only its own copies; its late post finds no window.
+    if (m_sendThread.joinable()) m_sendThread.detach();
+}
+
+void CMsgPhoneNum::OnSent() {
+    JoinSend();
+    m_sending = 0;
+    // The conversations as the phone manager has them (no new request).
+    if (CMobileDlg* manager = PhoneManager()) manager->OnShowSms();
 }
 
 void CMsgPhoneNum::OnCommand(int id, int code) {
     switch (id) {
     case IDC_MSG_MINIMISE: ::ShowWindow(m_hWnd, SW_MINIMIZE); break;
     case IDC_MSG_CLOSE: ShowWindow(SW_HIDE); break;
-    case IDC_MSG_CONTACTS_TAB: Run(g_contactsWindowActions.showContacts); break;
-    case IDC_MSG_SMS_TAB: Run(g_contactsWindowActions.showSms); break;
+    case IDC_MSG_CONTACTS_TAB:
+        if (CMobileDlg* manager = PhoneManager()) manager->OnShowContacts();
+        break;
+    case IDC_MSG_SMS_TAB:
+        if (CMobileDlg* manager = PhoneManager()) manager->OnShowSms();
+        break;
     case IDC_MSG_SMS_REFRESH:
-        Run(g_contactsWindowActions.forgetSms);
-        Run(g_contactsWindowActions.showSms);
+        if (CMobileDlg* manager = PhoneManager()) manager->Refresh(kMobileSms);
         break;
     case IDC_MSG_CONTACT_REFRESH:
-        Run(g_contactsWindowActions.forgetContacts);
-        Run(g_contactsWindowActions.showContacts);
+        if (CMobileDlg* manager = PhoneManager()) manager->Refresh(kMobileContacts);
         break;
     case IDC_MSG_SEND: SendInput(); break;
     case IDC_MSG_CONVERSATIONS:
@@ -317,6 +370,8 @@ LRESULT CMsgPhoneNum::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         if (LOWORD(wParam) != IDCANCEL) return 0;
         break;
+    case WM_MSG_SMS_SENT: OnSent(); return 0;
+    case WM_DESTROY: LetSendGo(); break;   // a window that goes never waits for the phone
     }
     return CDialogEx::WindowProc(msg, wParam, lParam);
 }

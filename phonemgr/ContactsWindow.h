@@ -3,31 +3,29 @@
 // own, with two views: messages (conversation list, the conversation as chat
 // bubbles, an input box with a counter, send) and contacts (group tree,
 // contact list, details of the contact clicked). One window for the whole
-// program; it shows the lists the phone manager loaded.
-#include <functional>
+// program; it shows the lists the first phone manager window loaded, and its
+// tabs and refresh buttons ask that window for them.
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 #include "Dialog.h"
 #include "MultiLineListBox.h"
+#include "PhoneRecords.h"
 #include "PngButton.h"
+#include "WaitDlg.h"
 
 class MSGGrid;
 class PhoneNumGrid;
 
-// Creates the window when needed, sets up the view (0 messages, 1 contacts)
-// from the program's lists and shows it. Runs on the user-interface thread.
-void ShowContactsAndMessages(HWND owner, int view);
-
-// What the window asks of the phone manager; an empty slot does nothing.
-struct ContactsWindowActions {
-    // Load (when not loaded yet) and show the conversations / the contacts;
-    // the manager calls ShowContactsAndMessages when they are ready.
-    std::function<void()> showSms;
-    std::function<void()> showContacts;
-    // Forget what was loaded, so the next show asks the phone again.
-    std::function<void()> forgetSms;
-    std::function<void()> forgetContacts;
-};
-extern ContactsWindowActions g_contactsWindowActions;
+// Creates the window when needed, sets the view (0 messages, 1 contacts) up
+// from the list given for it (the phone manager's copies; the other view's
+// list is taken only when the window is new) and shows it. Runs on the
+// user-interface thread.
+void ShowContactsAndMessages(int view, const std::vector<SmsConversation>& conversations,
+                             const std::vector<ContactInfo>& contacts);
+// Closes the program's window: a phone manager starts without one.
+void CloseContactsAndMessages();
 
 class CMsgPhoneNum : public CDialogEx {
 public:
@@ -41,8 +39,9 @@ public:
     void ShowContactsView();
     void ListConversations();
     void FillContactTree();
-    // Sets the contact grid up again from the program's list.
-    void ReloadContacts();
+    void SetConversations(const std::vector<SmsConversation>& conversations) { m_conversationList = conversations; }
+    // Sets the contact grid up again from the list.
+    void SetContacts(const std::vector<ContactInfo>& contacts);
 
     int View() const { return m_view; }
     // The conversation shown (-1 none) and its grid, for the window and tests.
@@ -51,9 +50,12 @@ public:
     PhoneNumGrid* ContactGrid() const { return m_contactGrid.get(); }
     CMultiLineListBox& ConversationList() { return m_conversations; }
 
-    // Sends the input box's text to the selected conversation's number;
-    // false when nothing was sent.
+    // Sends the input box's text to the selected conversation's number on
+    // a worker; the phone manager shows the conversations again when it is
+    // done. False when nothing was sent.
     bool SendInput();
+    bool Sending() const { return m_sending.load() != 0; }
+    CWaitDlg& BusyIndicator() { return m_wait; }
 
 protected:
     BOOL OnInitDialog() override;
@@ -69,6 +71,9 @@ private:
     void ShowContactDetails(const struct ContactInfo& contact);
     void ShowGroup(std::initializer_list<int> ids, bool show);
     void Paint(HDC dc);
+    void OnSent();
+    void JoinSend();
+    void LetSendGo();
 
     int m_view = kMessages;
     int m_smsTabSelected = 0, m_contactsTabSelected = 0;
@@ -79,6 +84,11 @@ private:
     std::unique_ptr<PhoneNumGrid> m_contactGrid;
     HFONT m_font = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> m_background;
+    std::vector<SmsConversation> m_conversationList;
+    std::vector<ContactInfo> m_contactList;
+    CWaitDlg m_wait;
+    std::atomic<int> m_sending{0};   // the indicator's flag; written here only
+    std::thread m_sendThread;
 };
 
 // The program's window; null until the first show.

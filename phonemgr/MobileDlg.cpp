@@ -140,6 +140,7 @@ BOOL CMobileDlg::OnInitDialog() {
     ::MoveWindow(notice, 0, 300, kWidth, 24, FALSE);
 
     CreateAppGridsAndWorker();
+    CloseContactsAndMessages();   // it showed the lists of an earlier window
     return TRUE;
 }
 
@@ -222,15 +223,8 @@ bool CMobileDlg::OnCommand(int id) {
     case IDC_MOBILE_MUSIC: OnShowMusic(); return true;
     case IDC_MOBILE_RINGTONES: OnShowRingtones(); return true;
     case IDC_MOBILE_EBOOKS: OnShowEBooks(); return true;
-    case IDC_MOBILE_SMS:
-    case IDC_MOBILE_CONTACTS: {
-        int page = id == IDC_MOBILE_SMS ? kMobileSms : kMobileContacts;
-        SetVisiblePage(page);
-        m_worker.Queue(page);
-        if (LoadedFlag(page) != 0)   // loaded before: the window opens on what it has
-            ::SendMessageW(m_hWnd, page == kMobileSms ? WM_MOBILE_SMS_READY : WM_MOBILE_CONTACTS_READY, 0, 0);
-        return true;
-    }
+    case IDC_MOBILE_SMS: OnShowSms(); return true;
+    case IDC_MOBILE_CONTACTS: OnShowContacts(); return true;
     case IDC_MOBILE_OVERVIEW:
         if (const auto& show = PhoneManagerServices().showMyPhone) show();
         return true;

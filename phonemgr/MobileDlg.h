@@ -33,9 +33,15 @@ public:
     void OnShowAlbum() { ShowPage(kMobileAlbum); }
     void OnShowOtherPictures() { ShowPage(kMobileOtherPictures); }
     void OnShowVideos() { ShowPage(kMobileVideos); }
-    void OnShowMusic() { ShowPage(kMobileMusic); }
-    void OnShowRingtones() { ShowPage(kMobileRingtones); }
+    // Music and ringtones show their cached lists at once: the indicator
+    // of a load still running for another page goes.
+    void OnShowMusic() { ShowPageWithoutIndicator(kMobileMusic); }
+    void OnShowRingtones() { ShowPageWithoutIndicator(kMobileRingtones); }
     void OnShowEBooks() { ShowPage(kMobileEBooks); }
+    // The contacts and messages window's views: loaded when needed, then
+    // handed to that window (which also calls these).
+    void OnShowSms() { ShowContactsPage(kMobileSms); }
+    void OnShowContacts() { ShowContactsPage(kMobileContacts); }
     // Clears the page's loaded flag, then shows it again.
     void Refresh(int page);
     void OnInstallLocalApk();
@@ -85,6 +91,8 @@ private:
     // Marks the page shown, queues its load, hides the other pages' lists
     // and shows what the window already has of it.
     void ShowPage(int page);
+    void ShowPageWithoutIndicator(int page);
+    void ShowContactsPage(int page);
     void HideAppGrids();
     void HideMediaHosts(int except);
     void RevealPage(int page);

@@ -85,10 +85,24 @@ void CMobileDlg::ShowPage(int page) {
     if (LoadedFlag(page) != 0) RevealPage(page);
 }
 
+void CMobileDlg::ShowPageWithoutIndicator(int page) {
+    m_worker.ClearBusyFlag();
+    ShowPage(page);
+}
+
+void CMobileDlg::ShowContactsPage(int page) {
+    // The lists show in a window of their own: this one keeps what it shows.
+    SetVisiblePage(page);
+    m_worker.Queue(page);
+    if (LoadedFlag(page) != 0)   // loaded before: the window opens on what it has
+        ::SendMessageW(m_hWnd, kReadyMessages[page], 0, 0);
+}
+
 void CMobileDlg::Refresh(int page) {
     if (page < 0 || page > kMobileContacts) return;
     std::atomic_ref<int>(m_loaded[page]).store(0);
-    ShowPage(page);
+    if (page == kMobileSms || page == kMobileContacts) ShowContactsPage(page);
+    else ShowPage(page);
 }
 
 void CMobileDlg::RevealPage(int page) {
@@ -208,7 +222,9 @@ void CMobileDlg::ApplyResult(PageData& data) {
     RevealPage(page);
 }
 
-void CMobileDlg::ShowContactsView(int view) { ShowContactsAndMessages(m_hWnd, view); }
+void CMobileDlg::ShowContactsView(int view) {
+    ShowContactsAndMessages(view, m_pages[kMobileSms].conversations, m_pages[kMobileContacts].contacts);
+}
 
 HWND CMobileDlg::CreateGridHost(int page) {
     if (m_gridHosts[page]) ::DestroyWindow(m_gridHosts[page]);

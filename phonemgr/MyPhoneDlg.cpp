@@ -1,7 +1,9 @@
 #include "MyPhoneDlg.h"
 #include <commdlg.h>
 #include "AdbTool.h"
+#include "MobileDlg.h"
 #include "MyPhoneResource.h"
+#include "PhoneManagerRes.h"
 #include "PhoneLinkState.h"
 #include "PhoneLock.h"
 #include "PhoneTexts.h"
@@ -39,6 +41,13 @@ struct FactPlace {
     int id, x, y, width;
     std::wstring PhoneDeviceInfo::*fact;
 };
+// The phone manager command of each media link, 3006 to 3013 (0: none).
+const int kMediaLinkCommands[] = {IDC_MOBILE_ALBUM, 0, IDC_MOBILE_MUSIC, IDC_MOBILE_RINGTONES,
+                                  IDC_MOBILE_VIDEOS, IDC_MOBILE_EBOOKS, IDC_MOBILE_SMS, IDC_MOBILE_CONTACTS};
+static_assert(std::size(kMediaLinkCommands) == IDC_MP_MEDIA_LAST - IDC_MP_MEDIA_FIRST + 1);
+// The main window's view indices the links ask for.
+constexpr int kViewPageHost = 9, kViewConnect = 1, kViewStoreLinks = 5;
+
 const FactPlace kFacts[] = {
     {IDC_MP_MODEL, 395, 89, 150, &PhoneDeviceInfo::model},
     {IDC_MP_SYSTEM, 395, 137, 150, &PhoneDeviceInfo::system_version},
@@ -271,8 +280,36 @@ void CMyPhoneDlg::OnCommand(int id) {
     case IDC_MP_ONLINE_GAMES: run(m_actions.showOnlineGames); break;
     case IDC_MP_SINGLE_PLAYER: run(m_actions.showSinglePlayerGames); break;
     case IDC_MP_GIFT_PACKS: run(m_actions.showGiftPacks); break;
-    default: break;   // the media links and the spare buttons are switched off
+    // Switched off in the panel (hidden or disabled), working when reached.
+    case IDC_MP_CONNECT:
+        if (ConnectionState.load() == kNoPhone) run(m_actions.showConnectionGuide);
+        else if (m_actions.showPhoneView) m_actions.showPhoneView(kViewConnect);
+        break;
+    case IDC_MP_SOFTWARE:
+    case IDC_MP_THEMES:
+        if (m_actions.showPhoneView) m_actions.showPhoneView(kViewStoreLinks);
+        break;
+    default:
+        if (id >= IDC_MP_MEDIA_FIRST && id <= IDC_MP_MEDIA_LAST) OpenMediaLink(id);
+        break;   // the spare buttons do nothing
     }
+}
+
+void CMyPhoneDlg::OpenMediaLink(int id) {
+    if (ConnectionState.load() == kNoPhone) {
+        if (m_actions.showConnectionGuide) m_actions.showConnectionGuide();
+        return;
+    }
+    int command = kMediaLinkCommands[id - IDC_MP_MEDIA_FIRST];
+    // The messages and contacts open a window of their own; the other pages
+    // show in the page host (3007 shows the page host alone).
+    if (command == 0) {
+        if (m_actions.showPhoneView) m_actions.showPhoneView(kViewPageHost);
+    } else if (command != IDC_MOBILE_SMS && command != IDC_MOBILE_CONTACTS && m_actions.showPhoneManager) {
+        m_actions.showPhoneManager();
+    }
+    if (CMobileDlg* manager = CMobileDlg::Instance(0); manager && command != 0)
+        ::SendMessageW(manager->m_hWnd, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
 }
 
 void CMyPhoneDlg::Paint(HDC dc) {

@@ -32,6 +32,11 @@ struct MyPhoneActions {
     std::function<void()> showGiftPacks;
     // The main window repaints its phone information panel.
     std::function<void()> phoneFactsChanged;
+    // The main window's view by navigation index (0 this panel, 9 the page
+    // host, any other hides both).
+    std::function<void(int index)> showPhoneView;
+    // The page host on the phone manager's page, in place of the panel.
+    std::function<void()> showPhoneManager;
 };
 
 
@@ -83,6 +88,7 @@ private:
     void OnSaveCommand();
     void OnCaptured(bool pulled);
     void OpenAppPage(bool installed);
+    void OpenMediaLink(int id);
     void ComposeBackground(Gdiplus::Bitmap* screen, int screenTop);
     void Paint(HDC dc);
     HBRUSH OnCtlColor(HDC dc, HWND control);

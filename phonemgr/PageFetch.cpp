@@ -24,6 +24,8 @@ void CopyList(PageData& data) {
     case kMobileMusic: data.media = g_musicList; break;
     case kMobileRingtones: data.media = g_ringtoneList; break;
     case kMobileEBooks: data.files = g_ebookList; break;
+    case kMobileSms: data.conversations = g_smsConversations; break;
+    case kMobileContacts: data.contacts = g_contacts; break;
     default: break;
     }
 }

@@ -34,6 +34,8 @@ struct PageData {
     std::vector<PhoneFileInfo> files;          // pre-installed apps, videos, e-books
     std::vector<PhoneMediaInfo> media;         // music, ringtones
     std::vector<PhonePictureInfo> pictures;    // album, other pictures
+    std::vector<SmsConversation> conversations;
+    std::vector<ContactInfo> contacts;
 };
 
 // Asks the phone for the page's list. ok is false when the request failed

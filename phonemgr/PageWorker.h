@@ -25,6 +25,8 @@ public:
     bool Busy() const { return busy_.load() != 0; }
     // Set while a load runs; read by the busy indicator.
     const std::atomic<int>& BusyFlag() const { return busy_; }
+    // The indicator stops showing the load in progress; the next load sets it again.
+    void ClearBusyFlag() { busy_ = 0; }
 
 private:
     void Run();

@@ -79,3 +79,47 @@ category_pictures() {
 category_pictures html/online_types.png 休闲 模拟 策略 养成 回合 即时 全部 角色
 category_pictures html/single_types.png 模拟经营 其他游戏 赛车竞速 格斗拳击 策略战旗 音乐节拍 冒险解谜 棋牌卡片 \
   运动跑酷 体育运动 角色扮演 飞行对战 益智休闲 射击战争 全部游戏 娱乐养成
+
+# The page host's tab strip: tab images (16x16, on the strip and on the
+# selected tab), system images (14x14 on magenta, which is transparent) and
+# the hand cursor over the tabs. Windows resources, so BMP3 and CUR.
+mkdir -p tabs
+tab_glyphs=('polygon 8,1 10,6 15,6 11,9 13,14 8,11 3,14 5,9 1,6 6,6'
+            'line 8,2 8,11 line 4,8 8,12 line 12,8 8,12 line 3,14 13,14'
+            'roundrectangle 4,1 12,14 2,2 line 7,12 9,12'
+            'rectangle 2,6 14,14 line 8,6 8,14 line 1,4 15,4 line 8,4 5,1 line 8,4 11,1')
+# tab_images <out> <background> <ink>: the glyphs side by side.
+tab_images() {
+  local out=$1 bg=$2 fg=$3 t n=0 glyph
+  t=$(mktemp -d)
+  for glyph in "${tab_glyphs[@]}"; do
+    convert -size 16x16 "xc:$bg" -stroke "$fg" -strokewidth 1.5 -fill none -draw "$glyph" "$t/$n.png"
+    n=$((n + 1))
+  done
+  convert "$t"/[0-9].png +append -type TrueColor BMP3:"$out"
+  rm -rf "$t"
+}
+tab_images tabs/tab_images.bmp '#edf0f1' "$ink"
+tab_images tabs/tab_images_selected.bmp '#ffffff' "$accent"
+t=$(mktemp -d)
+n=0
+for glyph in 'line 3,3 10,10 line 10,3 3,10' 'polygon 3,5 10,5 6,9' 'polygon 9,3 9,10 5,6' 'polygon 5,3 5,10 9,6'; do
+  convert -size 14x14 'xc:#ff00ff' -stroke "$ink" -fill "$ink" -strokewidth 1 +antialias -draw "$glyph" "$t/$n.png"
+  n=$((n + 1))
+done
+convert "$t"/[0-9].png +append -type TrueColor BMP3:tabs/tab_system.bmp
+# The hand: drawn by ImageMagick, packed as a 32-bit cursor with its hot spot on the finger tip.
+convert -size 32x32 xc:none -fill white -stroke black -strokewidth 1 +antialias \
+  -draw 'polygon 7,10 7,2 8,1 10,1 11,2 11,10 13,9 15,10 17,10 19,11 21,12 22,14 22,20 20,24 10,24 6,19 3,15 3,13 5,12 7,14' \
+  -flip "$t/hand.bgra.png"
+convert "$t/hand.bgra.png" -depth 8 BGRA:"$t/hand.raw"
+python3 - "$t/hand.raw" tabs/hand.cur <<'PY'
+import struct, sys
+pixels = open(sys.argv[1], 'rb').read()            # 32 rows from the bottom, BGRA
+mask = b''.join(bytes(4) for _ in range(32))        # every pixel from the colour's alpha
+header = struct.pack('<IiiHHIIiiII', 40, 32, 64, 1, 32, 0, len(pixels) + len(mask), 0, 0, 0, 0)
+image = header + pixels + mask
+entry = struct.pack('<BBBBHHII', 32, 32, 0, 0, 8, 1, len(image), 6 + 16)
+open(sys.argv[2], 'wb').write(struct.pack('<HHH', 0, 2, 1) + entry + image)
+PY
+rm -rf "$t"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets the machine up (first time only), builds the third-party libraries
 # (cached) and the project. The tested build goes to build/<arch>; the other
-# architecture is compiled too (tests included), so that a break of either the
-# shipped 32-bit build or pointer-size cleanness still fails.
-# KORVESSA_ONLY_ARCH=1 builds the tested architecture alone; KORVESSA_JOBS
-# limits the parallel compilations (default: one per core).
+# architecture is compiled too, so that a break of either the shipped 32-bit
+# build or pointer-size cleanness still fails: everything (tests included) on
+# four cores or more, its deliverables alone on fewer (the tests then compile
+# once, for the suite). KORVESSA_ONLY_ARCH=1 builds the tested architecture
+# alone; KORVESSA_JOBS limits the parallel compilations (default: one per core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -25,5 +26,7 @@ build_arch() {   # arch [targets...]
 
 build_arch "$KORVESSA_ARCH"
 if [ "${KORVESSA_ONLY_ARCH:-0}" != 1 ]; then
-  if [ "$KORVESSA_ARCH" = i686 ]; then build_arch x86_64; else build_arch i686; fi
+  other=i686
+  [ "$KORVESSA_ARCH" = i686 ] && other=x86_64
+  if [ "$(nproc)" -ge 4 ]; then build_arch "$other"; else build_arch "$other" deliverables; fi
 fi

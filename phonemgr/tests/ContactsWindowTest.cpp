@@ -12,12 +12,8 @@
 namespace {
 
 struct ContactsWindow : PhoneWindowFixture {
-    std::vector<std::string> asked;
-
     void SetUp() override {
         PhoneWindowFixture::SetUp();
-        g_contactsWindowActions.showSms = [this] { asked.push_back("sms"); };
-        g_contactsWindowActions.showContacts = [this] { asked.push_back("contacts"); };
         StartPhone();
         phone.Script("SMS_MOB_SMSAGES", FakePhone::Frame(
             R"([{"name":")" + WideToAnsi(L"张三") + R"(","count":3,"phoneNum":"10086","originalMsg":["hi",")" +
@@ -29,13 +25,10 @@ struct ContactsWindow : PhoneWindowFixture {
             R"({"name":"B","pos":0,"groupInfo":[],"phoneNum":["333"]}])"));
     }
     void TearDown() override {
-        if (g_msgPhoneNum) {
-            g_msgPhoneNum->DestroyWindow();
-            delete g_msgPhoneNum;
-        }
-        g_contactsWindowActions = {};
+        CloseContactsAndMessages();
         PhoneWindowFixture::TearDown();
     }
+    static void Show(int view) { ShowContactsAndMessages(view, g_smsConversations, g_contacts); }
     // Replaces the input box's text as typing does (the box tells the change).
     static void Type(const std::wstring& text) {
         HWND input = ::GetDlgItem(g_msgPhoneNum->m_hWnd, IDC_MSG_INPUT);
@@ -63,7 +56,7 @@ struct ContactsWindow : PhoneWindowFixture {
 
 TEST_F(ContactsWindow, ConversationsCounterAndASentMessage) {
     ASSERT_EQ(g_phoneAgent.GetSmsConversations(), 1);
-    ShowContactsAndMessages(nullptr, 0);
+    Show(CMsgPhoneNum::kMessages);
     ASSERT_TRUE(g_msgPhoneNum);
     CMsgPhoneNum& window = *g_msgPhoneNum;
     EXPECT_TRUE(window.IsWindowVisible());
@@ -91,18 +84,18 @@ TEST_F(ContactsWindow, ConversationsCounterAndASentMessage) {
     Shot(window.m_hWnd, L"contacts-messages");
 
     ::SendMessageW(window.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MSG_SEND, BN_CLICKED), 0);
+    EXPECT_EQ(Text(IDC_MSG_INPUT), L"");
+    EXPECT_EQ(Text(IDC_MSG_COUNTER), L"你已经输入了0个字符，0条短信");
+    ASSERT_TRUE(Pump(10000, [&] { return !window.Sending(); }));
     ASSERT_TRUE(phone.WaitRequests(2, 10000));
     FakePhone::Request sent = phone.Requests().back();
     EXPECT_EQ(sent.code, "SMS_MOB_SENDMSG");
     EXPECT_EQ(sent.body, "{\"content\":\"see you at 9\",\"phoneNum\":[\"13800000000\"]}\n");
-    EXPECT_EQ(Text(IDC_MSG_INPUT), L"");
-    EXPECT_EQ(Text(IDC_MSG_COUNTER), L"你已经输入了0个字符，0条短信");
-    EXPECT_EQ(asked, std::vector<std::string>{"sms"});   // the manager shows the conversations again
 }
 
 TEST_F(ContactsWindow, ContactsTreeAndDetails) {
     ASSERT_EQ(g_phoneAgent.GetContacts(), 1);
-    ShowContactsAndMessages(nullptr, 1);
+    Show(CMsgPhoneNum::kContacts);
     ASSERT_TRUE(g_msgPhoneNum);
     CMsgPhoneNum& window = *g_msgPhoneNum;
     EXPECT_EQ(window.View(), CMsgPhoneNum::kContacts);
@@ -135,18 +128,15 @@ TEST_F(ContactsWindow, ContactsTreeAndDetails) {
     EXPECT_EQ(TreeText(tree, simGroup), L"SIM");
     EXPECT_EQ(TreeText(tree, phoneGroup), L"Work");
     Shot(window.m_hWnd, L"contacts-list");
-
-    ::SendMessageW(window.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MSG_SMS_TAB, BN_CLICKED), 0);
-    EXPECT_EQ(asked, std::vector<std::string>{"sms"});
 }
 
 TEST_F(ContactsWindow, EmptyListsShowAnEmptyWindow) {
-    ShowContactsAndMessages(nullptr, 1);
+    Show(CMsgPhoneNum::kContacts);
     ASSERT_TRUE(g_msgPhoneNum);
     EXPECT_EQ(g_msgPhoneNum->ContactGrid()->GetNumberRows(), 0);
     g_msgPhoneNum->ContactGrid()->OnLClicked(3, 0, 0, nullptr, nullptr, 0);   // no row to click
     EXPECT_EQ(Text(IDC_MSG_NAME), L"");
-    ShowContactsAndMessages(nullptr, 0);
+    Show(CMsgPhoneNum::kMessages);
     EXPECT_EQ(g_msgPhoneNum->ConversationList().Count(), 0);
     EXPECT_EQ(g_msgPhoneNum->ConversationGrid(), nullptr);
     EXPECT_FALSE(g_msgPhoneNum->SendInput());   // nothing selected, nothing sent

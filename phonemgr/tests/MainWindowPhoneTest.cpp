@@ -1,17 +1,24 @@
 // The phone manager as a user reaches it: the main window's app-management
 // and updatable-apps buttons, with a linked (fake) phone and the fake adb.
 // A click on a row's uninstall button uninstalls through adb after the
-// confirmation; a click on an upgrade button creates a download task.
+// confirmation; a click on an upgrade button creates a download task. The
+// my-phone panel's links reach their views and pages; a phone that goes
+// away leaves no facts on the panel.
 #include "AdbTool.h"
+#include "ContactsWindow.h"
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
+#include "MainServices.h"
 #include "MobileDlg.h"
 #include "MobileFixture.h"
 #include "MobileServices.h"
+#include "MyPhoneDlg.h"
+#include "MyPhoneResource.h"
 #include "PhoneAgent.h"
+#include "PhoneConnection.h"
 #include "PhoneLinkState.h"
 #include "ProgramSetup.h"
 #include "TextConvert.h"
@@ -47,6 +54,11 @@ protected:
         };
         g_adbTool->SetAdbPath(tools->adbPath);
         g_phoneAgent.SetUsbPort(phone.Port());
+        CPhoneAgent::Hooks hooks;
+        hooks.connectService = [] {};
+        hooks.disconnected = [] {};
+        hooks.showBox = [](const std::wstring&) {};
+        g_phoneAgent.SetHooks(hooks);
     }
     // Opens the main window with a linked phone and presses a navigation
     // button; the phone manager of that mode.
@@ -106,5 +118,82 @@ TEST_F(MainWindowPhone, UpdatableAppsUpgradeThroughADownloadTask) {
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     EXPECT_EQ(g_activeRequests.size(), before + 1);
     EXPECT_EQ(grid->Apps()[0].packageName, L"com.go");
+    main.DestroyWindow();
+}
+
+// The panel's links that it keeps hidden or disabled work when pressed: the
+// connection guide without a phone, else their views and phone manager pages.
+TEST_F(MainWindowPhone, MyPhoneLinksOpenTheGuideOrTheirViewsAndPages) {
+    for (const char* code : {"PMV_MOB_MUSICES", "PMV_MOB_RINGING", "PMV_MOB_VEDIOES", "PMV_MOB_EBOOKES",
+                             "SMS_MOB_SMSAGES", "SMS_MOB_CONTACT"})
+        phone.Script(code, FakePhone::Frame("[]"));
+    phone.Script("GET_PIC_NO_DATA", PictureList({}));
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    main.ShowWindow(SW_SHOW);
+    TakeOverServices();
+    int guides = 0;
+    Services().runConnectionGuide = [&guides](HWND) { ++guides; };
+    ASSERT_NE(g_myPhoneDlg, nullptr);
+    HWND panel = g_myPhoneDlg->m_hWnd;
+    auto press = [panel](int id) { ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
+    auto panelShown = [&main] { return ::IsWindowVisible(main.MyPhoneView().m_hWnd) != FALSE; };
+    auto hostShown = [&main] { return main.PageHost().IsWindowVisible() != FALSE; };
+
+    ConnectionState = kNoPhone;
+    for (int id = IDC_MP_MEDIA_FIRST; id <= IDC_MP_MEDIA_LAST; ++id) press(id);
+    press(IDC_MP_CONNECT);
+    EXPECT_EQ(guides, 9);
+
+    ConnectionState = kPhoneLinked;
+    // "连接手机" and the two store links switch to views that show neither area.
+    for (int id : {IDC_MP_CONNECT, IDC_MP_SOFTWARE, IDC_MP_THEMES}) {
+        main.ShowPhoneView(0);
+        press(id);
+        EXPECT_FALSE(panelShown() || hostShown()) << id;
+    }
+    main.ShowPhoneView(0);
+    press(IDC_MP_MEDIA_FIRST + 1);   // the page host alone
+    EXPECT_TRUE(hostShown() && !panelShown());
+
+    CMobileDlg* manager = CMobileDlg::Instance(0);
+    ASSERT_NE(manager, nullptr);
+    struct Link { int id, page; };
+    for (Link link : {Link{3006, kMobileAlbum}, Link{3008, kMobileMusic}, Link{3009, kMobileRingtones},
+                      Link{3010, kMobileVideos}, Link{3011, kMobileEBooks}}) {
+        main.ShowPhoneView(0);
+        main.PageHost().ShowPage(TND_HOT_PICKS);
+        press(link.id);
+        EXPECT_EQ(manager->VisibleFlag(link.page), 1) << link.id;
+        EXPECT_EQ(main.PageHost().GetCurrentType(), TND_APP_MANAGEMENT);
+        EXPECT_TRUE(hostShown() && !panelShown() && manager->IsWindowVisible()) << link.id;
+    }
+    // Messages and contacts open their own window through the phone manager.
+    auto contactsWindowOn = [](int view) {
+        return g_msgPhoneNum && g_msgPhoneNum->IsWindowVisible() && g_msgPhoneNum->View() == view;
+    };
+    press(3013);
+    EXPECT_TRUE(PumpUntil([&] { return contactsWindowOn(CMsgPhoneNum::kContacts); }));
+    press(3012);
+    EXPECT_TRUE(PumpUntil([&] { return contactsWindowOn(CMsgPhoneNum::kMessages); }));
+    EXPECT_EQ(guides, 9);
+    CloseContactsAndMessages();
+    main.DestroyWindow();
+}
+
+TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Frame(
+        R"({"model":"M1","cpu":"c8","system_version":"4.4","ram":"2G","root":"no","battery":"50%","romAll":8000,"romUse":10})"));
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    TakeOverServices();
+    ConnectionState = kPhoneLinked;
+    ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
+    ASSERT_NE(g_myPhoneDlg, nullptr);
+    g_myPhoneDlg->RefreshStorage();
+    ASSERT_EQ(g_myPhoneDlg->Fact(IDC_MP_MODEL), L"M1");
+    PhoneConnection::ShowDisconnected(main.m_hWnd);
+    EXPECT_EQ(ConnectionState.load(), kNoPhone);
+    for (int id = IDC_MP_MODEL; id <= IDC_MP_BATTERY; ++id) EXPECT_EQ(g_myPhoneDlg->Fact(id), L"") << id;
     main.DestroyWindow();
 }

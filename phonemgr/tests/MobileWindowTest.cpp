@@ -1,14 +1,19 @@
 // The phone manager window with its page worker against the fake phone:
 // pages load once and again after a refresh, a failed load says so, the
 // busy indicator follows its own window, threads end with the window, and
-// the album's thumbnails and exports.
+// the album's thumbnails and exports, the contacts and messages window.
+#include <thread>
+#include "ContactsWindow.h"
 #include "FileUtil.h"
 #include "MobileDlg.h"
 #include "MobileFixture.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneCache.h"
+#include "PhoneLock.h"
 #include "PhoneManagerRes.h"
+#include "PhoneNumGrid.h"
+#include "MyPhoneResource.h"
 #include "TextConvert.h"
 
 namespace {
@@ -128,7 +133,8 @@ TEST_F(MobileWindow, ARefreshLeavesTheTickAllBoxClearWithItsNewRows) {
 
 TEST_F(MobileWindow, EachBusyIndicatorFollowsItsOwnWindow) {
     // A slow phone keeps both workers busy.
-    phone.Script("GAM_APP_INSTALL", FakePhone::Answer{InstalledReply({"slow"}, prefix), false, false, 1500});
+    phone.Script("GAM_APP_INSTALL", FakePhone::Answer{InstalledReply({"slow"}, prefix), false, false, 3000});
+    phone.Script("PMV_MOB_MUSICES", FakePhone::Frame("[]"));
     CMobileDlg* installed = Open(0);
     CMobileDlg* updatable = Open(1);
     ASSERT_TRUE(installed && updatable);
@@ -144,7 +150,10 @@ TEST_F(MobileWindow, EachBusyIndicatorFollowsItsOwnWindow) {
     EXPECT_TRUE(PumpUntil([&] { return Visible(installed->BusyIndicator().m_hWnd); }, 2000));
     int frame = installed->BusyIndicator().CurrentFrame();
     EXPECT_TRUE(PumpUntil([&] { return installed->BusyIndicator().CurrentFrame() != frame; }, 2000));
-    EXPECT_TRUE(PumpUntil([&] { return !Visible(installed->BusyIndicator().m_hWnd); }));
+    // The music page shows its list at once: the indicator of the load still running goes.
+    installed->OnShowMusic();
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(installed->BusyIndicator().m_hWnd); }, 2000));
+    EXPECT_EQ(Requests("PMV_MOB_MUSICES"), 0);
     installed->DestroyWindow();
     updatable->DestroyWindow();
 }
@@ -252,4 +261,107 @@ TEST_F(MobileWindow, MusicShowsTheCachedListThenTheLiveOne) {
     EXPECT_NE(requests.back().body.find("/sdcard/n2.mp3"), std::string::npos) << requests.back().body;
     window->DestroyWindow();
     PhoneCacheDb.close();
+}
+
+namespace {
+
+class ContactsAndMessages : public MobileWindow {
+protected:
+    void SetUp() override {
+        MobileWindow::SetUp();
+        phone.Script("SMS_MOB_SMSAGES", FakePhone::Frame(
+            R"([{"name":"Ann","count":2,"phoneNum":"10086","originalMsg":["hi","ok"],"time":["t1","t2"],"whoSayFlag":[1,0]},)"
+            R"({"name":"Bo","count":1,"phoneNum":"13800000000","originalMsg":["yo"],"time":["t"],"whoSayFlag":[1]}])"));
+        phone.Script("SMS_MOB_CONTACT", FakePhone::Frame(
+            R"([{"name":"A","pos":1,"groupName":["g1"],"phoneNum":["111"],"groupInfo":[]}])"));
+        manager = Open(0);
+        ASSERT_NE(manager, nullptr);
+    }
+    void TearDown() override {
+        CloseContactsAndMessages();
+        if (CMobileDlg::Instance(0)) CMobileDlg::Instance(0)->DestroyWindow();
+        MobileWindow::TearDown();
+    }
+    static void Press(HWND window, int id) { ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    // The window is up on the view with the number of rows in its list.
+    static bool Shows(int view, int rows) {
+        CMsgPhoneNum* window = g_msgPhoneNum;
+        if (!window || !window->IsWindowVisible() || window->View() != view) return false;
+        return view == CMsgPhoneNum::kMessages ? window->ConversationList().Count() == rows
+                                               : window->ContactGrid()->GetNumberRows() == rows;
+    }
+
+    CMobileDlg* manager = nullptr;
+};
+
+} // namespace
+
+// The window's tabs, refresh buttons and sent messages all go through the
+// first phone manager window, which loads on its worker and hands the lists over.
+TEST_F(ContactsAndMessages, TabsRefreshesAndASentMessageGoThroughThePhoneManager) {
+    Press(*manager, IDC_MOBILE_SMS);
+    ASSERT_TRUE(PumpUntil([] { return Shows(CMsgPhoneNum::kMessages, 2); }));
+    EXPECT_EQ(manager->LoadedFlag(kMobileSms), 1);
+    HWND window = g_msgPhoneNum->m_hWnd;
+
+    Press(window, IDC_MSG_CONTACTS_TAB);
+    ASSERT_TRUE(PumpUntil([] { return Shows(CMsgPhoneNum::kContacts, 1); }));
+    // Back to the messages: loaded already, shown at once without asking the phone.
+    Press(window, IDC_MSG_SMS_TAB);
+    EXPECT_TRUE(Shows(CMsgPhoneNum::kMessages, 2));
+    EXPECT_EQ(g_msgPhoneNum->m_hWnd, window);
+
+    // The refresh buttons ask the phone again.
+    phone.Script("SMS_MOB_SMSAGES", FakePhone::Frame(R"([{"name":"Cy","count":1,"phoneNum":"1","originalMsg":["x"],"time":["t"],"whoSayFlag":[1]}])"));
+    Press(window, IDC_MSG_SMS_REFRESH);
+    ASSERT_TRUE(PumpUntil([&] { return Requests("SMS_MOB_SMSAGES") == 2 && Shows(CMsgPhoneNum::kMessages, 1); }));
+    phone.Script("SMS_MOB_CONTACT", FakePhone::Frame("[]"));
+    Press(window, IDC_MSG_CONTACT_REFRESH);
+    ASSERT_TRUE(PumpUntil([&] { return Requests("SMS_MOB_CONTACT") == 2 && Shows(CMsgPhoneNum::kContacts, 0); }));
+    Press(window, IDC_MSG_SMS_TAB);
+    ASSERT_TRUE(Shows(CMsgPhoneNum::kMessages, 1));
+
+    // The message goes out on a worker: the window answers while another
+    // exchange holds the phone, and shows the conversations again after.
+    HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE held = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread holder([&] {
+        PhoneLockGuard hold;
+        ::SetEvent(held);
+        ::WaitForSingleObject(release, 20000);
+    });
+    ::WaitForSingleObject(held, 20000);
+    ::SetDlgItemTextW(window, IDC_MSG_INPUT, L"see you");
+    Press(window, IDC_MSG_SEND);
+    EXPECT_TRUE(g_msgPhoneNum->Sending());
+    EXPECT_TRUE(PumpUntil([] { return ::IsWindowVisible(g_msgPhoneNum->BusyIndicator().m_hWnd) != FALSE; }, 5000));
+    EXPECT_EQ(Requests("SMS_MOB_SENDMSG"), 0);
+    ::SetEvent(release);
+    holder.join();
+    ::CloseHandle(release);
+    ::CloseHandle(held);
+    ASSERT_TRUE(PumpUntil([] { return !g_msgPhoneNum->Sending(); }));
+    EXPECT_EQ(Requests("SMS_MOB_SENDMSG"), 1);
+    EXPECT_EQ(phone.Requests().back().body, "{\"content\":\"see you\",\"phoneNum\":[\"1\"]}\n");
+    EXPECT_TRUE(Shows(CMsgPhoneNum::kMessages, 1));
+    EXPECT_EQ(Requests("SMS_MOB_SMSAGES"), 2);   // shown as loaded, not asked again
+    EXPECT_TRUE(PumpUntil([] { return !::IsWindowVisible(g_msgPhoneNum->BusyIndicator().m_hWnd); }, 5000));
+}
+
+TEST_F(ContactsAndMessages, ContactsFirstAndANewManagerClosesTheWindow) {
+    Press(*manager, IDC_MOBILE_CONTACTS);
+    ASSERT_TRUE(PumpUntil([] { return Shows(CMsgPhoneNum::kContacts, 1); }));
+    EXPECT_EQ(Requests("SMS_MOB_SMSAGES"), 0);
+    // Hidden by its close button, opened again as it was.
+    Press(g_msgPhoneNum->m_hWnd, IDC_MSG_CLOSE);
+    EXPECT_FALSE(g_msgPhoneNum->IsWindowVisible());
+    Press(*manager, IDC_MOBILE_CONTACTS);
+    EXPECT_TRUE(Shows(CMsgPhoneNum::kContacts, 1));
+    EXPECT_EQ(Requests("SMS_MOB_CONTACT"), 1);
+
+    // A phone manager that starts forgets the window of the one before.
+    manager->DestroyWindow();
+    manager = Open(0);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(g_msgPhoneNum, nullptr);
 }

@@ -4,6 +4,7 @@
 // shows it and hides the window of the item selected before. A click on a
 // tab selects it.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,13 +13,34 @@
 
 #include "Wnd.h"
 
+// How the strip is drawn: flat tabs with an accent bar under the selected
+// one, or VS2010 bars (rounded tabs on a bar the selected tab stands on).
+enum TabCtrlStyle { TabCtrlStyle_flat, TabCtrlStyle_VS2010_bars };
+// Behaviour flags: hot tracking lights the tab under the mouse.
+enum TabCtrlBehavior : unsigned { TabCtrlBehavior_none = 0, TabCtrlBehavior_hotTrack = 1 };
+
 class TabCtrlComplex : public CWnd {
 public:
     static constexpr int kStripHeight = 33;
+    static constexpr int kImageSize = 16;
 
     bool Create(DWORD style, const RECT& rect, HWND parent, UINT id);
     // Fonts of the tabs' texts (the caller keeps them).
     void SetFonts(HFONT normal, HFONT selected);
+    // Images of the tabs (an item's image index, in the normal list or, for
+    // the selected tab, the selected list) and of the strip's own buttons.
+    // The caller keeps the lists.
+    void SetImageLists(HIMAGELIST normal, HIMAGELIST selected, HIMAGELIST system);
+    HIMAGELIST SystemImages() const { return systemImages_; }
+    // The cursor over a tab (the caller keeps it); none: the class cursor.
+    void SetTabCursor(HCURSOR cursor) { cursor_ = cursor; }
+    void SetBehavior(unsigned flags);
+    void SetDrawStyle(TabCtrlStyle style);
+    TabCtrlStyle DrawStyle() const { return style_; }
+    // The tab under the mouse while hot tracking; -1 none.
+    int HotItem() const { return hot_; }
+    // The tab at a point of the client area; -1 none.
+    int HitTest(POINT at) const;
 
     // Adds a tab showing `window` (which may be null); its index.
     int Add(HWND window, const std::wstring& text, int image = -1);
@@ -53,10 +75,19 @@ private:
     };
     void Layout();
     void Paint(HDC dc);
+    void PaintFlat(HDC dc, const RECT& client);
+    void PaintBars(HDC dc, const RECT& client);
+    void PaintLabel(HDC dc, int index, RECT place);
     void PlaceSelected();
+    void SetHot(int index);
 
     std::vector<Item> items_;
     int selected_ = -1;
     HFONT normalFont_ = nullptr;
     HFONT selectedFont_ = nullptr;
+    HIMAGELIST normalImages_ = nullptr, selectedImages_ = nullptr, systemImages_ = nullptr;
+    HCURSOR cursor_ = nullptr;
+    unsigned behavior_ = TabCtrlBehavior_none;
+    TabCtrlStyle style_ = TabCtrlStyle_flat;
+    int hot_ = -1;
 };

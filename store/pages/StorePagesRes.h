@@ -14,6 +14,11 @@
 
 // Page host
 #define IDC_TAB_STRIP        3001
+// The tab strip's pictures: tab images, selected tab images, system images; its cursor.
+#define IDB_TAB_IMAGES       236
+#define IDB_TAB_IMAGES_SELECTED 142
+#define IDB_TAB_SYSTEM       145
+#define IDC_TAB_HAND         239
 #define IDC_ONLINE_TYPES     1057
 #define IDC_SINGLE_TYPES     1061
 #define IDC_SEARCH_BUTTON    1184

@@ -16,6 +16,9 @@ namespace {
 const char kUndefinedPage[] = "未定义的HTML对象入参，请查看TabNavDialogType中的定义";
 const COLORREF kSearchBackground = RGB(237, 240, 241);
 constexpr int kStripHeight = TabCtrlComplex::kStripHeight;
+// The search field's text margins, kept inside the formatting rectangle too;
+// far wider ones would leave its 244 pixels no room for the text.
+constexpr int kSearchMargin = 8;
 
 // Category numbers of the list items, by position; 0: the page's own address ("all").
 const int kOnlineTypes[] = {523, 576, 522, 525, 521, 520, 0, 571};
@@ -45,6 +48,8 @@ TabNavDialog::~TabNavDialog() {
     if (m_searchFont) DeleteObject(m_searchFont);
     if (m_tabFont) DeleteObject(m_tabFont);
     if (m_searchBrush) DeleteObject(m_searchBrush);
+    for (HIMAGELIST images : m_tabImages)
+        if (images) ImageList_Destroy(images);
     if (m_onlineImages) ImageList_Destroy(m_onlineImages);
     if (m_singleImages) ImageList_Destroy(m_singleImages);
 }
@@ -98,13 +103,34 @@ BOOL TabNavDialog::OnInitDialog() {
     m_search.CreatePage(this, &m_tabCtrl, area, 9013, 5001);
     m_search.ShowWindow(SW_HIDE);
 
-    m_tabFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
-    m_tabCtrl.SetFonts(m_tabFont, m_tabFont);
+    StyleTabStrip();
     g_storeWindowCalls.commandState = [this](int page, long command, bool enabled) {
         if (page >= TND_HOT_PICKS && page <= TND_GIFT_PACKS) GetPageWindow(page).SetNavigationState(command, enabled);
     };
     return TRUE;
+}
+
+void TabNavDialog::StyleTabStrip() {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    m_tabImages[0] = ImageList_LoadImageW(module, MAKEINTRESOURCEW(IDB_TAB_IMAGES), TabCtrlComplex::kImageSize, 0,
+                                          CLR_NONE, IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    m_tabImages[1] = ImageList_LoadImageW(module, MAKEINTRESOURCEW(IDB_TAB_IMAGES_SELECTED),
+                                          TabCtrlComplex::kImageSize, 0, CLR_NONE, IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    // Magenta is the system images' transparent colour.
+    m_tabImages[2] = ImageList_LoadImageW(module, MAKEINTRESOURCEW(IDB_TAB_SYSTEM), 14, 0, RGB(255, 0, 255),
+                                          IMAGE_BITMAP, LR_CREATEDIBSECTION);
+    m_tabCtrl.SetImageLists(m_tabImages[0], m_tabImages[1], m_tabImages[2]);
+
+    HDC screen = ::GetDC(nullptr);
+    int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);   // 10 points
+    ::ReleaseDC(nullptr, screen);
+    m_tabFont = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
+    m_tabCtrl.SetFonts(m_tabFont, m_tabFont);
+    m_tabCtrl.SetTabCursor(LoadCursorW(module, MAKEINTRESOURCEW(IDC_TAB_HAND)));
+    m_tabCtrl.SetBehavior(TabCtrlBehavior_hotTrack);
+    m_tabCtrl.SetDrawStyle(TabCtrlStyle_VS2010_bars);
+    m_tabCtrl.Update();
 }
 
 void TabNavDialog::CreateSearchField() {
@@ -116,14 +142,13 @@ void TabNavDialog::CreateSearchField() {
     lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
     m_searchFont = CreateFontIndirectW(&font);
     ::SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(m_searchFont), FALSE);
+    ::SendMessageW(field, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(kSearchMargin, kSearchMargin));
     ::MoveWindow(field, 541, 0, 244, 33, TRUE);
     // One line, centred: the formatting rectangle moved down by half the spare height.
     RECT format;
     ::GetClientRect(field, &format);
     int spare = (format.bottom - format.top - 18) / 2;
     OffsetRect(&format, 0, spare);
-    format.left += 8;
-    format.right -= 8;
     ::SendMessageW(field, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
     m_searchBrush = CreateSolidBrush(kSearchBackground);
 

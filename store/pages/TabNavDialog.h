@@ -67,6 +67,7 @@ protected:
 private:
     struct Blank;
     void CreateSearchField();
+    void StyleTabStrip();
     void CreateCategoryList(UINT id, const wchar_t* pictures, int count);
     void PlaceCategoryList(UINT id);
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
@@ -90,6 +91,7 @@ private:
     HFONT m_searchFont = nullptr;
     HFONT m_tabFont = nullptr;
     HBRUSH m_searchBrush = nullptr;
+    HIMAGELIST m_tabImages[3] = {};   // tabs, selected tabs, the strip's own buttons
     HIMAGELIST m_onlineImages = nullptr;
     HIMAGELIST m_singleImages = nullptr;
     std::wstring m_strSearchUrl;

@@ -10,6 +10,7 @@
 #include "FileUtil.h"
 #include "PageAddresses.h"
 #include "StoreBrowsers.h"
+#include "StorePagesRes.h"
 #include "TabNavDialog.h"
 
 namespace {
@@ -257,3 +258,50 @@ TEST_F(PageHostTest, UndefinedPageNumbersAreReported) {
 }
 
 } // namespace
+
+// The strip's look: its pictures and cursor come from the program's
+// resources, the tab under the mouse lights up, and one line of the search
+// field has room between its margins.
+TEST_F(PageHostTest, TabStripPicturesCursorAndHotTab) {
+    TabCtrlComplex& tabs = host_->Tabs();
+    EXPECT_EQ(tabs.DrawStyle(), TabCtrlStyle_VS2010_bars);
+    int count = 0, width = 0, height = 0;
+    ASSERT_NE(tabs.SystemImages(), nullptr);
+    count = ImageList_GetImageCount(tabs.SystemImages());
+    ImageList_GetIconSize(tabs.SystemImages(), &width, &height);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(width, 14);
+    EXPECT_EQ(height, 14);
+
+    host_->ShowPage(3);
+    ASSERT_EQ(tabs.GetCount(), 2);
+    POINT inFirst{20, 15}, beyond{530, 15};
+    ASSERT_EQ(tabs.HitTest(inFirst), 0);
+    EXPECT_EQ(tabs.HitTest(beyond), -1);
+    SendMessageW(tabs.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(inFirst.x, inFirst.y));
+    EXPECT_EQ(tabs.HotItem(), 0);
+    SendMessageW(tabs.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(beyond.x, beyond.y));
+    EXPECT_EQ(tabs.HotItem(), -1);
+    SendMessageW(tabs.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(inFirst.x, inFirst.y));
+    SendMessageW(tabs.m_hWnd, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(tabs.HotItem(), -1);
+
+    // Over a tab the hand of the resources, elsewhere the class cursor.
+    SetCursorPos(0, 0);
+    POINT screen = inFirst;
+    ClientToScreen(tabs.m_hWnd, &screen);
+    SetCursorPos(screen.x, screen.y);
+    HCURSOR hand = LoadCursorW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDC_TAB_HAND));
+    ASSERT_NE(hand, nullptr);
+    SetCursor(nullptr);
+    EXPECT_TRUE(SendMessageW(tabs.m_hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(tabs.m_hWnd), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)));
+    EXPECT_EQ(GetCursor(), hand);
+
+    // The search text has room between the margins.
+    RECT format{};
+    SendMessageW(host_->SearchField(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    EXPECT_GT(format.right - format.left, 200);
+    LRESULT margins = SendMessageW(host_->SearchField(), EM_GETMARGINS, 0, 0);
+    EXPECT_EQ(LOWORD(margins), 8);
+    EXPECT_EQ(HIWORD(margins), 8);
+}
