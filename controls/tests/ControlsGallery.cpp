@@ -109,7 +109,7 @@ int wmain(int argc, wchar_t** argv) {
     // Split buttons: normal, pressed, disabled.
     PhoneSplitButton split[3];
     for (int i = 0; i < 3; ++i) {
-        HWND button = window.AddChild(L"BUTTON", BS_OWNERDRAW, {180 + 126 * i, 250, 296 + 126 * i, 276}, 400 + i, L"连接手机");
+        HWND button = window.AddChild(L"BUTTON", BS_OWNERDRAW, {180 + 92 * i, 250, 266 + 92 * i, 276}, 400 + i, L"连接手机");
         ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
         split[i].SubclassWindow(button);
     }
