@@ -352,6 +352,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_ERASEBKGND:
         return TRUE;
+    case WM_QUERYDRAGICON:   // dragged while minimised: the program's icon
+        return reinterpret_cast<LRESULT>(m_bigIcon);
     case WM_NCHITTEST:
         return OnNcHitTest(lParam);
     case WM_CTLCOLORSTATIC:

@@ -53,6 +53,3 @@ class PngPhoneButton : public CPngButton {
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
-
-// A split button without a drop-down menu: its arrow opens nothing.
-class PhoneSplitButton : public CSplitButton {};

@@ -95,6 +95,9 @@ TEST_F(MainServicesTest, StartUpRunsTheSlotsInOrderAndMessagesReachTheirs) {
     ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
     EXPECT_EQ(calls, (std::vector<std::string>{"wifi", "update", "connect", "autologin"}));
     EXPECT_EQ(seen, main.m_hWnd);
+    LRESULT dragIcon = ::SendMessageW(main, WM_QUERYDRAGICON, 0, 0);
+    EXPECT_NE(dragIcon, 0);
+    EXPECT_EQ(dragIcon, ::SendMessageW(main, WM_GETICON, ICON_BIG, 0));
 
     // The timer refreshes the phone panel only while a phone is linked.
     calls.clear();

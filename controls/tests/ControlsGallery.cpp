@@ -5,6 +5,7 @@
 #include "CxImage.h"
 #include "GradientProgressCtrl.h"
 #include "MyEdit.h"
+#include "PhoneSplitButton.h"
 #include "PngButton.h"
 #include "TestWindow.h"
 
@@ -104,6 +105,16 @@ int wmain(int argc, wchar_t** argv) {
     labelled.SetRange(0, 200);
     labelled.SetPos(50);
     labelled.SetShowPercent(true);
+
+    // Split buttons: normal, pressed, disabled.
+    PhoneSplitButton split[3];
+    for (int i = 0; i < 3; ++i) {
+        HWND button = window.AddChild(L"BUTTON", BS_OWNERDRAW, {180 + 92 * i, 250, 266 + 92 * i, 276}, 400 + i, L"连接手机");
+        ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+        split[i].SubclassWindow(button);
+    }
+    split[1].SendMessage(BM_SETSTATE, TRUE);
+    ::EnableWindow(split[2], FALSE);
 
     ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     if (argc > 1) {

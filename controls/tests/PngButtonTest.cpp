@@ -1,6 +1,7 @@
 // The picture buttons draw the frame of their state, on real windows.
 #include <gtest/gtest.h>
 #include <memory>
+#include "PhoneSplitButton.h"
 #include "PngButton.h"
 #include "TestWindow.h"
 
@@ -138,6 +139,34 @@ TEST_F(PngButtonTest, NoStripDrawsNothingAndDoesNotFail) {
     RECT rect = button.GetRectInParent();
     EXPECT_EQ(rect.right - rect.left, 0);
     EXPECT_EQ(TestWindow::PixelOf(parent, 15, 15), TestWindow::kBackground);
+}
+
+// The split button draws a face, a separator and the arrow; a press on the
+// arrow is no click (there is no menu to open).
+TEST_F(PngButtonTest, SplitButtonDrawsItsSplitLookAndItsArrowOpensNothing) {
+    PhoneSplitButton split;
+    split.SubclassWindow(Add(1, {10, 10, 110, 34}));
+    const int arrow = PhoneSplitButton::ArrowWidth(100), middle = 12;
+    ASSERT_EQ(arrow, 16);
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE), ink = ::GetSysColor(COLOR_BTNTEXT);
+    EXPECT_EQ(TestWindow::PixelOf(split, 20, middle), face);                 // the label part, no label
+    EXPECT_EQ(TestWindow::PixelOf(split, 100 - arrow, middle), ::GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(TestWindow::PixelOf(split, 100 - arrow / 2, middle - 1), ink);  // the arrow's top edge
+    EXPECT_EQ(TestWindow::PixelOf(split, 100 - arrow / 2, middle - 3), face);
+    EXPECT_EQ(TestWindow::PixelOf(split, 100 - arrow / 2 + 1, middle + 2), face);
+    split.SendMessage(BM_SETSTATE, TRUE);   // pressed: the arrow moves down and right a pixel
+    EXPECT_EQ(TestWindow::PixelOf(split, 100 - arrow / 2 + 1, middle + 2), ink);
+    split.SendMessage(BM_SETSTATE, FALSE);
+    ::EnableWindow(split, FALSE);
+    EXPECT_EQ(TestWindow::PixelOf(split, 100 - arrow / 2, middle - 1), ::GetSysColor(COLOR_GRAYTEXT));
+    ::EnableWindow(split, TRUE);
+
+    for (int x : {20, 100 - arrow / 2}) {
+        ::SendMessageW(split, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, middle));
+        ::SendMessageW(split, WM_LBUTTONUP, 0, MAKELPARAM(x, middle));
+    }
+    TestWindow::Pump();
+    EXPECT_EQ(parent.clicks[1], 1);
 }
 
 } // namespace
