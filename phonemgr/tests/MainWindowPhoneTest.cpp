@@ -179,6 +179,7 @@ TEST_F(MainWindowPhone, MyPhoneLinksOpenTheGuideOrTheirViewsAndPages) {
     EXPECT_EQ(guides, 9);
     CloseContactsAndMessages();
     main.DestroyWindow();
+    Services().runConnectionGuide = nullptr;
 }
 
 TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {

@@ -238,7 +238,7 @@ TEST_F(MobileWindow, MusicShowsTheCachedListThenTheLiveOne) {
                     R"([{"title":"Old","time":"1:00","artname":"A","album":"B","size":"1MB","addtime":"t","url":"/sdcard/old.mp3"}])");
     phone.Script("PMV_MOB_MUSICES",
                  FakePhone::Answer{FakePhone::Frame(R"([{"title":"New1","url":"/sdcard/n1.mp3"},{"title":"New2","url":"/sdcard/n2.mp3"}])"),
-                                   false, false, 800});
+                                   false, false, 1500});   // after the cached list, within the agent's time-out
     CMobileDlg* window = Open(0);
     ASSERT_NE(window, nullptr);
     window->OnShowMusic();
