@@ -17,6 +17,9 @@ CWdyxDia g_myGamesPage;
 
 namespace {
 
+// The page picture's colour.
+const COLORREF kPageColour = RGB(242, 243, 245);
+
 // The plug-in keeps each text in a buffer of 260 units: never read past it.
 std::wstring PluginText(const wchar_t* text) { return text ? std::wstring(text, wcsnlen(text, 260)) : L""; }
 
@@ -229,9 +232,11 @@ LRESULT CWdyxDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_CTLCOLORSTATIC:
         if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_MY_GAMES_EMPTY) {
-            ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            // Opaque in the page picture's own colour: the page clips its children.
+            static HBRUSH page = ::CreateSolidBrush(kPageColour);
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), kPageColour);
             ::SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0x6b, 0x6e, 0x75));
-            return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
+            return reinterpret_cast<LRESULT>(page);
         }
         break;
     case WM_NOTIFY: {
