@@ -7,6 +7,7 @@
 #include "FileVersion.h"
 #include "MainMessages.h"
 #include "PinnedThread.h"
+#include "ProductName.h"
 #include "Settings.h"
 #include "TextConvert.h"
 #include "TrustCheck.h"
@@ -15,7 +16,6 @@ namespace {
 
 const wchar_t kDefaultUpdateFolder[] = L"https://soft.tesselar.cn/soft/box/";
 const wchar_t kDefaultUpdateSigner[] = L"Tesselar Network Technology Co., Ltd.";
-const wchar_t kQuestionCaption[] = L"tesselar安卓手游助手";
 constexpr DWORD kChunk = 4096;
 constexpr DWORD kOpenFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NEED_FILE;
@@ -44,7 +44,7 @@ bool VersionSlots(const std::wstring& text, long long slots[4]) {
 }
 
 bool AskWithMessageBox(HWND owner, const std::wstring& text) {
-    return ::MessageBoxW(owner, text.c_str(), kQuestionCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return ::MessageBoxW(owner, text.c_str(), kProductName, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // A folder of this check's own under the temporary folder.

@@ -2,9 +2,24 @@
 #include <windowsx.h>
 #include "Pictures.h"
 #include "Settings.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
+namespace {
+
+// The background's colours behind the choices and behind the check box's band.
+const COLORREF kPageColour = RGB(255, 255, 255);
+const COLORREF kBandColour = RGB(0xe4, 0xe5, 0xe8);
+const COLORREF kNoteColour = RGB(0x6b, 0x6e, 0x75);
+
+} // namespace
+
 CCloseRemindDlg::CCloseRemindDlg(CWnd* parent) : CDialogEx(IDD_CLOSE_REMIND, parent) {}
+
+CCloseRemindDlg::~CCloseRemindDlg() {
+    for (HBRUSH brush : {m_pageBrush, m_bandBrush})
+        if (brush) ::DeleteObject(brush);
+}
 
 void CCloseRemindDlg::Place(int id, int x, int y, int width, int height) {
     ::MoveWindow(GetDlgItem(id), x, y, width, height, TRUE);
@@ -21,11 +36,7 @@ bool CCloseRemindDlg::IsChecked(int id) const {
 BOOL CCloseRemindDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     SetWindowText(L"关闭提示");   // the frameless window's name in task lists
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    const int width = 400, height = 200;
-    ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - width) / 2,
-                   work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
+    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, 400, 200);
     m_background = LoadPicture(L"res\\close\\vq_close_remind_bg.png");
 
     Place(IDC_REMIND_TO_TRAY, 116, 90, 15, 15);
@@ -37,8 +48,15 @@ BOOL CCloseRemindDlg::OnInitDialog() {
     m_cancel.MoveWindow(320, 170, 65, 25);
     SetButtonStrip(m_ok, L"res\\close\\quedingtuichu.png");
     SetButtonStrip(m_cancel, L"res\\close\\quxiaotuichu.png");
-    Place(IDC_REMIND_TO_TRAY_LABEL, 130, 90, 180, 15);
-    Place(IDC_REMIND_EXIT_LABEL, 130, 110, 50, 15);
+    // Each label starts just right of its circle or box.
+    Place(IDC_REMIND_TO_TRAY_LABEL, 135, 90, 200, 16);
+    Place(IDC_REMIND_EXIT_LABEL, 135, 110, 80, 16);
+    HWND note = ::CreateWindowExW(0, L"STATIC", L"不再提醒", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 36, 172, 70, 16, m_hWnd,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNotAgainLabel)),
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(note, WM_SETFONT, SendMessage(WM_GETFONT), FALSE);
+    m_pageBrush = ::CreateSolidBrush(kPageColour);
+    m_bandBrush = ::CreateSolidBrush(kBandColour);
     Check(CloseToTray() ? IDC_REMIND_TO_TRAY : IDC_REMIND_EXIT);
     return TRUE;
 }
@@ -58,16 +76,23 @@ LRESULT CCloseRemindDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (PaintBackground(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
     case WM_CTLCOLORSTATIC:
-        if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_REMIND_TO_TRAY_LABEL ||
-            ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_REMIND_EXIT_LABEL) {
-            ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            return reinterpret_cast<LRESULT>(::GetStockObject(NULL_BRUSH));
-        }
-        break;
+    case WM_CTLCOLORBTN: {
+        // The choices, their labels and the check box show the background's own colour.
+        int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+        bool band = id == IDC_REMIND_NOT_AGAIN || id == kNotAgainLabel;
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        ::SetBkColor(dc, band ? kBandColour : kPageColour);
+        if (band) ::SetTextColor(dc, kNoteColour);
+        return reinterpret_cast<LRESULT>(band ? m_bandBrush : m_pageBrush);
+    }
     case WM_COMMAND:
-        // The labels choose their radio button.
-        if (LOWORD(wParam) == IDC_REMIND_TO_TRAY_LABEL && HIWORD(wParam) == STN_CLICKED) Check(IDC_REMIND_TO_TRAY);
-        if (LOWORD(wParam) == IDC_REMIND_EXIT_LABEL && HIWORD(wParam) == STN_CLICKED) Check(IDC_REMIND_EXIT);
+        // The labels choose their radio button or tick their box.
+        if (HIWORD(wParam) == STN_CLICKED) {
+            if (LOWORD(wParam) == IDC_REMIND_TO_TRAY_LABEL) Check(IDC_REMIND_TO_TRAY);
+            if (LOWORD(wParam) == IDC_REMIND_EXIT_LABEL) Check(IDC_REMIND_EXIT);
+            if (LOWORD(wParam) == kNotAgainLabel)
+                ::CheckDlgButton(m_hWnd, IDC_REMIND_NOT_AGAIN, IsChecked(IDC_REMIND_NOT_AGAIN) ? BST_UNCHECKED : BST_CHECKED);
+        }
         break;
     case WM_LBUTTONDOWN:
         DragWindow(m_hWnd);   // a press on the background drags the frameless dialog

@@ -8,7 +8,10 @@
 class CCloseRemindDlg : public CDialogEx {
 public:
     enum Result { kExit = 1, kHideToTray = 2, kCancelled = 100 };
+    // The "do not ask again" text beside its box: a click ticks the box.
+    static constexpr int kNotAgainLabel = 1116;
     explicit CCloseRemindDlg(CWnd* parent = nullptr);
+    ~CCloseRemindDlg() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -23,4 +26,5 @@ private:
 
     PngPhoneButton m_ok, m_cancel;
     std::unique_ptr<Gdiplus::Bitmap> m_background;
+    HBRUSH m_pageBrush = nullptr, m_bandBrush = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "PhoneConnection.h"
 #include "PhoneLinkState.h"
 #include "Pictures.h"
+#include "ProductName.h"
 #include "QrPairing.h"
 #include "TextConvert.h"
 #include "WifiLinkListener.h"
@@ -37,18 +38,21 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     g_current = this;
     SetWindowText(L"手机连接向导");
-    CentreOnWorkArea(680, 440);
+    CentreOnOwner(680, 440);
     BuildQrImage();
     m_background = LoadPicture(L"res\\guider\\lianjiebeijing.png");
     m_usbPage = LoadPicture(L"res\\guider\\usblianjiebeijing.png");
     m_wifiHint = LoadPicture(L"res\\guider\\wifilianjietixing.png");
     m_qr = LoadPicture(kQrFile);
 
+    // The connect button sits on the USB page above the tab strip (from
+    // 381), the tabs share that strip evenly, and the close button is the
+    // size of its picture, inside the title band.
     struct { PngPhoneButton* button; int id; int x, y, w, h; const wchar_t* strip; } buttons[] = {
-        {&m_connect, IDC_GUIDE_CONNECT, 265, 335, 100, 50, L"res\\guider\\lijilianjie.png"},
-        {&m_usbTab, IDC_GUIDE_USB_TAB, 0, 381, 100, 50, L"res\\guider\\usblianjie.png"},
-        {&m_wifiTab, IDC_GUIDE_WIFI_TAB, 340, 381, 100, 50, L"res\\guider\\wuxianlianjie.png"},
-        {&m_close, IDOK, 645, 5, 100, 50, L"res\\guider\\xiangdaoguanbi.png"},
+        {&m_connect, IDC_GUIDE_CONNECT, 290, 320, 100, 50, L"res\\guider\\lijilianjie.png"},
+        {&m_usbTab, IDC_GUIDE_USB_TAB, 0, 381, 340, 59, L"res\\guider\\usblianjie.png"},
+        {&m_wifiTab, IDC_GUIDE_WIFI_TAB, 340, 381, 340, 59, L"res\\guider\\wuxianlianjie.png"},
+        {&m_close, IDOK, 638, 12, 30, 30, L"res\\guider\\xiangdaoguanbi.png"},
     };
     for (auto& b : buttons) {
         b.button->SubclassDlgItem(b.id, this);
@@ -108,7 +112,7 @@ void CGuiderConnDlg::OnConnectResult(bool linked) {
         return;
     }
     SetStatus(L"连接失败");
-    ::MessageBoxW(m_hWnd, kFailedText, L"tesselar手游助手", MB_OK);
+    ::MessageBoxW(m_hWnd, kFailedText, kProductName, MB_OK);
 }
 
 void CGuiderConnDlg::OnDisconnect() {

@@ -12,6 +12,7 @@
 #include "KorvessaDlg.h"
 #include "MainServices.h"
 #include "PngButton.h"
+#include "ProductName.h"
 #include "SingleInstance.h"
 #include "StartTexts.h"
 #include "ThreadPool.h"
@@ -20,7 +21,6 @@ CkorvessaApp g_korvessaApp;
 
 namespace {
 
-const wchar_t kProductName[] = L"tesselar手游助手";
 const wchar_t kCrashReportAppName[] = L"tesselar安卓手游助手";
 // Built-in values of the page addresses appCrashRpt and appCrashRptPrivacyPolicy:
 // the reporter is installed before page.xml is read, so these are what it gets.

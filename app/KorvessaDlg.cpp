@@ -12,21 +12,28 @@
 #include "MyPhonePanel.h"
 #include "PageAddresses.h"
 #include "PhoneLinkState.h"
+#include "PhonePicture.h"
 #include "Pictures.h"
+#include "ProductName.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
 #include "SettingsDlg.h"
 #include "StartTexts.h"
 #include "WinApp.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
 CkorvessaDlg* g_mainDlg = nullptr;
 
 namespace {
 
-const wchar_t kProductName[] = L"tesselar手游助手";
-const wchar_t kAboutCaption[] = L"tesselar安卓手游助手";
-const wchar_t kAboutText[] = L"tesselar手游助手\r\n\r\n手机游戏下载、安装与管理。";
+const wchar_t kAboutLine[] = L"手机游戏下载、安装与管理。";
+
+// The product name and, when the program file has one, its version.
+std::wstring ProductTitle() {
+    std::wstring version = FileVersionText(ProgramFilePath());
+    return version.empty() ? kProductName : std::wstring(kProductName) + L" " + version;
+}
 const wchar_t kNewestVersionText[] = L"目前版本为最新版。";
 const wchar_t kSubmitAppUrl[] = L"http://www.tesselar.com/applocation.html";
 const int kWindowWidth = 1024, kWindowHeight = 715;
@@ -103,9 +110,9 @@ BOOL CkorvessaDlg::OnInitDialog() {
     RunService(Services().startUpdateCheck, m_hWnd);
 
     m_background = LoadPicture(L"res\\main\\bodybg_new.png");
-    std::wstring title = std::wstring(kProductName) + FileVersionText(ProgramFilePath());
+    std::wstring title = ProductTitle();
     SetWindowText(title);
-    MoveWindow(0, 0, kWindowWidth, kWindowHeight, true);
+    PlaceCentred(m_hWnd, nullptr, kWindowWidth, kWindowHeight);
     ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) | CS_DROPSHADOW);
 
     m_navIndex = 0;
@@ -270,6 +277,8 @@ HBRUSH CkorvessaDlg::OnCtlColor(HDC dc, HWND control) {
         return m_avatarBrush;
     case IDC_PHONE_SECTION:
         return PhoneSectionBrush(dc, control);
+    case IDC_PHONE_PICTURE:
+        return PhonePicture::Backdrop(dc);
     }
     return nullptr;
 }
@@ -312,7 +321,8 @@ void CkorvessaDlg::OnCommand(int id, int code) {
 }
 
 void CkorvessaDlg::OnAbout() {
-    ::MessageBoxW(m_hWnd, kAboutText, kAboutCaption, MB_OK);
+    std::wstring text = ProductTitle() + L"\r\n\r\n" + kAboutLine;
+    CentredMessageBox(m_hWnd, text.c_str(), kProductName, MB_OK);
 }
 
 void CkorvessaDlg::OnCheckVersion() {

@@ -5,6 +5,7 @@
 #include "MainMessages.h"
 #include "Pictures.h"
 #include "PhoneAgent.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
 namespace {
@@ -29,11 +30,10 @@ BOOL CLinkDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     m_dragAnywhere = false;
     SetWindowText(L"正在连接手机");
-    RECT owner{};
-    ::GetWindowRect(m_parent ? m_parent->m_hWnd : ::GetDesktopWindow(), &owner);
-    int centreX = (owner.left + owner.right) / 2, centreY = (owner.top + owner.bottom) / 2;
-    ::SetWindowPos(m_hWnd, HWND_TOP, centreX - 300, centreY - 180, 600, 110, 0);
+    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, 600, 110);
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ::MoveWindow(GetDlgItem(IDC_LINK_COUNTDOWN), 370, 40, 100, 20, TRUE);
+    ::SetDlgItemTextW(m_hWnd, IDC_LINK_COUNTDOWN, CountdownText(0).c_str());   // from the first paint on
     m_hide.SubclassDlgItem(IDC_LINK_HIDE, this);
     m_hide.MoveWindow(557, 5, 20, 20);
     SetButtonStrip(m_hide, L"res\\link\\yincang.png");

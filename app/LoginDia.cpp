@@ -4,11 +4,12 @@
 #include <algorithm>
 #include "AccountFile.h"
 #include "Pictures.h"
+#include "ProductName.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
 namespace {
 
-const wchar_t kProductName[] = L"tesselar手游助手";
 const wchar_t kRefusedText[] = L"用户名或密码错误";
 const int kWidth = 421, kHeight = 341;
 const COLORREF kEditColour = RGB(39, 163, 209);
@@ -69,13 +70,7 @@ void LoginDia::PlaceEdit(int id, int x, int y, int width, int height, HFONT font
 BOOL LoginDia::OnInitDialog() {
     CDialogEx::OnInitDialog();
     SetWindowText(L"登录");
-    RECT around{};
-    if (m_parent && m_parent->m_hWnd)
-        ::GetWindowRect(m_parent->m_hWnd, &around);
-    else
-        ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
-    ::SetWindowPos(m_hWnd, nullptr, (around.left + around.right) / 2 - 210, (around.top + around.bottom) / 2 - 180,
-                   kWidth, kHeight, SWP_NOZORDER);
+    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, kWidth, kHeight);
     m_editBrush = ::CreateSolidBrush(kEditColour);
     m_titleBrush = ::CreateSolidBrush(kTitleColour);
     m_checkBrush = ::CreateSolidBrush(kCheckBrushColour);

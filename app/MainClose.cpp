@@ -5,10 +5,11 @@
 #include "InstallGate.h"
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
+#include "ProductName.h"
 #include "ProcessTools.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
-#include "WinApp.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
 namespace {
@@ -20,8 +21,14 @@ const wchar_t kEndGameQuestion[] = L"退出后游戏也将一起退出，继续�
 const wchar_t* const kPlayerProcesses[] = {L"nimbreler.exe", L"nimbrelerSvc.exe"};
 constexpr UINT kPlayerExitCode = 4;
 
-bool UserAgrees(const wchar_t* question) {
-    return AfxMessageBox(question, MB_YESNO | MB_ICONINFORMATION) == IDYES;
+bool UserAgrees(HWND owner, const wchar_t* question) {
+    return CentredMessageBox(owner, question, kProductName, MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+// A running download, then a running install, each asked about once.
+bool AskAboutRunningWork(HWND owner) {
+    if (!g_activeRequests.empty() && !UserAgrees(owner, kDownloadingQuestion)) return false;
+    return g_installRunning.load() == 0 || UserAgrees(owner, kInstallingQuestion);
 }
 
 } // namespace
@@ -57,8 +64,8 @@ void CkorvessaDlg::ShowTrayMenu() {
 }
 
 // Hide to the tray or exit, as config.ini says or as the reminder is
-// answered. Only the exit asks about a running install and about the
-// emulator's players: hiding keeps everything running.
+// answered. Only the exit asks about running downloads and installs and
+// about the emulator's players: hiding keeps everything running.
 void CkorvessaDlg::OnCloseButton() {
     bool toTray = CloseToTray();
     if (RemindOnClose()) {
@@ -71,7 +78,7 @@ void CkorvessaDlg::OnCloseButton() {
         ShowWindow(SW_HIDE);
         return;
     }
-    if (g_installRunning.load() != 0 && !UserAgrees(kInstallingQuestion)) return;
+    if (!AskAboutRunningWork(m_hWnd)) return;
     if (!AskToEndPlayers()) return;
     ExitProgram();
 }
@@ -82,16 +89,14 @@ bool CkorvessaDlg::AskToEndPlayers() {
     for (const wchar_t* name : kPlayerProcesses) {
         DWORD id = FindProcessIdByExeName(name);
         if (id == 0) continue;
-        if (!UserAgrees(kEndGameQuestion)) return false;
+        if (!UserAgrees(m_hWnd, kEndGameQuestion)) return false;
         EndProcess(id, kPlayerExitCode);
     }
     return true;
 }
 
 void CkorvessaDlg::OnTrayExit() {
-    if (!g_activeRequests.empty() && !UserAgrees(kDownloadingQuestion)) return;
-    if (g_installRunning.load() != 0 && !UserAgrees(kInstallingQuestion)) return;
-    ExitProgram();
+    if (AskAboutRunningWork(m_hWnd)) ExitProgram();
 }
 
 void CkorvessaDlg::ExitProgram() {

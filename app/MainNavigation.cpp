@@ -17,7 +17,7 @@ const NavEntry kNavigation[kNavCount] = {
     {IDC_NAV_COMMON_SOFTWARE, L"res\\main\\chanyongruanjian.png", {0, 278, 160, 32}, true, kPageCommonSoftware},
     {IDC_NAV_MY_GAMES, L"res\\main\\wodeyouxi.png", {0, 391, 160, 32}, true, kPageMyGames},
     {IDC_NAV_MY_GIFT_PACKS, L"res\\main\\wodelibao.png", {0, 424, 160, 32}, true, kPageMyGiftPacks},
-    {IDC_NAV_GIFT_PACKS, L"res\\main\\youxilibaopng.png", {0, 311, 160, 39}, true, kPageGameGiftPacks},
+    {IDC_NAV_GIFT_PACKS, L"res\\main\\youxilibaopng.png", {0, 318, 160, 32}, true, kPageGameGiftPacks},
     {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, false, kPageAppManagement},
     {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, false, kPageUpdatableApps},
 };

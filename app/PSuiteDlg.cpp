@@ -14,12 +14,25 @@ namespace {
 // From the worker: wParam the percentage; the road's result.
 constexpr UINT WM_PSUITE_PROGRESS = WM_APP + 313;
 constexpr UINT WM_PSUITE_FINISHED = WM_APP + 314;
+// From the worker: wParam the stage the road has reached.
+constexpr UINT WM_PSUITE_STAGE = WM_APP + 315;
 constexpr int kBarX = 57, kBarY = 448;
 // The status text ends before the cancel button: the percentage from 522,
 // a failure's longer text further left.
 constexpr int kCancelX = 600, kStatusY = 410, kStatusHeight = 30, kStatusGap = 4;
 constexpr int kPercentX = 522, kFailureWidth = 120;
 const COLORREF kPercentColour = RGB(50, 150, 120);
+// The stage line, left of the percentage and above the bar.
+const RECT kStagePlace = {kBarX, kStatusY, kPercentX - 8, kStatusY + kStatusHeight};
+const COLORREF kStageColour = RGB(0x4a, 0x4e, 0x56);
+
+const wchar_t* StageText(AssistantInstaller::Stage stage) {
+    switch (stage) {
+    case AssistantInstaller::Stage::Installing: return L"正在安装手机助手……";
+    case AssistantInstaller::Stage::Starting: return L"正在启动手机助手……";
+    default: return L"正在下载手机助手……";
+    }
+}
 
 const wchar_t* FailureText(AssistantResult result) {
     switch (result) {
@@ -43,7 +56,7 @@ CPSuiteDlg::~CPSuiteDlg() {
 BOOL CPSuiteDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     SetWindowText(L"安装手机助手");
-    CentreOnWorkArea(710, 500);
+    CentreOnOwner(710, 500);
     LOGFONTW font{};
     font.lfHeight = 26;
     font.lfWidth = 11;
@@ -58,6 +71,7 @@ BOOL CPSuiteDlg::OnInitDialog() {
     m_background = LoadPicture(L"res\\psuite\\wz_down_psuite_bg.png");
     m_bar = LoadPicture(L"res\\psuite\\vq_blue_progress.png");
     m_barLeft = kBarX;
+    m_stage = StageText(AssistantInstaller::Stage::Downloading);
     m_cancel.SubclassDlgItem(IDC_PSUITE_CANCEL, this);
     m_cancel.MoveWindow(kCancelX, 415, 50, 25);
     SetButtonStrip(m_cancel, L"res\\psuite\\quxiao.png");
@@ -74,6 +88,9 @@ BOOL CPSuiteDlg::OnInitDialog() {
         if (adb) {
             AssistantInstaller::Report report;
             report.progress = [self](int percent) { ::PostMessageW(self, WM_PSUITE_PROGRESS, percent, 0); };
+            report.stage = [self](AssistantInstaller::Stage stage) {
+                ::PostMessageW(self, WM_PSUITE_STAGE, static_cast<WPARAM>(stage), 0);
+            };
             result = AssistantInstaller(*adb).Run(url, file, report);
         }
         ::PostMessageW(self, WM_PSUITE_FINISHED, static_cast<WPARAM>(result), 0);
@@ -96,6 +113,11 @@ void CPSuiteDlg::ShowProgress(int percent) {
     m_barLeft = right;
 }
 
+void CPSuiteDlg::ShowStage(const std::wstring& text) {
+    m_stage = text;
+    ::InvalidateRect(m_hWnd, &kStagePlace, FALSE);
+}
+
 void CPSuiteDlg::OnFinished(int result) {
     auto outcome = static_cast<AssistantResult>(result);
     if (outcome == AssistantResult::Started) {
@@ -107,6 +129,7 @@ void CPSuiteDlg::OnFinished(int result) {
         ::MoveWindow(GetDlgItem(IDC_PSUITE_PERCENT), kCancelX - kStatusGap - kFailureWidth, kStatusY, kFailureWidth,
                      kStatusHeight, TRUE);
         SetStatus(FailureText(outcome));
+        ShowStage(L"");
     }
 }
 
@@ -118,12 +141,22 @@ void CPSuiteDlg::Paint(HDC dc) {
     if (width > 0)
         graphics.DrawImage(m_bar.get(), Gdiplus::Rect(kBarX, kBarY, width, m_bar->GetHeight()), 0, 0, width,
                            m_bar->GetHeight(), Gdiplus::UnitPixel);
+    if (m_stage.empty()) return;
+    HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0)));
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, kStageColour);
+    RECT place = kStagePlace;
+    ::DrawTextW(dc, m_stage.c_str(), static_cast<int>(m_stage.size()), &place, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    ::SelectObject(dc, oldFont);
 }
 
 LRESULT CPSuiteDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_PSUITE_PROGRESS:
         ShowProgress(static_cast<int>(wParam));
+        return 0;
+    case WM_PSUITE_STAGE:
+        ShowStage(StageText(static_cast<AssistantInstaller::Stage>(wParam)));
         return 0;
     case WM_PSUITE_FINISHED:
         OnFinished(static_cast<int>(wParam));

@@ -1,9 +1,9 @@
 #pragma once
 // The assistant installer dialog: shown without waiting (modeless) when a
 // USB phone lacks the phone assistant app. Its worker downloads, checks,
-// installs and starts the app, reporting by posting to the dialog's window;
-// closing the dialog only hides it and the work goes on. Once the app is
-// started the main window runs the link progress.
+// installs and starts the app, reporting its stage and progress by posting
+// to the dialog's window; closing the dialog only hides it and the work goes
+// on. Once the app is started the main window runs the link progress.
 #include <memory>
 #include <string>
 #include "PictureDialog.h"
@@ -25,6 +25,8 @@ protected:
 private:
     void OnFinished(int result);
     void SetStatus(const std::wstring& text);
+    // The stage line: downloading, installing or starting the app.
+    void ShowStage(const std::wstring& text);
     void Paint(HDC dc) override;
 
     PngPhoneButton m_cancel, m_close;
@@ -32,4 +34,5 @@ private:
     HFONT m_percentFont = nullptr;
     int m_percent = 0;
     int m_barLeft = 57;
+    std::wstring m_stage;
 };

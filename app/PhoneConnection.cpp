@@ -14,6 +14,7 @@
 #include "PhoneAgent.h"
 #include "PhoneLinkState.h"
 #include "PhonePicture.h"
+#include "ProductName.h"
 #include "PSuiteDlg.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
@@ -26,7 +27,6 @@ namespace {
 
 CriticalSection ConnectLock;
 const wchar_t kAuthoriseText[] = L"请打开手机确认授权，授权后才可以正常使用手机管理功能。";
-const wchar_t kBoxCaption[] = L"tesselar手游助手";
 const wchar_t kWifiCapture[] = L"res\\myphone\\wz_wifi_default_phone.png";
 constexpr DWORD kPollBudgetMs = 3000;
 constexpr DWORD kDeviceSettleMs = 1000;
@@ -40,7 +40,7 @@ bool WifiLinkUp() { return ConnectionState.load() == kPhoneLinked && LinkedOverW
 
 // Asked on the worker: no window of the user-interface thread is involved.
 bool AskForAuthorisation() {
-    return ::MessageBoxW(nullptr, kAuthoriseText, kBoxCaption,
+    return ::MessageBoxW(nullptr, kAuthoriseText, kProductName,
                          MB_OKCANCEL | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND) == IDOK;
 }
 

@@ -12,18 +12,21 @@
 namespace {
 
 const wchar_t kFolder[] = L"res\\myphone\\";
-const COLORREF kBackground = RGB(241, 241, 241);
+// The navigation column's colours: the picture shows on it, and the control
+// fills around a smaller picture with its corner's colour.
+const COLORREF kBackground = RGB(0x2e, 0x31, 0x38);
+const COLORREF kText = RGB(0xc8, 0xca, 0xd0);
+const int kMargin = 8;
 // The picture's place in the column, under the phone section's buttons.
 const RECT kPlace = {0, 566, 160, 110};
 
 HFONT ModelFont() {
     LOGFONTW font{};
-    font.lfHeight = 20;
-    font.lfWidth = 5;
-    font.lfWeight = 300;
+    font.lfHeight = 20;   // letters in their own proportions, smoothed
+    font.lfWeight = FW_NORMAL;
     font.lfCharSet = GB2312_CHARSET;
     font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    font.lfQuality = PROOF_QUALITY;
+    font.lfQuality = ANTIALIASED_QUALITY;
     lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
     return ::CreateFontIndirectW(&font);
 }
@@ -31,7 +34,8 @@ HFONT ModelFont() {
 HBITMAP LoadBitmapFile(const std::wstring& path) {
     std::unique_ptr<Gdiplus::Bitmap> picture = LoadPicture(path);
     HBITMAP bitmap = nullptr;
-    if (!picture || picture->GetHBITMAP(Gdiplus::Color(255, 241, 241, 241), &bitmap) != Gdiplus::Ok) return nullptr;
+    Gdiplus::Color column(255, GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground));
+    if (!picture || picture->GetHBITMAP(column, &bitmap) != Gdiplus::Ok) return nullptr;
     return bitmap;
 }
 
@@ -55,11 +59,15 @@ bool PhonePicture::Draw(const std::wstring& model, const std::wstring& path) {
     ::DrawTextW(dc, model.c_str(), static_cast<int>(model.size()), &size, DT_CALCRECT | DT_VCENTER);
     bool written = false;
     if (size.right > 0 && size.bottom > 0) {
+        ::InflateRect(&size, kMargin, kMargin);
+        ::OffsetRect(&size, kMargin, kMargin);
         HBITMAP bitmap = ::CreateCompatibleBitmap(screen, size.right, size.bottom);
         HGDIOBJ oldBitmap = ::SelectObject(dc, bitmap);
-        HBRUSH grey = ::CreateSolidBrush(kBackground);
-        ::FillRect(dc, &size, grey);
-        ::DeleteObject(grey);
+        HBRUSH column = ::CreateSolidBrush(kBackground);
+        ::FillRect(dc, &size, column);
+        ::DeleteObject(column);
+        ::SetBkMode(dc, TRANSPARENT);
+        ::SetTextColor(dc, kText);
         ::DrawTextW(dc, model.c_str(), static_cast<int>(model.size()), &size, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         ::SelectObject(dc, oldBitmap);
         written = WriteBitmapFile(bitmap, path);
@@ -112,6 +120,12 @@ PhonePicture* MainPicture(CkorvessaDlg& main) {
 }
 
 } // namespace
+
+HBRUSH PhonePicture::Backdrop(HDC dc) {
+    static HBRUSH column = ::CreateSolidBrush(kBackground);   // lives as long as the program
+    ::SetBkColor(dc, kBackground);
+    return column;
+}
 
 void PhonePicture::ShowOnMain(CkorvessaDlg& main, bool show) {
     if (MainPicture(main)) ::ShowWindow(main.GetDlgItem(IDC_PHONE_PICTURE), show ? SW_SHOW : SW_HIDE);

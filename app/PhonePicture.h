@@ -23,12 +23,15 @@ public:
 
     // The picture's path for a model text; empty when no usable name is left.
     static std::wstring PathFor(const std::wstring& model);
-    // Draws the model text on light grey and writes it as a 32-bit BMP.
+    // Draws the model text in the column's colours and writes it as a 32-bit BMP.
     static bool Draw(const std::wstring& model, const std::wstring& path);
 
     // The main window's picture control (made on first use): shown or
     // hidden with the phone section, refreshed with the linked phone's model.
     static void ShowOnMain(CkorvessaDlg& main, bool show);
+    // The control's backdrop (the column's colour): an empty control, or
+    // the margin around a small picture, shows nothing on the column.
+    static HBRUSH Backdrop(HDC dc);
     static void RefreshOnMain(CkorvessaDlg& main);
 
 private:

@@ -1,11 +1,9 @@
 #include "PictureDialog.h"
 #include "PictureHelpers.h"
+#include "WindowPlace.h"
 
-void PictureDialog::CentreOnWorkArea(int width, int height) {
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - width) / 2,
-                   work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
+void PictureDialog::CentreOnOwner(int width, int height) {
+    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, width, height);
 }
 
 LRESULT PictureDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

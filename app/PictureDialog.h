@@ -10,8 +10,8 @@ public:
 
 protected:
     virtual void Paint(HDC dc) = 0;
-    // Sizes the dialog and centres it on the work area.
-    void CentreOnWorkArea(int width, int height);
+    // Sizes the dialog and centres it on its owner.
+    void CentreOnOwner(int width, int height);
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     bool m_dragAnywhere = true;

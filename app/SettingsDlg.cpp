@@ -1,12 +1,13 @@
 #include "SettingsDlg.h"
 #include "PictureHelpers.h"
+#include "ProductName.h"
+#include "WindowPlace.h"
 #include "resource.h"
 
 namespace {
 
 const int kWidth = 561, kHeight = 361;
 const COLORREF kTextColour = RGB(51, 51, 51);
-const wchar_t kCaption[] = L"tesselar手游助手";
 
 struct Placement {
     int id;
@@ -41,8 +42,8 @@ BOOL settingDlg::OnInitDialog() {
 
 void settingDlg::PlaceControls() {
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & ~(WS_CAPTION | WS_THICKFRAME));
-    int x = (::GetSystemMetrics(SM_CXSCREEN) - kWidth) / 2, y = (::GetSystemMetrics(SM_CYSCREEN) - kHeight) / 2;
-    ::SetWindowPos(m_hWnd, nullptr, x, y, kWidth, kHeight, SWP_NOZORDER | SWP_FRAMECHANGED);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, kWidth, kHeight);
     m_background = LoadPicture(L"res\\setting\\xitongshezhibg.png");
 
     for (const Placement& p : kPlacements)
@@ -88,7 +89,7 @@ void settingDlg::OnSave() {
     if (!failures.empty()) {
         std::wstring text;
         for (const std::wstring& failure : failures) text += failure + L"\n";
-        ::MessageBoxW(m_hWnd, text.c_str(), kCaption, MB_OK | MB_ICONWARNING);
+        ::MessageBoxW(m_hWnd, text.c_str(), kProductName, MB_OK | MB_ICONWARNING);
     }
     EndDialog(IDOK);
 }

@@ -1,4 +1,5 @@
 #include "PictureHelpers.h"
+#include "PictureFit.h"
 #include "SysCompat.h"
 
 std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
@@ -112,4 +113,15 @@ bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture) {
     Gdiplus::Graphics graphics(dc);
     graphics.DrawImage(picture, 0, 0, picture->GetWidth(), picture->GetHeight());
     return true;
+}
+
+RECT FitInside(UINT width, UINT height, int boxWidth, int boxHeight) {
+    if (width == 0 || height == 0 || boxWidth <= 0 || boxHeight <= 0) return {0, 0, boxWidth, boxHeight};
+    int fitWidth = boxWidth, fitHeight = boxHeight;
+    if (int64_t(width) * boxHeight > int64_t(height) * boxWidth)
+        fitHeight = static_cast<int>(int64_t(height) * boxWidth / width);
+    else
+        fitWidth = static_cast<int>(int64_t(width) * boxHeight / height);
+    int left = (boxWidth - fitWidth) / 2, top = (boxHeight - fitHeight) / 2;
+    return {left, top, left + fitWidth, top + fitHeight};
 }

@@ -2,6 +2,7 @@
 #include "CacheFileWriter.h"
 #include "PhoneLock.h"
 #include "PhoneReplyText.h"
+#include "ProductName.h"
 #include "TextConvert.h"
 
 CPhoneAgent g_phoneAgent;
@@ -21,7 +22,7 @@ static const wchar_t* const kCodeTexts[kCodeCount] = {
 
 static void DefaultBox(const std::wstring& text)
 {
-    MessageBoxW(nullptr, text.c_str(), L"tesselar手游助手", MB_OK);
+    MessageBoxW(nullptr, text.c_str(), kProductName, MB_OK);
 }
 
 CPhoneAgent::CPhoneAgent()

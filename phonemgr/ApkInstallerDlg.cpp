@@ -7,6 +7,7 @@
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
 #include "StartTexts.h"
+#include "WindowPlace.h"
 
 const wchar_t apkInstaller::kInstallingText[] = L"正在安装应用...请稍等。";
 const wchar_t apkInstaller::kNoPhoneText[] = L"手机未连接，请先确保手机连接。";
@@ -16,11 +17,13 @@ const wchar_t apkInstaller::kBusyText[] = L"当前有应用正在安装，请等
 
 namespace {
 
-const int kWidth = 380, kHeight = 184;
+const int kWidth = 380, kHeight = 216;
 const int kDragHeight = 30;
-// The status line starts after the title and ends before the close button
-// (at 350); a longer text wraps onto a second line above the label.
-const RECT kStatusPlace{95, 11, 345, 49};
+// The close button fills the caption strip's right end.
+const int kCloseSide = 32, kCloseX = kWidth - kCloseSide;
+// The status line sits in the body under the package's facts, above the
+// install button; a longer text wraps onto its second line.
+const RECT kStatusPlace{30, 118, 350, 158};
 
 HFONT MakeFont(int height, int weight) {
     LOGFONTW font{};
@@ -60,16 +63,13 @@ BOOL apkInstaller::OnInitDialog() {
     CDialogEx::OnInitDialog();
     SetWindowText(L"安装应用");   // the frameless window's name in task lists
     m_background = LoadResourceBitmap(IDR_APK_BACKGROUND, ::GetModuleHandleW(nullptr), L"PNG");
-    RECT work{};
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    ::SetWindowPos(m_hWnd, nullptr, work.left + (work.right - work.left - kWidth) / 2,
-                   work.top + (work.bottom - work.top - kHeight) / 2, kWidth, kHeight, SWP_NOZORDER);
+    PlaceCentred(m_hWnd, m_insideRunningProgram && m_parent ? m_parent->m_hWnd : nullptr, kWidth, kHeight);
 
     m_close.SubclassDlgItem(IDC_APK_CLOSE, this);
-    m_close.MoveWindow(350, 0, 32, 32);
+    m_close.MoveWindow(kCloseX, 0, kCloseSide, kCloseSide);
     SetStrip(m_close, IDR_APK_CLOSE_STRIP);
     m_install.SubclassDlgItem(IDC_APK_INSTALL, this);
-    m_install.MoveWindow(125, 118, 152, 46);
+    m_install.MoveWindow((kWidth - 152) / 2, 160, 152, 46);
     SetStrip(m_install, IDR_APK_INSTALL_STRIP);
     SetStatus(L"");
     ::ShowWindow(GetDlgItem(IDC_APK_ICON), SW_HIDE);   // the icon is drawn with the background
@@ -182,7 +182,7 @@ LRESULT apkInstaller::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: {
         POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ::ScreenToClient(m_hWnd, &point);
-        if (point.y >= 0 && point.y < kDragHeight && point.x < 350) return HTCAPTION;
+        if (point.y >= 0 && point.y < kDragHeight && point.x < kCloseX) return HTCAPTION;
         break;
     }
     case WM_COMMAND:

@@ -126,7 +126,7 @@ CHN_AppM_MyCUG::UninstallResult CHN_AppM_MyCUG::Uninstall(const std::wstring& na
     // Installs and uninstalls take turns with the install after download.
     InstallSlot slot;
     if (!slot.held()) {
-        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），\t\t\t\t\t\t请等待应用安装（卸载）完成后再安装（卸载）新的应用！",
+        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），请等待完成后再试。",
                          MB_OK);
         return UninstallResult::Declined;
     }

@@ -173,11 +173,12 @@ void CMobileDlg::PlaceToolbarButton(CPngButton& button, int id, int x, const wch
 }
 
 void CMobileDlg::LayOutToolbar() {
+    // Side by side, 6 pixels apart: each button takes its picture's width.
     PlaceToolbarButton(m_installLocal, IDC_MOBILE_INSTALL_LOCAL, 0, L"anzhuangbendiyingyong_new.png");
-    PlaceToolbarButton(m_uninstall, IDC_MOBILE_UNINSTALL, 114, L"xiezaiyingyong_new.png");
-    PlaceToolbarButton(m_refreshApps, IDC_MOBILE_REFRESH_APPS, 203, L"shuaxin_new.png");
+    PlaceToolbarButton(m_uninstall, IDC_MOBILE_UNINSTALL, 130, L"xiezaiyingyong_new.png");
+    PlaceToolbarButton(m_refreshApps, IDC_MOBILE_REFRESH_APPS, 234, L"shuaxin_new.png");
     PlaceToolbarButton(m_upgradeTicked, IDC_MOBILE_UPGRADE_TICKED, 0, L"shengjisuoxuanyingyong_new.png");
-    PlaceToolbarButton(m_refreshUpdates, IDC_MOBILE_REFRESH_UPDATES, 110, L"shuaxin_new.png");
+    PlaceToolbarButton(m_refreshUpdates, IDC_MOBILE_REFRESH_UPDATES, 130, L"shuaxin_new.png");
     for (int id : {IDC_MOBILE_TICK_INSTALLED, IDC_MOBILE_TICK_UPDATABLE}) ::MoveWindow(GetDlgItem(id), 13, 51, 13, 13, FALSE);
 }
 

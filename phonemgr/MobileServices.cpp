@@ -3,8 +3,9 @@
 #include <commdlg.h>
 
 #include "FileUtil.h"
+#include "ProductName.h"
+#include "WindowPlace.h"
 
-const wchar_t kMobileCaption[] = L"tesselar安卓手游助手";
 
 MobileServices& PhoneManagerServices() {
     static MobileServices services;
@@ -13,7 +14,7 @@ MobileServices& PhoneManagerServices() {
 
 int MobileMessageBox(HWND owner, const std::wstring& text, UINT type) {
     if (const auto& box = PhoneManagerServices().messageBox) return box(owner, text, type);
-    return ::MessageBoxW(owner, text.c_str(), kMobileCaption, type);
+    return CentredMessageBox(owner, text.c_str(), kProductName, type);
 }
 
 std::wstring ProgramFilePath(const std::wstring& path) {

@@ -7,6 +7,7 @@
 #include "PhoneLinkState.h"
 #include "PhoneLock.h"
 #include "PhoneTexts.h"
+#include "PictureFit.h"
 #include "PictureHelpers.h"
 
 namespace {
@@ -51,7 +52,7 @@ constexpr int kViewPageHost = 9, kViewConnect = 1, kViewStoreLinks = 5;
 const FactPlace kFacts[] = {
     {IDC_MP_MODEL, 395, 89, 150, &PhoneDeviceInfo::model},
     {IDC_MP_SYSTEM, 395, 137, 150, &PhoneDeviceInfo::system_version},
-    {IDC_MP_ROOT, 395, 183, 80, &PhoneDeviceInfo::root},
+    {IDC_MP_ROOT, 395, 183, 150, &PhoneDeviceInfo::root},
     {IDC_MP_CPU, 634, 89, 190, &PhoneDeviceInfo::cpu},
     {IDC_MP_MEMORY, 634, 137, 190, &PhoneDeviceInfo::ram},
     {IDC_MP_BATTERY, 634, 183, 190, &PhoneDeviceInfo::battery},
@@ -67,6 +68,9 @@ HFONT MakeFont(const wchar_t* face, int height, int weight) {
 }
 
 std::unique_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return LoadPicture(std::wstring(kPictureDir) + name); }
+
+// The screen's place on the phone frame.
+const int kScreenX = 50, kScreenWidth = 199, kScreenHeight = 328;
 
 // A copy of the picture that does not depend on its file or stream.
 std::unique_ptr<Gdiplus::Bitmap> CopyOf(Gdiplus::Bitmap& image) {
@@ -194,7 +198,14 @@ void CMyPhoneDlg::ComposeBackground(Gdiplus::Bitmap* screen, int screenTop) {
     Gdiplus::Graphics g(m_composed.get());
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     if (m_frame) g.DrawImage(m_frame.get(), 40, 30, 220, 408);
-    if (screen) g.DrawImage(screen, 50, screenTop, 199, 328);
+    if (screen) {
+        // The phone's screen keeps its proportions, centred on the frame's black glass.
+        Gdiplus::SolidBrush glass(Gdiplus::Color(255, 0, 0, 0));
+        g.FillRectangle(&glass, kScreenX, screenTop, kScreenWidth, kScreenHeight);
+        RECT fit = FitInside(screen->GetWidth(), screen->GetHeight(), kScreenWidth, kScreenHeight);
+        g.DrawImage(screen, static_cast<INT>(kScreenX + fit.left), static_cast<INT>(screenTop + fit.top),
+                    static_cast<INT>(fit.right - fit.left), static_cast<INT>(fit.bottom - fit.top));
+    }
 }
 
 void CMyPhoneDlg::SetScreenImage(Gdiplus::Bitmap* image) {

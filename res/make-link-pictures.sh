@@ -34,8 +34,9 @@ convert -size 680x326 "xc:$white" -font "$font" -pointsize 15 -fill "$ink" -grav
 convert -size 350x30 "xc:$white" -font "$font" -pointsize 14 -fill "$ink" -gravity center \
   -annotate +0+0 '用手机助手扫描下方二维码，通过WiFi连接' -strip PNG32:guider/wifilianjietixing.png
 strip guider/lijilianjie.png 100 50 '立即连接' "$accent" '#ff9442' '#d9651a' "$white"
-strip guider/usblianjie.png 100 50 '通过USB连接' '#e9ecef' '#dde1e6' "$accent" "$ink"
-strip guider/wuxianlianjie.png 100 50 '通过WiFi连接' '#e9ecef' '#dde1e6' "$accent" "$ink"
+# The two tabs share the foot strip evenly.
+strip guider/usblianjie.png 340 59 '通过USB连接' '#e9ecef' '#dde1e6' "$accent" "$ink"
+strip guider/wuxianlianjie.png 340 59 '通过WiFi连接' '#e9ecef' '#dde1e6' "$accent" "$ink"
 strip guider/xiangdaoguanbi.png 30 30 '×' "$topbar" '#e04343' '#b83232' "$white"
 
 # Link progress: 600 x 110 with a bar track; the bar itself; the hide button.

@@ -74,8 +74,9 @@ tile myphone/zhaoruanjian.png 104 75 '找软件' '' "$blue"
 tile myphone/zhaozhuti.png 104 75 '找主题' '' "$green"
 
 # APK installer: a dark title strip and a light body; white texts go over
-# the dark part, so the body is a deep blue.
-convert -size 380x184 gradient:'#25467a-#1b3157' -fill '#16264a' -draw 'rectangle 0,0 379,31' \
+# the dark part, so the body is a deep blue. The body holds the package's
+# facts, a status line of up to two lines and the install button.
+convert -size 380x216 gradient:'#25467a-#1b3157' -fill '#16264a' -draw 'rectangle 0,0 379,31' \
   -fill "$accent" -draw 'roundrectangle 8,8 24,24 3,3' -font "$font" -pointsize 13 -fill "$white" \
   -gravity NorthWest -annotate +32+7 '安装应用' -fill '#ffffff22' -draw 'roundrectangle 26,46 94,114 8,8' \
   -strip PNG32:apkinstaller/background.png

@@ -9,7 +9,8 @@ font=${font:-$(fc-match -f '%{file}' "WenQuanYi Micro Hei")}
 blue='#2f80d1' green='#27a36a' grey='#9aa0a8' line='#dfe3e8' accent=${accent:-'#f57b20'}
 mkdir -p manmobile wait ../phonemgr/pictures/Cache/backupicon ../phonemgr/pictures/res
 
-# tool <out> <w> <label> <glyph draw>: a four-frame toolbar strip of height 31.
+# tool <out> <w> <label> <glyph draw>: a four-frame toolbar strip of height 31,
+# wide enough for the label and a margin after it.
 tool() {
   local out=$1 w=$2 label=$3 glyph=$4 t i bg fg
   t=$(mktemp -d)
@@ -22,10 +23,10 @@ tool() {
   convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$out"
   rm -rf "$t"
 }
-tool manmobile/anzhuangbendiyingyong_new.png 108 '安装本地应用' 'line 15,9 15,19 polyline 11,15 15,19 19,15 line 9,22 21,22'
-tool manmobile/xiezaiyingyong_new.png 84 '卸载应用' 'rectangle 10,11 20,22 line 8,10 22,10 line 13,8 17,8'
+tool manmobile/anzhuangbendiyingyong_new.png 124 '安装本地应用' 'line 15,9 15,19 polyline 11,15 15,19 19,15 line 9,22 21,22'
+tool manmobile/xiezaiyingyong_new.png 98 '卸载应用' 'rectangle 10,11 20,22 line 8,10 22,10 line 13,8 17,8'
 tool manmobile/shuaxin_new.png 64 '刷新' 'arc 9,9 21,21 30,330 polyline 18,8 21,10 19,13'
-tool manmobile/shengjisuoxuanyingyong_new.png 108 '升级所选应用' 'line 15,22 15,9 polyline 10,14 15,9 20,14'
+tool manmobile/shengjisuoxuanyingyong_new.png 124 '升级所选应用' 'line 15,22 15,9 polyline 10,14 15,9 20,14'
 
 # pill <out> <w> <colour> <label>: a rounded row button drawn with alpha over the row's colour.
 pill() {

@@ -75,7 +75,7 @@ strip main/tengxunyouxi.png 160 32 '腾讯游戏'
 strip main/wangluoyouxi.png 160 32 '网络游戏'
 strip main/danjiyouxi.png 160 32 '单机游戏'
 strip main/chanyongruanjian.png 160 32 '常用软件'
-strip main/youxilibaopng.png 160 39 '游戏礼包'
+strip main/youxilibaopng.png 160 32 '游戏礼包'
 strip main/wodeyouxi.png 160 32 '我的游戏'
 strip main/wodelibao.png 160 32 '我的礼包'
 strip main/yingyongguanli.png 160 32 '应用管理'
@@ -124,13 +124,13 @@ button setting/quedingtuichu.png 80 25 '确定' "$white" '#e06a12' "$accent" '#f
 button setting/quxiaotuichu.png 80 25 '取消' '#4a4d55' '#c9ccd2' "$white" "$content" '#e4e6ea'
 caption setting/wz_setting_close.png 'line 10,10 20,20 line 20,10 10,20' '#e04343' '#b83232' 30x30
 
-# Close reminder: title bar, question, the "do not ask again" note beside its check box.
+# Close reminder: title bar, question, the band of the "do not ask again" box
+# (its label is a control, so that it ticks the box).
 convert -size 400x200 "xc:$white" \
   -fill "$topbar" -draw 'rectangle 0,0 399,35' \
   -font "$font" -pointsize 14 -fill "$white" -gravity NorthWest -annotate +14+9 '关闭提示' \
   -pointsize 14 -fill '#33363d' -annotate +40+56 '您点击了关闭按钮，您希望：' \
   -fill '#e4e5e8' -draw 'rectangle 0,160 399,199' \
-  -pointsize 12 -fill '#6b6e75' -annotate +36+173 '不再提醒' \
   -strip PNG32:close/vq_close_remind_bg.png
 button close/quedingtuichu.png 65 25 '确定' "$white" '#e06a12' "$accent" '#ff9442' '#d9651a'
 button close/quxiaotuichu.png 65 25 '取消' "$white" '#7a7e87' '#8a8e97' '#a0a4ac' '#6b6e75'

@@ -19,8 +19,6 @@ std::vector<uint16_t> g_tickedActive;
 std::vector<uint16_t> g_tickedFinished;
 CriticalSection DownloadListLock;
 
-const wchar_t kProductCaption[] = L"tesselar安卓手游助手";
-
 namespace {
 
 using Code = DownloadProgressCode;

@@ -111,7 +111,6 @@ private:
 };
 
 // Texts and the way out of the lists to the rest of the program.
-extern const wchar_t kProductCaption[];   // "tesselar安卓手游助手"
 // Size text of the layout: "%dK" below 1024 kilobytes, else "%0.2fM".
 std::wstring DownloadSizeText(int64_t bytes);
 // A task has its package (recorded as downloaded): the notice, a rebuild of

@@ -11,16 +11,16 @@
 #include "HtmlCtrl.h"
 #include "InstallAfterDownload.h"
 #include "InstallGate.h"
+#include "ProductName.h"
 #include "TextConvert.h"
 
 namespace {
 
 const wchar_t kTenDownloadsText[] = L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！";
-const wchar_t kInstallRunningText[] =
-    L"当前有应用正在安装，\t\t\t\t\t\t\t\t\t\t\t\t  请等待应用安装完成后再安装应用！";
+const wchar_t kInstallRunningText[] = L"当前有应用正在安装，请等待应用安装完成后再安装应用！";
 
 int Ask(HWND owner, const std::wstring& text, UINT type) {
-    return g_downloadMessageBox(owner, text.c_str(), kProductCaption, type);
+    return g_downloadMessageBox(owner, text.c_str(), kProductName, type);
 }
 
 std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }

@@ -6,12 +6,14 @@
 #include "EmuLaunch.h"
 #include "BrowserHost.h"
 #include "PageAddresses.h"
+#include "ProductName.h"
 #include "StoreBrowsers.h"
 #include "TextConvert.h"
+#include "WindowPlace.h"
 
 CHtmlCtrl g_windowlessHtmlCtrl(false);
 StoreWindowCalls g_storeWindowCalls;
-int (WINAPI* g_downloadMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = MessageBoxW;
+int (WINAPI* g_downloadMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = CentredMessageBox;
 
 namespace {
 
@@ -35,7 +37,7 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
     if (g_activeRequests.size() >= kMaxActiveDownloads) {
         g_downloadMessageBox(m_hWnd,
                              L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！",
-                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+                             kProductName, MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
     DownloadTaskInfo info{iconUrl, downloadUrl, apkFileName, appName, versionName, packageName};
@@ -48,7 +50,7 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
     }
     if (id == 0) {
         g_downloadMessageBox(m_hWnd, L"下载记录无法读写，请检查程序目录下的 dlrecords.db。",
-                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+                             kProductName, MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
     g_taskPageType.Set(id, g_currentStorePageType);
@@ -62,7 +64,7 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
 // A native caller uses a temporary control: nothing of the control is used.
 void CHtmlCtrl::keydemo(const std::wstring& item) {
     if (LaunchInEmulator(item)) return;
-    g_downloadMessageBox(m_hWnd, L"游戏地址过长，无法交给模拟器。", L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+    g_downloadMessageBox(m_hWnd, L"游戏地址过长，无法交给模拟器。", kProductName, MB_ICONEXCLAMATION | MB_OK);
 }
 
 CHtmlCtrl::CHtmlCtrl(bool chrome) : m_bChrome(chrome) {}

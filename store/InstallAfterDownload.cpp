@@ -8,6 +8,7 @@
 #include "FileUtil.h"
 #include "InstallGate.h"
 #include "Lock.h"
+#include "ProductName.h"
 #include "TextConvert.h"
 
 const wchar_t kInstallingText[] = L"安装中……";
@@ -97,7 +98,7 @@ void Toast(const InstallHooks& hooks, const std::wstring& appName, const wchar_t
 
 void Tell(const InstallHooks& hooks, const wchar_t* text) {
     if (hooks.messageBox) hooks.messageBox(text);
-    else MessageBoxW(nullptr, text, L"tesselar手游助手", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+    else MessageBoxW(nullptr, text, kProductName, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
 }
 
 void WaitForWifiAnswer(const WifiInstall& install) {

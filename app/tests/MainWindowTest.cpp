@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <algorithm>
+#include <cstdlib>
+#include "CloseRemindDlg.h"
 #include "ContentHost.h"
 #include "DownloadListWindow.h"
 #include "DownloadRecords.h"
@@ -50,6 +52,14 @@ bool HasTrayIcon(HWND window, const std::wstring& tip) {
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// Is the box centred on the window (within a pixel)?
+bool CentredOn(HWND box, HWND window) {
+    RECT b{}, w{};
+    ::GetWindowRect(box, &b);
+    ::GetWindowRect(window, &w);
+    return std::abs((b.left + b.right) - (w.left + w.right)) <= 2 && std::abs((b.top + b.bottom) - (w.top + w.bottom)) <= 2;
+}
+
 std::wstring Title(HWND window) {
     wchar_t text[128] = {};
     ::GetWindowTextW(window, text, 128);
@@ -62,7 +72,15 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
     ProgramUnderTest program(L"start");
     ASSERT_TRUE(program.Start());
     HWND main = program.Main();
-    EXPECT_EQ(Title(main).rfind(L"tesselar手游助手", 0), 0u);
+    std::wstring title = Title(main);
+    EXPECT_TRUE(title == L"tesselar手游助手" || title.rfind(L"tesselar手游助手 ", 0) == 0) << "a space before the version";
+    // Opens in the middle of the work area (its corner stays on it).
+    RECT work{}, window{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ::GetWindowRect(main, &window);
+    int width = window.right - window.left, height = window.bottom - window.top;
+    EXPECT_EQ(window.left, std::max<LONG>(work.left, work.left + (work.right - work.left - width) / 2));
+    EXPECT_EQ(window.top, std::max<LONG>(work.top, work.top + (work.bottom - work.top - height) / 2));
     EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
     EXPECT_EQ(program.ShownPage(), kPageHotPicks) << uiprobe::Dump(main);
     EXPECT_FALSE(program.Visible(IDC_MY_PHONE_VIEW));
@@ -212,6 +230,7 @@ TEST(MainWindow, CloseButtonFollowsConfig) {
         HWND remind = WaitForBox(program);
         ASSERT_TRUE(remind);
         EXPECT_EQ(Title(remind), L"关闭提示");
+        EXPECT_TRUE(CentredOn(remind, main));
         ASSERT_TRUE(uiprobe::PressId(remind, IDCANCEL));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(remind); }, 10000));
         EXPECT_TRUE(::IsWindowVisible(main));
@@ -221,8 +240,8 @@ TEST(MainWindow, CloseButtonFollowsConfig) {
         remind = WaitForBox(program);
         ASSERT_TRUE(remind);
         uiprobe::PressId(remind, IDC_REMIND_TO_TRAY);
-        uiprobe::PressId(remind, IDC_REMIND_NOT_AGAIN);
-        ::Sleep(300);
+        uiprobe::ClickAt(::GetDlgItem(remind, CCloseRemindDlg::kNotAgainLabel));   // the text ticks its box
+        EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(remind, IDC_REMIND_NOT_AGAIN)->checked; }, 5000));
         uiprobe::PressId(remind, IDOK);
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
         EXPECT_EQ(program.ReadConfig(L"closeType"), L"0");

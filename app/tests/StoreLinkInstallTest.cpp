@@ -110,3 +110,39 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     LockGuard lock(DownloadRecordLock);
     DownloadRecordDb.close();
 }
+
+// The close button, like the tray menu's exit, asks before it cuts off a
+// running download (the box centred on the window): no keeps the program,
+// yes exits.
+TEST(StoreLink, CloseButtonAsksWhileADownloadRuns) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpBehavior slow;
+    slow.bytesPerSecond = 4 * 1024;   // runs for minutes
+    server.AddFile("/long.apk", std::string(1024 * 1024, 'l'), slow);
+    ProgramUnderTest program(L"closedownload");
+    ASSERT_TRUE(program.Start(Link(server, "long.apk", L"com.e2e.long")));
+    ASSERT_TRUE(WaitUntil([&] { return program.DownloadListTasks(0) == 1; }, 30000));
+    HWND main = program.Main();
+    for (int answer : {IDNO, IDYES}) {
+        ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+        HWND question = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (HWND box : uiprobe::TopWindows(program.ProcessId(), L"#32770"))
+                if (uiprobe::MessageText(box) == L"当前有应用正在下载，继续退出？") question = box;
+            return question != nullptr;
+        }));
+        RECT window{}, box{};
+        ::GetWindowRect(main, &window);
+        ::GetWindowRect(question, &box);
+        EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 1);
+        EXPECT_NEAR((box.top + box.bottom) / 2, (window.top + window.bottom) / 2, 1);
+        uiprobe::PressId(question, answer);
+        if (answer == IDNO) {
+            EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(question); }, 10000));
+            EXPECT_TRUE(program.Running());
+            EXPECT_EQ(program.DownloadListTasks(0), 1);
+        }
+    }
+    EXPECT_EQ(program.WaitForExit(), 0);
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include "FileUtil.h"
+#include "PictureFit.h"
 #include "PictureHelpers.h"
 #include "TestResources.h"
 
@@ -57,3 +58,19 @@ TEST(PictureHelpers, ResourceBitmapIsDecodedOnItsOwn) {
 }
 
 } // namespace
+
+TEST(PictureHelpers, FitInsideKeepsThePictureProportions) {
+    struct Case { UINT width, height; RECT expected; } cases[] = {
+        {720, 1280, {7, 0, 191, 328}},     // a tall phone screen: bars left and right
+        {1280, 720, {0, 108, 199, 219}},   // a wide one: bars above and below
+        {199, 328, {0, 0, 199, 328}},      // the box's own shape fills it
+        {0, 0, {0, 0, 199, 328}},          // no picture: the whole box
+    };
+    for (const Case& c : cases) {
+        RECT fit = FitInside(c.width, c.height, 199, 328);
+        EXPECT_EQ(fit.left, c.expected.left) << c.width << "x" << c.height;
+        EXPECT_EQ(fit.top, c.expected.top) << c.width << "x" << c.height;
+        EXPECT_EQ(fit.right, c.expected.right) << c.width << "x" << c.height;
+        EXPECT_EQ(fit.bottom, c.expected.bottom) << c.width << "x" << c.height;
+    }
+}

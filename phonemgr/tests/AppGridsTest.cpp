@@ -79,7 +79,7 @@ TEST_F(AppGrids, DeclinedRefusedOrFailedUninstallsKeepTheirRows) {
     } cases[] = {
         {"declined", IDNO, false, "when *\n", {L"你确定要卸载App0？"}, 0},
         {"install running", IDYES, true, "when *\n",
-         {L"当前有应用正在安装（卸载），\t\t\t\t\t\t请等待应用安装（卸载）完成后再安装（卸载）新的应用！"}, 0},
+         {L"当前有应用正在安装（卸载），请等待完成后再试。"}, 0},
         {"adb failure", IDYES, false, "when uninstall\nexit 1\n", {L"你确定要卸载App0？"}, 1},
     };
     for (const Case& c : cases) {

@@ -245,6 +245,7 @@ void SkinApp::AddScriptObjects() {
         return S_OK;
     });
     main->AddProperty(L"visible", [w](VARIANT* r) { SetBool(r, w->Visible()); });
+    main->AddProperty(L"minimized", [w](VARIANT* r) { SetBool(r, w->Minimized()); });
     main->AddProperty(L"windowtext", [w](VARIANT* r) { SetText(r, w->Text()); },
                       [w](const VARIANT& v) {
                           DispArgs args{&v};

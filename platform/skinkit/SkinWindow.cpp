@@ -123,6 +123,7 @@ void SkinWindow::BringToTop() {
 }
 
 bool SkinWindow::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
+bool SkinWindow::Minimized() const { return hwnd_ && IsIconic(hwnd_); }
 
 void SkinWindow::SetText(const std::wstring& text) {
     text_ = text;

@@ -39,6 +39,7 @@ public:
     void Minimize();
     void BringToTop();
     bool Visible() const;
+    bool Minimized() const;
     void SetText(const std::wstring& text);
     std::wstring Text() const;
     std::wstring FolderDialog(const std::wstring& title);

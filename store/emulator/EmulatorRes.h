@@ -13,3 +13,4 @@
 // My-games page
 #define IDC_MY_GAMES_INSTALL     1159
 #define IDC_MY_GAMES_LIST        1183
+#define IDC_MY_GAMES_EMPTY       1184

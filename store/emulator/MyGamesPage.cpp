@@ -17,12 +17,28 @@ CWdyxDia g_myGamesPage;
 
 namespace {
 
+// The page picture's colour.
+const COLORREF kPageColour = RGB(242, 243, 245);
+
 // The plug-in keeps each text in a buffer of 260 units: never read past it.
 std::wstring PluginText(const wchar_t* text) { return text ? std::wstring(text, wcsnlen(text, 260)) : L""; }
 
 
-// A 72 x 72 picture of the icon file over black (which the list's mask makes
-// transparent); all black, so empty, when the file cannot be read.
+// The picture laid on white at its own size: soft or clear edges then shrink
+// into light pixels, never into dark ones.
+CxImage OnWhite(const CxImage& image) {
+    CxImage flat(image.GetWidth(), image.GetHeight());
+    for (long y = 0; y < long(image.GetHeight()); ++y)
+        for (long x = 0; x < long(image.GetWidth()); ++x) {
+            RGBQUAD c = image.GetPixelColor(x, y);
+            auto mix = [&](BYTE v) { return BYTE(v * c.rgbReserved / 255 + (255 - c.rgbReserved)); };
+            flat.SetPixelColor(x, y, RGBQUAD{mix(c.rgbBlue), mix(c.rgbGreen), mix(c.rgbRed), 255});
+        }
+    return flat;
+}
+
+// A 72 x 72 picture of the icon file on the list's white; all white when
+// the file cannot be read.
 HBITMAP IconBitmap(const std::wstring& path) {
     const int side = CWdyxDia::kIconSide;
     BITMAPINFO info{};
@@ -35,14 +51,13 @@ HBITMAP IconBitmap(const std::wstring& path) {
     HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap) return nullptr;
     auto* pixels = static_cast<uint32_t*>(bits);
-    std::fill(pixels, pixels + side * side, 0u);
+    std::fill(pixels, pixels + side * side, 0xFFFFFFu);
     CxImage image;
-    if (!path.empty() && image.Load(path) && image.Resample(side, side)) {
-        const std::vector<uint32_t>& source = image.Pixels();
-        for (size_t i = 0; i < source.size() && i < size_t(side) * side; ++i) {
-            uint32_t p = source[i], a = p >> 24;
-            auto channel = [&](int shift) { return ((p >> shift & 0xFF) * a / 255) << shift; };
-            pixels[i] = channel(16) | channel(8) | channel(0);   // mixed over black
+    if (!path.empty() && image.Load(path)) {
+        CxImage flat = OnWhite(image);
+        if (flat.Resample(side, side)) {
+            const std::vector<uint32_t>& source = flat.Pixels();
+            for (size_t i = 0; i < source.size() && i < size_t(side) * side; ++i) pixels[i] = source[i] & 0xFFFFFF;
         }
     }
     return bitmap;
@@ -66,7 +81,7 @@ std::wstring PickPackageFile(HWND owner) {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = L"文件类型(*.apk)\0*.*\0";
+    dialog.lpstrFilter = L"文件类型(*.apk)\0*.apk\0";
     dialog.lpstrFile = path;
     dialog.nMaxFile = MAX_PATH;
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
@@ -114,7 +129,7 @@ BOOL CWdyxDia::OnInitDialog() {
     ListView_SetTextBkColor(List(), RGB(255, 255, 255));
     LoadGames();
     FillList();
-    ::ShowWindow(List(), SW_SHOW);
+    ShowListOrNote();
     return TRUE;
 }
 
@@ -142,7 +157,7 @@ void CWdyxDia::LoadGames() {
 void CWdyxDia::AddIcon(const std::wstring& path) {
     HBITMAP bitmap = IconBitmap(path);
     if (!bitmap) return;
-    ImageList_AddMasked(m_icons, bitmap, RGB(0, 0, 0));
+    ImageList_Add(m_icons, bitmap, nullptr);
     ::DeleteObject(bitmap);
 }
 
@@ -155,7 +170,7 @@ void CWdyxDia::FillList() {
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
 
     HIMAGELIST old = m_icons;
-    m_icons = ImageList_Create(kIconSide, kIconSide, ILC_COLOR32 | ILC_MASK, m_nGameCount, 1);
+    m_icons = ImageList_Create(kIconSide, kIconSide, ILC_COLOR24, m_nGameCount, 1);
     for (int i = 0; i < m_nGameCount; ++i) AddIcon(m_strGameIcon[i]);
     ListView_SetImageList(list, m_icons, LVSIL_NORMAL);
     if (old) ImageList_Destroy(old);   // the list shares its image lists: they are ours
@@ -176,8 +191,19 @@ void CWdyxDia::OnPageShown() {
     FillList();
     HWND list = List();
     ::MoveWindow(list, 0, 50, 840, 560, FALSE);
-    ::ShowWindow(list, SW_SHOW);
+    ShowListOrNote();
     ::RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+// Without games the page says so instead of showing an empty list.
+void CWdyxDia::ShowListOrNote() {
+    bool empty = m_nGameCount == 0;
+    HWND note = GetDlgItem(IDC_MY_GAMES_EMPTY);
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ::MoveWindow(note, 0, 200, client.right, 24, FALSE);
+    ::ShowWindow(List(), empty ? SW_HIDE : SW_SHOW);
+    ::ShowWindow(note, empty ? SW_SHOW : SW_HIDE);
 }
 
 void CWdyxDia::OnGameSelected(const NMLISTVIEW& change) {
@@ -203,6 +229,15 @@ LRESULT CWdyxDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
         if (EraseWithPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        break;
+    case WM_CTLCOLORSTATIC:
+        if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_MY_GAMES_EMPTY) {
+            // Opaque in the page picture's own colour: the page clips its children.
+            static HBRUSH page = ::CreateSolidBrush(kPageColour);
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), kPageColour);
+            ::SetTextColor(reinterpret_cast<HDC>(wParam), RGB(0x6b, 0x6e, 0x75));
+            return reinterpret_cast<LRESULT>(page);
+        }
         break;
     case WM_NOTIFY: {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);

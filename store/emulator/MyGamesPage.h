@@ -53,6 +53,7 @@ private:
     void OnGameSelected(const NMLISTVIEW& change);
     void OnInstallPackage();
     void AddIcon(const std::wstring& path);
+    void ShowListOrNote();
     HWND List() const { return GetDlgItem(1183); }
 
     CPngButton m_installButton;

@@ -84,14 +84,16 @@ function OnContinue() {
     Plenuvia.call("Continue");
 }
 
-function OnFinish() {
+// The installer has started by itself; the install button shows only when
+// the finish says the install waits for the user.
+function OnFinish(bWaitsForUser) {
     pro_Download.value = 100;
     sta_Pro.text = "100%";
     sta_Size.visible = false;
     sta_Speed.visible = false;
     btn_Pause.visible = false;
     btn_Continue.visible = false;
-    btn_Install.visible = true;
+    btn_Install.visible = !!bWaitsForUser;
     timermanager.SetTimeout("Quit()", 1000);
 }
 

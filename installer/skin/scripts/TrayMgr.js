@@ -27,10 +27,11 @@ function OnTrayNotify(object, msg, wparam, lparam) {
     if (msg == NOTIFY_RBUTTON) {
         if (menumanager._MainMenu) menumanager._TrayMenu.SimpleTrackPopupMenu(wparam, lparam);
     } else if (msg == NOTIFY_CLICK) {
-        if (MainWnd.visible) {
+        // One click brings a hidden or minimised window back; a click hides the shown one.
+        if (MainWnd.visible && !MainWnd.minimized) {
             MainWnd.Hide();
         } else {
-            MainWnd.Show(false, true);
+            MainWnd.Show(true, true);
             MainWnd.BringWindowToTop();
         }
     }

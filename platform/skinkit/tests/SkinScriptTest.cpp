@@ -164,18 +164,22 @@ TEST_F(DownloaderSkin, SavePathAndModuleLabel) {
     EXPECT_TRUE(app_->Window()->Visible());
 }
 
-TEST_F(DownloaderSkin, FinishShowsInstallThenQuits) {
+// The installer starts by itself: the install button shows only for an
+// install that waits for the user.
+TEST_F(DownloaderSkin, FinishShowsInstallOnlyWhenItWaitsThenQuits) {
     Call(L"OnUpdatePro", {Text(L"5|100|1000")});
     TakeDownCoreLog();
     Call(L"OnPlenuviaNotify", {Text(L"Finish"), VARIANT{}, VARIANT{}});
     EXPECT_EQ(E(L"pro_Download").value, 100);
     EXPECT_EQ(E(L"sta_Pro").text, L"100%");
-    EXPECT_TRUE(E(L"btn_Install").visible);
+    EXPECT_FALSE(E(L"btn_Install").visible);
     EXPECT_FALSE(E(L"btn_Pause").visible);
     EXPECT_FALSE(E(L"sta_Size").visible);
+    Call(L"OnFinish", {Number(1)});
+    EXPECT_TRUE(E(L"btn_Install").visible);
     EXPECT_FALSE(Pump(500)) << "not before a second";
     EXPECT_TRUE(Pump(2000)) << "the loop ends a second after the finish";
-    EXPECT_EQ(TakeDownCoreLog(), "Pause\n");
+    EXPECT_EQ(TakeDownCoreLog().rfind("Pause\n", 0), 0u);
     EXPECT_FALSE(app_->Window()->Visible());
 }
 
@@ -189,6 +193,12 @@ TEST_F(DownloaderSkin, CloseButtonHidesToTheTray) {
     EXPECT_FALSE(app_->Window()->Visible());
     Call(L"OnTrayNotify", {VARIANT{}, Number(2), Number(10), Number(10)});
     EXPECT_TRUE(app_->Window()->Visible());
+    // A minimised window comes back with one click.
+    app_->Window()->Minimize();
+    ASSERT_TRUE(app_->Window()->Minimized());
+    Call(L"OnTrayNotify", {VARIANT{}, Number(2), Number(10), Number(10)});
+    EXPECT_TRUE(app_->Window()->Visible());
+    EXPECT_FALSE(app_->Window()->Minimized());
 }
 
 }  // namespace

@@ -129,11 +129,12 @@ TEST_F(MyGamesPageTest, OutsideTextsThatWouldLeaveTheirFolderAreRefused) {
     EXPECT_FALSE(IsIconInside(L"C:\\E\\AppData\\g\\i.png", L""));
 }
 
-TEST_F(MyGamesPageTest, BlackIconBackgroundIsTransparent) {
-    std::wstring folder = emulator_.AddGame({L"g1", L"1", L"黑", L"black.png", 0x2f80d1, false, false});
-    ASSERT_TRUE(DrawGameIcon(folder + L"\\black.png", 0x2f80d1, L"黑", true));
+// An icon with clear corners and soft edges shows on the list's white: no
+// dark rim between the tile and the white.
+TEST_F(MyGamesPageTest, IconEdgesBlendIntoTheListsWhite) {
+    std::wstring folder = emulator_.AddGame({L"g1", L"1", L"边", L"soft.png", 0x2f80d1, false, false});
+    ASSERT_TRUE(DrawGameIcon(folder + L"\\soft.png", 0x2f80d1, L"边"));
     Open();
-    // Drawn over red: the black around the tile lets the red through.
     const int side = CWdyxDia::kIconSide;
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
@@ -142,11 +143,14 @@ TEST_F(MyGamesPageTest, BlackIconBackgroundIsTransparent) {
     RECT all{0, 0, side, side};
     HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
     ::FillRect(dc, &all, red);
-    ASSERT_TRUE(ImageList_Draw(page_.Icons(), 0, dc, 0, 0, ILD_TRANSPARENT));
-    EXPECT_EQ(::GetPixel(dc, 1, 1), RGB(255, 0, 0));
-    COLORREF tile = ::GetPixel(dc, 12, side / 2);
+    ASSERT_TRUE(ImageList_Draw(page_.Icons(), 0, dc, 0, 0, ILD_NORMAL));
+    EXPECT_EQ(::GetPixel(dc, 1, 1), RGB(255, 255, 255));
+    COLORREF tile = ::GetPixel(dc, side / 2 - 20, side / 2);
     EXPECT_GT(GetBValue(tile), 150) << std::hex << tile;
     EXPECT_LT(GetRValue(tile), 100) << std::hex << tile;
+    auto light = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+    for (int x = 0; x < side / 2 - 20; ++x)   // from the white corner in to the tile
+        EXPECT_GE(light(::GetPixel(dc, x, 2)), light(tile) - 30) << x;
     ::SelectObject(dc, old);
     ::DeleteObject(red);
     ::DeleteObject(canvas);

@@ -1,0 +1,64 @@
+#include "WindowPlace.h"
+#include <algorithm>
+
+namespace {
+
+RECT WorkArea() {
+    RECT work{};
+    if (!::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) || work.right <= work.left)
+        work = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    return work;
+}
+
+// Starts centred in [from, to) and stays inside [low, high) when it fits.
+int Centre(LONG from, LONG to, int size, LONG low, LONG high) {
+    int start = from + (to - from - size) / 2;
+    return std::max<int>(low, std::min<int>(start, high - size));
+}
+
+// The box being opened on this thread and its owner, for the hook.
+thread_local HHOOK t_boxHook = nullptr;
+thread_local HWND t_boxOwner = nullptr;
+
+LRESULT CALLBACK PlaceBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        RECT rect{};
+        ::GetWindowRect(box, &rect);
+        POINT at = CentredPlace(t_boxOwner, rect.right - rect.left, rect.bottom - rect.top);
+        ::SetWindowPos(box, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        HHOOK hook = t_boxHook;
+        t_boxHook = nullptr;
+        ::UnhookWindowsHookEx(hook);   // only the box itself is placed
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    return ::CallNextHookEx(t_boxHook, code, wParam, lParam);
+}
+
+} // namespace
+
+POINT CentredPlace(HWND owner, int width, int height) {
+    RECT work = WorkArea();
+    RECT around = work;
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) ::GetWindowRect(owner, &around);
+    return {Centre(around.left, around.right, width, work.left, work.right),
+            Centre(around.top, around.bottom, height, work.top, work.bottom)};
+}
+
+void PlaceCentred(HWND window, HWND owner, int width, int height) {
+    POINT at = CentredPlace(owner, width, height);
+    ::SetWindowPos(window, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+int WINAPI CentredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+    if (!t_boxHook) {
+        t_boxOwner = owner;
+        t_boxHook = ::SetWindowsHookExW(WH_CBT, PlaceBox, nullptr, ::GetCurrentThreadId());
+    }
+    int answer = ::MessageBoxW(owner, text, caption, type);
+    if (t_boxHook) {   // the box never activated
+        ::UnhookWindowsHookEx(t_boxHook);
+        t_boxHook = nullptr;
+    }
+    return answer;
+}

@@ -1,0 +1,74 @@
+// Windows and boxes open centred on their owner and stay on the work area.
+#include <gtest/gtest.h>
+#include "TestWindow.h"
+#include "WindowPlace.h"
+
+namespace {
+
+RECT WorkArea() {
+    RECT work{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
+RECT WindowRect(HWND window) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
+RECT s_box{};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    if (lstrcmpW(name, L"#32770") == 0 && ::IsWindowVisible(window)) *reinterpret_cast<HWND*>(found) = window;
+    return TRUE;
+}
+
+void CALLBACK ReadAndCloseBox(HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    s_box = WindowRect(box);
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+} // namespace
+
+TEST(WindowPlace, CentresOnTheOwnerAndKeepsToTheWorkArea) {
+    TestWindow owner(400, 300);
+    RECT work = WorkArea();
+    struct Case { int x, y; bool visible; int width, height; POINT expected; } cases[] = {
+        {100, 100, true, 200, 100, {200, 200}},
+        // Near the corner: the window stays on the work area.
+        {work.left, work.top, true, 600, 500, {work.left, work.top}},
+        {work.right - 400, work.bottom - 300, true, 600, 500, {work.right - 600, work.bottom - 500}},
+        // A hidden owner: the work area's middle.
+        {100, 100, false, 200, 100,
+         {work.left + (work.right - work.left - 200) / 2, work.top + (work.bottom - work.top - 100) / 2}},
+    };
+    for (const Case& c : cases) {
+        ::SetWindowPos(owner.m_hWnd, nullptr, c.x, c.y, 400, 300,
+                       SWP_NOZORDER | (c.visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+        POINT at = CentredPlace(owner.m_hWnd, c.width, c.height);
+        EXPECT_EQ(at.x, c.expected.x) << c.x << "," << c.y;
+        EXPECT_EQ(at.y, c.expected.y) << c.x << "," << c.y;
+    }
+}
+
+TEST(WindowPlace, MessageBoxOpensCentredOnItsOwner) {
+    TestWindow owner(500, 400);
+    RECT work = WorkArea();
+    ::SetWindowPos(owner.m_hWnd, nullptr, work.left + 20, work.top + 30, 500, 400, SWP_NOZORDER);
+    s_box = {};
+    // The box runs its own loop: a timer of this thread reads and closes it.
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ReadAndCloseBox);
+    ASSERT_NE(timer, 0u);
+    EXPECT_EQ(CentredMessageBox(owner.m_hWnd, L"centred", L"box", MB_OK), IDOK);
+    ::KillTimer(nullptr, timer);
+    ASSERT_GT(s_box.right, s_box.left);
+    RECT around = WindowRect(owner.m_hWnd);
+    EXPECT_NEAR((s_box.left + s_box.right) / 2, (around.left + around.right) / 2, 1);
+    EXPECT_NEAR((s_box.top + s_box.bottom) / 2, (around.top + around.bottom) / 2, 1);
+}
