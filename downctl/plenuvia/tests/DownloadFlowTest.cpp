@@ -75,7 +75,7 @@ protected:
         work = GetTempDir() + L"downcore-flow-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         ASSERT_TRUE(CreateFolderTree(work + L"save"));
         std::wstring config = L"[Setting]\r\nStatHost=127.0.0.1:" + std::to_wstring(server.Port()) +
-                              L"\r\nInstallerSigner=Korvessa Test Signer\r\nDownloadLibSigner=Korvessa Test Signer\r\n";
+                              L"\r\n";
         WriteWholeFile(Dir() + L"QelConfig.ini", WideToUtf8(config));
     }
     void TearDown() override {
