@@ -2,9 +2,6 @@
 
 #include <vector>
 
-#include "RequiredSigner.h"
-#include "TrustCheck.h"
-
 namespace {
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -96,9 +93,6 @@ CAppBridge::CAppBridge(const std::wstring& hubPath, AppEventFunction onEvent) : 
 }
 
 bool CAppBridge::CreateObject(const std::wstring& hubPath) {
-    // Only the emulator maker's hub, unchanged from the check to the load.
-    VerifiedFile held;
-    if (!held.Open(hubPath, RequiredSigner(kEmulatorMaker))) return false;
     // Its dependencies from its own folder; held for the life of the process.
     HMODULE hub = LoadLibraryExW(hubPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!hub) return false;

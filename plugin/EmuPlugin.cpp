@@ -12,8 +12,6 @@
 #include "MsgCenterScope.h"
 #include "PinnedThread.h"
 #include "SetupProgress.h"
-#include "RequiredSigner.h"
-#include "TrustCheck.h"
 
 namespace {
 
@@ -205,9 +203,6 @@ void CEmuPlugin::StartUpdate(UpdateCallback callback) {
     if (path.empty()) return;
     std::wstring updater = UpdaterPath(path);
     if (GetFileAttributesW(updater.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-    // It runs elevated: only the emulator maker's own updater, held unchanged until started.
-    VerifiedFile held;
-    if (!held.Open(updater, RequiredSigner(kEmulatorMaker))) return;
     updaterStarted_ = true;
     ShellExecuteElevated(updater, L"", true);
 }

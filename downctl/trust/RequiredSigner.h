@@ -1,9 +1,9 @@
 #pragma once
-// Who must have signed the code the downloader and the plug-in start or
-// load elevated: built in, never read from a file the user can write.
+// Who must have signed the code the downloader starts or loads elevated:
+// built in, never read from a file the user can write.
 #include <string>
 
-// The emulator's maker: its installer, updater and hub library carry its signature.
+// The emulator's maker: its installer carries its signature.
 inline constexpr wchar_t kEmulatorMaker[] = L"Nimbrel Technology Co., Ltd.";
 
 // The signer that code made by `maker` must carry to be started or loaded

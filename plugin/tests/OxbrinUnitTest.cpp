@@ -171,20 +171,6 @@ TEST(BridgeSink, MissingHubLibraryLeavesABridgeThatDoesNothing) {
     EXPECT_EQ(bridge.call(L"Init", BstrVariant(L""), BstrVariant(L""), nullptr), 0);
 }
 
-TEST(BridgeSink, AHubLibraryNotSignedByTheEmulatorsMakerIsNotLoaded) {
-    FakeEmulator emulator;
-    emulator.Install();
-    std::wstring hub = emulator.ProgramFolder() + L"\\kestrune.dll";
-    std::string bytes = ReadBytes(hub);
-    ASSERT_GT(bytes.size(), 4096u);
-    bytes[bytes.size() / 2] ^= 0x5A;   // no longer what was signed
-    WriteText(hub, bytes);
-    CAppBridge bridge(hub, nullptr);
-    EXPECT_FALSE(bridge.IsUsable());
-    EXPECT_EQ(GetModuleHandleW(L"kestrune.dll"), nullptr);
-    EXPECT_EQ(ReadBytes(emulator.HubLog()), "");
-}
-
 TEST(EmuApps, FoldersAtAnyDepthWithAnIdOrKey) {
     FakeEmulator emulator;
     emulator.Install();

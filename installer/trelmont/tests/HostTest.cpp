@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../../app/tests/TestProcess.h"
+#include "LibrarySearch.h"
 #include "ModulePath.h"
 
 namespace {
@@ -149,9 +150,9 @@ TEST(DownloaderHost, UsesOnlyTheDownloadLibrariesItWasBuiltWith) {
 
 TEST(DownloaderHost, ALibraryPlantedBesideItIsNotLoaded) {
     // The host hashes its kit through the system's crypto provider, which the
-    // system loads by name. Under Wine a system library's own copy comes
-    // first unless told otherwise: let a native one beside the program win,
-    // as on Windows.
+    // system loads by name: on Windows a copy beside the program would come
+    // first. (This Wine takes its own provider even when told to prefer a
+    // native one; the search itself is checked by the test above.)
     std::wstring folder = MakeFolder(L"planted", true, false, true);
     ASSERT_TRUE(CopyFileW((Here() + L"planted_library.dll").c_str(), (folder + L"rsaenh.dll").c_str(), FALSE));
     SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"rsaenh=n,b");
@@ -159,6 +160,21 @@ TEST(DownloaderHost, ALibraryPlantedBesideItIsNotLoaded) {
     SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
     EXPECT_EQ(GetFileAttributesW((folder + kPlantedMark).c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(code, 3u) << "the kit was checked with the system's provider; the skin is missing";
+}
+
+TEST(LibrarySearch, ALibraryBesideTheProgramIsNotFoundByNameOnceRestricted) {
+    // planted_library.dll lies beside this test program, as a planted one
+    // would lie beside the host.
+    std::wstring mark = Here() + kPlantedMark;
+    DeleteFileW(mark.c_str());
+    EXPECT_EQ(LoadLibraryW(L"planted_library.dll"), nullptr);   // it refuses to stay
+    ASSERT_NE(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "found beside the program before";
+    DeleteFileW(mark.c_str());
+
+    if (!RestrictLibrarySearch()) GTEST_SKIP() << "only the current folder is left out on this system";
+    EXPECT_EQ(LoadLibraryW(L"planted_library.dll"), nullptr);
+    EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted library was loaded";
+    EXPECT_NE(LoadLibraryW(L"version.dll"), nullptr) << "system libraries still load by name";
 }
 
 TEST(DownloaderHost, WindowRunsByClicksAndASecondStartBringsItForward) {
