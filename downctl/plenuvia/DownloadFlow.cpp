@@ -119,8 +119,7 @@ void CDownCore::StartWorkers(bool askForAddress) {
         if (FileExists(zip)) CUnzipper::Unzip(zip, folder, false);
         // The tool runs elevated from a folder the user can write: only a
         // tool and driver signed by their maker are started.
-        CVirtCheck check(GetModuleDir(CurrentModule()));
-        check.RequireSigner(ReadConfigText(LibraryConfigPath(), L"VirtToolSigner", L"Microsoft Corporation", 259));
+        CVirtCheck check(GetModuleDir(CurrentModule()), VirtToolSigner());
         int vt = check.Run();
         std::wstring address = TrimAnswer(RequestDownloadAddress(CStatReporter::Instance(), vt, label));
         shared->SetAddress(address);

@@ -1,13 +1,14 @@
 #pragma once
 // Starts the downloaded emulator installer, elevated on Windows 6.0 and
-// later, with this process's whole command line as its parameters.
+// later, with this process's whole command line as its parameters, from a
+// checked copy in a new private folder under the temporary folder.
 #include <string>
 
 #include "TrustCheck.h"
 
-// The emulator maker's signer name (setting "InstallerSigner" of QelConfig.ini).
+// The signer the emulator installer must carry (built in: the emulator's maker).
 std::wstring InstallerSigner();
 bool IsVistaOrLater();
-// `held` must be open on `path`: the file stays unchangeable until the
-// installer has started. True when it was started.
+// `held` must be open on `path` (checked): it stays unchangeable while it
+// is copied. True when the copy passed the check again and was started.
 bool StartInstaller(const std::wstring& path, const VerifiedFile& held);

@@ -16,6 +16,7 @@
 #include "SafeFileName.h"
 #include "StatValues.h"
 #include "TextConvert.h"
+#include "RequiredSigner.h"
 #include "TrustCheck.h"
 #include "Unzipper.h"
 
@@ -30,7 +31,7 @@ constexpr UINT kTimerMs = 300;
 constexpr UINT kDirectDoneMessage = WM_USER + 100;
 constexpr wchar_t kWindowClass[] = L"VossalineDownloadManager";
 constexpr wchar_t kDefaultDownloadHost[] = L"dl.nimbrel.com";
-constexpr wchar_t kDefaultLibSigner[] = L"Thunder Network";
+constexpr wchar_t kLibMaker[] = L"Thunder Network";
 constexpr uint64_t kMaxLibBytes = 64ull << 20;
 
 // Task states; the run state says whether the task is polled.
@@ -128,7 +129,8 @@ Manager::Manager() {
     RegisterClassW(&windowClass);
     window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
     std::wstring config = LibraryConfigPath();
-    signer_ = ReadConfigText(config, L"DownloadLibSigner", kDefaultLibSigner, 259);
+    // Loaded into the elevated downloader: the signer is built in, not a setting.
+    signer_ = RequiredSigner(kLibMaker);
     host_ = ReadConfigText(config, L"DownloadHost", kDefaultDownloadHost, 259);
 }
 

@@ -5,6 +5,7 @@
 #include "CurrentModule.h"
 #include "FileUtil.h"
 #include "SysCompat.h"
+#include "RequiredSigner.h"
 #include "TrustCheck.h"
 
 namespace {
@@ -46,8 +47,8 @@ int ParseVirtLog(const std::string& log) {
     return n + 1;
 }
 
-CVirtCheck::CVirtCheck(std::wstring folder, DWORD toolTimeoutMs)
-    : folder_(std::move(folder)), toolTimeoutMs_(toolTimeoutMs) {}
+CVirtCheck::CVirtCheck(std::wstring folder, std::wstring signer, DWORD toolTimeoutMs)
+    : folder_(std::move(folder)), toolTimeoutMs_(toolTimeoutMs), signer_(std::move(signer)) {}
 
 std::wstring CVirtCheck::ToolPath() const {
     return folder_ + (Is64BitWindows() ? L"sources\\amd64\\" : L"sources\\i386\\") + L"havtool.exe";
@@ -58,8 +59,9 @@ int CVirtCheck::Run() {
     std::wstring tool = ToolPath();
     std::wstring driver = tool.substr(0, tool.find_last_of(L'\\') + 1) + L"detecthav.sys";
     if (!FileExists(tool) || !FileExists(driver)) return kVirtToolMissing;
+    // It runs elevated from a folder the user can write: never unchecked.
     VerifiedFile heldTool, heldDriver;
-    if (!signer_.empty() && (!heldTool.Open(tool, signer_) || !heldDriver.Open(driver, signer_))) return kVirtToolMissing;
+    if (signer_.empty() || !heldTool.Open(tool, signer_) || !heldDriver.Open(driver, signer_)) return kVirtToolMissing;
     if (IsWindowsAtLeast(6, 2)) AskForWindows7Layer(tool);
 
     std::wstring log = LogPath();
@@ -106,8 +108,10 @@ int CVirtCheck::Run() {
     return result;
 }
 
+std::wstring VirtToolSigner() { return RequiredSigner(L"Microsoft Corporation"); }
+
 int CheckVirtualization() {
     std::wstring folder = GetModuleDir(CurrentModule());
-    static CVirtCheck check(folder);
+    static CVirtCheck check(folder, VirtToolSigner());
     return check.Run();
 }

@@ -17,13 +17,12 @@ enum VirtCheckResult : int {
 class CVirtCheck {
 public:
     // folder: where "sources\<arch>\havtool.exe" and the log live, with a
-    // trailing separator. A tool that runs longer than toolTimeoutMs is ended.
-    explicit CVirtCheck(std::wstring folder, DWORD toolTimeoutMs = 120000);
+    // trailing separator. The tool and its driver are used only when signed
+    // by signer (no signer: never), and are held unchangeable while the tool
+    // runs; an unverified tool counts as missing. A tool that runs longer
+    // than toolTimeoutMs is ended.
+    CVirtCheck(std::wstring folder, std::wstring signer, DWORD toolTimeoutMs = 120000);
     int Run();
-    // From then on the tool and its driver are used only when signed by
-    // this signer, and are held unchangeable while the tool runs; an
-    // unverified tool counts as missing.
-    void RequireSigner(std::wstring signer) { signer_ = std::move(signer); }
 
     std::wstring ToolPath() const;
     std::wstring LogPath() const { return folder_ + L"detecthav.txt"; }
@@ -35,6 +34,8 @@ private:
     int remembered_ = -1000;
 };
 
+// The signer the tool must carry (built in: its maker).
+std::wstring VirtToolSigner();
 // The check for the folder of the module that holds this code.
 int CheckVirtualization();
 // The number after "Final returnValue = " in a log, plus one; kVirtNoMarker without it.

@@ -1,5 +1,5 @@
 // caskador: the emulator downloader's self-extracting shell. Writes the files
-// it carries into a fresh work folder under the temporary folder and starts
+// it carries into a new work folder under the temporary folder and starts
 // the downloader host from there with the shell's own command line.
 #include <windows.h>
 
@@ -9,10 +9,12 @@
 #include "IniTree.h"
 #include "ResourceFile.h"
 #include "ShellPayload.h"
+#include "LibrarySearch.h"
 
 namespace {
 
 constexpr wchar_t kShellMutex[] = L"{70F0F583-B58F-4adb-BC83-688C6FBC32AB}";
+constexpr wchar_t kHostMutex[] = L"{E978B9CB-316A-41af-ACCD-FB60A8E72F79}";
 
 enum ExitCode { kDone = 0, kNotStarted = 1 };
 
@@ -46,9 +48,14 @@ int RunShell() {
     std::wstring baseName = ownName.substr(0, ownName.find_last_of(L'.'));
     std::wstring temp = TempFolder();
     if (temp.empty()) return kNotStarted;
-    std::wstring work = temp + baseName;
-    // Elevated, in a folder the user can write to: start from nothing that was there.
-    if (!MakeFreshFolder(work)) return kNotStarted;
+    // Elevated, under a folder the user can write to: a new folder nobody
+    // could prepare, never one that was there.
+    std::wstring work = MakeFreshFolder(temp, baseName);
+    if (work.empty()) return kNotStarted;
+    // The folders of earlier runs go, unless a downloader still runs from one.
+    HANDLE running = OpenMutexW(SYNCHRONIZE, FALSE, kHostMutex);
+    if (running) CloseHandle(running);
+    else DeleteFreshFolders(temp, baseName, work);
 
     std::wstring config = work + L"\\Config.ini";
     if (!FileResource(self, L"Config.ini").data()) return kDone;
@@ -74,6 +81,9 @@ int RunShell() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Elevated in a folder the user can write: libraries named without a
+    // path come from the system folder, never from beside this program.
+    RestrictLibrarySearch();
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kShellMutex);
     if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS) return kNotStarted;
     int code = RunShell();

@@ -3,6 +3,7 @@
 #undef _WIN32_WINNT
 #define _WIN32_WINNT 0x0600
 #include "SysCompat.h"
+#include "LibrarySearch.h"
 #define PSAPI_VERSION 1   // GetModuleFileNameExW from psapi.dll, as on XP
 #include <psapi.h>
 #include <memory>
@@ -131,6 +132,15 @@ bool AllowMessageFromLowerLevels(HWND window, UINT message) {
     if (perWindow) return perWindow(window, message, kAllow, nullptr) != FALSE;
     if (perProcess) return perProcess(message, kAllow) != FALSE;
     return true;
+}
+
+bool RestrictLibrarySearch() {
+    using SetDefault = BOOL(WINAPI*)(DWORD);
+    static const auto setDefault = Lookup<SetDefault>(L"kernel32.dll", "SetDefaultDllDirectories");
+    constexpr DWORD kSystemFolderOnly = 0x00000800;   // LOAD_LIBRARY_SEARCH_SYSTEM32
+    if (setDefault && !g_xpFallbacks && setDefault(kSystemFolderOnly)) return true;
+    SetDllDirectoryW(L"");
+    return false;
 }
 
 bool IsWindowsAtLeast(DWORD major, DWORD minor) {

@@ -105,7 +105,9 @@ protected:
     // downloader host: the plug-in looks for the window under the test's scope,
     // which the control object's title does not carry.
     void QuitDownloader() {
-        std::wstring host = emulator.Root() + L"\\temp\\caskador\\trelmont.exe";
+        std::wstring work = emulator.ShellWorkFolder();
+        if (work.empty()) return;
+        std::wstring host = work + L"\\trelmont.exe";
         for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, nullptr, kDownCoreWindowTitle));) {
             DWORD pid = 0;
             GetWindowThreadProcessId(window, &pid);
@@ -117,7 +119,8 @@ protected:
     }
 
     // The shipped plug-in, its shell given a settings file that points the
-    // statistics address at the loopback server and trusts the test signer.
+    // statistics address at the loopback server (this build trusts the test
+    // signer in place of the makers').
     std::wstring PluginForThisServer() {
         std::wstring shipped = tests + L"..\\korvessa\\oxbrin.dll";
         std::wstring shell = emulator.Root() + L"\\caskador.exe";
@@ -125,7 +128,7 @@ protected:
         std::string list = Resource(shell, L"CONFIG.INI");
         while (!list.empty() && (list.back() == '\n' || list.back() == '\r')) list.pop_back();
         std::string settings = "[Setting]\r\nStatHost=127.0.0.1:" + std::to_string(server.Port()) +
-                               "\r\nInstallerSigner=Korvessa Test Signer\r\nDownloadLibSigner=Korvessa Test Signer\r\n";
+                               "\r\n";
         EXPECT_TRUE(CopyWithFiles(shell, shell, {{L"CONFIG.INI", list + "\r\n1=QelConfig.ini\r\n"},
                                                  {L"QELCONFIG.INI", settings}}));
         std::wstring plugin = emulator.Root() + L"\\oxbrin.dll";
@@ -185,8 +188,13 @@ TEST_F(DownloaderChain, DownloadsTheSignedInstallerAndRelaysItsProgress) {
 
     // Byte for byte, and started with the host's switches.
     EXPECT_TRUE(ReadBytes(installDir + L"emu_setup.exe") == installer);
-    std::vector<std::wstring> ran = Lines(ReadText(installDir + L"host-record.txt"));
+    // Run from a copy in a new folder of its own, not from the download folder.
+    EXPECT_EQ(GetFileAttributesW((installDir + L"host-record.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::wstring setupFolder = emulator.FreshTempFolder(L"emu_setup");
+    ASSERT_FALSE(setupFolder.empty());
+    std::vector<std::wstring> ran = Lines(ReadText(setupFolder + L"\\host-record.txt"));
     ASSERT_FALSE(ran.empty());
+    EXPECT_NE(ran[0].find(setupFolder + L"\\emu_setup.exe"), std::wstring::npos) << WideToUtf8(ran[0]);
     EXPECT_NE(ran[0].find(L"-hs -hd -rapk \"12345\" -pd \"" + installDir), std::wstring::npos) << WideToUtf8(ran[0]);
     EXPECT_TRUE(WaitUntil([&] { return StatReports("2103") == 1; }, 30000));
 }

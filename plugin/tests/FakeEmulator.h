@@ -80,6 +80,22 @@ public:
     }
 
     const std::wstring& Root() const { return root_; }
+    // The folder named prefix.<random> that a program made in this test's
+    // temporary folder (the installer shell's work folder "caskador", the
+    // emulator installer's "emu_setup"); "" before there is one.
+    std::wstring FreshTempFolder(const std::wstring& prefix) const {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((root_ + L"\\temp\\" + prefix + L".*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE) return L"";
+        std::wstring found;
+        do {
+            bool made = wcslen(entry.cFileName) == prefix.size() + 17;   // prefix.<16 digits>
+            if (made && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found = root_ + L"\\temp\\" + entry.cFileName;
+        } while (found.empty() && FindNextFileW(find, &entry));
+        FindClose(find);
+        return found;
+    }
+    std::wstring ShellWorkFolder() const { return FreshTempFolder(L"caskador"); }
     std::wstring ProgramFolder() const { return root_ + L"\\emu\\Program"; }
     std::wstring ProgramPath() const { return ProgramFolder() + L"\\nimbreler.exe"; }
     std::wstring AppData() const { return root_ + L"\\emu\\AppData"; }

@@ -135,15 +135,19 @@ TEST(OxbrinHarness, MissingEmulatorStartsTheInstallerShellAndRelaysItsProgress) 
     EXPECT_TRUE(ReadBytes(shell) == resource);
 
     // The stand-in host records the shell's whole command line.
-    std::wstring record = emulator.Root() + L"\\temp\\caskador\\host-record.txt";
-    ASSERT_TRUE(WaitUntil([&] { return !ReadText(record).empty(); }));
+    std::wstring work;
+    ASSERT_TRUE(WaitUntil([&] {
+        work = emulator.ShellWorkFolder();
+        return !work.empty() && !ReadText(work + L"\\host-record.txt").empty();
+    }));
+    std::wstring record = work + L"\\host-record.txt";
     std::vector<std::wstring> lines = Lines(ReadText(record));
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(lines[0].c_str(), &argc);
     std::vector<std::wstring> args(argv, argv + argc);
     LocalFree(argv);
     // The host's own path, then the shell's whole command line.
-    std::vector<std::wstring> expected = {emulator.Root() + L"\\temp\\caskador\\trelmont.exe",
+    std::vector<std::wstring> expected = {work + L"\\trelmont.exe",
                                           shell, L"-hs", L"-hd", L"-rapk", item, L"-pd", installDir, L"-ps", installDir};
     EXPECT_EQ(args, expected) << lines[0];
     // Everything the host needs is there before it starts, the archive too.

@@ -75,7 +75,7 @@ protected:
         work = GetTempDir() + L"downcore-flow-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
         ASSERT_TRUE(CreateFolderTree(work + L"save"));
         std::wstring config = L"[Setting]\r\nStatHost=127.0.0.1:" + std::to_wstring(server.Port()) +
-                              L"\r\nInstallerSigner=Korvessa Test Signer\r\nDownloadLibSigner=Korvessa Test Signer\r\n";
+                              L"\r\n";
         WriteWholeFile(Dir() + L"QelConfig.ini", WideToUtf8(config));
     }
     void TearDown() override {
@@ -92,7 +92,22 @@ protected:
     void AnswerAddress(const std::string& answer) { server.AddFile("/mg_stat.fcg", answer); }
     std::string InstallerUrl(const std::string& name) { return WideToUtf8(server.Url("/dl/" + name)); }
 
-    FlowResult Run(DWORD quitMs, const std::wstring& installerFolder = L"") {
+    // The installer runs from a copy in a new folder "emu_setup.<random>" of
+    // the temporary folder: the record it left there, "" when none.
+    static std::wstring InstallerRecord() {
+        std::wstring found;
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileW((GetTempDir() + L"emu_setup.*").c_str(), &entry);
+        if (find == INVALID_HANDLE_VALUE) return found;
+        do {
+            std::wstring record = GetTempDir() + entry.cFileName + L"\\setup-ran.txt";
+            if (FileExists(record)) found = record;
+        } while (found.empty() && FindNextFileW(find, &entry));
+        FindClose(find);
+        return found;
+    }
+
+    FlowResult Run(DWORD quitMs) {
         FlowResult result;
         result.saveFolder = work + L"save";
         std::string script = kSkinScript;
@@ -124,7 +139,7 @@ protected:
         result.progress = Lines(progress);
         for (auto& line : result.progress) line = line.substr(line.rfind(L'|', line.rfind(L'|') - 1) + 1);
         result.stat = server.RequestsFor("/mg_stat.fcg");
-        std::wstring ranLog = (installerFolder.empty() ? result.saveFolder : installerFolder) + L"\\setup-ran.txt";
+        std::wstring ranLog = InstallerRecord();
         std::string ran = ReadWholeFile(ranLog);
         DeleteFileW(ranLog.c_str());
         if (ran != "<missing>")
@@ -192,7 +207,7 @@ TEST_F(DownloadFlowTest, ResumesASavedDownloadWithoutAskingAgain) {
     ASSERT_TRUE(State().SetText(L"SavePath", saved));
     ASSERT_TRUE(State().SetText(L"DownloadUrl", Utf8ToWide(InstallerUrl("emu_setup.exe"))));
     ASSERT_TRUE(State().SetNumber(L"RunTime", 40));
-    FlowResult r = Run(60000, saved);
+    FlowResult r = Run(60000);
 
     EXPECT_TRUE(r.Has(r.events, L"SetPath|" + saved)) << "the saved folder replaces the one of the command line";
     EXPECT_TRUE(r.Has(r.events, L"Finish|"));

@@ -9,6 +9,8 @@
 
 namespace {
 
+const wchar_t kSigner[] = L"Korvessa Test Signer";
+
 class VirtCheckTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -16,7 +18,7 @@ protected:
                   std::to_wstring(++count_) + L"\\";
         CreateDirectoryW(folder_.c_str(), nullptr);
         CreateDirectoryW((folder_ + L"sources").c_str(), nullptr);
-        CVirtCheck probe(folder_);
+        CVirtCheck probe(folder_, kSigner);
         tool_ = probe.ToolPath();
         toolDir_ = tool_.substr(0, tool_.find_last_of(L'\\') + 1);
         CreateDirectoryW(toolDir_.c_str(), nullptr);
@@ -28,9 +30,11 @@ protected:
         RemoveDirectoryW((folder_ + L"sources").c_str());
         RemoveDirectoryW(folder_.c_str());
     }
-    void InstallTool(const char* knob, bool driver = true) {
-        ASSERT_TRUE(CopyFileW((GetModuleDir() + L"havtool_double.exe").c_str(), tool_.c_str(), FALSE));
-        if (driver) WriteText(toolDir_ + L"detecthav.sys", "");
+    // The stand-in tool, signed with the test certificate; its "driver" a
+    // signed copy of it.
+    void InstallTool(const char* knob, bool driver = true, const wchar_t* from = L"havtool_signed.exe") {
+        ASSERT_TRUE(CopyFileW((GetModuleDir() + from).c_str(), tool_.c_str(), FALSE));
+        if (driver) ASSERT_TRUE(CopyFileW((GetModuleDir() + L"havtool_signed.exe").c_str(), (toolDir_ + L"detecthav.sys").c_str(), FALSE));
         WriteText(toolDir_ + L"havtool.knob", knob);
     }
     static void WriteText(const std::wstring& path, const std::string& text) {
@@ -45,23 +49,28 @@ protected:
 
 TEST_F(VirtCheckTest, ResultLineGivesValuePlusOneAndIsRemembered) {
     InstallTool("result 2");
-    CVirtCheck check(folder_);
+    CVirtCheck check(folder_, kSigner);
     EXPECT_EQ(check.Run(), 3);
     EXPECT_FALSE(FileExists(check.LogPath())) << "the log is deleted after reading";
     DeleteFileW(tool_.c_str());
     EXPECT_EQ(check.Run(), 3) << "a second call does not start the tool";
 }
 
-TEST_F(VirtCheckTest, AnUnsignedToolIsNeverStarted) {
+TEST_F(VirtCheckTest, OnlyATrustedToolIsStarted) {
+    InstallTool("result 2", true, L"havtool_double.exe");
+    EXPECT_EQ(CVirtCheck(folder_, kSigner).Run(), kVirtToolMissing) << "unsigned tool";
     InstallTool("result 2");
-    CVirtCheck check(folder_);
-    check.RequireSigner(L"Microsoft Corporation");
-    EXPECT_EQ(check.Run(), kVirtToolMissing);
-    EXPECT_EQ(CVirtCheck(folder_).Run(), 3) << "the same tool runs when no signer is asked for";
+    EXPECT_EQ(CVirtCheck(folder_, L"").Run(), kVirtToolMissing) << "no signer: refused, not unchecked";
+    EXPECT_EQ(CVirtCheck(folder_, L"Microsoft Corporation").Run(), kVirtToolMissing) << "another signer";
+    WriteText(toolDir_ + L"detecthav.sys", "");
+    EXPECT_EQ(CVirtCheck(folder_, kSigner).Run(), kVirtToolMissing) << "unsigned driver";
+    InstallTool("result 2");
+    EXPECT_EQ(CVirtCheck(folder_, kSigner).Run(), 3);
+    EXPECT_FALSE(VirtToolSigner().empty());
 }
 
 TEST_F(VirtCheckTest, FailuresAreComputedAgain) {
-    CVirtCheck check(folder_);
+    CVirtCheck check(folder_, kSigner);
     InstallTool("result 0", false);
     EXPECT_EQ(check.Run(), kVirtToolMissing) << "driver missing";
     InstallTool("nolog");
@@ -70,14 +79,14 @@ TEST_F(VirtCheckTest, FailuresAreComputedAgain) {
     EXPECT_EQ(check.Run(), kVirtNoMarker);
     InstallTool("hang");
     DWORD start = GetTickCount();
-    EXPECT_EQ(CVirtCheck(folder_, 1500).Run(), kVirtNoLog) << "a hanging tool is ended";
+    EXPECT_EQ(CVirtCheck(folder_, kSigner, 1500).Run(), kVirtNoLog) << "a hanging tool is ended";
     EXPECT_LT(GetTickCount() - start, 15000u);
     InstallTool("result 0");
     EXPECT_EQ(check.Run(), 1);
 }
 
 TEST_F(VirtCheckTest, LogOfAnEarlierRunIsNeverTakenForThisOne) {
-    CVirtCheck check(folder_);
+    CVirtCheck check(folder_, kSigner);
     WriteText(check.LogPath(), "Final returnValue = 5\r\n");
     InstallTool("nolog");
     EXPECT_EQ(check.Run(), kVirtNoLog);
@@ -92,9 +101,9 @@ TEST_F(VirtCheckTest, LogOfAnEarlierRunIsNeverTakenForThisOne) {
 }
 
 TEST_F(VirtCheckTest, ToolThatCannotStart) {
-    InstallTool("result 0");
-    WriteText(tool_, "not a program");
-    EXPECT_EQ(CVirtCheck(folder_).Run(), kVirtStartFailed);
+    // Signed, but a library, not a program.
+    InstallTool("result 0", true, L"engine\\download_interface.dll");
+    EXPECT_EQ(CVirtCheck(folder_, kSigner).Run(), kVirtStartFailed);
 }
 
 TEST(VirtLog, Parse) {

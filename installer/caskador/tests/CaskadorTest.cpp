@@ -1,6 +1,11 @@
-// The installer shell: what it reads from its list, and a run of the real
-// program in a private temporary folder.
+// The installer shell: what it reads from its list, its work folders, and a
+// run of the real program in a private temporary folder.
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstring>
+#include <vector>
 
 #include "FakeEmulator.h"
 #include "FreshFolder.h"
@@ -26,11 +31,12 @@ namespace {
 
 struct ShellRun {
     std::wstring temp;
-    std::wstring work;
     // The shell carrying the suite's recording host.
     std::wstring shell = GetModuleDir() + L"standin\\caskador.exe";
 
-    explicit ShellRun(const FakeEmulator& emulator) : temp(emulator.Root() + L"\\temp"), work(temp + L"\\caskador") {}
+    explicit ShellRun(const FakeEmulator& emulator) : temp(emulator.Root() + L"\\temp"), old(temp + L"\\caskador") {}
+    // A folder left where the shell once worked: never reused.
+    std::wstring old;
 
     DWORD Run(const std::wstring& arguments) {
         std::wstring line = L"\"" + shell + L"\" " + arguments;
@@ -56,41 +62,45 @@ struct ShellRun {
 
 }  // namespace
 
-TEST(CaskadorRun, UnpacksIntoAFreshFolderAndStartsTheHostWithItsCommandLine) {
+TEST(CaskadorRun, UnpacksIntoANewFolderAndStartsTheHostWithItsCommandLine) {
     FakeEmulator emulator;
     SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", nullptr);
     ShellRun run(emulator);
-    // Left by an earlier run: emptied first.
-    CreateDirectoryW(run.work.c_str(), nullptr);
-    CreateDirectoryW((run.work + L"\\old").c_str(), nullptr);
-    WriteText(run.work + L"\\old\\stale.txt", "stale");
-    WriteText(run.work + L"\\trelmont.exe", "stale host");
+    // Prepared by someone else, or left by earlier runs: the shell's old work
+    // folder stays as it is, an earlier run's new one goes.
+    CreateDirectoryW(run.old.c_str(), nullptr);
+    WriteText(run.old + L"\\trelmont.exe", "planted host");
+    std::wstring earlier = run.temp + L"\\caskador.0123456789abcdef";
+    CreateDirectoryW(earlier.c_str(), nullptr);
+    WriteText(earlier + L"\\stale.txt", "stale");
 
     std::wstring arguments = L"-hs -hd -rapk \"C:\\a b\\g.apk\" -pd \"C:\\e\\\\\" -ps \"C:\\e\\\\\"";
     EXPECT_EQ(run.Run(arguments), 0u);
-    EXPECT_EQ(GetFileAttributesW((run.work + L"\\old").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::wstring work = emulator.ShellWorkFolder();
+    ASSERT_FALSE(work.empty());
+    EXPECT_EQ(work.size(), run.old.size() + 17) << "a name nobody can guess";
+    EXPECT_EQ(ReadBytes(run.old + L"\\trelmont.exe"), "planted host");
+    EXPECT_EQ(GetFileAttributesW(earlier.c_str()), INVALID_FILE_ATTRIBUTES);
     for (const wchar_t* name : {L"trelmont.exe", L"sources.zip"})
-        EXPECT_TRUE(ReadBytes(run.work + L"\\" + name) == run.Resource(name)) << name;
+        EXPECT_TRUE(ReadBytes(work + L"\\" + name) == run.Resource(name)) << name;
     wchar_t proName[64] = {};
-    GetPrivateProfileStringW(L"Basic", L"ProName", L"", proName, 64, (run.work + L"\\Config.ini").c_str());
+    GetPrivateProfileStringW(L"Basic", L"ProName", L"", proName, 64, (work + L"\\Config.ini").c_str());
     EXPECT_STREQ(proName, L"caskador.exe");
 
-    std::wstring record = run.work + L"\\host-record.txt";
+    std::wstring record = work + L"\\host-record.txt";
     ASSERT_TRUE(WaitUntil([&] { return !ReadText(record).empty(); }));
     std::vector<std::wstring> lines = Lines(ReadText(record));
-    EXPECT_EQ(lines[0], L"\"" + run.work + L"\\trelmont.exe\" \"" + run.shell + L"\" " + arguments);
+    EXPECT_EQ(lines[0], L"\"" + work + L"\\trelmont.exe\" \"" + run.shell + L"\" " + arguments);
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"sources.zip"), lines.end());
 }
 
 TEST(CaskadorRun, ASecondShellEndsAtOnceAndChangesNothing) {
     FakeEmulator emulator;
     ShellRun run(emulator);
-    CreateDirectoryW(run.work.c_str(), nullptr);
-    WriteText(run.work + L"\\keep.txt", "keep");
     HANDLE first = CreateMutexW(nullptr, TRUE, L"{70F0F583-B58F-4adb-BC83-688C6FBC32AB}");
     EXPECT_EQ(run.Run(L""), 1u);
     CloseHandle(first);
-    EXPECT_EQ(ReadBytes(run.work + L"\\keep.txt"), "keep");
+    EXPECT_EQ(emulator.ShellWorkFolder(), L"");
 }
 
 TEST(CaskadorPayload, TheShippedShellCarriesTheHostAndEverythingItNeeds) {
@@ -110,26 +120,116 @@ TEST(CaskadorPayload, TheShippedShellCarriesTheHostAndEverythingItNeeds) {
     FreeLibrary(module);
 }
 
-TEST(FreshFolder, LinksAreRemovedNotFollowed) {
-    FakeEmulator emulator;
-    std::wstring outside = emulator.Root() + L"\\outside";
-    std::wstring work = emulator.Root() + L"\\work";
-    CreateDirectoryW(outside.c_str(), nullptr);
-    WriteText(outside + L"\\precious.txt", "precious");
-    CreateDirectoryW(work.c_str(), nullptr);
+TEST(ProgramManifests, TheProgramsRunAsTheirStarterAsks) {
+    // Without a level Windows would virtualise the main program's writes;
+    // elevation is asked for by whoever starts the shell ("runas").
+    std::wstring program = GetModuleDir() + L"..\\korvessa\\";
+    for (const wchar_t* name : {L"korvessa.exe", L"caskador.exe"}) {
+        HMODULE module = LoadLibraryExW((program + name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << WideToUtf8(name);
+        HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+        std::string manifest = found ? std::string(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                                                   SizeofResource(module, found))
+                                     : std::string();
+        EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\""), std::string::npos) << WideToUtf8(name);
+        FreeLibrary(module);
+    }
+}
+
+static bool IsLink(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A directory link from `link` to `target`: a junction where the system can
+// make one, else a symbolic link. False when neither can be made here.
+static bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+    if (CreateDirectoryW(link.c_str(), nullptr)) {
+        HANDLE folder = CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        std::wstring substitute = L"\\??\\" + target;
+        // REPARSE_DATA_BUFFER of a mount point: the substitute and an empty
+        // print name, each ended by a zero.
+        std::vector<BYTE> buffer(8 + 8 + (substitute.size() + 2) * sizeof(wchar_t));
+        auto* words = reinterpret_cast<WORD*>(buffer.data());
+        *reinterpret_cast<DWORD*>(buffer.data()) = IO_REPARSE_TAG_MOUNT_POINT;
+        words[2] = static_cast<WORD>(buffer.size() - 8);                          // data length
+        words[4] = 0;                                                            // substitute offset
+        words[5] = static_cast<WORD>(substitute.size() * sizeof(wchar_t));       // substitute length
+        words[6] = static_cast<WORD>((substitute.size() + 1) * sizeof(wchar_t)); // print name offset
+        words[7] = 0;                                                            // print name length
+        memcpy(buffer.data() + 16, substitute.c_str(), substitute.size() * sizeof(wchar_t));
+        DWORD returned = 0;
+        bool made = folder != INVALID_HANDLE_VALUE &&
+                    DeviceIoControl(folder, FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                    nullptr, 0, &returned, nullptr);
+        if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+        if (made && IsLink(link)) return true;
+        RemoveDirectoryW(link.c_str());
+    }
     using CreateLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
     auto createLink = reinterpret_cast<CreateLink>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
-    if (!createLink || !createLink((work + L"\\link").c_str(), outside.c_str(), 1))
-        GTEST_SKIP() << "no directory links here";
-    ASSERT_TRUE(MakeFreshFolder(work));
+    return createLink && createLink(link.c_str(), target.c_str(), 1) && IsLink(link);
+}
+
+TEST(FreshFolder, ANewFolderEachTimeNeverOneThatExists) {
+    FakeEmulator emulator;
+    std::wstring parent = emulator.Root() + L"\\fresh";
+    CreateDirectoryW(parent.c_str(), nullptr);
+    std::wstring first = MakeFreshFolder(parent, L"work");
+    std::wstring second = MakeFreshFolder(parent, L"work");
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.substr(0, parent.size() + 6), parent + L"\\work.");
+    for (const std::wstring& folder : {first, second}) {
+        DWORD attributes = GetFileAttributesW(folder.c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+        EXPECT_FALSE(CreateDirectoryW(folder.c_str(), nullptr)) << "it was made, not found";
+    }
+    EXPECT_EQ(MakeFreshFolder(parent + L"\\missing", L"work"), L"");
+
+    // Only the folders it made are cleared away, and not the one kept.
+    WriteText(first + L"\\file.txt", "x");
+    WriteText(parent + L"\\work.txt", "not a work folder");
+    CreateDirectoryW((parent + L"\\work.other").c_str(), nullptr);
+    DeleteFreshFolders(parent, L"work", second);
+    EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(second.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(ReadBytes(parent + L"\\work.txt"), "not a work folder");
+    EXPECT_NE(GetFileAttributesW((parent + L"\\work.other").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(FreshFolder, DeletingNeverFollowsALink) {
+    FakeEmulator emulator;
+    std::wstring outside = emulator.Root() + L"\\outside";
+    std::wstring tree = emulator.Root() + L"\\tree";
+    CreateDirectoryW(outside.c_str(), nullptr);
+    WriteText(outside + L"\\precious.txt", "precious");
+    auto makeTree = [&] {
+        CreateDirectoryW(tree.c_str(), nullptr);
+        CreateDirectoryW((tree + L"\\sub").c_str(), nullptr);
+        WriteText(tree + L"\\sub\\file.txt", "x");
+        WriteText(tree + L"\\readonly.txt", "x");
+        SetFileAttributesW((tree + L"\\readonly.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    };
+    makeTree();
+    EXPECT_TRUE(DeleteTree(tree));
+    EXPECT_EQ(GetFileAttributesW(tree.c_str()), INVALID_FILE_ATTRIBUTES) << "read-only files and sub-folders go too";
+    EXPECT_FALSE(DeleteTree(tree));
+
+    // Where links can be made (this Wine makes neither junctions nor
+    // directory symbolic links): one inside the tree, and one swapped in for
+    // the folder itself, are removed themselves, never followed.
+    makeTree();
+    if (!MakeFolderLink(tree + L"\\sub\\link", outside)) GTEST_SKIP() << "no folder links can be made here";
+    EXPECT_TRUE(DeleteTree(tree));
+    EXPECT_EQ(GetFileAttributesW(tree.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(ReadBytes(outside + L"\\precious.txt"), "precious");
-    EXPECT_EQ(GetFileAttributesW((work + L"\\link").c_str()), INVALID_FILE_ATTRIBUTES);
-    // The work folder itself a link: replaced by a real folder.
-    RemoveDirectoryW(work.c_str());
-    ASSERT_TRUE(createLink(work.c_str(), outside.c_str(), 1));
-    ASSERT_TRUE(MakeFreshFolder(work));
-    EXPECT_EQ(GetFileAttributesW(work.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    ASSERT_TRUE(MakeFolderLink(tree, outside));
+    EXPECT_TRUE(DeleteTree(tree));
+    EXPECT_EQ(GetFileAttributesW(tree.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(ReadBytes(outside + L"\\precious.txt"), "precious");
 }
 

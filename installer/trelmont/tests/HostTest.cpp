@@ -1,6 +1,6 @@
 // The downloader host as a user starts it: from a folder with the kit, the
-// skin and the download object (here the stand-in), or with one of them
-// missing or altered.
+// skin and the download object (here the stand-in, with a host built to
+// accept it), or with one of them missing, altered or planted.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../../app/tests/TestProcess.h"
+#include "LibrarySearch.h"
 #include "ModulePath.h"
 
 namespace {
@@ -19,13 +20,16 @@ const wchar_t kHostMutex[] = L"{E978B9CB-316A-41af-ACCD-FB60A8E72F79}";
 std::wstring Here() { return ModuleFolder(nullptr); }
 std::wstring ProgramFolder() { return Here() + L"..\\..\\korvessa\\"; }
 
+constexpr wchar_t kPlantedMark[] = L"planted-library-loaded.txt";
+
 // A fresh folder with the host and the files named: "kit", "skin", "object".
 std::wstring MakeFolder(const std::wstring& name, bool kit, bool skin, bool object) {
     std::wstring folder = Here() + name + L"\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    for (const wchar_t* file : {L"trelmont.exe", L"FUT.dll", L"Downloader.fsp", L"plenuvia.dll", L"downcore-calls.txt"})
+    for (const wchar_t* file : {L"trelmont.exe", L"FUT.dll", L"Downloader.fsp", L"plenuvia.dll", L"vossaline.dll",
+                                L"downcore-calls.txt", L"rsaenh.dll", kPlantedMark})
         DeleteFileW((folder + file).c_str());
-    CopyFileW((ProgramFolder() + L"trelmont.exe").c_str(), (folder + L"trelmont.exe").c_str(), FALSE);
+    CopyFileW((Here() + L"trelmont_fakecore.exe").c_str(), (folder + L"trelmont.exe").c_str(), FALSE);
     if (kit) CopyFileW((ProgramFolder() + L"FUT.dll").c_str(), (folder + L"FUT.dll").c_str(), FALSE);
     if (skin) CopyFileW((ProgramFolder() + L"Downloader.fsp").c_str(), (folder + L"Downloader.fsp").c_str(), FALSE);
     if (object) CopyFileW((Here() + L"fakedowncore.dll").c_str(), (folder + L"plenuvia.dll").c_str(), FALSE);
@@ -117,6 +121,60 @@ TEST(DownloaderHost, MissingOrAlteredPartsEndItWithAFailureCode) {
         EXPECT_EQ(mutex, nullptr) << c.what;
         if (mutex) CloseHandle(mutex);
     }
+}
+
+TEST(DownloaderHost, UsesOnlyTheDownloadLibrariesItWasBuiltWith) {
+    // The shipped host, its kit and skin, and a download control library and
+    // engine that are not the ones built with it.
+    struct Case {
+        const char* what;
+        const wchar_t* objectFrom;   // copied as plenuvia.dll, when not null
+        const char* engineBytes;     // written as vossaline.dll, when not null (else the shipped one)
+        bool engine;
+    } cases[] = {
+        {"another control library", L"fakedowncore.dll", nullptr, true},
+        {"an altered engine", L"plenuvia.dll", "MZ not this engine", true},
+        {"no engine", L"plenuvia.dll", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::wstring folder = MakeFolder(L"shipped", true, true, false);
+        CopyFileW((ProgramFolder() + L"trelmont.exe").c_str(), (folder + L"trelmont.exe").c_str(), FALSE);
+        std::wstring from = std::wstring(c.objectFrom) == L"plenuvia.dll" ? ProgramFolder() : Here();
+        CopyFileW((from + c.objectFrom).c_str(), (folder + L"plenuvia.dll").c_str(), FALSE);
+        if (c.engine) CopyFileW((ProgramFolder() + L"vossaline.dll").c_str(), (folder + L"vossaline.dll").c_str(), FALSE);
+        if (c.engineBytes) std::ofstream((folder + L"vossaline.dll").c_str(), std::ios::binary | std::ios::trunc) << c.engineBytes;
+        EXPECT_EQ(RunToEnd(folder + L"trelmont.exe"), 3u) << c.what;
+        EXPECT_EQ(ReadLog(folder), "") << c.what << ": the stand-in object was created";
+    }
+}
+
+TEST(DownloaderHost, ALibraryPlantedBesideItIsNotLoaded) {
+    // The host hashes its kit through the system's crypto provider, which the
+    // system loads by name: on Windows a copy beside the program would come
+    // first. (This Wine takes its own provider even when told to prefer a
+    // native one; the search itself is checked by the test above.)
+    std::wstring folder = MakeFolder(L"planted", true, false, true);
+    ASSERT_TRUE(CopyFileW((Here() + L"planted_library.dll").c_str(), (folder + L"rsaenh.dll").c_str(), FALSE));
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", L"rsaenh=n,b");
+    DWORD code = RunToEnd(folder + L"trelmont.exe");
+    SetEnvironmentVariableW(L"WINEDLLOVERRIDES", nullptr);
+    EXPECT_EQ(GetFileAttributesW((folder + kPlantedMark).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(code, 3u) << "the kit was checked with the system's provider; the skin is missing";
+}
+
+TEST(LibrarySearch, ALibraryBesideTheProgramIsNotFoundByNameOnceRestricted) {
+    // planted_library.dll lies beside this test program, as a planted one
+    // would lie beside the host.
+    std::wstring mark = Here() + kPlantedMark;
+    DeleteFileW(mark.c_str());
+    EXPECT_EQ(LoadLibraryW(L"planted_library.dll"), nullptr);   // it refuses to stay
+    ASSERT_NE(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "found beside the program before";
+    DeleteFileW(mark.c_str());
+
+    if (!RestrictLibrarySearch()) GTEST_SKIP() << "only the current folder is left out on this system";
+    EXPECT_EQ(LoadLibraryW(L"planted_library.dll"), nullptr);
+    EXPECT_EQ(GetFileAttributesW(mark.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted library was loaded";
+    EXPECT_NE(LoadLibraryW(L"version.dll"), nullptr) << "system libraries still load by name";
 }
 
 TEST(DownloaderHost, WindowRunsByClicksAndASecondStartBringsItForward) {
