@@ -23,7 +23,7 @@ namespace {
 std::string Content(size_t size) {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
-    return text;
+    return text.replace(0, 4, "PK\x03\x04");   // as a package starts
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
