@@ -1,7 +1,8 @@
 // Benchmark helper (not a test) of benchmarks/download.sh. Downloads
 // <address> through the program's own download request and through a plain
 // WinINet read loop (1 MB reads written to a file, as the request writes
-// one), alternating for <rounds> rounds in this one process, and prints each
+// one), alternating for <rounds> rounds in this one process (each first
+// every other round), and prints each
 // round and the medians. Then, with a parallel count, that many downloads at
 // once through the worker pool, and their total rate. One small untimed
 // download comes first: a running program has loaded WinINet and asked for
@@ -116,8 +117,10 @@ int wmain(int argc, wchar_t** argv) {
 
     std::vector<double> program, plain;
     for (int round = 1; round <= rounds; ++round) {
-        program.push_back(ProgramRate(url, L"bench.apk", 100));
+        // Each goes first every other round: neither gains from the order.
+        if (round % 2) program.push_back(ProgramRate(url, L"bench.apk", 100));
         plain.push_back(PlainRate(url, folder + L"plain.bin"));
+        if (round % 2 == 0) program.push_back(ProgramRate(url, L"bench.apk", 100));
         printf("round %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   (%.2f)\n", round, program.back(),
                plain.back(), program.back() / plain.back());
         fflush(stdout);
