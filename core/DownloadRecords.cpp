@@ -84,6 +84,15 @@ bool DlSetStateDownloaded(uint16_t taskId) { return SetState(taskId, DL_DOWNLOAD
 bool DlSetStatePaused(uint16_t taskId) { return SetState(taskId, DL_PAUSED); }
 bool DlSetStateDownloading(uint16_t taskId) { return SetState(taskId, DL_DOWNLOADING); }
 
+int DlCountByLocalFile(const std::wstring& path) {
+    // Windows file names ignore case.
+    return Scalar("select count(*) from downloadtable where localfile=? collate nocase;", {WideToUtf8(path)});
+}
+
+void DlSetIconPath(uint16_t taskId, const std::wstring& iconPath) {
+    Write("update downloadtable set iconurl=? where dlfileid=?;", {WideToUtf8(iconPath), int64_t(taskId)});
+}
+
 bool DlUpdateFileSize(int64_t totalSize, uint16_t taskId) {
     Write("update downloadtable set filesize=? where dlfileid=?;", {totalSize, int64_t(taskId)});
     return true;

@@ -54,6 +54,9 @@ bool DlSetStateInstallFailed(uint16_t taskId);
 bool DlSetStateDownloaded(uint16_t taskId);
 bool DlSetStatePaused(uint16_t taskId);
 bool DlSetStateDownloading(uint16_t taskId);
+// Records whose local file is this path (case ignored, as Windows does).
+int DlCountByLocalFile(const std::wstring& path);
+void DlSetIconPath(uint16_t taskId, const std::wstring& iconPath);
 bool DlUpdateFileSize(int64_t totalSize, uint16_t taskId);
 bool DlSetPausedWithSize(int64_t downloadedSize, uint16_t taskId);
 int64_t DlGetFileSize(uint16_t taskId);

@@ -41,6 +41,20 @@ struct SpeedSample {
 };
 std::map<uint16_t, SpeedSample> g_speeds;
 
+// The status of a paused task, with the reason when a failure stopped it.
+std::wstring PausedText(std::optional<Code> failure) {
+    switch (failure.value_or(Code::DL_PAUSED)) {
+    case Code::DL_NET_RESET:
+    case Code::DL_ERR_NETWORK: return L"已暂停(网络异常)";
+    case Code::DL_ERR_CREATE: return L"已暂停(创建失败)";
+    case Code::DL_ERR_FILE: return L"已暂停(文件异常)";
+    case Code::DL_ERR_OTHER: return L"已暂停(未知异常)";
+    case Code::DL_ERR_NOT_URL: return L"已暂停(下载地址无效)";
+    case Code::DL_ERR_NOT_PACKAGE: return L"已暂停(不是安装包，已删除)";
+    default: return kStatusTexts[1];
+    }
+}
+
 std::wstring SpeedText(double perSecond) {
     wchar_t text[32];
     if (perSecond >= 1024 * 1024) swprintf(text, 32, L"%.2fM/s", perSecond / (1024 * 1024));
@@ -231,7 +245,7 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
         QuickSetNumber(kColProgress, row,
                        r.fileSize > 0 ? static_cast<double>(std::min<int64_t>(done * 100 / r.fileSize, 100)) : 0);
         GetCellPtr(kColProgress, row + 1)->m_textColor = kStatusGrey;
-        SetStatus(row, kStatusTexts[r.state == 0 ? 0 : 1]);
+        SetStatus(row, r.state == 0 ? kStatusTexts[0] : PausedText(TaskFailure(r.id)));
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
         GetCellPtr(kColButton11, row)->m_bitmap = m_pictures->remove;
     } else {
@@ -366,7 +380,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
     auto code = static_cast<Code>(ProgressCode(wParam));
     if (!g_taskPageType.Get(id)) g_taskPageType.Set(id, g_currentStorePageType);
     long row = RowOfTask(id);
-    auto paused = [&](const wchar_t* status) {
+    auto paused = [&](const std::wstring& status) {
         if (row >= 0) {
             ShowState(row, DL_PAUSED, status);
             SetBusy(row, false);
@@ -457,11 +471,12 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
     // A connection reset has already been retried by the request itself:
     // like any network failure, the task waits paused for the user.
     case Code::DL_NET_RESET:
-    case Code::DL_ERR_NETWORK: paused(L"已暂停(网络异常)"); break;
-    case Code::DL_ERR_CREATE: paused(L"已暂停(创建失败)"); break;
-    case Code::DL_ERR_FILE: paused(L"已暂停(文件异常)"); break;
-    case Code::DL_ERR_OTHER: paused(L"已暂停(未知异常)"); break;
-    case Code::DL_ERR_NOT_URL: paused(kStatusTexts[1]); break;
+    case Code::DL_ERR_NETWORK:
+    case Code::DL_ERR_CREATE:
+    case Code::DL_ERR_FILE:
+    case Code::DL_ERR_OTHER:
+    case Code::DL_ERR_NOT_URL:
+    case Code::DL_ERR_NOT_PACKAGE: paused(PausedText(code)); break;
     default: break;
     }
     return 1;

@@ -12,6 +12,7 @@
 #include "InstallAfterDownload.h"
 #include "InstallGate.h"
 #include "ProductName.h"
+#include "ResumeTag.h"
 #include "TextConvert.h"
 
 namespace {
@@ -185,7 +186,7 @@ bool DownloadCUG::DeleteTask(uint16_t taskId, int reload) {
         return false;
     }
     std::wstring file = Records([&] { return RecordText(DlQueryLocalFile(taskId)); }, std::wstring());
-    if (!file.empty() && FileExists(file) && IsInDownloadFolder(file)) ::DeleteFileW(file.c_str());
+    if (!file.empty() && FileExists(file) && IsInDownloadFolder(file)) ForgetPartialFile(file);   // with its resume tag
     if (!Records([&] { return DlDeleteTask(taskId); }, false)) return false;
     for (auto* ticked : {&g_tickedActive, &g_tickedFinished})
         ticked->erase(std::remove(ticked->begin(), ticked->end(), taskId), ticked->end());

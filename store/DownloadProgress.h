@@ -27,6 +27,7 @@ enum class DownloadProgressCode : uint16_t {
     DL_ERR_OTHER = 240,
     DL_ERR_NOT_URL = 241,
     DL_INSTALLING = 242,
+    DL_ERR_NOT_PACKAGE = 243,  // the body is no package (an error page, a compressed answer): removed
 };
 
 inline WPARAM MakeProgressParam(uint16_t taskId, DownloadProgressCode code) {

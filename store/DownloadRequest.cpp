@@ -3,32 +3,31 @@
 #include <shlwapi.h>
 
 #include <atomic>
-#include <cstdio>
-#include <vector>
+#include <cstring>
+#include <cwchar>
 
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InternetHandle.h"
+#include "ResumeTag.h"
 #include "SafeFileName.h"
-#include "WatchedReader.h"
 #include "TaskIcon.h"
 #include "TextConvert.h"
+#include "WatchedReader.h"
+#include "WebRequest.h"
 
 using Code = DownloadProgressCode;
 
 namespace {
 
 constexpr const wchar_t* kPartialSuffix = L".df!";
+constexpr const wchar_t* kPackageExtension = L".apk";
+// Every package (an APK is a zip file) starts with a zip entry.
+constexpr char kZipSignature[] = "PK\x03\x04";
 constexpr const wchar_t* kRequestHeaders =
     L"Accept: */*\r\nUser-Agent:  Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n";
-// InternetReadFile waits until the buffer is full, so the read size follows
-// the link: large reads keep a fast link busy, small ones keep a slow link's
-// pause requests and progress notes timely.
-constexpr DWORD kMinReadSize = 16 * 1024;
-constexpr DWORD kMaxReadSize = 1024 * 1024;
-constexpr DWORD kFirstReadSize = 64 * 1024;
 constexpr DWORD kConnectTimeoutMs = 15000;
 constexpr DWORD kReceiveTimeoutMs = 30000;
 // A server that keeps the connection open but sends nothing for this long is
@@ -38,10 +37,20 @@ std::atomic<DWORD> g_stallLimitMs{kStallLimitMs};
 // Another request may still be letting go of the same partial file (a
 // package downloaded again while its older task stops).
 constexpr DWORD kPartialFileWaitMs = 30000;
-// A connection that breaks is resumed from what arrived; attempts that bring
-// nothing new are limited, and so is the total.
+// Redirects are followed here, each hop counted: a redirect loop costs a few
+// requests and ends as a network error.
+constexpr int kMaxRedirects = 10;
+// A connection that breaks is resumed from what arrived, after a wait that
+// grows while attempts bring nothing new; those attempts are limited, and so
+// is the total, after which the task waits paused with the network error.
 constexpr int kMaxFruitlessAttempts = 3;
-constexpr int kMaxAttempts = 100;
+constexpr int kMaxAttempts = 20;
+constexpr DWORD kRetryAfterProgressMs = 250;
+constexpr DWORD kFirstFruitlessWaitMs = 1000;
+constexpr DWORD kPausePollMs = 50;
+// Choosing a new task's file name and recording it is one step, so two new
+// tasks never pick the same free name.
+CriticalSection g_fileNameLock;
 
 bool IsBrokenConnection(DWORD error) {
     return error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_INTERNET_CONNECTION_ABORTED ||
@@ -60,7 +69,7 @@ DWORD InternetAccessType() {
 }
 
 std::wstring QueryHeader(HINTERNET response, DWORD info) {
-    wchar_t buffer[256];
+    wchar_t buffer[2048];
     DWORD size = sizeof buffer;
     if (!HttpQueryInfoW(response, info, buffer, &size, nullptr)) return L"";
     return std::wstring(buffer, size / sizeof(wchar_t));
@@ -93,9 +102,59 @@ ContentRange ParseContentRange(const std::wstring& text) {
     return range;
 }
 
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The address a redirect points to, relative ones taken from `base`.
+std::wstring RedirectTarget(const std::wstring& base, HINTERNET response) {
+    std::wstring location = QueryHeader(response, HTTP_QUERY_LOCATION);
+    if (location.empty()) return L"";
+    wchar_t combined[INTERNET_MAX_URL_LENGTH];
+    DWORD size = INTERNET_MAX_URL_LENGTH;
+    if (!InternetCombineUrlW(base.c_str(), location.c_str(), combined, &size, ICU_NO_ENCODE)) return L"";
+    return combined;
+}
+
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
+    size_t n = wcslen(suffix);
+    return text.size() >= n && _wcsicmp(text.c_str() + text.size() - n, suffix) == 0;
+}
+
+bool StartsAsZip(const std::wstring& path) {
+    char head[4] = {};
+    DWORD got = 0;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
+    CloseHandle(file);
+    return read && got == sizeof head && memcmp(head, kZipSignature, sizeof head) == 0;
+}
+
+// A file name no record names yet, for the package file or its partial
+// file: each task owns its file, so one package's download never continues
+// or replaces another's. "game.apk" becomes "game(2).apk" and so on.
+std::wstring UnclaimedFileName(const std::wstring& name) {
+    std::wstring stem = name.substr(0, name.size() - wcslen(kPackageExtension));
+    std::wstring candidate = name;
+    for (int n = 2;; ++n) {
+        std::wstring path = DownloadFolderPath + candidate;
+        if (DlCountByLocalFile(path) == 0 && DlCountByLocalFile(path + kPartialSuffix) == 0) return candidate;
+        candidate = stem + L"(" + std::to_wstring(n) + L")" + kPackageExtension;
+    }
+}
+
 } // namespace
 
 void SetDownloadStallLimitForTests(DWORD limitMs) { g_stallLimitMs = limitMs ? limitMs : kStallLimitMs; }
+
+std::wstring CRWDownFile::PackageFileName(const std::wstring& apkFileName, const std::wstring& packageName) {
+    std::wstring name = SafeFileName(apkFileName);
+    if (name.empty()) name = SafeFileName(packageName);
+    if (name.empty()) name = L"package";
+    if (!EndsWithNoCase(name, kPackageExtension)) name = SafeFileName(name + kPackageExtension);
+    return name;
+}
 
 CRWDownFile::CRWDownFile(const DownloadTaskInfo* info, uint16_t taskId, bool newTask)
     : taskId_(taskId), newTask_(newTask) {
@@ -105,9 +164,7 @@ CRWDownFile::CRWDownFile(const DownloadTaskInfo* info, uint16_t taskId, bool new
     }
 }
 
-CRWDownFile::~CRWDownFile() {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-}
+CRWDownFile::~CRWDownFile() { CloseFile(); }
 
 void CRWDownFile::SetNotifyTarget(DWORD threadId, HWND window, UINT message) {
     notifyThread_ = threadId;
@@ -126,17 +183,32 @@ void CRWDownFile::Notify(DownloadProgressCode code, LPARAM value) {
     if (notifyThread_) PostThreadMessageW(notifyThread_, notifyMessage_, wParam, value);
 }
 
-// Every failure keeps the partial file and leaves the task paused.
+void CRWDownFile::CloseFile() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+}
+
+// Every failure keeps the partial file and leaves the task paused, its
+// reason kept for the lists.
 void CRWDownFile::Fail(DownloadProgressCode code) {
-    if (file_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-    }
+    CloseFile();
     try {
         g_downloadRecordStore.SetPausedSize(taskId_, PartialLength(), DL_PAUSED);
     } catch (const CppSQLite3Exception&) {
     }
+    RememberTaskFailure(taskId_, code);
     Notify(code);
+}
+
+CRWDownFile::Step CRWDownFile::Pause() {
+    CloseFile();
+    try {
+        g_downloadRecordStore.SetPausedSize(taskId_, GetFileLength(tempPath_), DL_PAUSED);
+    } catch (const CppSQLite3Exception&) {
+    }
+    Notify(Code::DL_PAUSED);
+    return Step::Stop;
 }
 
 int64_t CRWDownFile::PartialLength() const {
@@ -156,30 +228,28 @@ int CRWDownFile::Execute() {
         ok = false;
     }
     completed_ = ok;
-    if (file_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(file_);
-        file_ = INVALID_HANDLE_VALUE;
-    }
+    CloseFile();
     // From here on the request may be freed by its owner.
     if (endWindow_) PostMessageW(endWindow_, endMessage_, 0, reinterpret_cast<LPARAM>(this));
     return ok ? 0 : 1;
 }
 
 bool CRWDownFile::PrepareNewTask() {
-    std::wstring fileName = SafeFileName(info_.apkFileName);
-    if (fileName.empty()) fileName = SafeFileName(info_.packageName + L".apk");
-    if (fileName.empty()) fileName = L"package.apk";
-    finalPath_ = DownloadFolderPath + fileName;
-    tempPath_ = finalPath_ + kPartialSuffix;
-
-    // The icon is fetched here rather than on the user-interface thread: a
-    // slow icon server must not freeze the window.
-    std::wstring iconPath = FetchTaskIcon(info_.iconUrl, info_.appName);
-
-    // The record names the partial file from the start: it is where the bytes go.
-    DlInsertTask(iconPath, fileName, info_.appName, info_.versionName, url_, info_.packageName, taskId_,
-                 tempPath_);
+    std::wstring fileName = PackageFileName(info_.apkFileName, info_.packageName);
+    {
+        LockGuard guard(g_fileNameLock);
+        fileName = UnclaimedFileName(fileName);
+        finalPath_ = DownloadFolderPath + fileName;
+        tempPath_ = finalPath_ + kPartialSuffix;
+        // The record names the partial file from the start: it is where the
+        // bytes go. The page's own file name is kept: the page asks by it.
+        DlInsertTask(L"", info_.apkFileName, info_.appName, info_.versionName, url_, info_.packageName, taskId_,
+                     tempPath_);
+    }
     if (notifyWindow_) PostMessageW(notifyWindow_, WM_RELOAD_ACTIVE_LIST, 0, 0);
+    // The icon comes on its own thread, after the record: a slow icon server
+    // neither delays the download nor holds its slot.
+    FetchTaskIconLater(taskId_, info_.iconUrl, info_.appName, notifyWindow_);
     return true;
 }
 
@@ -199,6 +269,7 @@ bool CRWDownFile::PrepareResumedTask() {
 }
 
 bool CRWDownFile::Run() {
+    ForgetTaskFailure(taskId_);
     if (!IsDownloadAddress(url_)) {
         Fail(Code::DL_ERR_NOT_URL);
         return false;
@@ -207,7 +278,8 @@ bool CRWDownFile::Run() {
     Notify(Code::DL_START, reinterpret_cast<LPARAM>(tempPath_.c_str()));
     if (!newTask_) g_downloadRecordStore.UpdateLocalFile(taskId_, tempPath_);
     if (!OpenPartialFile()) {
-        Fail(Code::DL_ERR_CREATE);
+        if (IsPauseRequested()) Pause();
+        else Fail(Code::DL_ERR_CREATE);
         return false;
     }
 
@@ -224,16 +296,32 @@ bool CRWDownFile::Run() {
 
     Step step = Step::Retry;
     int fruitless = 0;
-    for (int attempt = 0; step == Step::Retry && attempt < kMaxAttempts && fruitless < kMaxFruitlessAttempts;
-         ++attempt) {
-        if (attempt > 0) Sleep(fruitless * 500);
+    for (int attempt = 0; step == Step::Retry; ++attempt) {
+        if (attempt == kMaxAttempts || fruitless == kMaxFruitlessAttempts) {
+            Fail(Code::DL_ERR_NETWORK);   // the connection kept breaking
+            return false;
+        }
+        if (IsPauseRequested() || (attempt > 0 && !WaitBeforeRetry(fruitless))) {
+            Pause();
+            return false;
+        }
         bool progressed = false;
         step = Transfer(session.Get(), attempt == 0, progressed);
         fruitless = progressed ? 0 : fruitless + 1;
     }
     session.Reset();
-    if (step == Step::Retry) Fail(Code::DL_ERR_NETWORK);   // the connection kept breaking
     return step == Step::Done && Finish();
+}
+
+// Waits longer after each attempt that brought nothing (1 s, then 2 s); false
+// when a pause request came meanwhile.
+bool CRWDownFile::WaitBeforeRetry(int fruitless) {
+    DWORD wait = fruitless == 0 ? kRetryAfterProgressMs : kFirstFruitlessWaitMs << (fruitless - 1);
+    for (DWORD waited = 0; waited < wait; waited += kPausePollMs) {
+        if (IsPauseRequested()) return false;
+        Sleep(kPausePollMs);
+    }
+    return !IsPauseRequested();
 }
 
 // Claims the partial file for this request alone: other requests (and
@@ -252,122 +340,155 @@ bool CRWDownFile::OpenPartialFile() {
     }
 }
 
-// One response. Only a body that continues the partial file exactly is ever
-// written to it.
+// Opens the address, following its redirects; Done when a response is open.
+CRWDownFile::Step CRWDownFile::Open(WatchedReader& reader, HINTERNET session, const std::wstring& headers,
+                                    InternetHandle& response) {
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                  INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    std::wstring address = url_;
+    for (int hop = 0;; ++hop) {
+        switch (reader.Open(session, address, headers, flags, response)) {
+        case WatchedReader::Result::Ok: break;
+        case WatchedReader::Result::Stopped: return Pause();
+        case WatchedReader::Result::Stalled: return Step::Retry;   // a silent server: as a broken connection
+        default:
+            if (IsBrokenConnection(GetLastError())) return Step::Retry;
+            Fail(Code::DL_ERR_NETWORK);
+            return Step::Stop;
+        }
+        if (!IsRedirect(ReplyStatus(response.Get()))) return Step::Done;
+        address = RedirectTarget(address, response.Get());
+        response.Reset();
+        if (hop == kMaxRedirects || !IsDownloadAddress(address)) {
+            Fail(Code::DL_ERR_NETWORK);
+            return Step::Stop;
+        }
+    }
+}
+
+// The partial file does not belong to the server's file (any more): it is
+// emptied, and the next attempt fetches the whole file.
+CRWDownFile::Step CRWDownFile::StartOver() {
+    LARGE_INTEGER zero = {};
+    if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) {
+        Fail(Code::DL_ERR_FILE);
+        return Step::Stop;
+    }
+    WriteResumeTag(tempPath_, L"");
+    return Step::Retry;
+}
+
+// One response. Only a body that continues the partial file exactly, from
+// the same version of the server's file, is ever written to it.
 CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bool& progressed) {
     int64_t offset = PartialLength();
     std::wstring headers = kRequestHeaders;
     if (offset > 0) {
         if (firstAttempt) Notify(Code::DL_RESUME, static_cast<LPARAM>(offset));
-        wchar_t range[64];
-        swprintf(range, 64, L"Range: bytes=%lld-\r\n", static_cast<long long>(offset));
-        headers += range;
+        headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
+        std::wstring tag = ReadResumeTag(tempPath_);
+        if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
     }
     LARGE_INTEGER end = {};
     SetFilePointerEx(file_, end, nullptr, FILE_END);
 
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                  INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_UI;
-    InternetHandle response(
-        InternetOpenUrlW(session, url_.c_str(), headers.c_str(), static_cast<DWORD>(headers.size()), flags, 1));
-    if (!response) {
-        if (IsBrokenConnection(GetLastError())) return Step::Retry;
-        Fail(Code::DL_ERR_NETWORK);
-        return Step::Stop;
-    }
+    WatchedReader reader(g_stallLimitMs, [this] { return IsPauseRequested(); });
+    InternetHandle response;
+    Step opened = Open(reader, session, headers, response);
+    if (opened != Step::Done) return opened;
 
-    DWORD status = 0, size = sizeof status;
-    HttpQueryInfoW(response.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+    DWORD status = ReplyStatus(response.Get());
     std::wstring lengthText = QueryHeader(response.Get(), HTTP_QUERY_CONTENT_LENGTH);
     size_t pos = 0;
     int64_t length = ParseNumber(lengthText, pos);
     ContentRange range = ParseContentRange(QueryHeader(response.Get(), HTTP_QUERY_CONTENT_RANGE));
+    std::wstring encoding = QueryHeader(response.Get(), HTTP_QUERY_CONTENT_ENCODING);
 
     int64_t total = -1;
     if (status == 206 && offset > 0 && range.first == offset) {
         total = range.total >= 0 ? range.total : (length >= 0 ? offset + length : -1);
+        if (ReadResumeTag(tempPath_).empty()) WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
     } else if (status == 200) {
-        // The whole body comes again (the server ignores ranges): start over.
-        if (offset > 0) {
-            LARGE_INTEGER zero = {};
-            if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) {
-                Fail(Code::DL_ERR_FILE);
-                return Step::Stop;
-            }
-            offset = 0;
-        }
+        // The whole body comes (again): the server ignores ranges, or its
+        // file is another one than the partial file's. Start over.
+        if (offset > 0 && StartOver() == Step::Stop) return Step::Stop;
+        offset = 0;
         total = length;
-    } else if (status == 416 && offset > 0 && range.total == offset) {
-        return Step::Done;   // the partial file is already whole
+        WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
+    } else if (status == 416 && offset > 0) {
+        if (range.total == offset) return Step::Done;   // the partial file is already whole
+        return StartOver();                              // longer than the server's file: not its start
     } else {
         Fail(Code::DL_ERR_NETWORK);   // an error page or an answer that does not fit the file
         return Step::Stop;
     }
+    // A compressed body is not the package's bytes.
+    if (!encoding.empty() && _wcsicmp(encoding.c_str(), L"identity") != 0) {
+        CloseFile();
+        ForgetPartialFile(tempPath_);
+        Fail(Code::DL_ERR_NOT_PACKAGE);
+        return Step::Stop;
+    }
 
+    // The record takes the full size first: the note holds 32 bits only in
+    // the 32-bit build, and the list takes the record's size then.
+    if (total >= 0) {
+        try {
+            DlUpdateFileSize(total, taskId_);
+        } catch (const CppSQLite3Exception&) {
+        }
+    }
     Notify(Code::DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
     if (!(newTask_ && firstAttempt)) DlSetStateDownloading(taskId_);   // a new record starts downloading
     Notify(Code::DL_RUNNING);
-    return ReceiveBody(response, total, progressed);
+    return ReceiveBody(reader, response, total, progressed);
 }
 
-CRWDownFile::Step CRWDownFile::ReceiveBody(InternetHandle& response, int64_t total, bool& progressed) {
-    WatchedReader reader(response, g_stallLimitMs);
-    std::vector<char> buffer(kMaxReadSize);
-    DWORD readSize = kFirstReadSize;
-    int64_t have = PartialLength();
-    for (;;) {
-        if (IsPauseRequested()) {
-            CloseHandle(file_);
-            file_ = INVALID_HANDLE_VALUE;
-            g_downloadRecordStore.SetPausedSize(taskId_, GetFileLength(tempPath_), DL_PAUSED);
-            Notify(Code::DL_PAUSED);
-            return Step::Stop;
-        }
-        DWORD got = 0;
-        DWORD started = GetTickCount();
-        WatchedReader::Result read = reader.Read(buffer.data(), readSize, got);
-        if (read == WatchedReader::Result::Stalled) return Step::Retry;   // silent server: as a broken connection
-        if (read == WatchedReader::Result::Failed) {
-            if (IsBrokenConnection(GetLastError())) return Step::Retry;
-            Fail(Code::DL_ERR_NETWORK);
-            return Step::Stop;
-        }
-        if (got == 0) {
-            if (total >= 0 && have < total) return Step::Retry;   // the body ended early
-            if (total >= 0 && have > total) {
-                Fail(Code::DL_ERR_OTHER);
-                return Step::Stop;
-            }
-            return Step::Done;
-        }
-        DWORD written = 0;
-        if (!WriteFile(file_, buffer.data(), got, &written, nullptr) || written != got) {
-            Fail(Code::DL_ERR_FILE);
-            return Step::Stop;
-        }
-        have += got;
-        progressed = true;
-        DWORD took = GetTickCount() - started;
-        if (took < 50 && got == readSize && readSize < kMaxReadSize) readSize *= 2;
-        else if (took > 200 && readSize > kMinReadSize) readSize /= 2;
-        if (total > 0) {
-            int percent = static_cast<int>(static_cast<double>(have) * 100.0 / static_cast<double>(total));
-            if (percent != lastPercent_) {
-                lastPercent_ = percent;
-                Notify(Code::DL_PERCENT, percent);
-            }
-        }
+CRWDownFile::Step CRWDownFile::ReceiveBody(WatchedReader& reader, InternetHandle& response, int64_t total,
+                                           bool& progressed) {
+    int64_t start = PartialLength();
+    auto progress = [&](int64_t copied) {
+        if (total <= 0) return;
+        int percent = static_cast<int>(static_cast<double>(start + copied) * 100.0 / static_cast<double>(total));
+        if (percent == lastPercent_) return;
+        lastPercent_ = percent;
+        Notify(Code::DL_PERCENT, percent);
+    };
+    int64_t copied = 0;
+    WatchedReader::Result result = reader.CopyBody(response, file_, progress, copied);
+    progressed = copied > 0;
+    int64_t have = start + copied;
+    switch (result) {
+    case WatchedReader::Result::Stopped: return Pause();
+    case WatchedReader::Result::Stalled: return Step::Retry;   // a silent server: as a broken connection
+    case WatchedReader::Result::WriteFailed: Fail(Code::DL_ERR_FILE); return Step::Stop;
+    case WatchedReader::Result::Failed:
+        if (IsBrokenConnection(GetLastError())) return Step::Retry;
+        Fail(Code::DL_ERR_NETWORK);
+        return Step::Stop;
+    case WatchedReader::Result::Ok: break;
     }
+    if (total >= 0 && have < total) return Step::Retry;   // the body ended early
+    if (total >= 0 && have > total) {
+        Fail(Code::DL_ERR_OTHER);
+        return Step::Stop;
+    }
+    return Step::Done;
 }
 
 // The package takes its final name before the record says downloaded, so
 // whoever acts on "downloaded" finds the file. The record and the disk never
 // disagree: when the record cannot be written, the file gets its partial name
 // back, which the record still holds, and a resumed task finds it whole.
+// A body that is no package (an error page answered with 200) is removed.
 bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
-    CloseHandle(file_);
-    file_ = INVALID_HANDLE_VALUE;
+    CloseFile();
+    if (!StartsAsZip(tempPath_)) {
+        ForgetPartialFile(tempPath_);
+        Fail(Code::DL_ERR_NOT_PACKAGE);
+        return false;
+    }
     if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         Sleep(1000);
         if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
@@ -383,6 +504,7 @@ bool CRWDownFile::Finish() {
         Fail(Code::DL_ERR_OTHER);
         return false;
     }
+    WriteResumeTag(tempPath_, L"");
     Notify(Code::DL_DONE, reinterpret_cast<LPARAM>(finalPath_.c_str()));
     return true;
 }

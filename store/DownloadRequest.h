@@ -1,8 +1,10 @@
 #pragma once
 // One download of one package over HTTP(S), run on the worker pool: creates
 // or reloads the task's record, fills "<final path>.df!" (resuming from what
-// it already holds), reports each step as a progress note, stops at a pause
-// request, and gives the file its final name once it is complete.
+// it already holds, only while the server's file is still the same one),
+// reports each step as a progress note, stops at a pause request in every
+// state, and gives the file its final name once it is complete and is a
+// package.
 #include <windows.h>
 #include <wininet.h>
 
@@ -12,6 +14,8 @@
 #include "DownloadProgress.h"
 #include "InternetHandle.h"
 #include "ThreadPool.h"
+
+class WatchedReader;
 
 // A download that receives nothing for this long (30 s unless a test
 // shortens it; 0 restores it) resumes as after a broken connection.
@@ -46,17 +50,26 @@ public:
     bool Completed() const { return completed_; }
     const std::wstring& FinalPath() const { return finalPath_; }
 
+    // The package file name of a page's or link's name: a safe name that
+    // ends in ".apk" (the package name's when the name gives none).
+    static std::wstring PackageFileName(const std::wstring& apkFileName, const std::wstring& packageName);
+
 private:
     enum class Step { Done, Retry, Stop };
 
     void Notify(DownloadProgressCode code, LPARAM value = 0);
+    void CloseFile();
     void Fail(DownloadProgressCode code);
+    Step Pause();
     bool PrepareNewTask();
     bool PrepareResumedTask();
     bool Run();
     bool OpenPartialFile();
+    bool WaitBeforeRetry(int fruitless);
     Step Transfer(HINTERNET session, bool firstAttempt, bool& progressed);
-    Step ReceiveBody(InternetHandle& response, int64_t total, bool& progressed);
+    Step Open(WatchedReader& reader, HINTERNET session, const std::wstring& headers, InternetHandle& response);
+    Step StartOver();
+    Step ReceiveBody(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed);
     bool Finish();
     int64_t PartialLength() const;
 

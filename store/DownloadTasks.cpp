@@ -3,12 +3,14 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
 #include "DownloadRequest.h"
 #include "FileUtil.h"
+#include "Lock.h"
 #include "ThreadPool.h"
 
 std::wstring DownloadFolderPath = GetModuleDir() + L"download\\";
@@ -21,6 +23,8 @@ namespace {
 
 constexpr UINT WM_REQUEST_ENDED = WM_APP + 1;
 DownloadFinishedHandler g_finishedHandler;
+CriticalSection g_failureLock;
+std::map<uint16_t, DownloadProgressCode> g_failures;
 
 // Ends the life of a request once its worker has let go of it: it leaves the
 // active list (its slot is free again) and is freed.
@@ -78,6 +82,16 @@ bool EnsureDownloadFolders() {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool DownloadFolderWritable() {
+    if (!EnsureDownloadFolders()) return false;
+    std::wstring probe = DownloadFolderPath + L"~write-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
 void StartDownloadManager() {
     EnsureDownloadFolders();
     StopDownloadManager();
@@ -128,3 +142,20 @@ bool ResumeDownloadTask(uint16_t taskId) {
 }
 
 void SetDownloadFinishedHandler(DownloadFinishedHandler handler) { g_finishedHandler = std::move(handler); }
+
+void RememberTaskFailure(uint16_t taskId, DownloadProgressCode code) {
+    LockGuard guard(g_failureLock);
+    g_failures[taskId] = code;
+}
+
+void ForgetTaskFailure(uint16_t taskId) {
+    LockGuard guard(g_failureLock);
+    g_failures.erase(taskId);
+}
+
+std::optional<DownloadProgressCode> TaskFailure(uint16_t taskId) {
+    LockGuard guard(g_failureLock);
+    auto it = g_failures.find(taskId);
+    if (it == g_failures.end()) return std::nullopt;
+    return it->second;
+}

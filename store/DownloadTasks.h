@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "DownloadProgress.h"
 
 class CRWDownFile;
 
@@ -19,6 +22,8 @@ bool IsDownloadAddress(const std::wstring& url);
 extern std::wstring DownloadFolderPath;   // program folder + "download\"
 std::wstring IconFolderPath();            // program folder + "tools\icon\"
 bool EnsureDownloadFolders();
+// The download folder exists (made when missing) and takes a new file.
+bool DownloadFolderWritable();
 
 // Start-up and exit: folders, and records left downloading come back paused,
 // those left installing come back as install failed.
@@ -49,3 +54,10 @@ CRWDownFile* FindActiveRequest(uint16_t taskId);
 // renamed to its final path and recorded as downloaded (state 2).
 using DownloadFinishedHandler = std::function<void(uint16_t taskId, const std::wstring& finalPath)>;
 void SetDownloadFinishedHandler(DownloadFinishedHandler handler);
+
+// Why a task stopped, when a failure stopped it: kept for the life of the
+// program (the records have no place for it) so that the lists show the
+// reason after a reload too. A task that runs again forgets it. Any thread.
+void RememberTaskFailure(uint16_t taskId, DownloadProgressCode code);
+void ForgetTaskFailure(uint16_t taskId);
+std::optional<DownloadProgressCode> TaskFailure(uint16_t taskId);

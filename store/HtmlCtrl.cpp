@@ -40,6 +40,13 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
                              kProductName, MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
+    // Without a folder to write to, the task could neither be recorded nor
+    // downloaded: the user learns it here rather than never.
+    if (!DownloadFolderWritable()) {
+        g_downloadMessageBox(m_hWnd, (L"下载目录无法写入，请检查程序目录的写入权限：\n" + DownloadFolderPath).c_str(),
+                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+        return false;
+    }
     DownloadTaskInfo info{iconUrl, downloadUrl, apkFileName, appName, versionName, packageName};
     uint16_t id = 0;
     try {

@@ -124,7 +124,10 @@ struct InstallJob {
     std::wstring packagePath;
 };
 
-void Install(const InstallHooks& hooks, const InstallJob& job) {
+// Returns the text of the box to show once the install slot is free again
+// (empty for none): a box open while the slot is held would make every other
+// finished download report an install that no longer runs.
+std::wstring Install(const InstallHooks& hooks, const InstallJob& job) {
     uint16_t id = job.taskId;
     std::wstring appName;
     Records([&] {
@@ -140,15 +143,14 @@ void Install(const InstallHooks& hooks, const InstallJob& job) {
         bool sent = hooks.wifiInstall && hooks.wifiInstall(fileName, GetFileLength(job.packagePath));
         // A request that never went out gets no answer: it failed now.
         if (!sent && TakeWifiInstall(id)) SettleWifiInstall(hooks, {id, appName}, false);
-        return;   // the task stays installing until the assistant answers
+        return L"";   // the task stays installing until the assistant answers
     }
-    if (!hooks.adb) return;
+    if (!hooks.adb) return L"";
     // Only "no device" stops here: an unauthorised phone still gets the
     // install, and adb's answer decides.
     if (hooks.adb->GetDeviceState() == 0) {
         SetState(hooks, id, DL_INSTALL_FAILED);
-        Tell(hooks, kNoDeviceText);
-        return;
+        return kNoDeviceText;
     }
     Toast(hooks, appName, kInstallingText);
     SetState(hooks, id, DL_INSTALLING);
@@ -156,19 +158,20 @@ void Install(const InstallHooks& hooks, const InstallJob& job) {
     if (hooks.reloadFinishedList) hooks.reloadFinishedList();
     if (hooks.adb->InstallApk(job.packagePath) == 0) {
         SetState(hooks, id, DL_INSTALLED);
-    } else {
-        Toast(hooks, appName, kInstallFailedText);
-        SetState(hooks, id, DL_INSTALL_FAILED);
-        Tell(hooks, kInstallRefusedText);
+        return L"";
     }
+    Toast(hooks, appName, kInstallFailedText);
+    SetState(hooks, id, DL_INSTALL_FAILED);
+    return kInstallRefusedText;
 }
 
 unsigned __stdcall InstallThreadProc(void* parameter) {
     std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(parameter));
     InstallHooks hooks = Hooks();
-    Install(hooks, *job);
+    std::wstring box = Install(hooks, *job);
     EndInstall();
     if (hooks.reloadFinishedList) hooks.reloadFinishedList();
+    if (!box.empty()) Tell(hooks, box.c_str());
     return 1;
 }
 

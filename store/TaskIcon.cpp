@@ -1,14 +1,53 @@
 #include "TaskIcon.h"
 
-#include <windows.h>
-#include <objbase.h>
-#include <urlmon.h>
+#include <string>
+#include <thread>
 
 #include "CxImage.h"
+#include "DownloadProgress.h"
+#include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "SafeFileName.h"
+#include "WebRequest.h"
+
+namespace {
 
 constexpr int kIconSide = 40;
+// An icon server that never answers must not keep its thread for long.
+constexpr DWORD kIconTimeoutMs = 10000;
+constexpr int64_t kMaxIconBytes = 1024 * 1024;
+
+// Copies the icon's body into the file; false when it fails or is too large.
+bool DownloadIcon(const std::wstring& url, const std::wstring& path) {
+    InternetHandle session(InternetOpenW(L"Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)",
+                                         INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!session) return false;
+    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
+        InternetSetOptionW(session.Get(), option, const_cast<DWORD*>(&kIconTimeoutMs), sizeof kIconTimeoutMs);
+    InternetHandle response(InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0,
+                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
+                                             0));
+    if (!response || ReplyStatus(response.Get()) != 200) return false;
+    std::string body;
+    char buffer[16 * 1024];
+    for (;;) {
+        DWORD got = 0;
+        if (!InternetReadFile(response.Get(), buffer, sizeof buffer, &got)) return false;
+        if (got == 0) break;
+        body.append(buffer, got);
+        if (static_cast<int64_t>(body.size()) > kMaxIconBytes) return false;
+    }
+    if (body.empty()) return false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr) && written == body.size();
+    CloseHandle(file);
+    if (!ok) DeleteFileW(path.c_str());
+    return ok;
+}
+
+} // namespace
 
 bool ConvertIconToPng(const std::wstring& source, const std::wstring& target, const std::wstring& extension) {
     uint32_t format = extension == L"gif"   ? CXIMAGE_FORMAT_GIF
@@ -31,13 +70,26 @@ std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appN
     EnsureDownloadFolders();
     std::wstring relative = L"tools\\icon\\" + name + L".";
     std::wstring local = IconFolderPath() + name + L".";
-    HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    HRESULT fetched = URLDownloadToFileW(nullptr, iconUrl.c_str(), local.c_str(), 0, nullptr);
-    if (SUCCEEDED(com)) CoUninitialize();
-    if (FAILED(fetched)) return L"";
+    if (!DownloadIcon(iconUrl, local)) return L"";
 
     size_t dot = iconUrl.rfind(L'.');
     std::wstring extension = dot == std::wstring::npos ? iconUrl : iconUrl.substr(dot + 1);
     ConvertIconToPng(local, local + L"png", extension);
     return relative;
+}
+
+void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName,
+                        HWND listWindow) {
+    if (!IsDownloadAddress(iconUrl)) return;
+    std::thread([=] {
+        std::wstring icon = FetchTaskIcon(iconUrl, appName);
+        if (icon.empty()) return;
+        try {
+            DlSetIconPath(taskId, icon);
+        } catch (const CppSQLite3Exception&) {
+            return;
+        }
+        if (listWindow) PostMessageW(listWindow, WM_RELOAD_ACTIVE_LIST, 0, 0);
+        if (HWND finished = g_finishedListWnd) PostMessageW(finished, WM_RELOAD_FINISHED_LIST, 0, 0);
+    }).detach();
 }

@@ -1,84 +1,125 @@
 #include "WatchedReader.h"
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-// What the reading thread and the reader share; the thread keeps it alive
-// when the reader has given up on a stalled read.
-struct WatchedReader::Shared {
-    HINTERNET request;
-    std::mutex lock;
-    std::condition_variable changed;
-    bool quit = false;
-    bool asked = false;   // a read is wanted of `size` bytes
-    bool done = false;    // its outcome is below
-    DWORD size = 0;
-    std::vector<char> bytes;
-    BOOL ok = FALSE;
-    DWORD got = 0;
-    DWORD error = 0;
-    std::thread thread;
+namespace {
 
-    void Run() {
-        std::unique_lock<std::mutex> guard(lock);
-        for (;;) {
-            changed.wait(guard, [this] { return quit || asked; });
-            if (quit) return;
-            asked = false;
-            bytes.resize(size);
-            guard.unlock();
-            DWORD n = 0;
-            BOOL result = InternetReadFile(request, bytes.data(), static_cast<DWORD>(bytes.size()), &n);
-            DWORD lastError = GetLastError();
-            guard.lock();
-            ok = result;
-            got = n;
-            error = lastError;
-            done = true;
-            changed.notify_all();
-        }
+// InternetReadFile waits until the buffer is full, so the read size follows
+// the link: large reads keep a fast link busy, small ones keep a slow link's
+// byte count moving, which is what the stall watch looks at.
+constexpr DWORD kMinReadSize = 16 * 1024;
+constexpr DWORD kMaxReadSize = 1024 * 1024;
+constexpr DWORD kFirstReadSize = 64 * 1024;
+constexpr DWORD kWatchPeriodMs = 100;
+
+} // namespace
+
+// What the thread and the watcher share; the thread keeps it alive when the
+// watcher has given up on it.
+struct WatchedReader::Job {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;     // the thread's outcome is below
+    bool abandoned = false;    // the watcher gave up: the thread touches nothing more
+    Result result = Result::Failed;
+    DWORD error = 0;
+    HINTERNET opened = nullptr;
+    std::atomic<int64_t> written{0};
+
+    void Finish(Result outcome, DWORD lastError) {
+        result = outcome;
+        error = lastError;
+        finished = true;
+        ended.notify_all();
     }
 };
 
-WatchedReader::WatchedReader(InternetHandle& response, DWORD stallLimitMs)
-    : response_(response), stallLimitMs_(stallLimitMs), shared_(std::make_shared<Shared>()) {
-    shared_->request = response.Get();
-    shared_->thread = std::thread([shared = shared_] { shared->Run(); });
-}
+WatchedReader::WatchedReader(DWORD stallLimitMs, std::function<bool()> stopRequested)
+    : stallLimitMs_(stallLimitMs), stopRequested_(std::move(stopRequested)) {}
 
-WatchedReader::~WatchedReader() {
-    {
-        std::lock_guard<std::mutex> guard(shared_->lock);
-        shared_->quit = true;
-    }
-    shared_->changed.notify_all();
-    if (stalled_) shared_->thread.detach();   // it ends when its read returns
-    else shared_->thread.join();
-}
-
-WatchedReader::Result WatchedReader::Read(char* buffer, DWORD size, DWORD& got) {
-    got = 0;
-    if (stalled_) return Result::Stalled;
-    std::unique_lock<std::mutex> guard(shared_->lock);
-    shared_->size = size;
-    shared_->done = false;
-    shared_->asked = true;
-    shared_->changed.notify_all();
-    if (!shared_->changed.wait_for(guard, std::chrono::milliseconds(stallLimitMs_), [this] { return shared_->done; })) {
-        stalled_ = true;
+WatchedReader::Result WatchedReader::Watch(Job& job, const std::function<void(int64_t)>& progress) {
+    int64_t seen = 0;
+    DWORD lastChange = GetTickCount();
+    std::unique_lock<std::mutex> guard(job.lock);
+    for (;;) {
+        job.ended.wait_for(guard, std::chrono::milliseconds(kWatchPeriodMs), [&] { return job.finished; });
+        int64_t written = job.written;
+        if (written != seen || job.finished) {
+            if (written != seen) lastChange = GetTickCount();
+            seen = written;
+            guard.unlock();
+            if (progress) progress(written);
+            guard.lock();
+        }
+        if (job.finished) break;
         guard.unlock();
-        InternetCloseHandle(response_.Release());
-        return Result::Stalled;
+        bool stop = stopRequested_ && stopRequested_();
+        guard.lock();
+        if (job.finished) continue;   // report its outcome rather than give up
+        if (stop || GetTickCount() - lastChange >= stallLimitMs_) {
+            job.abandoned = true;
+            return stop ? Result::Stopped : Result::Stalled;
+        }
     }
-    if (!shared_->ok) {
-        SetLastError(shared_->error);
-        return Result::Failed;
-    }
-    got = shared_->got;
-    std::copy(shared_->bytes.begin(), shared_->bytes.begin() + got, buffer);
-    return Result::Ok;
+    SetLastError(job.error);
+    return job.result;
+}
+
+WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring& url, const std::wstring& headers,
+                                          DWORD flags, InternetHandle& response) {
+    auto job = std::make_shared<Job>();
+    std::thread([job, session, url, headers, flags] {
+        HINTERNET opened = InternetOpenUrlW(session, url.c_str(), headers.c_str(),
+                                            static_cast<DWORD>(headers.size()), flags, 1);
+        DWORD error = GetLastError();
+        std::lock_guard<std::mutex> guard(job->lock);
+        if (job->abandoned) {
+            if (opened) InternetCloseHandle(opened);
+            return;
+        }
+        job->opened = opened;
+        job->Finish(opened ? Result::Ok : Result::Failed, error);
+    }).detach();
+    Result result = Watch(*job, nullptr);
+    if (result == Result::Ok) response.Reset(job->opened);
+    return result;
+}
+
+WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE file,
+                                              const std::function<void(int64_t)>& progress, int64_t& copied) {
+    auto job = std::make_shared<Job>();
+    HINTERNET request = response.Get();
+    std::thread([job, request, file] {
+        std::vector<char> buffer(kMaxReadSize);
+        DWORD readSize = kFirstReadSize;
+        for (;;) {
+            DWORD got = 0;
+            DWORD started = GetTickCount();
+            BOOL read = InternetReadFile(request, buffer.data(), readSize, &got);
+            DWORD error = GetLastError();
+            DWORD took = GetTickCount() - started;
+            std::lock_guard<std::mutex> guard(job->lock);
+            if (job->abandoned) return;
+            if (!read) return job->Finish(Result::Failed, error);
+            if (got == 0) return job->Finish(Result::Ok, 0);
+            // Written under the lock: once the watcher has given up, not a
+            // byte more reaches the file, which a new attempt continues.
+            DWORD written = 0;
+            if (!WriteFile(file, buffer.data(), got, &written, nullptr) || written != got)
+                return job->Finish(Result::WriteFailed, GetLastError());
+            job->written += got;
+            if (took < 50 && got == readSize && readSize < kMaxReadSize) readSize *= 2;
+            else if (took > 200 && readSize > kMinReadSize) readSize /= 2;
+        }
+    }).detach();
+    Result result = Watch(*job, progress);
+    copied = job->written;
+    if (result == Result::Stalled || result == Result::Stopped) InternetCloseHandle(response.Release());
+    return result;
 }

@@ -1,35 +1,45 @@
 #pragma once
-// Reads a WinINet response under a watchdog. The reads run on a thread of
-// their own; when one brings nothing for the stall limit, the watchdog gives
-// up on it: it closes the request handle (which ends the read on Windows)
-// and reports the stall at once, so the download resumes as after a broken
-// connection. Wine keeps such a read waiting until the server lets go of the
-// connection; the reading thread then ends by itself and touches nothing of
-// the download.
+// The network side of one download response, run on a thread of its own
+// while the download's worker only watches. The thread opens the address,
+// then reads the body and appends it to the file by itself, counting what it
+// wrote; the watcher wakes a few times a second to report that count, to
+// honour a stop request (a pause) and to notice a server that has sent
+// nothing for the stall limit. Giving up closes the response handle (which
+// ends a waiting read on Windows) and leaves the thread behind: Wine keeps
+// such a call waiting until the server lets go of the connection, and the
+// thread, once left, touches neither the file nor anything else of the
+// download.
 #include <windows.h>
 
-#include <memory>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 #include "InternetHandle.h"
 
 class WatchedReader {
 public:
-    enum class Result { Ok, Failed, Stalled };
+    enum class Result { Ok, Failed, WriteFailed, Stalled, Stopped };
 
-    WatchedReader(InternetHandle& response, DWORD stallLimitMs);
-    ~WatchedReader();
-    WatchedReader(const WatchedReader&) = delete;
-    WatchedReader& operator=(const WatchedReader&) = delete;
+    // `stopRequested` is asked while waiting; true gives up at once.
+    WatchedReader(DWORD stallLimitMs, std::function<bool()> stopRequested);
 
-    // InternetReadFile of up to `size` bytes into `buffer`. Failed leaves the
-    // read's error in GetLastError(); after Stalled the handle is closed and
-    // nothing more can be read.
-    Result Read(char* buffer, DWORD size, DWORD& got);
+    // InternetOpenUrlW. Ok hands the response over; Failed leaves the
+    // call's error in GetLastError().
+    Result Open(HINTERNET session, const std::wstring& url, const std::wstring& headers, DWORD flags,
+                InternetHandle& response);
+
+    // Appends the body to `file` at its current position until the body
+    // ends. `progress` runs on the caller's thread with the bytes written so
+    // far, whenever that count has grown. After Stalled or Stopped the
+    // response is closed. Failed leaves the read's error in GetLastError().
+    Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void(int64_t)>& progress,
+                    int64_t& copied);
 
 private:
-    struct Shared;
-    InternetHandle& response_;
+    struct Job;
+    Result Watch(Job& job, const std::function<void(int64_t)>& progress);
+
     DWORD stallLimitMs_;
-    std::shared_ptr<Shared> shared_;
-    bool stalled_ = false;
+    std::function<bool()> stopRequested_;
 };

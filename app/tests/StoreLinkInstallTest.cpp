@@ -51,7 +51,7 @@ bool Contains(const std::vector<int>& seen, std::vector<int> wanted) {
 } // namespace
 
 TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
-    const std::string package(256 * 1024, 'k');
+    const std::string package = "PK\x03\x04" + std::string(256 * 1024 - 4, 'k');   // as a package starts
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
     HttpBehavior slow;

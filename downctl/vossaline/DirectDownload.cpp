@@ -7,6 +7,7 @@
 #include "FileUtil.h"
 #include "InternetHandle.h"
 #include "PinnedThread.h"
+#include "ResumeTag.h"
 #include "TextConvert.h"
 
 namespace {
@@ -39,43 +40,6 @@ bool ParseContentRange(const std::wstring& text, int64_t& first, int64_t& total)
     return true;
 }
 
-// What identifies the server's version of the file, for If-Range: a strong
-// ETag, else Last-Modified (a weak ETag may not be used there).
-std::wstring Validator(HINTERNET request) {
-    std::wstring etag = QueryText(request, HTTP_QUERY_ETAG);
-    if (!etag.empty() && !etag.starts_with(L"W/")) return etag;
-    return QueryText(request, HTTP_QUERY_LAST_MODIFIED);
-}
-
-// The validator of the response a partial file began with, kept beside it.
-std::wstring TagPath(const std::wstring& partPath) { return partPath + L".tag"; }
-
-std::wstring ReadTag(const std::wstring& partPath) {
-    std::string bytes(512, '\0');
-    HANDLE file = CreateFileW(TagPath(partPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return L"";
-    DWORD got = 0;
-    if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) got = 0;
-    CloseHandle(file);
-    bytes.resize(got);
-    std::wstring tag = Utf8ToWide(bytes);
-    // A header value carries no line break; anything else is not ours.
-    return tag.find_first_of(L"\r\n") == std::wstring::npos ? tag : L"";
-}
-
-void WriteTag(const std::wstring& partPath, const std::wstring& tag) {
-    if (tag.empty()) {
-        DeleteFileW(TagPath(partPath).c_str());
-        return;
-    }
-    std::string bytes = WideToUtf8(tag);
-    HANDLE file = CreateFileW(TagPath(partPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    DWORD wrote = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
-    CloseHandle(file);
-}
-
 // Opens the address, asking for the rest of a partial file of `offset`
 // bytes. The part is continued only when the server answers 206 from
 // exactly that byte (and, with a validator, the same version of the file);
@@ -85,7 +49,7 @@ InternetHandle OpenForRest(DirectJob& job, HINTERNET session, int64_t& offset, D
         std::wstring headers;
         if (offset > 0) {
             headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
-            std::wstring tag = ReadTag(job.partPath);
+            std::wstring tag = ReadResumeTag(job.partPath);
             if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
         }
         InternetHandle request(InternetOpenUrlW(session, job.url.c_str(), headers.empty() ? nullptr : headers.c_str(),
@@ -120,7 +84,7 @@ void Run(DirectJob& job) {
     }
     if (status == 416 && offset > 0) {  // the next try starts over
         DeleteFileW(job.partPath.c_str());
-        WriteTag(job.partPath, L"");
+        WriteResumeTag(job.partPath, L"");
     }
     if (status != 200 && !(status == 206 && offset > 0)) {
         job.error = "HTTP " + std::to_string(status);
@@ -142,7 +106,7 @@ void Run(DirectJob& job) {
         if (offset > 0)
             SetFilePointer(file, 0, nullptr, FILE_END);
         else
-            WriteTag(job.partPath, Validator(request.Get()));
+            WriteResumeTag(job.partPath, ResponseValidator(request.Get()));
     }
     char piece[kPieceBytes];
     for (;;) {
@@ -178,7 +142,7 @@ void Run(DirectJob& job) {
         job.done += got;
     }
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (job.result == DirectJob::kDone && !job.partPath.empty()) WriteTag(job.partPath, L"");
+    if (job.result == DirectJob::kDone && !job.partPath.empty()) WriteResumeTag(job.partPath, L"");
 }
 
 }  // namespace
@@ -199,10 +163,6 @@ bool StartDirectJob(const std::shared_ptr<DirectJob>& job, HWND window, UINT mes
     return true;
 }
 
-void ForgetPartialFile(const std::wstring& partPath) {
-    DeleteFileW(partPath.c_str());
-    WriteTag(partPath, L"");
-}
 
 std::shared_ptr<DirectJob> TakeDirectJob(LPARAM lParam) {
     auto* handoff = reinterpret_cast<std::shared_ptr<DirectJob>*>(lParam);

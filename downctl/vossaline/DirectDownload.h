@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "ResumeTag.h"   // ForgetPartialFile
+
 struct DirectJob {
     enum Result { kRunning, kDone, kFailed, kStopped };
 
@@ -30,8 +32,6 @@ struct DirectJob {
 // as lParam (take it back with TakeDirectJob). False when no thread started.
 bool StartDirectJob(const std::shared_ptr<DirectJob>& job, HWND window, UINT message);
 std::shared_ptr<DirectJob> TakeDirectJob(LPARAM lParam);
-// Removes a partial file and what is kept beside it.
-void ForgetPartialFile(const std::wstring& partPath);
 
 // Only http and https addresses go to the direct route.
 bool IsHttpUrl(const std::wstring& url);

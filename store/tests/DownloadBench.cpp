@@ -1,17 +1,24 @@
-// Benchmark helper (not a test): runs <count> downloads of <address> at once
-// through the program's own download request on the worker pool, into a
-// scratch folder, and prints the total rate. With a warm-up address, one
-// download of it runs before the clock starts: a running program has
-// loaded WinINet and asked for the connection state (slow under Wine, kept
-// for the run) before its next download, a fresh process has not.
-//   download_bench.exe <address> <count> <scratch folder> [<warm-up address>]
+// Benchmark helper (not a test) of benchmarks/download.sh. Downloads
+// <address> through the program's own download request and through a plain
+// WinINet read loop (1 MB reads written to a file, as the request writes
+// one), alternating for <rounds> rounds in this one process (each first
+// every other round), and prints each
+// round and the medians. Then, with a parallel count, that many downloads at
+// once through the worker pool, and their total rate. One small untimed
+// download comes first: a running program has loaded WinINet and asked for
+// the connection state (slow under Wine, kept for the run) before its next
+// download, a fresh process has not.
+//   download_bench.exe <address> <rounds> <scratch folder> <warm-up address> [<parallel count>]
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DownloadRecords.h"
 #include "DownloadRequest.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
+#include "InternetHandle.h"
 #include "ThreadPool.h"
 
 namespace {
@@ -19,7 +26,7 @@ namespace {
 volatile LONG g_done = 0;
 volatile LONG g_completed = 0;
 
-class BenchRequest : public CRWDownFile {
+class PooledRequest : public CRWDownFile {
 public:
     using CRWDownFile::CRWDownFile;
     int Execute() override {
@@ -30,48 +37,118 @@ public:
     }
 };
 
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+double Now() {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The program's request, as a new task; MB/s, 0 when it failed.
+double ProgramRate(const std::wstring& url, const std::wstring& name, uint16_t id) {
+    std::wstring path = DownloadFolderPath + name;
+    DeleteFileW(path.c_str());
+    DownloadTaskInfo info{L"", url, name, L"bench", L"1", L"bench.program"};
+    CRWDownFile request(&info, id, true);
+    double start = Now();
+    int result = request.Execute();
+    double seconds = Now() - start;
+    int64_t bytes = GetFileLength(path);
+    DeleteFileW(path.c_str());
+    DlDeleteTask(id);
+    return result == 0 ? double(bytes) / seconds / 1048576.0 : 0;
+}
+
+// The plain loop: the same session options and flags, reads of 1 MB.
+double PlainRate(const std::wstring& url, const std::wstring& path) {
+    double start = Now();
+    InternetHandle session(InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG_WITH_NO_AUTOPROXY, nullptr, nullptr, 0));
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_DONT_CACHE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                  INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_UI;
+    InternetHandle response(InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0, flags, 1));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (!response || file == INVALID_HANDLE_VALUE) return 0;
+    std::vector<char> buffer(1024 * 1024);
+    int64_t bytes = 0;
+    for (;;) {
+        DWORD got = 0, written = 0;
+        if (!InternetReadFile(response.Get(), buffer.data(), DWORD(buffer.size()), &got)) bytes = 0;
+        if (got == 0) break;
+        WriteFile(file, buffer.data(), got, &written, nullptr);
+        bytes += got;
+    }
+    CloseHandle(file);
+    double seconds = Now() - start;
+    DeleteFileW(path.c_str());
+    return double(bytes) / seconds / 1048576.0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4 && argc != 5) {
-        fprintf(stderr, "usage: download_bench.exe <address> <count> <scratch folder> [<warm-up address>]\n");
+    if (argc != 5 && argc != 6) {
+        fprintf(stderr, "usage: download_bench.exe <address> <rounds> <scratch folder> <warm-up address> "
+                        "[<parallel count>]\n");
         return 2;
     }
-    int count = _wtoi(argv[2]);
+    std::wstring url = argv[1];
+    int rounds = _wtoi(argv[2]);
     std::wstring folder = argv[3];
     if (folder.back() != L'\\') folder += L'\\';
+    int parallel = argc == 6 ? _wtoi(argv[5]) : 0;
     CreateDirectoryW(folder.c_str(), nullptr);
     DownloadRecordPath = folder + L"dlrecords.db";
     DownloadFolderPath = folder + L"download\\";
-    g_threadPool.Create(10);
+    EnsureDownloadFolders();
     DlCountByPackage(L"bench");   // the record file exists before the clock starts, as in the program
-    if (argc == 5) {
-        DownloadTaskInfo info{L"", argv[4], L"warmup.bin", L"bench", L"1", L"bench.warmup"};
-        CRWDownFile warmUp(&info, 99, true);
-        warmUp.Execute();
-        DeleteFileW(warmUp.FinalPath().c_str());
-    }
+    ProgramRate(argv[4], L"warmup.apk", 99);
 
-    std::vector<BenchRequest*> requests;
-    for (int i = 0; i < count; ++i) {
-        std::wstring name = L"bench" + std::to_wstring(i) + L".apk";
-        DeleteFileW((DownloadFolderPath + name).c_str());
-        DeleteFileW((DownloadFolderPath + name + L".df!").c_str());
-        DownloadTaskInfo info{L"", argv[1], name, L"bench", L"1", L"bench" + std::to_wstring(i)};
-        requests.push_back(new BenchRequest(&info, static_cast<uint16_t>(100 + i), true));
+    std::vector<double> program, plain;
+    for (int round = 1; round <= rounds; ++round) {
+        // Each goes first every other round: neither gains from the order.
+        if (round % 2) program.push_back(ProgramRate(url, L"bench.apk", 100));
+        plain.push_back(PlainRate(url, folder + L"plain.bin"));
+        if (round % 2 == 0) program.push_back(ProgramRate(url, L"bench.apk", 100));
+        printf("round %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   (%.2f)\n", round, program.back(),
+               plain.back(), program.back() / plain.back());
+        fflush(stdout);
     }
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
+    double p = Median(program), q = Median(plain);
+    printf("median of %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   ratio %.2f (goal >= 0.95)\n", rounds,
+           p, q, p / q);
+    if (parallel <= 1) return 0;
+
+    g_threadPool.Create(10);
+    std::vector<PooledRequest*> requests;
+    for (int i = 0; i < parallel; ++i) {
+        std::wstring name = L"bench" + std::to_wstring(i) + L".apk";
+        DownloadTaskInfo info{L"", url, name, L"bench", L"1", L"bench" + std::to_wstring(i)};
+        requests.push_back(new PooledRequest(&info, static_cast<uint16_t>(200 + i), true));
+    }
+    LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
     for (auto* request : requests) g_threadPool.PostRequest(request);
-    while (g_done < count) Sleep(5);
+    while (g_done < parallel) Sleep(5);
     QueryPerformanceCounter(&end);
-
-    double seconds = double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
+    double seconds = Seconds(start, end);
     int64_t bytes = 0;
-    for (int i = 0; i < count; ++i) bytes += GetFileLength(DownloadFolderPath + L"bench" + std::to_wstring(i) + L".apk");
-    printf("downloads=%d completed=%ld bytes=%lld seconds=%.3f rate_MBps=%.1f\n", count, g_completed,
-           static_cast<long long>(bytes), seconds, double(bytes) / seconds / 1048576.0);
-    for (int i = 0; i < count; ++i) DeleteFileW((DownloadFolderPath + L"bench" + std::to_wstring(i) + L".apk").c_str());
-    return g_completed == count ? 0 : 1;
+    for (auto* request : requests) {
+        bytes += GetFileLength(request->FinalPath());
+        DeleteFileW(request->FinalPath().c_str());
+    }
+    printf("%d at once: %ld completed, %8.1f MB/s in total (%.2f of one)\n", parallel, g_completed,
+           double(bytes) / seconds / 1048576.0, double(bytes) / seconds / 1048576.0 / p);
+    return g_completed == parallel ? 0 : 1;
 }

@@ -1,7 +1,11 @@
+#include <atomic>
 #include <thread>
 
+#include "DownloadCUG.h"
 #include "DownloadRecords.h"
+#include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
+#include "PageRecordStates.h"
 #include "FileUtil.h"
 #include "TextConvert.h"
 
@@ -163,6 +167,7 @@ TEST_F(DownloadRequestTest, UnsupportedAddressesEndWithAnError) {
         EXPECT_EQ(RunNewTask(kId, url, L"game.apk"), 1) << url;
         EXPECT_EQ(NoteCodes(), std::vector<Code>{Code::DL_ERR_NOT_URL}) << url;
         EXPECT_EQ(StateOf(kId), DL_PAUSED) << url;
+        EXPECT_EQ(TaskFailure(kId), Code::DL_ERR_NOT_URL) << url;   // the lists show why after a reload too
         EXPECT_FALSE(FileExists(Partial())) << url;
         DlDeleteTask(kId);
     }
@@ -187,7 +192,7 @@ TEST_F(DownloadRequestTest, OutsideFileNamesStayInTheDownloadFolder) {
     const struct { const wchar_t* name; const wchar_t* stored; } cases[] = {
         {L"..\\..\\evil.apk", L".._.._evil.apk"},
         {L"C:\\evil.apk", L"C__evil.apk"},
-        {L"NUL", L"_NUL"},
+        {L"NUL", L"_NUL.apk"},
         {L"..", L"com.example.game.apk"},
     };
     for (const auto& c : cases) {
@@ -197,14 +202,16 @@ TEST_F(DownloadRequestTest, OutsideFileNamesStayInTheDownloadFolder) {
     }
 }
 
-// Two requests for one package file: the second waits until the first has
-// let go of the partial file, then continues it.
+// The same package downloaded again while its older task still runs: the
+// older record gives way (as a new link makes it), and the new request waits
+// until the older one has let go of the partial file, then continues it.
 TEST_F(DownloadRequestTest, OneRequestWritesAPartialFileAtATime) {
     server_.AddFile("/game.apk", kPackage, {.bytesPerSecond = 200 * 1024});
     DownloadTaskInfo info{L"", server_.Url("/game.apk"), L"game.apk", L"游戏", L"1.0", L"com.example.game"};
     CRWDownFile first(&info, 1001, true);
     std::thread worker([&] { first.Execute(); });
     while (GetFileLength(Partial()) < 50 * 1024) Sleep(20);
+    DlDeleteTask(1001);
 
     CRWDownFile second(&info, 1002, true);
     std::thread pauser([&] {
@@ -215,5 +222,155 @@ TEST_F(DownloadRequestTest, OneRequestWritesAPartialFileAtATime) {
     worker.join();
     pauser.join();
     EXPECT_EQ(ReadWholeFile(Final()), kPackage);
+    ASSERT_TRUE(FindNote(Code::DL_RESUME));
     EXPECT_GE(FindNote(Code::DL_RESUME)->value, 50 * 1024);
+}
+
+TEST_F(DownloadRequestTest, PackageFileNamesAreSafeAndEndInApk) {
+    const struct { const wchar_t* name; const wchar_t* package; const wchar_t* file; } cases[] = {
+        {L"game.apk", L"p", L"game.apk"},           {L"game.APK", L"p", L"game.APK"},
+        {L"game", L"p", L"game.apk"},               {L"setup.exe", L"p", L"setup.exe.apk"},
+        {L"game.apk.", L"p", L"game.apk"},          {L"..\\..\\x.bat", L"p", L".._.._x.bat.apk"},
+        {L"", L"com.example.game", L"com.example.game.apk"}, {L"..", L"", L"package.apk"},
+        {L"CON", L"p", L"_CON.apk"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CRWDownFile::PackageFileName(c.name, c.package), c.file) << c.name;
+}
+
+// Two packages whose links name the same file: each task owns its own file,
+// so neither replaces the other's package nor continues its partial file.
+TEST_F(DownloadRequestTest, EachTaskOwnsItsFile) {
+    const std::string first = TestContent(120 * 1024, 21), second = TestContent(90 * 1024, 22);
+    server_.AddFile("/a.apk", first);
+    server_.AddFile("/b.apk", second);
+    EXPECT_EQ(RunNewTask(1, server_.Url("/a.apk"), L"game.apk", L"com.example.a"), 0);
+    EXPECT_EQ(RunNewTask(2, server_.Url("/b.apk"), L"GAME.apk", L"com.example.b"), 0);
+    EXPECT_EQ(ReadWholeFile(Final()), first);
+    EXPECT_EQ(ReadWholeFile(Final(L"GAME(2).apk")), second);
+    EXPECT_EQ(LocalFileOf(2), WideToUtf8(Final(L"GAME(2).apk")));
+
+    // A paused task's partial file is its own as well.
+    const std::string part = first.substr(0, 5000);
+    WriteWholeFile(Partial(L"other.apk"), part);
+    DlInsertTask(L"", L"other.apk", L"甲", L"1.0", server_.Url("/a.apk"), L"com.example.c", 3, Partial(L"other.apk"));
+    DlSetStatePaused(3);
+    EXPECT_EQ(RunNewTask(4, server_.Url("/b.apk"), L"other.apk", L"com.example.d"), 0);
+    EXPECT_EQ(ReadWholeFile(Partial(L"other.apk")), part);
+    EXPECT_EQ(ReadWholeFile(Final(L"other(2).apk")), second);
+    // The record keeps the name the page gave: the page asks by it.
+    EXPECT_FALSE(IsPackageOffered(L"GAME.apk", L"1.0"));
+}
+
+// The server's file changes between the first request and the resume: the
+// If-Range of the resume gets the whole new file, never a mix of both.
+TEST_F(DownloadRequestTest, AFileChangedOnTheServerIsFetchedAnewOnResume) {
+    const std::string before = TestContent(300 * 1024, 31), after = TestContent(280 * 1024, 32);
+    server_.AddFile("/game.apk", before, {.truncateAfter = 100000, .faultTimes = 1});
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_RUNNING && server_.RequestsFor("/game.apk").size() == 1)
+            server_.AddFile("/game.apk", after);   // a new version, with a new ETag
+    };
+    EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 0);
+    EXPECT_EQ(ReadWholeFile(Final()), after);
+    EXPECT_EQ(DownSizeOf(kId), int64_t(after.size()));
+    auto requests = server_.RequestsFor("/game.apk");
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers["range"], "bytes=100000-");
+    EXPECT_FALSE(requests[1].headers["if-range"].empty());
+    EXPECT_FALSE(FileExists(Partial() + L".tag"));   // nothing is left beside the package
+
+    // The same version resumes from where it stopped.
+    notes_.clear();
+    server_.ClearRequests();
+    onNote_ = nullptr;
+    server_.AddFile("/same.apk", before, {.truncateAfter = 100000, .faultTimes = 1});
+    EXPECT_EQ(RunNewTask(kId + 1, server_.Url("/same.apk"), L"same.apk"), 0);
+    EXPECT_EQ(ReadWholeFile(Final(L"same.apk")), before);
+    EXPECT_EQ(server_.RequestsFor("/same.apk").size(), 2u);
+}
+
+TEST_F(DownloadRequestTest, RedirectsAreFollowedAndALoopCostsFewRequests) {
+    server_.AddFile("/game.apk", kPackage);
+    server_.AddFile("/moved.apk", "", {.redirectTo = "/game.apk"});
+    EXPECT_EQ(RunNewTask(kId, server_.Url("/moved.apk"), L"game.apk"), 0);
+    EXPECT_EQ(ReadWholeFile(Final()), kPackage);
+
+    notes_.clear();
+    server_.AddFile("/loop.apk", "", {.redirectTo = "/loop.apk"});
+    EXPECT_EQ(RunNewTask(kId + 1, server_.Url("/loop.apk"), L"loop.apk"), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK);
+    EXPECT_EQ(StateOf(kId + 1), DL_PAUSED);
+    EXPECT_LE(server_.RequestsFor("/loop.apk").size(), 11u);
+}
+
+// An answer of 200 whose body is no package (an error page, a compressed
+// body) fails the task, and nothing of it is kept.
+TEST_F(DownloadRequestTest, ABodyThatIsNoPackageNeverCountsAsFinished) {
+    const std::string page = "<html><body>Service temporarily closed</body></html>\n";
+    const struct { const char* path; std::string body; HttpBehavior behavior; } cases[] = {
+        {"/page.apk", page, {}},
+        {"/gzip.apk", std::string("\x1f\x8b\x08\x00", 4) + TestContent(2000).substr(4), {.contentEncoding = "gzip"}},
+        {"/zipped.apk", kPackage, {.contentEncoding = "gzip"}},
+    };
+    for (const auto& c : cases) {
+        notes_.clear();
+        server_.AddFile(c.path, c.body, c.behavior);
+        std::wstring name = Utf8ToWide(c.path + 1);
+        EXPECT_EQ(RunNewTask(kId, server_.Url(c.path), name), 1) << c.path;
+        EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NOT_PACKAGE) << c.path;
+        EXPECT_EQ(StateOf(kId), DL_PAUSED) << c.path;
+        EXPECT_EQ(TaskFailure(kId), Code::DL_ERR_NOT_PACKAGE) << c.path;
+        EXPECT_FALSE(FileExists(Final(name))) << c.path;
+        EXPECT_FALSE(FileExists(Partial(name))) << c.path;
+        DlDeleteTask(kId);
+    }
+}
+
+// A pause is honoured while the server keeps silent, while the body stalls
+// and while the request waits to try again: the stall limit (30 s) is far.
+TEST_F(DownloadRequestTest, APauseStopsTheDownloadInEveryState) {
+    server_.AddFile("/silent.apk", kPackage, {.silent = true});
+    server_.AddFile("/stalled.apk", kPackage, {.stallAfter = 50000});
+    server_.AddFile("/broken.apk", kPackage, {.resetAfter = 0});
+    for (const char* path : {"/silent.apk", "/stalled.apk", "/broken.apk"}) {
+        notes_.clear();
+        DownloadTaskInfo info{L"", server_.Url(path), Utf8ToWide(path + 1), L"游戏", L"1.0", L"com.example.game"};
+        CRWDownFile request(&info, kId, true);
+        request.SetNotifyTarget(0, NoteWindow(), WM_DOWNLOAD_PROGRESS);
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            request.Execute();
+            ended = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return !server_.RequestsFor(path).empty(); })) << path;
+        if (std::string(path) == "/stalled.apk") {
+            EXPECT_TRUE(PumpUntil([&] { return FindNote(Code::DL_RUNNING) != nullptr; }));
+        }
+        request.RequestPause();
+        EXPECT_TRUE(PumpUntil([&] { return ended.load(); }, 60000)) << path;
+        worker.join();
+        EXPECT_EQ(NoteCodes().back(), Code::DL_PAUSED) << path;
+        EXPECT_EQ(StateOf(kId), DL_PAUSED) << path;
+        DlDeleteTask(kId);
+    }
+}
+
+// Sizes of 4 GiB and more: the record holds the full size when the note
+// cannot (32-bit build), and the size text is right.
+TEST_F(DownloadRequestTest, SizesOf4GiBAndMoreStayWhole) {
+    constexpr int64_t kHuge = 5000000000LL;
+    server_.AddMadeUpFile("/huge.apk", kHuge);
+    DownloadTaskInfo info{L"", server_.Url("/huge.apk"), L"huge.apk", L"游戏", L"1.0", L"com.example.huge"};
+    CRWDownFile request(&info, kId, true);
+    int64_t recordedAtNote = 0;
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_SIZE) recordedAtNote = DlGetFileSize(kId);
+        if (note.code == Code::DL_RUNNING) request.RequestPause();
+    };
+    EXPECT_EQ(RunRequest(request), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_PAUSED);
+    EXPECT_EQ(recordedAtNote, kHuge);
+    EXPECT_EQ(DlGetFileSize(kId), kHuge);
+    EXPECT_EQ(DownloadSizeText(kHuge), L"4768.37M");
+    EXPECT_EQ(DownloadSizeText(6LL << 30), L"6144.00M");
 }

@@ -129,6 +129,15 @@ TEST_F(DownloadTasksTest, TheIconIsFetchedAndConvertedTo40By40Png) {
     ASSERT_TRUE(Download(server_.Url("/game.apk"), L"com.example.game", server_.Url("/icon.png"), appName));
     uint16_t id = g_activeRequests[0]->GetLookupId();
     ASSERT_TRUE(WaitForAll());
+    // The icon comes on its own, once the record exists.
+    auto iconOf = [id] {
+        LockGuard lock(DownloadRecordLock);
+        CppSQLite3Query row =
+            DownloadRecordDb.execQuery("select iconurl from downloadtable where dlfileid = ?;", {int64_t(id)});
+        return row.eof() ? std::wstring() : Utf8ToWide(row.getStringField(0));
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !iconOf().empty(); }));
+    EXPECT_EQ(iconOf(), L"tools\\icon\\" + appName + L".");
 
     std::wstring png = IconFolderPath() + appName + L".png";
     ULONG_PTR token;
@@ -143,12 +152,40 @@ TEST_F(DownloadTasksTest, TheIconIsFetchedAndConvertedTo40By40Png) {
     Gdiplus::GdiplusShutdown(token);
     DeleteFileW(png.c_str());
     DeleteFileW((IconFolderPath() + appName).c_str());
+}
 
-    LockGuard lock(DownloadRecordLock);
-    CppSQLite3Query row =
-        DownloadRecordDb.execQuery("select iconurl from downloadtable where dlfileid = ?;", {int64_t(id)});
-    ASSERT_FALSE(row.eof());
-    EXPECT_EQ(Utf8ToWide(row.getStringField(0)), L"tools\\icon\\" + appName + L".");
+// An icon server that never answers: every link still gets its record and
+// its download at once, and the icon holds no download slot.
+TEST_F(DownloadTasksTest, AnIconServerThatNeverAnswersHoldsNothingUp) {
+    TestHttpServer icons;   // a host of its own, as icons have
+    ASSERT_TRUE(icons.Start());
+    icons.AddFile("/icon.png", MakePicture(8, 8, L"image/png"), {.silent = true});
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 10; ++i) {
+            std::wstring package = L"com.example.g" + std::to_wstring(round * 10 + i);
+            ASSERT_TRUE(Download(server_.Url("/game.apk"), package, icons.Url("/icon.png"))) << i;
+        }
+        EXPECT_EQ(g_boxes, 0);
+        ASSERT_TRUE(WaitForAll());   // while the icon server still keeps silent
+    }
+    int count = 0;
+    {
+        LockGuard lock(DownloadRecordLock);
+        count = DownloadRecordDb.execScalar("select count(*) from downloadtable where state = 2;");
+    }
+    EXPECT_EQ(count, 20);
+}
+
+TEST_F(DownloadTasksTest, AProgramFolderThatCannotBeWrittenIsSaidInABox) {
+    std::wstring saved = DownloadFolderPath;
+    WriteWholeFile(folder_ + L"blocked", "a file where the folder would go");
+    DownloadFolderPath = folder_ + L"blocked\\download\\";
+    EXPECT_FALSE(Download(server_.Url("/game.apk")));
+    DownloadFolderPath = saved;
+    EXPECT_EQ(g_boxes, 1);
+    EXPECT_NE(g_boxText.find(L"下载目录无法写入"), std::wstring::npos);
+    EXPECT_TRUE(g_activeRequests.empty());
+    EXPECT_EQ(DlCountByPackage(L"com.example.game"), 0);
 }
 
 TEST_F(DownloadTasksTest, IconsAreConvertedOnlyForKnownLowerCaseExtensions) {

@@ -4,6 +4,7 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@ std::string TestContent(size_t size, unsigned seed) {
         x = x * 1103515245u + 12345u;
         c = static_cast<char>(x >> 24);
     }
+    content.replace(0, std::min<size_t>(size, 4), "PK\x03\x04", std::min<size_t>(size, 4));   // as a package starts
     return content;
 }
 

@@ -18,6 +18,7 @@ struct CapturedNote {
     std::wstring text;   // the path carried by Code::DL_START and Code::DL_DONE
 };
 
+// Made-up package bytes: a zip file's first four bytes, then noise.
 std::string TestContent(size_t size, unsigned seed = 1);
 std::string ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::string& content);

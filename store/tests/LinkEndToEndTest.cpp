@@ -60,8 +60,9 @@ TEST_F(LinkEndToEndTest, AStartLinkAndAForwardedLinkBothDownload) {
     EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(later, 0) == WAIT_OBJECT_0; }, 60000));
     EXPECT_TRUE(Downloaded("game2.apk", second));
 
-    EXPECT_TRUE(FileExists(folder_ + L"tools\\icon\\E2E Game.png"));
-    EXPECT_TRUE(FileExists(folder_ + L"tools\\icon\\Second.png"));
+    // The icons come on their own, beside the downloads.
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(folder_ + L"tools\\icon\\E2E Game.png"); }));
+    EXPECT_TRUE(PumpUntil([&] { return FileExists(folder_ + L"tools\\icon\\Second.png"); }));
     for (HANDLE process : {later, running}) {
         TerminateProcess(process, 0);
         WaitForSingleObject(process, 10000);

@@ -50,6 +50,7 @@ const char* Reason(int status) {
     switch (status) {
     case 200: return "OK";
     case 206: return "Partial Content";
+    case 302: return "Found";
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 416: return "Range Not Satisfiable";
@@ -77,6 +78,7 @@ void ApplyQuery(const std::string& query, HttpBehavior& behavior) {
         else if (key == "stall") behavior.stallAfter = value;
         else if (key == "times") behavior.faultTimes = static_cast<int>(value);
         else if (key == "rate") behavior.bytesPerSecond = value;
+        else if (key == "silent") behavior.silent = value != 0;
     }
 }
 
@@ -84,9 +86,29 @@ void ApplyQuery(const std::string& query, HttpBehavior& behavior) {
 
 struct TestHttpServer::Resource {
     std::string content;      // in memory, or
-    std::wstring filePath;    // on disk
+    std::wstring filePath;    // on disk, or
+    bool madeUp = false;      // made up as it is sent
     int64_t size = 0;
+    std::string etag;
 };
+
+namespace {
+
+std::string NextEtag() {
+    static volatile LONG version = 0;
+    return "\"v" + std::to_string(InterlockedIncrement(&version)) + "\"";
+}
+
+// The made-up file's bytes from `offset` on.
+void MakeUp(char* out, int64_t offset, size_t count) {
+    static const char kHead[] = "PK\x03\x04";
+    for (size_t i = 0; i < count; ++i) {
+        int64_t at = offset + static_cast<int64_t>(i);
+        out[i] = at < 4 ? kHead[at] : static_cast<char>((at * 131 + (at >> 12)) & 0xFF);
+    }
+}
+
+} // namespace
 
 struct TestHttpServer::Connection {
     TestHttpServer* server;
@@ -165,6 +187,18 @@ void TestHttpServer::AddFile(const std::string& path, std::string content, HttpB
     auto resource = std::make_shared<Resource>();
     resource->size = static_cast<int64_t>(content.size());
     resource->content = std::move(content);
+    resource->etag = NextEtag();
+    Guard guard(lock_);
+    files_[path] = resource;
+    behaviors_[path] = behavior;
+    requestCounts_[path] = 0;
+}
+
+void TestHttpServer::AddMadeUpFile(const std::string& path, int64_t size, HttpBehavior behavior) {
+    auto resource = std::make_shared<Resource>();
+    resource->madeUp = true;
+    resource->size = size;
+    resource->etag = NextEtag();
     Guard guard(lock_);
     files_[path] = resource;
     behaviors_[path] = behavior;
@@ -317,6 +351,7 @@ std::shared_ptr<TestHttpServer::Resource> TestHttpServer::Find(const std::string
     auto resource = std::make_shared<Resource>();
     resource->filePath = file;
     resource->size = (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    resource->etag = "\"" + std::to_string(data.ftLastWriteTime.dwLowDateTime) + "-" + std::to_string(resource->size) + "\"";
     return resource;
 }
 
@@ -338,7 +373,16 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     bool fault = behavior.faultTimes < 0 || requestNumber <= behavior.faultTimes;
     bool head = request.method == "HEAD";
 
-    char header[512];
+    if (resource && fault && behavior.silent) {
+        HoldSilently(socket);
+        return false;
+    }
+    char header[1024];
+    if (resource && !behavior.redirectTo.empty()) {
+        snprintf(header, sizeof header, "HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n",
+                 behavior.redirectTo.c_str());
+        return SendAll(socket, header, strlen(header));
+    }
     if (!resource || (fault && behavior.status != 0)) {
         int status = resource ? behavior.status : 404;
         std::string page = "<html><body>error " + std::to_string(status) + "</body></html>";
@@ -350,7 +394,9 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     int64_t from = 0, to = resource->size - 1;
     int status = 200;
     auto range = request.headers.find("range");
-    if (behavior.ranges && range != request.headers.end() && range->second.rfind("bytes=", 0) == 0) {
+    auto ifRange = request.headers.find("if-range");
+    bool sameVersion = ifRange == request.headers.end() || ifRange->second == resource->etag;
+    if (behavior.ranges && sameVersion && range != request.headers.end() && range->second.rfind("bytes=", 0) == 0) {
         std::string rangeText = range->second.substr(6);
         size_t dash = rangeText.find('-');
         if (dash != std::string::npos && dash > 0) {
@@ -366,16 +412,18 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         }
     }
     int64_t length = to - from + 1;
+    std::string extra = "ETag: " + resource->etag + "\r\n";
+    if (!behavior.contentEncoding.empty()) extra += "Content-Encoding: " + behavior.contentEncoding + "\r\n";
     if (status == 206)
         snprintf(header, sizeof header,
-                 "HTTP/1.1 206 %s\r\nContent-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n"
+                 "HTTP/1.1 206 %s\r\nContent-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n%s"
                  "Content-Range: bytes %lld-%lld/%lld\r\nContent-Length: %lld\r\n\r\n",
-                 Reason(206), static_cast<long long>(from), static_cast<long long>(to),
+                 Reason(206), extra.c_str(), static_cast<long long>(from), static_cast<long long>(to),
                  static_cast<long long>(resource->size), static_cast<long long>(length));
     else
         snprintf(header, sizeof header,
-                 "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n%sContent-Length: %lld\r\n\r\n",
-                 behavior.ranges ? "Accept-Ranges: bytes\r\n" : "", static_cast<long long>(length));
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n%s%sContent-Length: %lld\r\n\r\n",
+                 behavior.ranges ? "Accept-Ranges: bytes\r\n" : "", extra.c_str(), static_cast<long long>(length));
     if (!SendAll(socket, header, strlen(header))) return false;
     if (head) return true;
 
@@ -396,9 +444,10 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         offset.QuadPart = from;
         SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
     }
-    std::vector<char> data(file != INVALID_HANDLE_VALUE ? kChunk : 0);
+    std::vector<char> data(file != INVALID_HANDLE_VALUE || resource->madeUp ? kChunk : 0);
     size_t step = kChunk;
-    if (behavior.bytesPerSecond > 0) step = static_cast<size_t>(std::max<int64_t>(1024, behavior.bytesPerSecond / 20));
+    if (behavior.bytesPerSecond > 0)
+        step = std::min(kChunk, static_cast<size_t>(std::max<int64_t>(1024, behavior.bytesPerSecond / 20)));
     DWORD started = GetTickCount();
     int64_t sent = 0;
     bool ok = true;
@@ -409,6 +458,9 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
             DWORD got = 0;
             if (!ReadFile(file, data.data(), static_cast<DWORD>(n), &got, nullptr) || got == 0) break;
             n = got;
+            bytes = data.data();
+        } else if (resource->madeUp) {
+            MakeUp(data.data(), from + sent, n);
             bytes = data.data();
         } else {
             bytes = resource->content.data() + from + sent;

@@ -7,7 +7,9 @@
 // Behaviour comes from the file's registration and may be overridden per
 // request by query options: status=<code>, norange=1, truncate=<bytes>,
 // reset=<bytes>, stall=<bytes>, times=<n> (faults apply to the first n
-// requests of the path), rate=<bytes per second>.
+// requests of the path), rate=<bytes per second>, silent=1.
+// Every file has a strong ETag that changes when the file is added again,
+// and "If-Range" with another tag gets the whole file.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -25,6 +27,9 @@ struct HttpBehavior {
     int64_t stallAfter = -1;      // go silent after this many body bytes, the connection kept open
     int faultTimes = -1;          // status/truncate/reset only for the first n requests; -1 always
     int64_t bytesPerSecond = 0;   // 0 = as fast as possible
+    bool silent = false;          // never answer, the connection kept open (a fault)
+    std::string redirectTo;       // answer "302 Found" with this Location
+    std::string contentEncoding;  // sent as Content-Encoding (the body is sent as it is)
 };
 
 struct RecordedRequest {
@@ -48,6 +53,9 @@ public:
     std::wstring Url(const std::string& path) const;   // "http://127.0.0.1:<port><path>"
 
     void AddFile(const std::string& path, std::string content, HttpBehavior behavior = {});
+    // A file of `size` bytes made up as it is sent ("PK\3\4" and a pattern):
+    // sizes that would not fit in memory.
+    void AddMadeUpFile(const std::string& path, int64_t size, HttpBehavior behavior = {});
     void SetBehavior(const std::string& path, HttpBehavior behavior);
     // Paths not added are looked up under this folder ("/a/b" -> folder\a\b).
     void ServeFolder(const std::wstring& folder);

@@ -45,6 +45,7 @@ protected:
         hooks.messageBox = [this](const std::wstring& text) {
             LockGuard guard(lock);
             boxes.push_back(text);
+            slotTakenAtBox.push_back(g_installRunning.load());
         };
         hooks.reloadFinishedList = [this] { ++reloads; };
         SetInstallHooks(hooks);
@@ -86,6 +87,7 @@ protected:
     CriticalSection lock;
     std::vector<Note> notes;
     std::vector<std::wstring> toasts, boxes;
+    std::vector<int> slotTakenAtBox;   // a box waits for the user: the slot must be free by then
     std::atomic<int> reloads{0};
 };
 
@@ -103,6 +105,7 @@ TEST_F(InstallTest, UsbInstallOutcomes) {
     for (auto& c : cases) {
         notes.clear();
         boxes.clear();
+        slotTakenAtBox.clear();
         fake.Script(c.script);
         ++id;
         std::wstring apk = Finished(id, L"game " + std::to_wstring(id) + L".apk");
@@ -112,6 +115,7 @@ TEST_F(InstallTest, UsbInstallOutcomes) {
                                       {id, DownloadState(c.finalState), c.finalState}};
         EXPECT_EQ(notes, expected);
         EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(slotTakenAtBox, std::vector<int>(c.boxes.size(), 0));
         EXPECT_EQ(Installs().back(), L"\"" + fake.adbPath + L"\" install -r \"" + apk + L"\"");
         EXPECT_EQ(adb.GetTaskId(), std::to_wstring(id));
         EXPECT_EQ(g_installRunning.load(), 0);
@@ -128,6 +132,7 @@ TEST_F(InstallTest, DeviceStatesBeforeTheInstall) {
     InstallAndWait(1);
     EXPECT_EQ(RecordState(1), DL_INSTALL_FAILED);
     EXPECT_EQ(boxes, std::vector<std::wstring>{kNoDeviceText});
+    EXPECT_EQ(slotTakenAtBox, std::vector<int>{0});   // another finished download may install meanwhile
     EXPECT_TRUE(Installs().empty());
 
     // A phone that still waits for the user (offline) gets the install: adb decides.

@@ -23,7 +23,7 @@ namespace {
 std::string Content(size_t size) {
     std::string text(size, '\0');
     for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
-    return text;
+    return text.replace(0, 4, "PK\x03\x04");   // as a package starts
 }
 
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -61,6 +61,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     server.AddFile("/slow.apk", Content(3 * 1024 * 1024), {.bytesPerSecond = 90 * 1024});
     server.AddFile("/small.apk", Content(200 * 1024));
     server.AddFile("/paused.apk", Content(2 * 1024 * 1024), {.bytesPerSecond = 200 * 1024});
+    server.AddFile("/closed.apk", "<html><body>The game is no longer offered.</body></html>");   // no package
 
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = HostProc;
@@ -83,6 +84,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     page.HttpDownloadFile(L"", server.Url("/fast.apk"), L"fast.apk", L"快速游戏", L"5.1", L"com.example.fast");
     page.HttpDownloadFile(L"", server.Url("/paused.apk"), L"paused.apk", L"暂停的游戏", L"0.9",
                           L"com.example.paused");
+    page.HttpDownloadFile(L"", server.Url("/closed.apk"), L"closed.apk", L"已下架的游戏", L"1.1",
+                          L"com.example.closed");
 
     DWORD start = ::GetTickCount();
     bool pausedOne = false, marked = false;

@@ -257,6 +257,8 @@ TEST_F(DownloadListsTest, ARepeatedlyResetConnectionEndsPausedWithANetworkError)
     ASSERT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
     EXPECT_LE(server_.RequestsFor("/reset.apk").size(), 3u);   // a few tries, then it waits for the user
     EXPECT_EQ(StateOf(id), DL_PAUSED);
+    Reload();   // the reason stays in its row
+    EXPECT_TRUE(WaitForStatus(id, L"已暂停(网络异常)", 1000));
 }
 
 TEST_F(DownloadListsTest, TenRunningDownloadsRefuseTheEleventh) {
