@@ -83,9 +83,8 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
 }
 
 // Each navigation item shows its page with only its own button lit; the
-// download manager shows the download lists and leaves the light where it
-// was; my gift packs without a login asks for one, and a cancelled login
-// changes nothing.
+// download manager shows the download lists and is then the one lit; my gift
+// packs without a login asks for one, and a cancelled login changes nothing.
 TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     ProgramUnderTest program(L"nav");
     ASSERT_TRUE(program.Start());
@@ -98,7 +97,8 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
         {IDC_NAV_GIFT_PACKS, kPageGameGiftPacks, IDC_NAV_GIFT_PACKS},
         {IDC_NAV_MY_GAMES, kPageMyGames, IDC_NAV_MY_GAMES},
         {IDC_NAV_MY_GIFT_PACKS, kPageMyGames, IDC_NAV_MY_GAMES, true},
-        {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_NAV_MY_GAMES},
+        {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_DOWNLOAD_MANAGER},
+        {IDC_NAV_MY_GIFT_PACKS, kPageDownloadLists, IDC_DOWNLOAD_MANAGER, true},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},     // again: still lit
         {IDC_NAV_APP_MANAGEMENT, kPageAppManagement, IDC_NAV_APP_MANAGEMENT},

@@ -101,6 +101,12 @@ BOOL TabNavDialog::OnInitDialog() {
     m_tabFont = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
     m_tabCtrl.SetFonts(m_tabFont, m_tabFont);
+    m_tabCtrl.onSelect = [this](int tab) {
+        HWND chosen = m_tabCtrl.GetItemWnd(tab);
+        bool gifts = chosen == g_myGiftsCtrl.m_hWnd;
+        if ((gifts || chosen == SlotWindow(Slot::MyGames)) && g_storeWindowCalls.chooseMyGamesTab)
+            g_storeWindowCalls.chooseMyGamesTab(gifts);
+    };
     g_storeWindowCalls.commandState = [this](int page, long command, bool enabled) {
         if (page >= TND_HOT_PICKS && page <= TND_GIFT_PACKS) GetPageWindow(page).SetNavigationState(command, enabled);
     };

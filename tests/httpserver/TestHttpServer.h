@@ -7,7 +7,8 @@
 // Behaviour comes from the file's registration and may be overridden per
 // request by query options: status=<code>, norange=1, truncate=<bytes>,
 // reset=<bytes>, stall=<bytes>, times=<n> (faults apply to the first n
-// requests of the path), rate=<bytes per second>.
+// requests of the path), rate=<bytes per second>. A redirect is a status
+// with a location; a silent path takes requests and never answers.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -25,6 +26,8 @@ struct HttpBehavior {
     int64_t stallAfter = -1;      // go silent after this many body bytes, the connection kept open
     int faultTimes = -1;          // status/truncate/reset only for the first n requests; -1 always
     int64_t bytesPerSecond = 0;   // 0 = as fast as possible
+    std::string location;         // sent as "Location" with the error status (a redirect)
+    bool silent = false;          // take the request and never answer
 };
 
 struct RecordedRequest {
