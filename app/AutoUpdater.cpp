@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "TextConvert.h"
 #include "TrustCheck.h"
+#include "WebRequest.h"
 
 namespace {
 
@@ -43,8 +44,25 @@ bool VersionSlots(const std::wstring& text, long long slots[4]) {
     return true;
 }
 
-bool AskWithMessageBox(HWND owner, const std::wstring& text) {
-    return ::MessageBoxW(owner, text.c_str(), kProductName, MB_YESNO | MB_ICONQUESTION) == IDYES;
+// The owner window's thread asks; a box of the worker's own only without one.
+bool AskThroughOwner(HWND owner, const std::wstring& text) {
+    if (owner) return ::SendMessageW(owner, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(text.c_str())) == IDYES;
+    return ::MessageBoxW(nullptr, text.c_str(), kProductName, MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+WebOptions UpdateRequestOptions() {
+    WebOptions options;
+    options.agent = L"AutoUpdateAgent";
+    options.flags = kOpenFlags;
+    return options;
+}
+
+// The address in the form a browser would send it.
+std::wstring Canonical(const std::wstring& url) {
+    wchar_t canonical[1024] = {};
+    DWORD length = ARRAYSIZE(canonical);
+    if (!::InternetCanonicalizeUrlW(url.c_str(), canonical, &length, ICU_BROWSER_MODE)) return {};
+    return canonical;
 }
 
 // A folder of this check's own under the temporary folder.
@@ -73,51 +91,13 @@ int CompareVersions(const std::wstring& first, const std::wstring& second) {
 }
 
 CAutoUpdater::CAutoUpdater()
-    : ask(AskWithMessageBox), ownPath(GetOwnPath()), signer(UpdateSigner()),
-      m_session(::InternetOpenW(L"AutoUpdateAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)) {}
+    : ask(AskThroughOwner), ownPath(GetOwnPath()), signer(UpdateSigner()) {}
 
-CAutoUpdater::~CAutoUpdater() {
-    if (m_session) ::InternetCloseHandle(m_session);
-}
+CAutoUpdater::~CAutoUpdater() = default;
 
 std::wstring CAutoUpdater::GetFileVersion(const std::wstring& path) { return FileVersionText(path); }
 std::wstring CAutoUpdater::GetOwnPath() { return ProgramFilePath(); }
 bool CAutoUpdater::IsNumeric(const std::wstring& text) { return IsNumericString(text); }
-
-HINTERNET CAutoUpdater::OpenUrl(std::wstring& url) {
-    wchar_t canonical[1024] = {};
-    DWORD length = ARRAYSIZE(canonical);
-    if (!::InternetCanonicalizeUrlW(url.c_str(), canonical, &length, ICU_BROWSER_MODE)) return nullptr;
-    url = canonical;
-    HINTERNET request = ::InternetOpenUrlW(m_session, url.c_str(), nullptr, 0, kOpenFlags, 0);
-    // An error page is not the file asked for.
-    DWORD status = 0, size = sizeof status;
-    if (request && ::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
-        status != 200) {
-        ::InternetCloseHandle(request);
-        return nullptr;
-    }
-    return request;
-}
-
-bool CAutoUpdater::DownloadToFile(HINTERNET request, const std::wstring& path) {
-    // Nobody else may write the file while it arrives.
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    std::vector<char> buffer(kChunk);
-    bool ok = false;
-    for (;;) {
-        DWORD got = 0, written = 0;
-        if (!::InternetReadFile(request, buffer.data(), kChunk, &got)) break;
-        if (got == 0) {
-            ok = true;
-            break;
-        }
-        if (!::WriteFile(file, buffer.data(), got, &written, nullptr) || written != got) break;
-    }
-    return ::CloseHandle(file) && ok;
-}
 
 int CAutoUpdater::Finish(int code, UpdateCheckResult result) {
     m_result = result;
@@ -126,64 +106,55 @@ int CAutoUpdater::Finish(int code, UpdateCheckResult result) {
 
 int CAutoUpdater::CheckAndUpdate(const std::wstring& base, HWND owner) {
     DWORD state = 0;
-    if (!m_session || !::InternetGetConnectedState(&state, 0)) return Finish(kNoInternet, UpdateCheckResult::Failed);
-    std::wstring versionUrl = base + L"update.txt";
-    HINTERNET versionRequest = OpenUrl(versionUrl);
-    if (!versionRequest) return Finish(kOpenFailed, UpdateCheckResult::Failed);
-    std::vector<char> bytes(kChunk + 1, '\0');
-    DWORD got = 0;
-    ::InternetReadFile(versionRequest, bytes.data(), kChunk, &got);
-    ::InternetCloseHandle(versionRequest);
-    if (got == 0) return Finish(kEmptyVersion, UpdateCheckResult::Failed);
+    if (!::InternetGetConnectedState(&state, 0)) return Finish(kNoInternet, UpdateCheckResult::Failed);
+    std::wstring versionUrl = Canonical(base + L"update.txt");
+    WebReply version = versionUrl.empty() ? WebReply{} : FetchUrl(versionUrl, kChunk, UpdateRequestOptions());
+    // An error page is not the file asked for.
+    if (!version.answered || version.status != 200) return Finish(kOpenFailed, UpdateCheckResult::Failed);
+    if (version.body.empty()) return Finish(kEmptyVersion, UpdateCheckResult::Failed);
     std::wstring own = GetFileVersion(ownPath);
     if (own.empty()) return Finish(kNoOwnVersion, UpdateCheckResult::Failed);
-    std::wstring server = AnsiToWide(std::string(bytes.data()));
+    std::wstring server = AnsiToWide(std::string(version.body.c_str()));   // up to the first NUL
     int comparison = CompareVersions(server, own);
     if (comparison != 1)
         return Finish(kNotNewer, comparison == 0 || comparison == -1 ? UpdateCheckResult::Newest
                                                                      : UpdateCheckResult::Failed);
 
-    std::wstring updaterUrl = base + L"update.exe";
-    HINTERNET updater = OpenUrl(updaterUrl);
-    if (!updater) return Finish(kOpenFailed, UpdateCheckResult::Failed);
-    std::wstring ownName = ownPath.substr(ownPath.find_last_of(L'\\') + 1);
     wchar_t question[512];
-    swprintf(question, ARRAYSIZE(question), L"升级包%ls可更新.现在更新？", ownName.c_str());
-    if (!ask(owner, question)) {
-        ::InternetCloseHandle(updater);
-        return Finish(kNotStarted, UpdateCheckResult::Declined);
-    }
-    int code = DownloadVerifyAndStart(updater);
-    ::InternetCloseHandle(updater);
-    return Finish(code, code == kStarted ? UpdateCheckResult::UpdateStarted : UpdateCheckResult::Failed);
+    swprintf(question, ARRAYSIZE(question), L"升级包%ls可更新.现在更新？", server.c_str());
+    if (!ask(owner, question)) return Finish(kNotStarted, UpdateCheckResult::Declined);
+    return DownloadVerifyAndStart(Canonical(base + L"update.exe"), server);
 }
 
 // Each check has a folder of its own, so two checks at once never share a
 // file, and the file is held against writes from its check to its start.
-int CAutoUpdater::DownloadVerifyAndStart(HINTERNET request) {
+int CAutoUpdater::DownloadVerifyAndStart(const std::wstring& url, const std::wstring& announced) {
     m_folder = MakePrivateFolder();
-    if (m_folder.empty()) return kSaveFailed;
+    if (m_folder.empty()) return Finish(kSaveFailed, UpdateCheckResult::Failed);
     std::wstring path = m_folder + L"update.exe";
     auto discard = [&] {
         ::DeleteFileW(path.c_str());
         ::RemoveDirectoryW(m_folder.c_str());
     };
-    if (!DownloadToFile(request, path)) {
+    // Nobody else may write the file while it arrives.
+    if (url.empty() || !FetchToFile(url, path, kChunk, FILE_SHARE_READ, UpdateRequestOptions())) {
         discard();
-        return kSaveFailed;
+        return Finish(kSaveFailed, UpdateCheckResult::Failed);
     }
     VerifiedFile verified;
-    if (!verified.Open(path, signer)) {
+    // A signed updater older than the version announced would take the program back.
+    if (!verified.Open(path, signer) || CompareVersions(GetFileVersion(path), announced) < 0) {
+        verified.Close();
         discard();
-        return kNotStarted;
+        return Finish(kNotStarted, UpdateCheckResult::Refused);
     }
     auto shown = reinterpret_cast<INT_PTR>(::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     verified.Close();
     if (shown <= 32) {
         discard();
-        return kNotStarted;
+        return Finish(kNotStarted, UpdateCheckResult::Failed);
     }
-    return kStarted;
+    return Finish(kStarted, UpdateCheckResult::UpdateStarted);
 }
 
 std::wstring UpdateFolderUrl() {
@@ -197,8 +168,9 @@ std::wstring UpdateSigner() { return ConfigRead(L"updatesigner", kDefaultUpdateS
 void StartUpdateCheckThread(HWND mainWindow) {
     HANDLE thread = StartPinnedThread([mainWindow] {
         CAutoUpdater updater;
-        if (updater.CheckAndUpdate(UpdateFolderUrl(), mainWindow) == CAutoUpdater::kStarted)
-            ::PostMessageW(mainWindow, WM_UPDATE_FOUND, 0, 0);
+        updater.CheckAndUpdate(UpdateFolderUrl(), mainWindow);
+        if (updater.Result() == UpdateCheckResult::UpdateStarted) ::PostMessageW(mainWindow, WM_UPDATE_FOUND, 0, 0);
+        if (updater.Result() == UpdateCheckResult::Refused) ::PostMessageW(mainWindow, WM_UPDATE_REFUSED, 0, 0);
     });
     if (thread) ::CloseHandle(thread);
 }

@@ -2,8 +2,11 @@
 // The self-update check: compares the version text of the update folder
 // ("update.txt") with the running program's file version and, when the
 // folder's is newer and the user agrees, downloads "update.exe" into a
-// private folder, checks its signature and signer, and starts it while the
-// file is held against changes.
+// private folder, checks its signature, its signer and that it is at least
+// the version announced, and starts it while the file is held against
+// changes. The check waits on the network: it runs on a worker, never on a
+// window's thread. Its requests follow no redirect to another host or from
+// https to http.
 #include <windows.h>
 #include <wininet.h>
 #include <functional>
@@ -25,7 +28,7 @@ public:
         kSaveFailed = 4,      // "update.exe" could not be saved
         kNoOwnVersion = 5,    // the running program has no readable version
         kNotNewer = 6,        // not newer: equal, older, or not a valid version
-        kNotStarted = 7,      // declined, not trusted, or could not be started
+        kNotStarted = 7,      // declined, refused, or could not be started
     };
 
     CAutoUpdater();
@@ -41,15 +44,12 @@ public:
     // The private folder the last check downloaded into; empty before.
     const std::wstring& DownloadFolder() const { return m_folder; }
 
-    // Canonicalises the address in place and opens it; null on failure.
-    HINTERNET OpenUrl(std::wstring& url);
-    // True when the whole body was written to the file.
-    bool DownloadToFile(HINTERNET request, const std::wstring& path);
     static std::wstring GetFileVersion(const std::wstring& path);
     static std::wstring GetOwnPath();
     static bool IsNumeric(const std::wstring& text);
 
-    // The question before the download; a message box unless replaced.
+    // The question before the download, naming the new version: asked by
+    // the owner window's thread (WM_UPDATE_QUESTION) unless replaced.
     std::function<bool(HWND owner, const std::wstring& text)> ask;
     // The program whose version counts (the running one unless replaced).
     std::wstring ownPath;
@@ -58,9 +58,8 @@ public:
 
 private:
     int Finish(int code, UpdateCheckResult result);
-    int DownloadVerifyAndStart(HINTERNET request);
+    int DownloadVerifyAndStart(const std::wstring& url, const std::wstring& announced);
 
-    HINTERNET m_session;
     UpdateCheckResult m_result = UpdateCheckResult::Failed;
     std::wstring m_folder;
 };
@@ -71,7 +70,8 @@ std::wstring UpdateFolderUrl();
 std::wstring UpdateSigner();
 
 // The start's check on a thread of its own; posts WM_UPDATE_FOUND to the
-// main window when the updater was started.
+// main window when the updater was started, WM_UPDATE_REFUSED when it was
+// refused.
 void StartUpdateCheckThread(HWND mainWindow);
-// The check-for-update command's check, on the calling thread.
+// The check-for-update command's check, on the calling thread (a worker).
 UpdateCheckResult CheckVersionNow(HWND mainWindow);

@@ -52,6 +52,11 @@ void PlugInPages(CkorvessaDlg& main) {
     // The my-phone panel and its links.
     PlugInMyPhonePanel(main);
     // The emulator has the game: the my-games page shows, as its navigation button would.
+    // The my-games page's tabs follow their navigation items (the gifts ask for a login).
+    g_storeWindowCalls.chooseMyGamesTab = [window = main.m_hWnd](bool gifts) {
+        int id = gifts ? IDC_NAV_MY_GIFT_PACKS : IDC_NAV_MY_GAMES;
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(window, id)));
+    };
     g_storeWindowCalls.showMyGames = [&main] {
         ::SendMessageW(main.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_NAV_MY_GAMES, BN_CLICKED),
                        reinterpret_cast<LPARAM>(main.GetDlgItem(IDC_NAV_MY_GAMES)));

@@ -35,6 +35,8 @@ std::wstring ProductTitle() {
     return version.empty() ? kProductName : std::wstring(kProductName) + L" " + version;
 }
 const wchar_t kNewestVersionText[] = L"目前版本为最新版。";
+const wchar_t kUpdateFailedText[] = L"检查更新失败，请检查网络连接后重试。";
+const wchar_t kUpdateRefusedText[] = L"升级程序未通过签名或版本验证，已拒绝运行。";
 const wchar_t kSubmitAppUrl[] = L"http://www.tesselar.com/applocation.html";
 const int kWindowWidth = 1024, kWindowHeight = 715;
 const int kDragStripHeight = 95;
@@ -162,6 +164,7 @@ void CkorvessaDlg::BuildNavigation() {
     SetStaticPicture(GetDlgItem(IDC_AVATAR), L"res\\login\\weidenglu.png", 10, 15, 50, 50, clear);
     ::MoveWindow(GetDlgItem(IDC_USER_NAME), 62, 31, 100, 30, TRUE);
     SetStaticPicture(GetDlgItem(IDC_HEADER_PHONE), L"res\\main\\note9008.png", 0, 464, 160, 39, clear);
+    ::ShowWindow(GetDlgItem(IDC_HEADER_PHONE), SW_SHOW);   // its buttons lead to the guide without a phone
     ::MoveWindow(GetDlgItem(IDC_PHONE_SECTION), 45, 474, 80, 25, TRUE);
 
     for (int index = 1; index <= kNavCount; ++index) {
@@ -312,7 +315,11 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     case IDC_CHECK_UPDATE: OnCheckVersion(); break;
     case IDC_SUBMIT_APP: OnSubmitApp(); break;
     case IDC_CONNECTION_GUIDE: ShowConnectionGuide(); break;
-    case IDC_PHONE_SECTION: RunService(Services().showConnected, m_hWnd); break;
+    case IDC_PHONE_SECTION:
+        // Its click shows the linked phone; without one it leads to the guide.
+        if (ConnectionState.load() == kNoPhone) ShowConnectionGuide();
+        else RunService(Services().showConnected, m_hWnd);
+        break;
     case IDC_DOWNLOAD_MANAGER: OnDownloadManager(); break;
     case IDC_AVATAR:
         if (code == STN_CLICKED) RunService(Services().runLogin, m_hWnd);
@@ -325,10 +332,32 @@ void CkorvessaDlg::OnAbout() {
     CentredMessageBox(m_hWnd, text.c_str(), kProductName, MB_OK);
 }
 
+// The check waits on the network: it runs on a worker while the command's
+// button rests, and its question and result come back here.
 void CkorvessaDlg::OnCheckVersion() {
-    UpdateCheckResult result = Services().checkVersion ? Services().checkVersion(m_hWnd) : UpdateCheckResult::Failed;
-    // Only a check that found this version to be the newest says so.
-    if (result == UpdateCheckResult::Newest) AfxMessageBox(kNewestVersionText, MB_OK);
+    std::function<UpdateCheckResult(HWND)> check = Services().checkVersion;
+    if (!check || CheckingVersion()) return;
+    HWND self = m_hWnd;
+    if (!m_versionCheck.Start(self, WM_UPDATE_CHECKED, [check, self] { return static_cast<int>(check(self)); }))
+        return;
+    ::EnableWindow(GetDlgItem(IDC_CHECK_UPDATE), FALSE);
+}
+
+void CkorvessaDlg::OnVersionChecked() {
+    std::optional<int> result = m_versionCheck.Take();
+    if (!result) return;
+    ::EnableWindow(GetDlgItem(IDC_CHECK_UPDATE), TRUE);
+    TellUpdateResult(*result);
+}
+
+// A started or declined update needs no word.
+void CkorvessaDlg::TellUpdateResult(int result) {
+    switch (static_cast<UpdateCheckResult>(result)) {
+    case UpdateCheckResult::Newest: AfxMessageBox(kNewestVersionText, MB_OK); break;
+    case UpdateCheckResult::Failed: AfxMessageBox(kUpdateFailedText, MB_OK | MB_ICONWARNING); break;
+    case UpdateCheckResult::Refused: AfxMessageBox(kUpdateRefusedText, MB_OK | MB_ICONWARNING); break;
+    default: break;
+    }
 }
 
 void CkorvessaDlg::OnSubmitApp() {
@@ -411,11 +440,20 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_UPDATE_FOUND:
         return 1;
+    case WM_UPDATE_REFUSED:
+        TellUpdateResult(static_cast<int>(UpdateCheckResult::Refused));
+        return 0;
+    case WM_UPDATE_CHECKED:
+        OnVersionChecked();
+        return 0;
+    case WM_UPDATE_QUESTION:
+        return ::MessageBoxW(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kAboutCaption,
+                             MB_YESNO | MB_ICONQUESTION);
     case WM_AUTO_LOGIN_DONE:
         RunService(Services().autoLoginDone, m_hWnd, lParam);
         return 0;
     case WM_RESTORE_NAV_LIGHT:
-        SelectNav(m_navIndex);
+        RestoreLight();
         return 0;
     case WM_ENDSESSION:   // the session ends the process without a destroy
         if (wParam) m_tray.Remove();

@@ -9,6 +9,7 @@
 #include "PngButton.h"
 #include "TabNavDialog.h"
 #include "TrayIcon.h"
+#include "WindowJob.h"
 
 enum class StartMode { Normal, Link, Emulator, Apk };
 
@@ -32,6 +33,14 @@ public:
     void ClearNavHighlight(int index);
     void SetNavHighlight(int index);
     int NavIndex() const { return m_navIndex; }
+    // Exactly one item of the column is lit: the navigation button of the
+    // page shown, the download manager while the lists show, or the phone
+    // section while the my-phone view shows. Lights that one item (a
+    // control id) and darkens every other.
+    void LightOnly(int controlId);
+    // Lights again what the area right of the column shows.
+    void RestoreLight() { LightOnly(m_litItem); }
+    int LitItem() const { return m_litItem; }
     // 0 shows the my-phone view, 9 the page host, anything else neither. Returns 1.
     int ShowPhoneView(int index);
     // Hides the my-phone view and the page host.
@@ -41,6 +50,8 @@ public:
     // and the my-phone view, where the other areas plug in.
     TabNavDialog& PageHost() { return *m_pageHost; }
     ContentHost& MyPhoneView() { return m_myPhoneView; }
+    // True while the check-for-update command's check runs.
+    bool CheckingVersion() const { return m_versionCheck.Running(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -67,6 +78,8 @@ private:
     void OnTimer(UINT_PTR id);
     void OnAbout();
     void OnCheckVersion();
+    void OnVersionChecked();
+    void TellUpdateResult(int result);
     void OnSubmitApp();
 
     // Navigation (MainNavigation.cpp).
@@ -90,7 +103,8 @@ private:
     void OnDestroy();
 
     StartMode m_startMode;
-    CPngButton m_minButton, m_closeButton, m_settingsButton, m_downloadManagerButton;
+    CPngButton m_minButton, m_closeButton, m_settingsButton;
+    NavButton m_downloadManagerButton;
     NavButton m_navButtons[10];   // navigation indexes 1 to 10
     std::unique_ptr<TabNavDialog> m_pageHost;
     ContentHost m_myPhoneView;
@@ -103,7 +117,9 @@ private:
     HBRUSH m_avatarBrush = nullptr;
     HBRUSH m_phoneSectionBrush = nullptr;   // the phone header's picture, for the click area over it
     int m_navIndex = 0;
+    int m_litItem = 0;   // control id of the one item lit
     std::wstring m_forwardedApk;   // the .apk path a later start forwarded
+    WindowJob<int> m_versionCheck;  // an UpdateCheckResult
 };
 
 extern CkorvessaDlg* g_mainDlg;

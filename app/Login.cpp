@@ -40,17 +40,9 @@ bool Replace(const std::wstring& from, const std::wstring& to) {
 }
 
 bool Download(const std::wstring& url, const std::wstring& path) {
-    InternetHandle session = OpenWebSession(L"korvessa");
-    if (!session) return false;
-    InternetHandle request(::InternetOpenUrlW(
-        session.Get(), url.c_str(), nullptr, 0,
-        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_COOKIES,
-        0));
-    if (!request || ReplyStatus(request.Get()) != 200) return false;
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    bool complete = CopyBodyToFile(request.Get(), file, kAvatarChunk);
-    return ::CloseHandle(file) && complete;
+    WebOptions options;
+    options.flags |= INTERNET_FLAG_TRANSFER_BINARY;
+    return FetchToFile(url, path, kAvatarChunk, 0, options);
 }
 
 std::string MemberText(const Json::Value& object, const char* name) {
@@ -104,10 +96,7 @@ LoginReply ParseLoginReply(const std::string& body) {
 }
 
 LoginReply SendLogin(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {
-    InternetHandle session = OpenWebSession(L"korvessa");
-    if (!session) return LoginReply{LoginStatus::NoConnection, {}, ::GetLastError()};
-    WebReply web = PostForm(session.Get(), places.accountUrl + L"/user/loginjsonp/", LoginForm(account, password),
-                            kMaxReplyBytes);
+    WebReply web = PostForm(places.accountUrl + L"/user/loginjsonp/", LoginForm(account, password), kMaxReplyBytes);
     if (!web.answered) return LoginReply{LoginStatus::NoConnection, {}, web.error};
     return ParseLoginReply(web.body);
 }
@@ -127,32 +116,38 @@ bool FetchAvatar(const AccountPlaces& places, const std::string& uid) {
 
 namespace {
 
-LoginOutcome Attempt(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {
-    LoginOutcome outcome;
-    outcome.account = account;
-    outcome.reply = SendLogin(places, account, password);
-    if (outcome.reply.status == LoginStatus::Accepted) {
-        g_loggedIn = 1;
-        outcome.avatarReady = FetchAvatar(places, outcome.reply.uid);
-    } else if (outcome.reply.status == LoginStatus::Refused) {
-        g_loggedIn = 0;
-    }
-    return outcome;
+// An accepted login raises the flag, a refused one lowers it; others leave it.
+void NoteLoginStatus(const LoginReply& reply) {
+    if (reply.status == LoginStatus::Accepted) g_loggedIn = 1;
+    else if (reply.status == LoginStatus::Refused) g_loggedIn = 0;
 }
 
 } // namespace
 
+LoginOutcome AskLoginService(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {
+    LoginOutcome outcome;
+    outcome.account = account;
+    outcome.reply = SendLogin(places, account, password);
+    if (outcome.reply.status == LoginStatus::Accepted) outcome.avatarReady = FetchAvatar(places, outcome.reply.uid);
+    return outcome;
+}
+
+void ApplyLogin(const AccountPlaces& places, const LoginOutcome& outcome, const std::wstring& password, bool remember,
+                bool autoLogin) {
+    NoteLoginStatus(outcome.reply);
+    if (outcome.reply.status != LoginStatus::Accepted) return;
+    AccountFile file(places.IniPath());
+    if (remember)
+        file.Remember(outcome.account, password);
+    else
+        file.Forget();
+    file.SetAutoLogin(autoLogin);
+}
+
 LoginOutcome Login(const AccountPlaces& places, const std::wstring& account, const std::wstring& password,
                    bool remember, bool autoLogin) {
-    LoginOutcome outcome = Attempt(places, account, password);
-    if (outcome.reply.status == LoginStatus::Accepted) {
-        AccountFile file(places.IniPath());
-        if (remember)
-            file.Remember(account, password);
-        else
-            file.Forget();
-        file.SetAutoLogin(autoLogin);
-    }
+    LoginOutcome outcome = AskLoginService(places, account, password);
+    ApplyLogin(places, outcome, password, remember, autoLogin);
     return outcome;
 }
 
@@ -160,7 +155,8 @@ bool LoginFromFile(const AccountPlaces& places, LoginOutcome& outcome) {
     AccountFile file(places.IniPath());
     std::wstring account = file.Account();
     if (account.empty() || !file.AutoLogin()) return false;
-    outcome = Attempt(places, account, file.Password());
+    outcome = AskLoginService(places, account, file.Password());
+    NoteLoginStatus(outcome.reply);
     return true;
 }
 

@@ -65,6 +65,12 @@ struct LoginOutcome {
 // and raises g_loggedIn. Refused: lowers g_loggedIn. Nothing else is written.
 LoginOutcome Login(const AccountPlaces& places, const std::wstring& account, const std::wstring& password,
                    bool remember, bool autoLogin);
+// Login in two halves, for a dialog that waits on a worker: the exchange
+// with the services (the request and the avatar; nothing else is written),
+// then on the dialog's thread what the outcome changes.
+LoginOutcome AskLoginService(const AccountPlaces& places, const std::wstring& account, const std::wstring& password);
+void ApplyLogin(const AccountPlaces& places, const LoginOutcome& outcome, const std::wstring& password, bool remember,
+                bool autoLogin);
 // The start's login from vq.ini; false (and nothing sent) when the file asks
 // for none. Writes nothing but the avatar.
 bool LoginFromFile(const AccountPlaces& places, LoginOutcome& outcome);

@@ -11,6 +11,14 @@
 namespace {
 
 const wchar_t kRefusedText[] = L"用户名或密码错误";
+const wchar_t kNoAccountText[] = L"请输入用户名";
+const wchar_t kNoPasswordText[] = L"请输入密码";
+const wchar_t kLoggingInText[] = L"正在登录，请稍候…";
+// The login's end, posted by its worker.
+constexpr UINT WM_LOGIN_DONE = WM_APP + 40;
+// The line under the log-in button that says a login is under way.
+constexpr int kStatusId = 1190;
+const RECT kStatusRect = {93, 320, 93 + 235, 320 + 18};
 const int kWidth = 421, kHeight = 341;
 const COLORREF kEditColour = RGB(39, 163, 209);
 const COLORREF kTitleColour = RGB(40, 170, 218);
@@ -47,7 +55,7 @@ LoginDia::LoginDia(CWnd* parent, HWND mainWindow, AccountPlaces places)
 LoginDia::~LoginDia() {
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(m_accountFont), static_cast<HGDIOBJ>(m_passwordFont),
                            static_cast<HGDIOBJ>(m_editBrush), static_cast<HGDIOBJ>(m_titleBrush),
-                           static_cast<HGDIOBJ>(m_checkBrush)})
+                           static_cast<HGDIOBJ>(m_checkBrush), static_cast<HGDIOBJ>(m_statusBrush)})
         if (object) ::DeleteObject(object);
 }
 
@@ -95,6 +103,16 @@ BOOL LoginDia::OnInitDialog() {
     PlaceEdit(IDC_LOGIN_PASSWORD, 93, 188, 221, 34, m_passwordFont);
     ::MoveWindow(GetDlgItem(IDC_LOGIN_REMEMBER), 93, 236, 90, 20, TRUE);
     ::MoveWindow(GetDlgItem(IDC_LOGIN_AUTO), 232, 236, 90, 20, TRUE);
+    // The status line takes the background's colour where it sits.
+    Gdiplus::Color under(255, 39, 163, 209);
+    if (m_background) m_background->GetPixel(kStatusRect.left, kStatusRect.top, &under);
+    m_statusColour = RGB(under.GetR(), under.GetG(), under.GetB());
+    m_statusBrush = ::CreateSolidBrush(m_statusColour);
+    HWND status = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_CENTER | SS_NOPREFIX, kStatusRect.left,
+                                    kStatusRect.top, kStatusRect.right - kStatusRect.left,
+                                    kStatusRect.bottom - kStatusRect.top, m_hWnd,
+                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)), nullptr, nullptr);
+    ::SendMessageW(status, WM_SETFONT, ::SendMessageW(m_hWnd, WM_GETFONT, 0, 0), FALSE);
 
     AccountFile file(m_places.IniPath());
     if (file.AutoLogin()) ::CheckDlgButton(m_hWnd, IDC_LOGIN_AUTO, BST_CHECKED);
@@ -126,17 +144,47 @@ void LoginDia::OnRememberClicked() {
 void LoginDia::OnAutoLoginClicked() { AccountFile(m_places.IniPath()).SetAutoLogin(Checked(IDC_LOGIN_AUTO)); }
 
 void LoginDia::OnLogin() {
-    HCURSOR old = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    LoginOutcome outcome = Login(m_places, Text(IDC_LOGIN_ACCOUNT), Text(IDC_LOGIN_PASSWORD),
-                                 Checked(IDC_LOGIN_REMEMBER), Checked(IDC_LOGIN_AUTO));
-    ::SetCursor(old);
-    switch (outcome.reply.status) {
+    if (LoggingIn()) return;
+    std::wstring account = Text(IDC_LOGIN_ACCOUNT), password = Text(IDC_LOGIN_PASSWORD);
+    if (account.empty() || password.empty()) {
+        // Nothing is sent without both.
+        Tell(account.empty() ? kNoAccountText : kNoPasswordText);
+        ::SetFocus(GetDlgItem(account.empty() ? IDC_LOGIN_ACCOUNT : IDC_LOGIN_PASSWORD));
+        return;
+    }
+    AccountPlaces places = m_places;
+    if (!m_loginJob.Start(m_hWnd, WM_LOGIN_DONE,
+                          [places, account, password] { return AskLoginService(places, account, password); }))
+        return;
+    m_password = password;
+    ShowBusy(true);
+}
+
+// While a login is under way the fields and the log-in button rest and a
+// line says so; the close button stays and ends the wait.
+void LoginDia::ShowBusy(bool busy) {
+    for (int id : {IDC_LOGIN_ACCOUNT, IDC_LOGIN_PASSWORD, IDC_LOGIN_REMEMBER, IDC_LOGIN_AUTO, IDC_LOGIN_BUTTON})
+        ::EnableWindow(GetDlgItem(id), !busy);
+    HWND status = GetDlgItem(kStatusId);
+    ::SetWindowTextW(status, busy ? kLoggingInText : L"");
+    ::ShowWindow(status, busy ? SW_SHOW : SW_HIDE);
+    if (!busy) ::SetFocus(GetDlgItem(IDC_LOGIN_BUTTON));
+}
+
+void LoginDia::OnLoginDone() {
+    std::optional<LoginOutcome> outcome = m_loginJob.Take();
+    if (!outcome) return;   // a login this dialog no longer waits for
+    ShowBusy(false);
+    std::wstring password = std::move(m_password);
+    m_password.clear();
+    ApplyLogin(m_places, *outcome, password, Checked(IDC_LOGIN_REMEMBER), Checked(IDC_LOGIN_AUTO));
+    switch (outcome->reply.status) {
     case LoginStatus::Accepted:
-        if (m_mainWindow) ShowAccount(m_mainWindow, m_places, outcome);
+        if (m_mainWindow) ShowAccount(m_mainWindow, m_places, *outcome);
         EndDialog(IDOK);
         break;
     case LoginStatus::Refused: Tell(kRefusedText); break;
-    case LoginStatus::NoConnection: Tell(ConnectionErrorText(outcome.reply.error)); break;
+    case LoginStatus::NoConnection: Tell(ConnectionErrorText(outcome->reply.error)); break;
     case LoginStatus::Unrecognised: break;   // the dialog stays open
     }
 }
@@ -171,6 +219,10 @@ HBRUSH LoginDia::OnCtlColor(HDC dc, HWND control) {
         ::SetTextColor(dc, RGB(255, 255, 255));
         ::SetBkColor(dc, kEditColour);
         return m_editBrush;
+    case kStatusId:
+        ::SetTextColor(dc, RGB(255, 255, 255));
+        ::SetBkColor(dc, m_statusColour);
+        return m_statusBrush;
     case IDC_LOGIN_TITLE:
         ::SetBkColor(dc, kTitleColour);
         return m_titleBrush;
@@ -201,6 +253,13 @@ LRESULT LoginDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         return 0;
+    case WM_LOGIN_DONE:
+        OnLoginDone();
+        return 0;
+    case WM_DESTROY:
+        m_loginJob.Abandon();   // a login still under way ends unseen
+        m_password.clear();
+        break;
     case WM_LBUTTONDOWN:
         DragWindow(m_hWnd);   // a press on the background drags the frameless dialog
         return 0;

@@ -6,6 +6,7 @@
 #include "Dialog.h"
 #include "Login.h"
 #include "PngButton.h"
+#include "WindowJob.h"
 
 class LoginDia : public CDialogEx {
 public:
@@ -14,8 +15,10 @@ public:
                       AccountPlaces places = AccountPlaces::ForProgram());
     ~LoginDia() override;
 
-    // The login of the log-in button and the Enter key.
+    // The login of the log-in button and the Enter key: the exchange runs on
+    // a worker while the dialog shows that it is logging in.
     void OnLogin();
+    bool LoggingIn() const { return m_loginJob.Running(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -33,11 +36,16 @@ private:
     std::wstring Text(int id) const;
     void OnRememberClicked();
     void OnAutoLoginClicked();
+    void ShowBusy(bool busy);
+    void OnLoginDone();
 
     HWND m_mainWindow;
     AccountPlaces m_places;
     CPngButton m_close, m_register, m_findPassword, m_login;
     std::unique_ptr<Gdiplus::Bitmap> m_background;
     HFONT m_accountFont = nullptr, m_passwordFont = nullptr;
-    HBRUSH m_editBrush = nullptr, m_titleBrush = nullptr, m_checkBrush = nullptr;
+    HBRUSH m_editBrush = nullptr, m_titleBrush = nullptr, m_checkBrush = nullptr, m_statusBrush = nullptr;
+    COLORREF m_statusColour = RGB(39, 163, 209);
+    WindowJob<LoginOutcome> m_loginJob;
+    std::wstring m_password;   // of the login under way
 };

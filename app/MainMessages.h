@@ -14,6 +14,11 @@ constexpr UINT WM_USB_LINK_GONE = WM_APP + 310;
 // To the connection guide: its connect attempt ended (wParam 1 linked).
 constexpr UINT WM_GUIDE_CONNECT_RESULT = WM_APP + 311;
 constexpr UINT WM_UPDATE_FOUND = WM_USER + 202;          // the updater was started
+constexpr UINT WM_UPDATE_REFUSED = WM_USER + 203;        // the start's check refused the updater
+// From an update check's worker, sent: asks the user (lParam: the question's
+// text); answers IDYES or IDNO.
+constexpr UINT WM_UPDATE_QUESTION = WM_USER + 204;
+constexpr UINT WM_UPDATE_CHECKED = WM_USER + 205;        // the check-for-update command's check ended
 constexpr UINT WM_AUTO_LOGIN_DONE = WM_USER + 324;       // the start-up login ended; lParam: its outcome
 constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;           // the tray icon's mouse messages
 

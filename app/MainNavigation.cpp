@@ -18,8 +18,8 @@ const NavEntry kNavigation[kNavCount] = {
     {IDC_NAV_MY_GAMES, L"res\\main\\wodeyouxi.png", {0, 391, 160, 32}, true, kPageMyGames},
     {IDC_NAV_MY_GIFT_PACKS, L"res\\main\\wodelibao.png", {0, 424, 160, 32}, true, kPageMyGiftPacks},
     {IDC_NAV_GIFT_PACKS, L"res\\main\\youxilibaopng.png", {0, 318, 160, 32}, true, kPageGameGiftPacks},
-    {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, false, kPageAppManagement},
-    {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, false, kPageUpdatableApps},
+    {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, true, kPageAppManagement},
+    {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, true, kPageUpdatableApps},
 };
 
 } // namespace
@@ -50,13 +50,35 @@ void CkorvessaDlg::SetNavHighlight(int index) {
     }
 }
 
-// The index becomes current and its button the only one lit (a click has
-// already lit the clicked button; the one lit before goes dark).
+void CkorvessaDlg::LightOnly(int controlId) {
+    m_litItem = controlId;
+    for (int index = 1; index <= kNavCount; ++index) {
+        bool lit = NavEntryAt(index).id == controlId;
+        if (lit == m_navButtons[index - 1].IsActive()) continue;
+        if (lit) SetNavHighlight(index);
+        else ClearNavHighlight(index);
+    }
+    // A click lights the clicked button itself; it goes dark here when its page does not show.
+    bool lists = controlId == IDC_DOWNLOAD_MANAGER;
+    if (lists != m_downloadManagerButton.IsActive()) {
+        if (lists) m_downloadManagerButton.SetActive();
+        else m_downloadManagerButton.ClearActive();
+        m_downloadManagerButton.Invalidate(false);
+    }
+    // The phone section is a picture's part: a frame lights it.
+    HWND phone = GetDlgItem(IDC_PHONE_SECTION);
+    LONG_PTR style = ::GetWindowLongPtrW(phone, GWL_STYLE);
+    LONG_PTR wanted = controlId == IDC_PHONE_SECTION ? style | WS_BORDER : style & ~static_cast<LONG_PTR>(WS_BORDER);
+    if (wanted != style) {
+        ::SetWindowLongPtrW(phone, GWL_STYLE, wanted);
+        ::SetWindowPos(phone, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    }
+}
+
+// The index becomes current and its button the only one lit.
 void CkorvessaDlg::SelectNav(int index) {
-    for (int other = 1; other <= kNavCount; ++other)
-        if (other != index && m_navButtons[other - 1].IsActive()) ClearNavHighlight(other);
     m_navIndex = index;
-    SetNavHighlight(index);
+    LightOnly(NavEntryAt(index).id);
 }
 
 // The page host starts a store page again from its start address whenever
@@ -89,8 +111,10 @@ void CkorvessaDlg::OnNavMyGiftPacks() {
     auto loggedIn = [] { return Services().loggedIn && Services().loggedIn(); };
     if (!loggedIn()) RunService(Services().runLogin, m_hWnd);
     if (!loggedIn()) {
-        // The page shown keeps the light, once the click has let go of the button.
+        // The page shown keeps the light, once the click has let go of the
+        // button; the my-games page's gift tab goes back to its games.
         ::PostMessageW(m_hWnd, WM_RESTORE_NAV_LIGHT, 0, 0);
+        if (m_pageHost->IsWindowVisible() && m_pageHost->GetCurrentType() == kPageMyGames) ShowPage(kPageMyGames);
         return;
     }
     SelectNav(kNavMyGiftPacks);
@@ -120,13 +144,15 @@ void CkorvessaDlg::OnNavPhonePage(int index, int pageType) {
 }
 
 void CkorvessaDlg::OnDownloadManager() {
-    // The current index and its light stay: the download lists are no
-    // navigation item.
+    // The current index stays; the light goes to the download manager.
+    LightOnly(IDC_DOWNLOAD_MANAGER);
     ShowPage(kPageDownloadLists);
 }
 
 int CkorvessaDlg::ShowPhoneView(int index) {
     bool phone = index == 0, host = index == kNavAppManagement;
+    if (phone) LightOnly(IDC_PHONE_SECTION);
+    else if (host && m_litItem == IDC_PHONE_SECTION) SelectNav(m_navIndex);
     m_myPhoneView.ShowWindow(phone ? SW_SHOW : SW_HIDE);
     if (m_pageHost->IsWindowVisible() != host) {
         m_pageHost->ShowWindow(host ? SW_SHOW : SW_HIDE);

@@ -21,7 +21,7 @@ struct NavEntry {
     int id;             // control id of the button
     const wchar_t* strip;
     RECT rect;          // x, y, width, height in client pixels (right/bottom hold the size)
-    bool shown;         // the phone section's buttons start hidden
+    bool shown;
     int pageType;       // PageType of ContentHost.h
 };
 

@@ -13,6 +13,7 @@ enum class UpdateCheckResult {
     Newest = 1,          // this is the newest version
     UpdateStarted = 2,   // a newer version was found and its installer started
     Declined = 3,        // a newer version was found and the user declined it
+    Refused = 4,         // the updater was not started: unsigned, another signer, or older than announced
 };
 
 struct MainServices {
@@ -21,7 +22,7 @@ struct MainServices {
     std::function<void(HWND)> startUpdateCheck;    // the one background update check
     std::function<void(HWND)> startConnectThread;  // polls adb for an authorised device
 
-    // The check-for-update command.
+    // The check-for-update command's check; the main window runs it on a worker.
     std::function<UpdateCheckResult(HWND)> checkVersion;
     // Runs the connection guide modally.
     std::function<void(HWND)> runConnectionGuide;

@@ -47,19 +47,17 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
     panel->ShowCaptureFile();
 }
 
+// The installer opens at once; it asks adb for the phone on its worker.
 void RunStartApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
-    if (g_adbTool) {
-        g_adbTool->StartServer();
-        g_adbTool->GetDeviceState();   // sets the tool's connected flag
-    }
     apkInstaller installer(apkPath, &main, g_adbTool, false);
+    installer.CheckDeviceFirst(true);
     installer.DoModal();
 }
 
 void RunForwardedApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
-    if (g_adbTool) g_adbTool->GetDeviceState();
     ::ShowWindow(main.m_hWnd, SW_SHOWNORMAL);
     ::SetForegroundWindow(main.m_hWnd);
     apkInstaller installer(apkPath, &main, g_adbTool, true);
+    installer.CheckDeviceFirst(false);
     installer.DoModal();
 }

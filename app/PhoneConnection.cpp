@@ -83,17 +83,13 @@ std::unique_ptr<CPSuiteDlg> g_psuiteDlg;
 bool g_linkDialogRunning = false;
 
 // The phone section of the column and the my-phone view.
+// The phone section's header and its two buttons stay: without a phone they
+// lead to the connection guide. The phone's picture and the click area over
+// it come and go with the phone; the view shown keeps the column's light.
 void ShowPhoneViews(CkorvessaDlg& dlg, bool show) {
-    for (int id : {IDC_HEADER_PHONE, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS, IDC_PHONE_SECTION})
-        ::ShowWindow(dlg.GetDlgItem(id), show ? SW_SHOW : SW_HIDE);
+    ::ShowWindow(dlg.GetDlgItem(IDC_PHONE_SECTION), show ? SW_SHOW : SW_HIDE);
     PhonePicture::ShowOnMain(dlg, show);
-    if (show) {
-        dlg.ClearNavHighlight(dlg.NavIndex());
-        dlg.ShowPhoneView(0);
-    } else {
-        dlg.SetNavHighlight(dlg.NavIndex());
-        dlg.ShowPhoneView(kNavAppManagement);
-    }
+    dlg.ShowPhoneView(show ? 0 : kNavAppManagement);
 }
 
 } // namespace

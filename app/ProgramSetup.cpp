@@ -1,4 +1,5 @@
 #include "ProgramSetup.h"
+#include "EmulatorPlugin.h"
 #include "AdbTool.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
@@ -61,4 +62,5 @@ void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
 void ShutDownProgram() {
     StopDownloadManager();
     EndProgramAdb(ProgramAdbPath());
+    EndEmulatorDownloader();
 }

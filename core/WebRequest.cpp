@@ -1,10 +1,144 @@
 #include "WebRequest.h"
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
+#include "PinnedThread.h"
 
 namespace {
+
 constexpr DWORD kTimeoutMs = 30000;
+constexpr int kMaxRedirects = 5;
+using Clock = std::chrono::steady_clock;
+
+struct Watch final : StallWatch {
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    Clock::time_point last = Clock::now();
+    bool done = false;
+    bool gaveUp = false;
+
+    void Progress() override {
+        std::lock_guard<std::mutex> hold(lock);
+        last = Clock::now();
+    }
+    bool GaveUp() const override {
+        std::lock_guard<std::mutex> hold(lock);
+        return gaveUp;
+    }
+};
+
+struct UrlParts {
+    INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;
+    std::wstring host, path;
+    INTERNET_PORT port = 0;
+};
+
+bool Crack(const std::wstring& url, UrlParts& parts) {
+    wchar_t host[256] = {}, path[2048] = {}, extra[2048] = {};
+    URL_COMPONENTSW c{};
+    c.dwStructSize = sizeof c;
+    c.lpszHostName = host;
+    c.dwHostNameLength = ARRAYSIZE(host);
+    c.lpszUrlPath = path;
+    c.dwUrlPathLength = ARRAYSIZE(path);
+    c.lpszExtraInfo = extra;
+    c.dwExtraInfoLength = ARRAYSIZE(extra);
+    if (!::InternetCrackUrlW(url.c_str(), 0, 0, &c)) return false;
+    if (c.nScheme != INTERNET_SCHEME_HTTP && c.nScheme != INTERNET_SCHEME_HTTPS) return false;
+    parts.scheme = c.nScheme;
+    parts.host = host;
+    parts.port = c.nPort;
+    parts.path = std::wstring(path[0] ? path : L"/") + extra;
+    return true;
 }
+
+bool IsRedirect(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// The absolute address a redirect reply points to; empty when it names none.
+std::wstring RedirectTarget(HINTERNET request, const std::wstring& from) {
+    wchar_t location[2048] = {};
+    DWORD size = sizeof location;
+    if (!::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location, &size, nullptr) || !location[0]) return {};
+    wchar_t combined[2048] = {};
+    DWORD length = ARRAYSIZE(combined);
+    if (!::InternetCombineUrlW(from.c_str(), location, combined, &length, ICU_NO_ENCODE)) return {};
+    return combined;
+}
+
+// Reads the body into `reply` up to maxBytes, telling the watch of each piece.
+void ReadBody(HINTERNET request, size_t maxBytes, WebReply& reply, StallWatch& watch) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (reply.body.size() < maxBytes && !watch.GaveUp() &&
+           ::InternetReadFile(request, buffer, sizeof buffer, &got) && got > 0) {
+        watch.Progress();
+        reply.body.append(buffer, std::min<size_t>(got, maxBytes - reply.body.size()));
+    }
+}
+
+// One POST to the address, redirects not followed.
+InternetHandle PostOnce(HINTERNET session, const std::wstring& url, const std::string& form, DWORD flags,
+                        InternetHandle& connection, DWORD& error) {
+    UrlParts parts;
+    if (!Crack(url, parts)) {
+        error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+        return InternetHandle();
+    }
+    connection.Reset(::InternetConnectW(session, parts.host.c_str(), parts.port, nullptr, nullptr,
+                                        INTERNET_SERVICE_HTTP, 0, 0));
+    flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
+    if (parts.scheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+    InternetHandle request(connection ? ::HttpOpenRequestW(connection.Get(), L"POST", parts.path.c_str(), nullptr,
+                                                           nullptr, nullptr, flags, 0)
+                                      : nullptr);
+    static const wchar_t header[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
+    if (!request || !::HttpSendRequestW(request.Get(), header, static_cast<DWORD>(-1),
+                                        const_cast<char*>(form.data()), static_cast<DWORD>(form.size()))) {
+        error = ::GetLastError();
+        return InternetHandle();
+    }
+    return request;
+}
+
+// Opens the address for a GET and follows the redirects that are allowed.
+InternetHandle OpenFollowing(HINTERNET session, std::wstring url, DWORD flags, StallWatch& watch, DWORD& error) {
+    for (int hop = 0; hop <= kMaxRedirects && !watch.GaveUp(); ++hop) {
+        UrlParts parts;
+        if (!Crack(url, parts)) {
+            error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+            return InternetHandle();
+        }
+        InternetHandle request(
+            ::InternetOpenUrlW(session, url.c_str(), nullptr, 0, flags | INTERNET_FLAG_NO_AUTO_REDIRECT, 0));
+        if (!request) {
+            error = ::GetLastError();
+            return InternetHandle();
+        }
+        watch.Progress();
+        if (!IsRedirect(ReplyStatus(request.Get()))) return request;
+        std::wstring next = RedirectTarget(request.Get(), url);
+        if (next.empty() || !RedirectAllowed(url, next)) {
+            error = ERROR_HTTP_REDIRECT_FAILED;
+            return InternetHandle();
+        }
+        url = next;
+    }
+    error = ERROR_HTTP_REDIRECT_FAILED;
+    return InternetHandle();
+}
+
+WebReply TimedOut() {
+    WebReply reply;
+    reply.error = ERROR_INTERNET_TIMEOUT;
+    return reply;
+}
+
+} // namespace
 
 InternetHandle OpenWebSession(const wchar_t* agent) {
     InternetHandle session(::InternetOpenW(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
@@ -14,54 +148,136 @@ InternetHandle OpenWebSession(const wchar_t* agent) {
     return session;
 }
 
+bool RunWatched(std::function<void(StallWatch&)> exchange, DWORD stallMs) {
+    auto watch = std::make_shared<Watch>();
+    HANDLE thread = StartPinnedThread([watch, exchange = std::move(exchange)] {
+        exchange(*watch);
+        std::lock_guard<std::mutex> hold(watch->lock);
+        watch->done = true;
+        watch->changed.notify_all();
+    });
+    if (!thread) return false;
+    ::CloseHandle(thread);
+    std::unique_lock<std::mutex> hold(watch->lock);
+    for (;;) {
+        if (watch->done) return true;
+        Clock::time_point deadline = watch->last + std::chrono::milliseconds(stallMs);
+        if (Clock::now() >= deadline) {
+            watch->gaveUp = true;
+            return false;
+        }
+        watch->changed.wait_until(hold, deadline);
+    }
+}
+
 DWORD ReplyStatus(HINTERNET request) {
     DWORD status = 0, size = sizeof status;
     if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)) return 0;
     return status;
 }
 
-WebReply PostForm(HINTERNET session, const std::wstring& url, const std::string& form, size_t maxBytes) {
-    WebReply reply;
-    wchar_t host[256] = {}, path[2048] = {};
-    URL_COMPONENTSW parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = ARRAYSIZE(host);
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = ARRAYSIZE(path);
-    if (!::InternetCrackUrlW(url.c_str(), 0, 0, &parts) ||
-        (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
-        reply.error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-        return reply;
-    }
-    InternetHandle connection(
-        ::InternetConnectW(session, host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
-    if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-    InternetHandle request(connection ? ::HttpOpenRequestW(connection.Get(), L"POST", path[0] ? path : L"/", nullptr,
-                                                           nullptr, nullptr, flags, 0)
-                                      : nullptr);
-    static const wchar_t header[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
-    if (!request || !::HttpSendRequestW(request.Get(), header, static_cast<DWORD>(-1),
-                                        const_cast<char*>(form.data()), static_cast<DWORD>(form.size()))) {
-        reply.error = ::GetLastError();
-        return reply;
-    }
-    reply.answered = true;
-    reply.status = ReplyStatus(request.Get());
-    char buffer[4096];
-    DWORD got = 0;
-    while (reply.body.size() < maxBytes && ::InternetReadFile(request.Get(), buffer, sizeof buffer, &got) && got > 0)
-        reply.body.append(buffer, std::min<size_t>(got, maxBytes - reply.body.size()));
-    return reply;
+bool RedirectAllowed(const std::wstring& from, const std::wstring& to) {
+    UrlParts a, b;
+    if (!Crack(from, a) || !Crack(to, b)) return false;
+    if (a.scheme == INTERNET_SCHEME_HTTPS && b.scheme != INTERNET_SCHEME_HTTPS) return false;
+    return ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.host.c_str(), -1, b.host.c_str(), -1) == CSTR_EQUAL;
 }
 
-bool CopyBodyToFile(HINTERNET request, HANDLE file, DWORD chunk) {
-    std::vector<char> buffer(chunk);
-    for (;;) {
-        DWORD got = 0, written = 0;
-        if (!::InternetReadFile(request, buffer.data(), chunk, &got)) return false;
-        if (got == 0) return true;
-        if (!::WriteFile(file, buffer.data(), got, &written, nullptr) || written != got) return false;
-    }
+WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBytes, const WebOptions& options) {
+    auto reply = std::make_shared<WebReply>();
+    std::wstring agent = options.agent;
+    DWORD flags = options.flags;
+    bool finished = RunWatched([reply, url, form, maxBytes, agent, flags](StallWatch& watch) {
+        InternetHandle session = OpenWebSession(agent.c_str());
+        if (!session) {
+            reply->error = ::GetLastError();
+            return;
+        }
+        std::wstring target = url;
+        for (int hop = 0; hop <= kMaxRedirects; ++hop) {
+            InternetHandle connection;
+            InternetHandle request = PostOnce(session.Get(), target, form, flags, connection, reply->error);
+            if (!request) return;
+            watch.Progress();
+            DWORD status = ReplyStatus(request.Get());
+            if (IsRedirect(status)) {
+                // The form carries the password: it goes to the host it was meant for or nowhere.
+                std::wstring next = RedirectTarget(request.Get(), target);
+                if (next.empty() || !RedirectAllowed(target, next)) break;
+                target = next;
+                continue;
+            }
+            reply->answered = true;
+            reply->status = status;
+            ReadBody(request.Get(), maxBytes, *reply, watch);
+            return;
+        }
+        reply->error = ERROR_HTTP_REDIRECT_FAILED;
+    }, options.stallMs);
+    return finished ? *reply : TimedOut();
+}
+
+WebReply FetchUrl(const std::wstring& url, size_t maxBytes, const WebOptions& options) {
+    auto reply = std::make_shared<WebReply>();
+    std::wstring agent = options.agent;
+    DWORD flags = options.flags;
+    bool finished = RunWatched([reply, url, maxBytes, agent, flags](StallWatch& watch) {
+        InternetHandle session = OpenWebSession(agent.c_str());
+        if (!session) {
+            reply->error = ::GetLastError();
+            return;
+        }
+        InternetHandle request = OpenFollowing(session.Get(), url, flags, watch, reply->error);
+        if (!request) return;
+        reply->answered = true;
+        reply->status = ReplyStatus(request.Get());
+        ReadBody(request.Get(), maxBytes, *reply, watch);
+    }, options.stallMs);
+    return finished ? *reply : TimedOut();
+}
+
+bool FetchToFile(const std::wstring& url, const std::wstring& path, DWORD chunk, DWORD shareMode,
+                 const WebOptions& options, DWORD* error) {
+    auto outcome = std::make_shared<std::pair<bool, DWORD>>(false, 0);
+    std::wstring agent = options.agent;
+    DWORD flags = options.flags;
+    bool finished = RunWatched([outcome, url, path, chunk, shareMode, agent, flags](StallWatch& watch) {
+        DWORD& failure = outcome->second;
+        InternetHandle session = OpenWebSession(agent.c_str());
+        if (!session) {
+            failure = ::GetLastError();
+            return;
+        }
+        InternetHandle request = OpenFollowing(session.Get(), url, flags, watch, failure);
+        if (!request) return;
+        if (ReplyStatus(request.Get()) != 200) {
+            failure = ERROR_INTERNET_INVALID_URL;
+            return;
+        }
+        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareMode, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            failure = ::GetLastError();
+            return;
+        }
+        std::vector<char> buffer(chunk);
+        bool complete = false;
+        for (;;) {
+            DWORD got = 0, written = 0;
+            if (watch.GaveUp() || !::InternetReadFile(request.Get(), buffer.data(), chunk, &got)) break;
+            if (got == 0) {
+                complete = true;
+                break;
+            }
+            watch.Progress();
+            if (!::WriteFile(file, buffer.data(), got, &written, nullptr) || written != got) break;
+        }
+        if (!complete) failure = ::GetLastError() ? ::GetLastError() : ERROR_INTERNET_CONNECTION_ABORTED;
+        complete = ::CloseHandle(file) && complete && !watch.GaveUp();
+        if (!complete) ::DeleteFileW(path.c_str());   // also when the caller gave up meanwhile
+        outcome->first = complete;
+    }, options.stallMs);
+    if (!finished) outcome = std::make_shared<std::pair<bool, DWORD>>(false, ERROR_INTERNET_TIMEOUT);
+    if (error) *error = outcome->second;
+    return outcome->first;
 }

@@ -1,14 +1,36 @@
 #pragma once
-// Small HTTP(S) exchanges over WinINet: a form posted to an address, a body
-// copied into a file. Users link wininet.
+// Small HTTP(S) exchanges over WinINet: a form posted to an address, an
+// address fetched into memory or into a file. Every exchange runs under a
+// watchdog: one that receives nothing for the stall limit ends with
+// ERROR_INTERNET_TIMEOUT, also where WinINet's own time-outs do not hold
+// (Wine). Redirects stay on the host asked for and never go from https to
+// http. Users link wininet.
 #include <windows.h>
 #include <wininet.h>
+#include <functional>
 #include <string>
 #include "InternetHandle.h"
 
-// A session with the system's proxy settings and time-outs of 30 seconds,
-// so that a silent server never holds a caller for ever.
+constexpr DWORD kWebStallLimitMs = 30000;
+
+// A session with the system's proxy settings and time-outs of 30 seconds.
 InternetHandle OpenWebSession(const wchar_t* agent);
+
+// Told by an exchange whenever bytes arrived.
+class StallWatch {
+public:
+    virtual void Progress() = 0;
+    // True once the caller has stopped waiting: the exchange cleans up.
+    virtual bool GaveUp() const = 0;
+
+protected:
+    ~StallWatch() = default;
+};
+
+// Runs `exchange` on a thread of its own and waits while it makes progress.
+// False when nothing arrived for stallMs: the caller goes on at once, and
+// the exchange finishes on its own later (it must own all it touches).
+bool RunWatched(std::function<void(StallWatch&)> exchange, DWORD stallMs = kWebStallLimitMs);
 
 struct WebReply {
     bool answered = false;   // a reply arrived (whatever its status)
@@ -17,13 +39,26 @@ struct WebReply {
     std::string body;        // at most the bytes asked for
 };
 
+struct WebOptions {
+    const wchar_t* agent = L"korvessa";
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
+    DWORD stallMs = kWebStallLimitMs;
+};
+
 // Posts `form` (application/x-www-form-urlencoded) to the http or https
-// address, never cached, and reads at most maxBytes of the reply.
-WebReply PostForm(HINTERNET session, const std::wstring& url, const std::string& form, size_t maxBytes);
+// address and reads at most maxBytes of the reply.
+WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBytes, const WebOptions& options = {});
+// GETs the address and reads at most maxBytes of the reply.
+WebReply FetchUrl(const std::wstring& url, size_t maxBytes, const WebOptions& options = {});
+// GETs the address into a new file (created anew, shared as `shareMode`
+// says), in reads of `chunk` bytes. True when a 200 reply was written whole;
+// otherwise the file is removed and `error` tells why.
+bool FetchToFile(const std::wstring& url, const std::wstring& path, DWORD chunk, DWORD shareMode,
+                 const WebOptions& options = {}, DWORD* error = nullptr);
 
 // The HTTP status of an opened request; 0 when it has none.
 DWORD ReplyStatus(HINTERNET request);
 
-// Copies the request's body into the open file, in reads of `chunk` bytes.
-// True when the whole body was read and written.
-bool CopyBodyToFile(HINTERNET request, HANDLE file, DWORD chunk);
+// True when a redirect from `from` to `to` stays on the same host and does
+// not leave https for http.
+bool RedirectAllowed(const std::wstring& from, const std::wstring& to);

@@ -14,9 +14,12 @@ const wchar_t apkInstaller::kNoPhoneText[] = L"手机未连接，请先确保手
 const wchar_t apkInstaller::kSucceededText[] = L"安装成功！";
 const wchar_t apkInstaller::kFailedText[] = L"安装失败！";
 const wchar_t apkInstaller::kBusyText[] = L"当前有应用正在安装，请等待应用安装完成后再安装应用！";
+const wchar_t apkInstaller::kCheckingPhoneText[] = L"正在检测手机连接...";
 
 namespace {
 
+// From the workers: the package has been read; an install ended.
+constexpr UINT WM_APK_PREPARED = WM_APP + 61;
 const int kWidth = 380, kHeight = 216;
 const int kDragHeight = 30;
 // The close button fills the caption strip's right end.
@@ -49,14 +52,9 @@ apkInstaller::apkInstaller(const std::wstring& apkPath, CWnd* parent, CAdbTool* 
 }
 
 apkInstaller::~apkInstaller() {
-    JoinInstall();
     ::InterlockedExchange(&g_installerOpen, 0);
     if (m_bodyFont) ::DeleteObject(m_bodyFont);
     if (m_titleFont) ::DeleteObject(m_titleFont);
-}
-
-void apkInstaller::JoinInstall() {
-    if (m_installThread.joinable()) m_installThread.join();
 }
 
 BOOL apkInstaller::OnInitDialog() {
@@ -75,52 +73,76 @@ BOOL apkInstaller::OnInitDialog() {
     ::ShowWindow(GetDlgItem(IDC_APK_ICON), SW_HIDE);   // the icon is drawn with the background
     for (int id : {IDC_APK_LABEL, IDC_APK_SIZE, IDC_APK_VERSION, IDC_APK_SYSTEM, IDC_APK_STATUS})
         ::SendMessageW(GetDlgItem(id), WM_SETFONT, reinterpret_cast<WPARAM>(id == IDC_APK_LABEL ? m_titleFont : m_bodyFont), FALSE);
-    ShowPackage();
+    StartPreparing();
     return TRUE;
 }
 
-void apkInstaller::ShowPackage() {
+// aapt reads the package (and adb looks for the phone) on a worker; the
+// install button rests meanwhile.
+void apkInstaller::StartPreparing() {
     if (!m_adb || m_apkPath.empty() || m_adb->GetAaptPath().empty() || m_adb->GetAdbPath().empty()) return;
-    ApkFacts facts = m_adb->ReadBadging(m_apkPath).value_or(ApkFacts{});
+    CAdbTool* adb = m_adb;
+    std::wstring apk = m_apkPath;
+    bool checkDevice = m_checkDevice, startServer = m_startServer;
+    bool started = m_prepareJob.Start(m_hWnd, WM_APK_PREPARED, [adb, apk, checkDevice, startServer] {
+        if (checkDevice) {
+            if (startServer) adb->StartServer();
+            adb->GetDeviceState();   // sets the tool's connected flag
+        }
+        Package package;
+        package.facts = adb->ReadBadging(apk);
+        // The package and version names come from the package: one safe name
+        // component inside the temporary folder.
+        const ApkFacts& facts = package.facts ? *package.facts : ApkFacts{};
+        std::wstring name = SafeFileName(facts.packageName + facts.versionName + L".png");
+        if (!name.empty() && !facts.iconEntry.empty() && ExtractZipEntry(apk, facts.iconEntry, GetTempDir() + name))
+            package.iconPath = GetTempDir() + name;
+        return package;
+    });
+    if (!started) return;
+    ::EnableWindow(m_install, FALSE);
+    if (checkDevice) SetStatus(kCheckingPhoneText);
+}
+
+void apkInstaller::ShowPackage() {
+    std::optional<Package> package = m_prepareJob.Take();
+    if (!package) return;
+    ::EnableWindow(m_install, TRUE);
+    if (m_checkDevice) SetStatus(L"");
+    ApkFacts facts = package->facts.value_or(ApkFacts{});
     // Wide enough for a label of a few words and a size in bytes.
     SetText(IDC_APK_LABEL, facts.label, 115, 50, 240, 30);
     SetText(IDC_APK_VERSION, L"版本号：" + facts.versionName, 115, 90, 110, 20);
     SetText(IDC_APK_SIZE, L"大小：" + facts.sizeText, 225, 90, 140, 20);
-
-    // The package and version names come from the package: one safe name
-    // component inside the temporary folder.
-    std::wstring name = SafeFileName(facts.packageName + facts.versionName + L".png");
-    if (name.empty() || facts.iconEntry.empty()) return;
-    std::wstring iconPath = GetTempDir() + name;
-    if (!ExtractZipEntry(m_apkPath, facts.iconEntry, iconPath)) return;
-    m_iconPath = iconPath;
+    if (package->iconPath.empty()) return;
+    m_iconPath = package->iconPath;
     m_icon = LoadPicture(m_iconPath);
     RECT place{30, 50, 90, 110};
     ::InvalidateRect(m_hWnd, &place, TRUE);
 }
 
 void apkInstaller::OnInstall() {
-    if (InstallRunning()) return;
+    if (InstallRunning() || Preparing()) return;
     if (!m_adb || !m_adb->deviceConnected.load()) {
         SetStatus(kNoPhoneText);
         return;
     }
-    SetStatus(kInstallingText);
-    ::EnableWindow(m_install, FALSE);
-    HWND dialog = m_hWnd;
     CAdbTool* adb = m_adb;
     std::wstring apk = m_apkPath;
-    m_installThread = std::thread([dialog, adb, apk] {
-        InstallOutcome outcome = kInstallBusy;
-        InstallSlot slot;
-        if (slot.held()) outcome = adb->InstallApk(apk) == 0 ? kInstalled : kInstallFailed;
-        ::PostMessageW(dialog, WM_APKINSTALL_RESULT, outcome, 0);
-    });
+    if (!m_installJob.Start(m_hWnd, WM_APKINSTALL_RESULT, [adb, apk] {
+            InstallSlot slot;
+            if (!slot.held()) return static_cast<int>(kInstallBusy);
+            return static_cast<int>(adb->InstallApk(apk) == 0 ? kInstalled : kInstallFailed);
+        }))
+        return;
+    SetStatus(kInstallingText);
+    ::EnableWindow(m_install, FALSE);
 }
 
-void apkInstaller::OnInstallResult(InstallOutcome outcome) {
-    JoinInstall();
-    switch (outcome) {
+void apkInstaller::OnInstallResult() {
+    std::optional<int> result = m_installJob.Take();
+    if (!result) return;
+    switch (static_cast<InstallOutcome>(*result)) {
     case kInstalled: SetStatus(kSucceededText); break;
     case kInstallBusy: SetStatus(kBusyText); break;
     default: SetStatus(kFailedText); break;
@@ -129,8 +151,9 @@ void apkInstaller::OnInstallResult(InstallOutcome outcome) {
 }
 
 void apkInstaller::OnClose() {
-    // A running install finishes first: its thread reports to this window.
-    JoinInstall();
+    // A running install goes on by itself; nobody waits for its word.
+    m_installJob.Abandon();
+    m_prepareJob.Abandon();
     ::InterlockedExchange(&g_installerOpen, 0);
     if (m_insideRunningProgram) {
         EndDialog(IDCANCEL);
@@ -196,10 +219,14 @@ LRESULT apkInstaller::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_APKINSTALL_RESULT:
-        OnInstallResult(static_cast<InstallOutcome>(wParam));
+        OnInstallResult();
+        return 0;
+    case WM_APK_PREPARED:
+        ShowPackage();
         return 0;
     case WM_DESTROY:
-        JoinInstall();
+        m_installJob.Abandon();
+        m_prepareJob.Abandon();
         break;
     }
     return CDialogEx::WindowProc(msg, wParam, lParam);

@@ -5,17 +5,19 @@
 //
 // One install at a time: the button is disabled while an install runs, and
 // the install takes the program's install slot, so it never runs beside the
-// install after download. The install thread reports its result by value;
-// it is joined before the dialog goes.
+// install after download. aapt, adb's device check and the install run on
+// workers and report to the dialog by message; a dialog closed meanwhile
+// drops their results.
 #include <memory>
 #include <string>
-#include <thread>
+#include "ApkBadging.h"
 #include "Dialog.h"
 #include "PngButton.h"
+#include "WindowJob.h"
 
 class CAdbTool;
 
-// Posted by the install thread to the dialog; wParam is an InstallOutcome.
+// Posted by the install's worker to the dialog.
 constexpr UINT WM_APKINSTALL_RESULT = WM_USER + 304;
 
 class apkInstaller : public CDialogEx {
@@ -28,16 +30,26 @@ public:
     apkInstaller(const std::wstring& apkPath, CWnd* parent, CAdbTool* adb, bool insideRunningProgram);
     ~apkInstaller() override;
 
+    // Before the dialog opens: it asks adb for the phone first (starting
+    // adb's server when asked), on its worker.
+    void CheckDeviceFirst(bool startServer) {
+        m_checkDevice = true;
+        m_startServer = startServer;
+    }
+
     // What the dialog shows, for tests.
     std::wstring Status() const;
     std::wstring IconPath() const { return m_iconPath; }
-    bool InstallRunning() const { return m_installThread.joinable(); }
+    bool InstallRunning() const { return m_installJob.Running(); }
+    // True while the package is read (and the phone looked for).
+    bool Preparing() const { return m_prepareJob.Running(); }
 
     static const wchar_t kInstallingText[];
     static const wchar_t kNoPhoneText[];
     static const wchar_t kSucceededText[];
     static const wchar_t kFailedText[];
     static const wchar_t kBusyText[];
+    static const wchar_t kCheckingPhoneText[];
 
 protected:
     BOOL OnInitDialog() override;
@@ -46,14 +58,18 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    struct Package {
+        std::optional<ApkFacts> facts;
+        std::wstring iconPath;
+    };
+    void StartPreparing();
     void ShowPackage();
     void OnInstall();
-    void OnInstallResult(InstallOutcome outcome);
+    void OnInstallResult();
     void OnClose();
     void SetText(int id, const std::wstring& text, int x, int y, int width, int height);
     void SetStatus(const std::wstring& text);
     void PaintBackground(HDC dc);
-    void JoinInstall();
 
     std::wstring m_apkPath;
     std::wstring m_iconPath;
@@ -62,5 +78,7 @@ private:
     CPngButton m_close, m_install;
     HFONT m_bodyFont = nullptr, m_titleFont = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> m_background, m_icon;
-    std::thread m_installThread;
+    bool m_checkDevice = false, m_startServer = false;
+    WindowJob<Package> m_prepareJob;
+    WindowJob<int> m_installJob;   // an InstallOutcome
 };

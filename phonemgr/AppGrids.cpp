@@ -122,59 +122,123 @@ void CHN_AppM_MyCUG::Load(const std::vector<PhoneAppInfo>& apps) {
     if (m_hWnd) RedrawAll();
 }
 
-CHN_AppM_MyCUG::UninstallResult CHN_AppM_MyCUG::Uninstall(const std::wstring& name, const std::wstring& package) {
+namespace {
+
+constexpr UINT WM_UNINSTALL_DONE = WM_APP + 60;
+
+CHN_AppM_MyCUG::UninstallResult RunUninstall(CAdbTool* adb, bool overWifi, const std::wstring& name,
+                                             const std::wstring& package) {
+    using Result = CHN_AppM_MyCUG::UninstallResult;
     // Installs and uninstalls take turns with the install after download.
     InstallSlot slot;
-    if (!slot.held()) {
-        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），请等待完成后再试。",
-                         MB_OK);
-        return UninstallResult::Declined;
-    }
-    if (MobileMessageBox(m_hWnd, L"你确定要卸载" + name + L"？", MB_YESNO | MB_ICONWARNING) != IDYES)
-        return UninstallResult::Declined;
-    const MobileServices& services = PhoneManagerServices();
-    if (services.linkedOverWifi && services.linkedOverWifi()) {
-        // The phone asks its user to confirm: the app is not gone yet.
-        if (g_phoneAgent.UninstallApp(package) > 0) {
-            MobileMessageBox(m_hWnd, L"卸载命令已发送，请打开手机选择确定卸载！", MB_OK);
-            return UninstallResult::CommandSent;
-        }
-        MobileMessageBox(m_hWnd, L"卸载命令未能发送到手机，请检查手机连接后重试。", MB_OK | MB_ICONWARNING);
-        return UninstallResult::Failed;
-    }
-    CAdbTool* adb = services.adb;
-    if (!adb) return UninstallResult::Failed;
+    if (!slot.held()) return Result::Failed;
+    if (overWifi) return g_phoneAgent.UninstallApp(package) > 0 ? Result::CommandSent : Result::Failed;
+    if (!adb) return Result::Failed;
     adb->SetPackageName(package);
     adb->SetAppLabel(name);
-    return adb->Uninstall(package) ? UninstallResult::Removed : UninstallResult::Failed;
+    return adb->Uninstall(package) ? Result::Removed : Result::Failed;
+}
+
+} // namespace
+
+bool CHN_AppM_MyCUG::Confirm(const std::wstring& name) {
+    if (g_installRunning.load()) {
+        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），请等待完成后再试。",
+                         MB_OK);
+        return false;
+    }
+    return MobileMessageBox(m_hWnd, L"你确定要卸载" + name + L"？", MB_YESNO | MB_ICONWARNING) == IDYES;
+}
+
+bool CHN_AppM_MyCUG::Uninstall(const std::wstring& name, const std::wstring& package) {
+    if (m_uninstallJob.Running() || !m_hWnd || !Confirm(name)) return false;
+    const MobileServices& services = PhoneManagerServices();
+    bool overWifi = services.linkedOverWifi && services.linkedOverWifi();
+    CAdbTool* adb = services.adb;
+    if (!m_uninstallJob.Start(m_hWnd, WM_UNINSTALL_DONE,
+                              [adb, overWifi, name, package] { return RunUninstall(adb, overWifi, name, package); }))
+        return false;
+    m_uninstallName = name;
+    m_uninstallPackage = package;
+    m_uninstallOverWifi = overWifi;
+    m_busy = 1;
+    ::EnableWindow(m_hWnd, FALSE);   // no other row is pressed meanwhile
+    return true;
 }
 
 bool CHN_AppM_MyCUG::UninstallRow(long row) {
     if (row < 0 || row >= GetNumberRows()) return false;
-    std::wstring name = QuickGetText(kColName, row), package = QuickGetText(kColPackage, row);
-    if (Uninstall(name, package) != UninstallResult::Removed) return false;
+    return Uninstall(QuickGetText(kColName, row), QuickGetText(kColPackage, row));
+}
+
+void CHN_AppM_MyCUG::UninstallChecked() {
+    if (Uninstalling()) return;
+    m_walkingTicked = true;
+    WalkTicked(0);
+}
+
+void CHN_AppM_MyCUG::WalkTicked(long row) {
+    for (; row < GetNumberRows(); ++row) {
+        if (!IsTicked(row)) continue;
+        m_walkRow = row;
+        if (UninstallRow(row)) return;   // the walk goes on when it has ended
+    }
+    m_walkingTicked = false;
+}
+
+void CHN_AppM_MyCUG::RemoveApp(const std::wstring& package) {
     {
         // The program-wide list follows when no request is refilling it right now.
         PhoneLockTryGuard hold(PhoneLock, CPhoneAgent::kUiLockWaitMs);
         if (hold.Held())
             std::erase_if(g_installedApps, [&](const PhoneAppInfo& app) { return app.packageName == package; });
     }
-    if (static_cast<size_t>(row) < m_apps.size()) m_apps.erase(m_apps.begin() + row);
-    RemoveRow(row);
-    MobileMessageBox(m_hWnd, name + L"已经成功卸载。", MB_OK);
-    return true;
+    // The rows may have been reloaded meanwhile: the package names its row.
+    for (long row = 0; row < GetNumberRows(); ++row) {
+        if (QuickGetText(kColPackage, row) != package) continue;
+        if (static_cast<size_t>(row) < m_apps.size()) m_apps.erase(m_apps.begin() + row);
+        RemoveRow(row);
+        return;
+    }
 }
 
-void CHN_AppM_MyCUG::UninstallChecked() {
-    for (long row = 0; row < GetNumberRows();) {
-        // A removed row's place is taken by the next one: look at it again.
-        if (IsTicked(row) && UninstallRow(row)) continue;
-        ++row;
+void CHN_AppM_MyCUG::OnUninstallDone() {
+    std::optional<UninstallResult> result = m_uninstallJob.Take();
+    if (!result) return;
+    m_busy = 0;
+    ::EnableWindow(m_hWnd, TRUE);
+    m_lastUninstall = *result;
+    bool removed = false;
+    if (*result == UninstallResult::Removed) {
+        bool walkedRowGone = m_walkRow < GetNumberRows() && QuickGetText(kColPackage, m_walkRow) == m_uninstallPackage;
+        RemoveApp(m_uninstallPackage);
+        removed = walkedRowGone;
+        MobileMessageBox(m_hWnd, m_uninstallName + L"已经成功卸载。", MB_OK);
+    } else if (m_uninstallOverWifi) {
+        MobileMessageBox(m_hWnd,
+                         *result == UninstallResult::CommandSent ? L"卸载命令已发送，请打开手机选择确定卸载！"
+                                                                 : L"卸载命令未能发送到手机，请检查手机连接后重试。",
+                         *result == UninstallResult::CommandSent ? MB_OK : MB_OK | MB_ICONWARNING);
     }
+    // A removed row's place is taken by the next one: look at it again.
+    if (m_walkingTicked) WalkTicked(removed ? m_walkRow : m_walkRow + 1);
 }
 
 void CHN_AppM_MyCUG::OnButtonReleased(int col, long row) {
     if (col == kColUninstall) UninstallRow(row);
+}
+
+LRESULT CHN_AppM_MyCUG::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_UNINSTALL_DONE) {
+        OnUninstallDone();
+        return 0;
+    }
+    if (msg == WM_DESTROY) {
+        m_uninstallJob.Abandon();
+        m_walkingTicked = false;
+        m_busy = 0;
+    }
+    return AppGrid::WindowProc(msg, wParam, lParam);
 }
 
 // ---- Updatable apps ----

@@ -2,6 +2,7 @@
 // The app grids of the phone manager: the installed apps with their
 // uninstall button, and the apps the store has a newer version of, with
 // their upgrade and ignore buttons. Each grid keeps the records it shows.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "MyCUGButtonType.h"
 #include "MyCug.h"
 #include "PhoneRecords.h"
+#include "WindowJob.h"
 
 // Pictures the app grids draw, loaded once per grid.
 struct GridButtonPictures {
@@ -46,18 +48,40 @@ public:
     const std::vector<PhoneAppInfo>& Apps() const { return m_apps; }
 
     // Asks, then uninstalls through adb (USB) or hands the command to the
-    // phone (WiFi, where the phone's user still confirms).
-    UninstallResult Uninstall(const std::wstring& name, const std::wstring& package);
-    // The row's app; true when it was removed from the phone and the grid.
+    // phone (WiFi, where the phone's user still confirms). adb and the
+    // phone run on a worker while the grid rests and its busy flag is up;
+    // the outcome comes back to the grid's window. False when nothing
+    // started (declined, an install running, or an uninstall under way).
+    bool Uninstall(const std::wstring& name, const std::wstring& package);
+    // The row's app; the row goes once the app is gone from the phone.
     bool UninstallRow(long row);
-    // Every ticked row, from the top, each offered once.
+    // Every ticked row, from the top, each offered once, one after another.
     void UninstallChecked();
+    bool Uninstalling() const { return m_uninstallJob.Running() || m_walkingTicked; }
+    // Up while an uninstall runs; read by the window's busy indicator.
+    const std::atomic<int>& BusyFlag() const { return m_busy; }
+    // What the last uninstall came to.
+    UninstallResult LastUninstall() const { return m_lastUninstall; }
 
 protected:
     void OnButtonReleased(int col, long row) override;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    bool Confirm(const std::wstring& name);
+    void OnUninstallDone();
+    void RemoveApp(const std::wstring& package);
+    // Offers the ticked rows from `row` on until one starts an uninstall.
+    void WalkTicked(long row);
+
     std::vector<PhoneAppInfo> m_apps;
+    WindowJob<UninstallResult> m_uninstallJob;
+    std::wstring m_uninstallName, m_uninstallPackage;
+    bool m_uninstallOverWifi = false;
+    bool m_walkingTicked = false;
+    long m_walkRow = 0;
+    std::atomic<int> m_busy{0};
+    UninstallResult m_lastUninstall = UninstallResult::Declined;
     CUGMultiFontType m_multiFont;
     CUGTransparentBMPType m_pictureType;
     MyCUGButtonType m_uninstallType;

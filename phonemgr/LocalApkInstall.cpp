@@ -53,7 +53,11 @@ std::wstring LocalApkIconPath(const std::wstring& programDir, const std::wstring
 }
 
 std::wstring HandOverLocalApk(const std::wstring& apkPath, CAdbTool& adb, const std::wstring& programDir) {
-    std::optional<ApkFacts> read = adb.ReadBadging(apkPath);
+    return RecordLocalApk(apkPath, adb.ReadBadging(apkPath), programDir);
+}
+
+std::wstring RecordLocalApk(const std::wstring& apkPath, const std::optional<ApkFacts>& read,
+                            const std::wstring& programDir) {
     if (!read || read->dumpFailed || read->packageName.empty()) return kUnreadableText;
     const ApkFacts& facts = *read;
     if (DlCountByPackage(facts.packageName) != 0) return kAlreadyListedText;
@@ -76,9 +80,17 @@ std::wstring HandOverLocalApk(const std::wstring& apkPath, CAdbTool& adb, const 
     return added ? L"" : kNotRecordedText;
 }
 
-void InstallLocalApkFromManager(HWND owner) {
+void LocalApkHandOver::Start(HWND owner, UINT message) {
+    if (Reading()) return;
     std::wstring path = PickPackageFile(owner);
-    if (path.empty() || !FileExists(path) || !g_adbTool) return;
-    std::wstring refusal = HandOverLocalApk(path, *g_adbTool, GetModuleDir());
+    CAdbTool* adb = g_adbTool;
+    if (path.empty() || !FileExists(path) || !adb) return;
+    if (m_read.Start(owner, message, [adb, path] { return adb->ReadBadging(path); })) m_path = path;
+}
+
+void LocalApkHandOver::OnRead(HWND owner) {
+    std::optional<std::optional<ApkFacts>> read = m_read.Take();
+    if (!read) return;
+    std::wstring refusal = RecordLocalApk(m_path, *read, GetModuleDir());
     if (!refusal.empty()) ::MessageBoxW(owner, refusal.c_str(), L"", MB_OK);
 }

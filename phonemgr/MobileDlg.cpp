@@ -198,6 +198,7 @@ void CMobileDlg::CreateAppGridsAndWorker() {
     m_updatableGrid = std::make_unique<CanUpdate>();
     m_installedGrid->CreateGrid(0, kGridPlace, m_hWnd, IDC_MOBILE_INSTALLED_GRID);
     m_updatableGrid->CreateGrid(0, kGridPlace, m_hWnd, IDC_MOBILE_UPDATABLE_GRID);
+    m_wait.WatchBusyFlag(&m_installedGrid->BusyFlag());
     HideAppGrids();
     m_worker.Start();
 }
@@ -211,7 +212,7 @@ void CMobileDlg::Paint(HDC dc) {
     if (m_title) graphics.DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 
-void CMobileDlg::OnInstallLocalApk() { InstallLocalApkFromManager(m_hWnd); }
+void CMobileDlg::OnInstallLocalApk() { m_localApk.Start(m_hWnd, WM_MOBILE_LOCAL_APK_READ); }
 
 bool CMobileDlg::OnCommand(int id) {
     switch (id) {
@@ -324,6 +325,7 @@ LRESULT CMobileDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HIWORD(wParam) == BN_CLICKED && OnCommand(LOWORD(wParam))) return 0;
         break;
     case WM_MOBILE_PAGE_LOADED: OnPagesLoaded(); return 0;
+    case WM_MOBILE_LOCAL_APK_READ: m_localApk.OnRead(m_hWnd); return 0;
     case WM_MOBILE_THUMBNAIL:
         if (ThumbnailGrid* grid = PictureGrid(static_cast<int>(wParam))) grid->LoadNextThumbnail();
         return 0;

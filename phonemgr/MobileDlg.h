@@ -11,6 +11,7 @@
 #include "AppGrids.h"
 #include "Dialog.h"
 #include "Lock.h"
+#include "LocalApkInstall.h"
 #include "MediaGrids.h"
 #include "PageFetch.h"
 #include "PageWorker.h"
@@ -136,6 +137,7 @@ private:
     HFONT m_noticeFont = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> m_background, m_title;
     bool m_bothTicked = false;
+    LocalApkHandOver m_localApk;
 };
 
 // Creates the window of a mode as a child of parent; it frees itself when

@@ -13,3 +13,5 @@ constexpr UINT WM_MOBILE_OTHERPIC_READY = WM_USER + 161;
 constexpr UINT WM_MOBILE_PAGE_LOADED = WM_USER + 162;
 // A thumbnail file has arrived; wParam the page (3 album, 4 other pictures).
 constexpr UINT WM_MOBILE_THUMBNAIL = WM_USER + 163;
+// The package the user picked to install has been read (aapt, on a worker).
+constexpr UINT WM_MOBILE_LOCAL_APK_READ = WM_USER + 164;

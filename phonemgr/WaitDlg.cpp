@@ -1,5 +1,7 @@
 #include "WaitDlg.h"
 
+#include <algorithm>
+
 #include "MobileServices.h"
 #include "PhoneManagerRes.h"
 #include "PictureHelpers.h"
@@ -45,7 +47,8 @@ void CWaitDlg::CentreOverParent() {
 void CWaitDlg::Tick() {
     if (!m_frames.empty()) m_frame = (m_frame + 1) % static_cast<int>(m_frames.size());
     // The indicator belongs to its own window: shown only while that one is.
-    bool busy = m_busy && m_busy->load() == 1 && ::IsWindowVisible(GetParent());
+    bool busy = std::any_of(m_busy.begin(), m_busy.end(), [](const std::atomic<int>* flag) { return flag->load() == 1; }) &&
+                ::IsWindowVisible(GetParent());
     if (busy) {
         CentreOverParent();
         if (!IsWindowVisible()) ShowWindow(SW_SHOWNA);

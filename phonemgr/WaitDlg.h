@@ -14,8 +14,9 @@ public:
     static constexpr int kSize = 48;
 
     explicit CWaitDlg(CWnd* parent = nullptr);
-    // The flag that says the window's worker is loading (it stays the caller's).
-    void WatchBusyFlag(const std::atomic<int>* busy) { m_busy = busy; }
+    // A flag that says the window is busy: its worker loads, or a grid's
+    // action runs (it stays the caller's). Any one up shows the indicator.
+    void WatchBusyFlag(const std::atomic<int>* busy) { m_busy.push_back(busy); }
     int FrameCount() const { return static_cast<int>(m_frames.size()); }
     int CurrentFrame() const { return m_frame; }
     // One timer tick: next frame, then shown or hidden as the flag says.
@@ -33,5 +34,5 @@ private:
 
     std::vector<CxImage> m_frames;
     int m_frame = 0;
-    const std::atomic<int>* m_busy = nullptr;
+    std::vector<const std::atomic<int>*> m_busy;
 };

@@ -25,6 +25,9 @@ struct StoreWindowCalls {
     std::function<void(int pageIndex, long command, bool enabled)> commandState;
     HWND mainWindow = nullptr;                        // owner of the clipboard
     std::function<void()> showMyGames;                // the emulator has the game: show my games
+    // The my-games page's tab chosen by the user: its games or its gifts
+    // (which need a login), as the navigation items show them.
+    std::function<void(bool gifts)> chooseMyGamesTab;
 };
 extern StoreWindowCalls g_storeWindowCalls;
 

@@ -1,7 +1,8 @@
 // The self-update check against a loopback update folder. The running
-// program's version is the updater double's own (1.0.0.6); the updaters on
-// offer are that double unsigned, signed with the trust tests' certificate,
-// signed by someone else, and signed then changed.
+// program's version is the updater double's own (1.0.0.6), or the program's
+// (1.0.0.1) where an update is to start; the updaters on offer are that
+// double unsigned, signed with the trust tests' certificate, signed by
+// someone else, and signed then changed.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <mutex>
@@ -57,7 +58,7 @@ protected:
         server.AddFile("/soft/box/update.exe", bytes);
     }
     int Check(CAutoUpdater& updater, bool consent = true) {
-        updater.ownPath = FullPath(std::wstring(kDoubles) + L"update_unsigned.exe");
+        updater.ownPath = own;
         updater.signer = kTestSigner;
         updater.ask = [this, consent](HWND, const std::wstring& text) {
             std::lock_guard<std::mutex> hold(questionLock);
@@ -76,8 +77,12 @@ protected:
         return {};
     }
 
+    // Older than the updater double: its update may start.
+    void OwnIsOlder() { own = FullPath(L"..\\korvessa\\korvessa.exe"); }
+
     ScratchFolder folder;
     TestHttpServer server;
+    std::wstring own = FullPath(std::wstring(kDoubles) + L"update_unsigned.exe");
     std::wstring mark, question;
     std::mutex questionLock;
 };
@@ -111,12 +116,12 @@ TEST_F(AutoUpdaterTest, VersionsGiveTheirCodes) {
 }
 
 TEST_F(AutoUpdaterTest, ASignedUpdaterStartsOnYes) {
-    Offer("1.0.0.7");
+    OwnIsOlder();
+    Offer("1.0.0.6");
     CAutoUpdater updater;
     ASSERT_EQ(Check(updater), CAutoUpdater::kStarted);
     EXPECT_EQ(updater.Result(), UpdateCheckResult::UpdateStarted);
-    EXPECT_NE(question.find(L"可更新.现在更新？"), std::wstring::npos);
-    EXPECT_NE(question.find(L"update_unsigned.exe"), std::wstring::npos) << "names the program file";
+    EXPECT_EQ(question, L"升级包1.0.0.6可更新.现在更新？") << "names the new version";
     std::string started = StartedUpdater();
     std::wstring expected = updater.DownloadFolder() + L"update.exe";
     EXPECT_EQ(started, std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2));
@@ -130,21 +135,46 @@ TEST_F(AutoUpdaterTest, DecliningStartsNothing) {
     EXPECT_TRUE(StartedUpdater(1000).empty());
 }
 
-TEST_F(AutoUpdaterTest, AnUntrustedUpdaterNeverStarts) {
-    for (const wchar_t* offered : {L"update_unsigned.exe", L"update_other.exe", L"update_tampered.exe"}) {
-        SCOPED_TRACE(testing::Message() << offered);
-        Offer("1.0.0.7", offered);
+// Unsigned, signed by another, changed after signing, or a signed updater
+// older than the version announced (it would take the program back).
+TEST_F(AutoUpdaterTest, AnUntrustedOrOlderUpdaterIsRefused) {
+    OwnIsOlder();
+    struct Case { const wchar_t* offered; const char* announced; };
+    for (const Case& c : {Case{L"update_unsigned.exe", "1.0.0.6"}, Case{L"update_other.exe", "1.0.0.6"},
+                          Case{L"update_tampered.exe", "1.0.0.6"}, Case{L"update_test.exe", "1.0.0.7"}}) {
+        SCOPED_TRACE(testing::Message() << c.offered);
+        Offer(c.announced, c.offered);
         CAutoUpdater updater;
         EXPECT_EQ(Check(updater), CAutoUpdater::kNotStarted);
-        EXPECT_EQ(updater.Result(), UpdateCheckResult::Failed);
+        EXPECT_EQ(updater.Result(), UpdateCheckResult::Refused);
         EXPECT_EQ(::GetFileAttributesW((updater.DownloadFolder() + L"update.exe").c_str()), INVALID_FILE_ATTRIBUTES)
             << "the rejected file is removed";
     }
     EXPECT_TRUE(StartedUpdater(2000).empty());
 }
 
+// A redirect may move within the update host, never to another host.
+TEST_F(AutoUpdaterTest, ARedirectToAnotherHostEndsTheCheck) {
+    Offer("1.0.0.6");
+    server.AddFile("/soft/box/update.txt", "", HttpBehavior{.status = 302, .location = "/soft/box/moved.txt"});
+    server.AddFile("/soft/box/moved.txt", "1.0.0.6");
+    CAutoUpdater within;
+    EXPECT_EQ(Check(within), CAutoUpdater::kNotNewer);
+    EXPECT_EQ(within.Result(), UpdateCheckResult::Newest);
+
+    server.ClearRequests();
+    std::string elsewhere = "http://localhost:" + std::to_string(server.Port()) + "/soft/box/moved.txt";
+    server.AddFile("/soft/box/update.txt", "", HttpBehavior{.status = 302, .location = elsewhere});
+    CAutoUpdater away;
+    EXPECT_EQ(Check(away), CAutoUpdater::kOpenFailed);
+    EXPECT_EQ(away.Result(), UpdateCheckResult::Failed);
+    EXPECT_TRUE(server.RequestsFor("/soft/box/moved.txt").empty());
+    EXPECT_TRUE(question.empty());
+}
+
 TEST_F(AutoUpdaterTest, TwoChecksAtOnceUseFoldersOfTheirOwn) {
-    Offer("1.0.0.7");
+    OwnIsOlder();
+    Offer("1.0.0.6");
     CAutoUpdater first, second;
     int firstCode = -1, secondCode = -1;
     std::thread other([&] { secondCode = Check(second); });

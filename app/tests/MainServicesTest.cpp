@@ -6,6 +6,7 @@
 #include <dbt.h>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +29,7 @@ struct MainServicesTest : ::testing::Test {
     std::vector<std::string> calls;
     UpdateCheckResult versionResult = UpdateCheckResult::Failed;
     HWND seen = nullptr;
+    std::atomic<LRESULT> questionAnswer{0};
 
     void SetUp() override {
         // The records of this test's own (the start-up repairs them).
@@ -61,7 +63,7 @@ struct MainServicesTest : ::testing::Test {
     }
     // Sends a command to the window while another thread answers any
     // message box it opens; returns the boxes' texts.
-    std::vector<std::wstring> CommandAnsweringBoxes(HWND window, int id) {
+    std::vector<std::wstring> CommandAnsweringBoxes(HWND window, int id, const std::function<bool()>& ended) {
         std::vector<std::wstring> texts;
         std::vector<HWND> answered;
         std::atomic<bool> done{false};
@@ -81,7 +83,7 @@ struct MainServicesTest : ::testing::Test {
             }
         });
         ::SendMessageW(window, WM_COMMAND, id, 0);
-        ::Sleep(300);
+        EXPECT_TRUE(uiprobe::WaitUntil(ended, 20000));
         done = true;
         answer.join();
         return texts;
@@ -116,18 +118,42 @@ TEST_F(MainServicesTest, StartUpRunsTheSlotsInOrderAndMessagesReachTheirs) {
     EXPECT_EQ(calls, (std::vector<std::string>{"guide", "device", "unlinked"}));
 }
 
-// Only a check that found this version to be the newest says so.
-TEST_F(MainServicesTest, CheckVersionSaysNewestOnlyWhenTheCheckSaysSo) {
+// The check runs beside the window; what it found is told in a box, except
+// an update started or declined.
+TEST_F(MainServicesTest, CheckVersionRunsBesideTheWindowAndTellsWhatItFound) {
     CkorvessaDlg main;
     ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
-    struct Case { UpdateCheckResult result; bool told; };
-    for (Case c : {Case{UpdateCheckResult::Failed, false}, Case{UpdateCheckResult::Declined, false},
-                   Case{UpdateCheckResult::UpdateStarted, false}, Case{UpdateCheckResult::Newest, true}}) {
+    struct Case { UpdateCheckResult result; const wchar_t* told; };
+    for (Case c : {Case{UpdateCheckResult::Failed, L"检查更新失败，请检查网络连接后重试。"},
+                   Case{UpdateCheckResult::Declined, nullptr}, Case{UpdateCheckResult::UpdateStarted, nullptr},
+                   Case{UpdateCheckResult::Newest, L"目前版本为最新版。"},
+                   Case{UpdateCheckResult::Refused, L"升级程序未通过签名或版本验证，已拒绝运行。"}}) {
         versionResult = c.result;
-        std::vector<std::wstring> boxes = CommandAnsweringBoxes(main, IDC_CHECK_UPDATE);
-        EXPECT_EQ(boxes.size(), c.told ? 1u : 0u) << static_cast<int>(c.result);
-        if (c.told && !boxes.empty()) {
-            EXPECT_EQ(boxes[0], L"目前版本为最新版。");
-        }
+        std::vector<std::wstring> boxes =
+            CommandAnsweringBoxes(main, IDC_CHECK_UPDATE, [&] { return !main.CheckingVersion(); });
+        ASSERT_EQ(boxes.size(), c.told ? 1u : 0u) << static_cast<int>(c.result);
+        if (c.told) EXPECT_EQ(boxes[0], c.told);
     }
+    // The question of a check reaches the user through the window's own thread.
+    std::thread check([&] {
+        std::wstring question = L"升级包1.0.0.7可更新.现在更新？";
+        questionAnswer = ::SendMessageW(main, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(question.c_str()));
+    });
+    std::wstring asked;
+    std::thread press([&] {
+        while (questionAnswer == 0) {
+            for (HWND box : uiprobe::TopWindows(::GetCurrentProcessId(), L"#32770")) {
+                std::wstring text = box == main.m_hWnd ? L"" : uiprobe::MessageText(box);
+                if (text.empty()) continue;
+                asked = text;
+                ::PostMessageW(box, WM_COMMAND, IDYES, 0);
+            }
+            ::Sleep(50);
+        }
+    });
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return questionAnswer != 0; }));
+    press.join();
+    check.join();
+    EXPECT_EQ(questionAnswer, IDYES);
+    EXPECT_EQ(asked, L"升级包1.0.0.7可更新.现在更新？");
 }

@@ -84,8 +84,11 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
     EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
     EXPECT_EQ(program.ShownPage(), kPageHotPicks) << uiprobe::Dump(main);
     EXPECT_FALSE(program.Visible(IDC_MY_PHONE_VIEW));
-    for (int phoneSection : {IDC_HEADER_PHONE, IDC_PHONE_SECTION, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS})
-        EXPECT_FALSE(program.Visible(phoneSection)) << phoneSection;
+    // Without a phone the phone section's buttons stay: they lead to the
+    // connection guide. The phone's own click area comes with a phone.
+    for (int phoneSection : {IDC_HEADER_PHONE, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS})
+        EXPECT_TRUE(program.Visible(phoneSection)) << phoneSection;
+    EXPECT_FALSE(program.Visible(IDC_PHONE_SECTION));
     auto host = uiprobe::Child(main, IDC_CONTENT_HOST);
     ASSERT_TRUE(host);
     EXPECT_EQ(host->rect.left, 162);
@@ -101,9 +104,8 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
 }
 
 // Each navigation item shows its page with only its own button lit; the
-// download manager shows the download lists and leaves the light where it
-// was; my gift packs without a login asks for one, and a cancelled login
-// changes nothing.
+// download manager shows the download lists and is then the one lit; my gift
+// packs without a login asks for one, and a cancelled login changes nothing.
 TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     ProgramUnderTest program(L"nav");
     ASSERT_TRUE(program.Start());
@@ -116,7 +118,8 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
         {IDC_NAV_GIFT_PACKS, kPageGameGiftPacks, IDC_NAV_GIFT_PACKS},
         {IDC_NAV_MY_GAMES, kPageMyGames, IDC_NAV_MY_GAMES},
         {IDC_NAV_MY_GIFT_PACKS, kPageMyGames, IDC_NAV_MY_GAMES, true},
-        {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_NAV_MY_GAMES},
+        {IDC_DOWNLOAD_MANAGER, kPageDownloadLists, IDC_DOWNLOAD_MANAGER},
+        {IDC_NAV_MY_GIFT_PACKS, kPageDownloadLists, IDC_DOWNLOAD_MANAGER, true},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},
         {IDC_NAV_HOT_PICKS, kPageHotPicks, IDC_NAV_HOT_PICKS},     // again: still lit
         {IDC_NAV_APP_MANAGEMENT, kPageAppManagement, IDC_NAV_APP_MANAGEMENT},

@@ -11,6 +11,7 @@
 #include "FakePhone.h"
 #include "MainMessages.h"
 #include "MyPhoneResource.h"
+#include "PhoneManagerRes.h"
 #include "ProgramUnderTest.h"
 #include "TestHttpServer.h"
 #include "TextConvert.h"
@@ -75,6 +76,18 @@ std::wstring MyPhoneViewModel(HWND main) {
     ControlSearch search{IDC_MP_PHONE_TEXT, nullptr};
     ::EnumChildWindows(main, MatchControl, reinterpret_cast<LPARAM>(&search));
     return search.found ? uiprobe::Describe(::GetDlgItem(::GetParent(search.found), IDC_MP_MODEL)).text : std::wstring();
+}
+
+// The control of the program's windows with this id; null when none.
+HWND FindControl(HWND main, int id) {
+    ControlSearch search{id, nullptr};
+    ::EnumChildWindows(main, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool Answers(HWND window) {
+    DWORD_PTR answer = 0;
+    return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
 }
 
 bool PhoneSectionShown(const ProgramUnderTest& program) {
@@ -230,3 +243,42 @@ TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
     ASSERT_TRUE(phone.WaitRequests(1, 60000));
 }
 
+// adb takes eight seconds over an uninstall from the installed-apps grid:
+// the main window answers all the while, and the row's app is gone after.
+TEST_F(PhoneLinkProgram, AnUninstallThroughASlowAdbKeepsTheWindowAnswering) {
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n"
+                           "when uninstall\noutput success.txt\ndelay 8000\n");
+    std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
+    phone.Script("GAM_APP_INSTALL",
+                 FakePhone::Frame(R"({"appname":"Maps","num":1,"leng":")" + std::to_string(icon.size()) +
+                                      R"(","apksize":"12MB","location":"phone","packagename":"com.maps","version":"1.0"})",
+                                  icon));
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND link = WaitForWindow(program, L"正在连接手机");
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(Gone(link, 60000));
+    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    HWND grid = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        grid = FindControl(program.Main(), IDC_MOBILE_INSTALLED_GRID);
+        return grid && ::IsWindowVisible(grid);
+    }, 30000)) << uiprobe::Dump(program.Main());
+    // The first row's uninstall button: the columns before it are 705 pixels wide.
+    LPARAM at = MAKELPARAM(725, 25);
+    uiprobe::Post(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    uiprobe::Post(grid, WM_LBUTTONUP, 0, at);
+    HWND ask = uiprobe::WaitForDialog(program.ProcessId(), 20000,
+                                      [](HWND d) { return uiprobe::MessageText(d) == L"你确定要卸载Maps？"; });
+    ASSERT_TRUE(ask) << uiprobe::Dump(grid);
+    uiprobe::PressId(ask, IDYES);
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" uninstall ") == 1; }, 20000));
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_TRUE(Answers(program.Main())) << "the window waited on adb";
+        ::Sleep(250);
+    }
+    HWND done = uiprobe::WaitForDialog(program.ProcessId(), 60000,
+                                       [](HWND d) { return uiprobe::MessageText(d) == L"Maps已经成功卸载。"; });
+    ASSERT_TRUE(done);
+    uiprobe::PressId(done, IDOK);
+}

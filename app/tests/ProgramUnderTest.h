@@ -41,7 +41,7 @@ public:
     // State of the main window's controls.
     HWND Control(int id) const { return ::GetDlgItem(main_, id); }
     bool Visible(int id) const;
-    // The navigation buttons (by control id) that are lit.
+    // The navigation buttons and the download manager (by control id) that are lit.
     std::vector<int> LitNavButtons() const;
     // The page shown by the page host: its page type, -1 when none is visible.
     int ShownPage() const;

@@ -71,7 +71,7 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
 
     ASSERT_TRUE(program.Start(Link(server, "game.apk", L"com.e2e.one")));
     EXPECT_EQ(program.ShownPage(), kPageDownloadLists);
-    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
+    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_DOWNLOAD_MANAGER}) << "the lists' entry is the one lit";
     // The phone links meanwhile and brings its own view: the user goes back
     // to the download manager once the link progress has closed.
     EXPECT_TRUE(WaitUntil(

@@ -35,7 +35,8 @@ struct ApkInstaller : PhoneWindowFixture {
         dialog = std::make_unique<apkInstaller>(apk, nullptr, adb.get(), true);
         ASSERT_TRUE(dialog->Create(IDD_APK_INSTALLER, nullptr));
         dialog->ShowWindow(SW_SHOW);
-        Pump(100);
+        // aapt reads the package on a worker.
+        ASSERT_TRUE(Pump(20000, [&] { return !dialog->Preparing(); }));
     }
     std::wstring Text(int id) const {
         wchar_t text[128] = {};

@@ -50,7 +50,9 @@ TEST_F(ApkStart, StartedForAnApkInstallsItAndCloseEndsTheProgram) {
     ASSERT_TRUE(program.StartWithoutWaiting(apk));
     HWND dialog = Installer();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(Text(dialog, IDC_APK_LABEL), L"Space Run");
+    // The dialog opens at once; aapt and adb answer on its worker.
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return Text(dialog, IDC_APK_LABEL) == L"Space Run"; }, 60000));
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return ::IsWindowEnabled(::GetDlgItem(dialog, IDC_APK_INSTALL)) != FALSE; }));
     EXPECT_EQ(Text(dialog, IDC_APK_VERSION), L"版本号：1.0.3");
     EXPECT_EQ(Text(dialog, IDC_APK_SIZE).rfind(L"大小：", 0), 0u);
     EXPECT_FALSE(uiprobe::Describe(dialog).text.empty());
@@ -76,7 +78,7 @@ TEST_F(ApkStart, ForwardedApkOpensTheInstallerOverTheMainWindow) {
     ASSERT_TRUE(program.StartSecond(apk));   // the later start does not wait for the dialog
     HWND dialog = Installer();
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(Text(dialog, IDC_APK_LABEL), L"Space Run");
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return Text(dialog, IDC_APK_LABEL) == L"Space Run"; }, 60000));
     ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_APK_CLOSE)));
     ASSERT_TRUE(uiprobe::WaitUntil([&] { return !::IsWindow(dialog); }, 20000));
     EXPECT_TRUE(program.Running());

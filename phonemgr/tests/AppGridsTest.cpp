@@ -28,11 +28,25 @@ protected:
         }
         return apps;
     }
+    // The grid as a window (its uninstall reports back to it) over the apps.
+    void Open(CHN_AppM_MyCUG& grid, int apps) {
+        if (parent) ::DestroyWindow(parent);
+        parent = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 900, 600, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(grid.CreateGrid(0, RECT{0, 0, 860, 540}, parent, 1));
+        grid.Load(Apps(apps));
+    }
+    // Waits until the grid's uninstalls have ended.
+    void Settle(CHN_AppM_MyCUG& grid) { EXPECT_TRUE(PumpUntil([&] { return !grid.Uninstalling(); }, 30000)); }
+    void TearDown() override {
+        if (parent) ::DestroyWindow(parent);
+        MobileFixture::TearDown();
+    }
     static std::vector<std::wstring> Names(const CUGCtrl& grid, int col) {
         std::vector<std::wstring> names;
         for (long row = 0; row < grid.GetNumberRows(); ++row) names.push_back(grid.QuickGetText(col, row));
         return names;
     }
+    HWND parent = nullptr;
 };
 
 } // namespace
@@ -56,9 +70,10 @@ TEST_F(AppGrids, InstalledRowsShowTheRecordAndFallBackToTheDefaultIcon) {
 
 TEST_F(AppGrids, ThreeTickedRowsAreEachConfirmedUninstalledAndRemoved) {
     CHN_AppM_MyCUG grid;
-    grid.Load(Apps(4));
+    Open(grid, 4);
     for (long row : {0, 1, 3}) grid.SetTick(row, true);
     grid.UninstallChecked();
+    Settle(grid);
     EXPECT_EQ(Names(grid, CHN_AppM_MyCUG::kColName), std::vector<std::wstring>{L"App2"});
     EXPECT_EQ(boxes, (std::vector<std::wstring>{L"你确定要卸载App0？", L"App0已经成功卸载。", L"你确定要卸载App1？",
                                                 L"App1已经成功卸载。", L"你确定要卸载App3？", L"App3已经成功卸载。"}));
@@ -85,7 +100,7 @@ TEST_F(AppGrids, DeclinedRefusedOrFailedUninstallsKeepTheirRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHN_AppM_MyCUG grid;
-        grid.Load(Apps(2));
+        Open(grid, 2);
         grid.SetTick(0, true);
         boxes.clear();
         boxAnswer = c.answer;
@@ -93,6 +108,7 @@ TEST_F(AppGrids, DeclinedRefusedOrFailedUninstallsKeepTheirRows) {
         size_t before = AdbLines(L" uninstall ").size();
         bool held = c.installBusy && TryBeginInstall();   // "an install" runs
         grid.UninstallChecked();
+        Settle(grid);
         if (held) EndInstall();
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(grid.GetNumberRows(), 2);
@@ -107,8 +123,10 @@ TEST_F(AppGrids, AWifiUninstallSaysTheCommandWasSentAndKeepsTheRow) {
     phone.Script("SMS_MOB_MOBINFO", FakePhone::Frame("{}"));
     ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
     CHN_AppM_MyCUG grid;
-    grid.Load(Apps(1));
-    EXPECT_FALSE(grid.UninstallRow(0));
+    Open(grid, 1);
+    EXPECT_TRUE(grid.UninstallRow(0));
+    Settle(grid);
+    EXPECT_EQ(grid.LastUninstall(), CHN_AppM_MyCUG::UninstallResult::CommandSent);
     ASSERT_TRUE(phone.WaitRequests(2, 3000));
     std::vector<FakePhone::Request> requests = phone.Requests();
     ASSERT_EQ(requests.size(), 2u);

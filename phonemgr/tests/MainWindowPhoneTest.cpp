@@ -103,6 +103,34 @@ TEST_F(MainWindowPhone, AppManagementListsThePhonesAppsAndUninstallsThroughAdb) 
     main.DestroyWindow();
 }
 
+// adb takes its time over an uninstall: the click returns at once, the grid
+// rests and the busy indicator turns until adb has ended.
+TEST_F(MainWindowPhone, AnUninstallRunsBesideTheWindow) {
+    std::string prefix = WideToAnsi(tag) + "-";
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"maps"}, prefix));
+    tools->Script("when uninstall\noutput success.txt\ndelay 8000\nwhen *\n");
+    CkorvessaDlg main;
+    CMobileDlg* manager = OpenFromNavigation(main, IDC_NAV_APP_MANAGEMENT, 0);
+    ASSERT_NE(manager, nullptr);
+    CHN_AppM_MyCUG* grid = manager->InstalledGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1 && ::IsWindowVisible(*grid); }));
+    ASSERT_TRUE(PumpUntil([&] { return !manager->Worker().Busy(); }));
+
+    ClickCell(*grid, CHN_AppM_MyCUG::kColUninstall, 0, 20, 20);
+    EXPECT_TRUE(grid->Uninstalling()) << "the click came back while adb runs";
+    EXPECT_FALSE(::IsWindowEnabled(*grid));
+    EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(manager->BusyIndicator()) != FALSE; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return !AdbLines(L" uninstall ").empty(); }, 10000));
+    EXPECT_EQ(grid->GetNumberRows(), 1);
+
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 0; }, 60000));
+    EXPECT_FALSE(grid->Uninstalling());
+    EXPECT_TRUE(::IsWindowEnabled(*grid));
+    EXPECT_TRUE(PumpUntil([&] { return !::IsWindowVisible(manager->BusyIndicator()); }, 10000));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"你确定要卸载" + tag + L"-maps？", tag + L"-maps已经成功卸载。"}));
+    main.DestroyWindow();
+}
+
 TEST_F(MainWindowPhone, UpdatableAppsUpgradeThroughADownloadTask) {
     std::string prefix = WideToAnsi(tag) + "-";
     phone.Script("GAM_APP_UPDATBL", UpdatableReply({"chess", "go"}, prefix));

@@ -10,11 +10,14 @@
 
 EmuInstallDia g_emuInstallDia;
 std::atomic<HWND> EmuInstallDia::s_window{nullptr};
+DWORD EmuInstallDia::s_silenceMs = EmuInstallDia::kSilenceMs;
+const wchar_t EmuInstallDia::kSilentText[] = L"模拟器下载没有响应，请检查网络连接或下载窗口。";
 
 namespace {
 
 const COLORREF kTextBackground = RGB(40, 165, 211);
 const UINT_PTR kFlowEndTimer = 1;
+const UINT_PTR kSilenceTimer = 2;   // restarted by every progress code
 const wchar_t kHint[] = L"首次启动需约3-10分钟下载必备组件，请耐心等候，以后就可以快速的玩游戏了";
 
 } // namespace
@@ -30,6 +33,7 @@ void EmuInstallDia::ShowAnew() {
     if (!Create(IDD_EMU_INSTALL, nullptr)) return;
     ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, 0, 0);
     ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, L"准备下载，请稍等");
+    ::SetTimer(m_hWnd, kSilenceTimer, s_silenceMs, nullptr);
     // Before the main window is up (a launch from the start argument) the
     // window shows once the main window has appeared, above it.
     HWND main = g_storeWindowCalls.mainWindow;
@@ -71,6 +75,7 @@ void EmuInstallDia::Place() {
 }
 
 void EmuInstallDia::ApplyProgress(int code, int position) {
+    ::SetTimer(m_hWnd, kSilenceTimer, s_silenceMs, nullptr);
     EmuProgressView view = ProgressViewFor(code, position);
     ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(view.position), 0);
     if (view.hint) ::SetDlgItemTextW(m_hWnd, IDC_EMU_HINT, kHint);
@@ -79,7 +84,10 @@ void EmuInstallDia::ApplyProgress(int code, int position) {
 
 // A second later the my-games page shows the game and the window goes;
 // the wait runs on a timer, so the program stays responsive meanwhile.
-void EmuInstallDia::OnFlowEnd() { ::SetTimer(m_hWnd, kFlowEndTimer, kFlowEndDelayMs, nullptr); }
+void EmuInstallDia::OnFlowEnd() {
+    ::KillTimer(m_hWnd, kSilenceTimer);
+    ::SetTimer(m_hWnd, kFlowEndTimer, kFlowEndDelayMs, nullptr);
+}
 
 LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -120,6 +128,13 @@ LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnFlowEnd();
         return 1;
     case WM_TIMER:
+        if (wParam == kSilenceTimer) {
+            // The downloader could not reach its download (or waits on its
+            // own window): the user learns it instead of waiting on.
+            ::KillTimer(m_hWnd, kSilenceTimer);
+            ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kSilentText);
+            return 0;
+        }
         if (wParam == kFlowEndTimer) {
             ::KillTimer(m_hWnd, kFlowEndTimer);
             if (g_storeWindowCalls.showMyGames) g_storeWindowCalls.showMyGames();

@@ -34,6 +34,10 @@ public:
 
     static constexpr int kWidth = 678, kHeight = 233;
     static constexpr DWORD kFlowEndDelayMs = 1000;
+    // A flow that brings no progress for this long says so (tests shorten it).
+    static constexpr DWORD kSilenceMs = 30000;
+    static void SetSilenceLimitForTests(DWORD milliseconds) { s_silenceMs = milliseconds; }
+    static const wchar_t kSilentText[];
 
 protected:
     BOOL OnInitDialog() override;
@@ -50,6 +54,7 @@ private:
     std::unique_ptr<Gdiplus::Bitmap> m_background;
     HBRUSH m_textBrush = nullptr;   // one brush for the window's lifetime
     static std::atomic<HWND> s_window;
+    static DWORD s_silenceMs;
 };
 
 extern EmuInstallDia g_emuInstallDia;

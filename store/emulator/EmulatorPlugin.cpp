@@ -1,4 +1,5 @@
 #include "EmulatorPlugin.h"
+#include "ControlWindow.h"
 
 #include "FileUtil.h"
 
@@ -36,4 +37,9 @@ StartPavanelFn EmulatorPlugin::StartPavanel() const {
 
 QelGetAppListFn EmulatorPlugin::QelGetAppList() const {
     return reinterpret_cast<QelGetAppListFn>(reinterpret_cast<void*>(Export("QelGetAppList")));
+}
+
+void EndEmulatorDownloader() {
+    if (HWND control = ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, kDownCoreWindowTitle))
+        ::PostMessageW(control, WM_DOWNCORE_QUIT, 0, 0);
 }

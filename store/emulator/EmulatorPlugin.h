@@ -32,3 +32,8 @@ private:
     FARPROC Export(const char* name) const;
     HMODULE module_ = nullptr;
 };
+
+// The program ends without unloading the plug-in (its threads may still
+// run): the downloader the plug-in started is told to quit, as the
+// plug-in's unload would tell it.
+void EndEmulatorDownloader();

@@ -104,6 +104,12 @@ BOOL TabNavDialog::OnInitDialog() {
     m_search.ShowWindow(SW_HIDE);
 
     StyleTabStrip();
+    m_tabCtrl.onSelect = [this](int tab) {
+        HWND chosen = m_tabCtrl.GetItemWnd(tab);
+        bool gifts = chosen == g_myGiftsCtrl.m_hWnd;
+        if ((gifts || chosen == SlotWindow(Slot::MyGames)) && g_storeWindowCalls.chooseMyGamesTab)
+            g_storeWindowCalls.chooseMyGamesTab(gifts);
+    };
     g_storeWindowCalls.commandState = [this](int page, long command, bool enabled) {
         if (page >= TND_HOT_PICKS && page <= TND_GIFT_PACKS) GetPageWindow(page).SetNavigationState(command, enabled);
     };

@@ -372,22 +372,28 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     if (q != std::string::npos) ApplyQuery(request.target.substr(q + 1), behavior);
     bool fault = behavior.faultTimes < 0 || requestNumber <= behavior.faultTimes;
     bool head = request.method == "HEAD";
-
-    if (resource && fault && behavior.silent) {
+    // Silent: a path that does not exist, or the faulty requests of one that does.
+    if (behavior.silent && (!resource || fault)) {
         HoldSilently(socket);
         return false;
     }
-    char header[1024];
+    char header[2560];
     if (resource && !behavior.redirectTo.empty()) {
-        snprintf(header, sizeof header, "HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n",
-                 behavior.redirectTo.c_str());
+        snprintf(header, sizeof header, "HTTP/1.1 302 Found
+Location: %s
+Content-Length: 0
+
+",
+                 behavior.redirectTo.substr(0, 2000).c_str());
         return SendAll(socket, header, strlen(header));
     }
     if (!resource || (fault && behavior.status != 0)) {
         int status = resource ? behavior.status : 404;
         std::string page = "<html><body>error " + std::to_string(status) + "</body></html>";
-        snprintf(header, sizeof header, "HTTP/1.1 %d %s\r\nContent-Type: text/html\r\nContent-Length: %zu\r\n\r\n",
-                 status, Reason(status), page.size());
+        std::string location = behavior.location.empty() ? "" : "Location: " + behavior.location.substr(0, 2000) + "\r\n";
+        snprintf(header, sizeof header,
+                 "HTTP/1.1 %d %s\r\n%sContent-Type: text/html\r\nContent-Length: %zu\r\n\r\n", status,
+                 Reason(status), location.c_str(), page.size());
         return SendAll(socket, header, strlen(header)) && (head || SendAll(socket, page.data(), page.size()));
     }
 

@@ -9,7 +9,8 @@
 // reset=<bytes>, stall=<bytes>, times=<n> (faults apply to the first n
 // requests of the path), rate=<bytes per second>, silent=1.
 // Every file has a strong ETag that changes when the file is added again,
-// and "If-Range" with another tag gets the whole file.
+// and "If-Range" with another tag gets the whole file. A redirect is a status
+// with a location, or redirectTo; a silent path takes requests and never answers.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -30,6 +31,7 @@ struct HttpBehavior {
     bool silent = false;          // never answer, the connection kept open (a fault)
     std::string redirectTo;       // answer "302 Found" with this Location
     std::string contentEncoding;  // sent as Content-Encoding (the body is sent as it is)
+    std::string location;         // sent as "Location" with the error status (a redirect)
 };
 
 struct RecordedRequest {

@@ -88,6 +88,7 @@ protected:
     void TearDown() override {
         if (g_emuInstallDia.m_hWnd) g_emuInstallDia.DestroyWindow();
         g_storeWindowCalls.showMyGames = nullptr;
+        EmuInstallDia::SetSilenceLimitForTests(EmuInstallDia::kSilenceMs);
     }
 
     static std::wstring Status() { return Text(IDC_EMU_STATUS); }
@@ -201,6 +202,16 @@ TEST_F(EmuLaunchTest, WithoutThePluginNothingIsCalledAndTheDialogWaits) {
     WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(Status(), L"准备下载，请稍等");
     EXPECT_TRUE(plugin_.Calls().empty());
+}
+
+// A launch whose downloader brings no progress (it cannot reach its
+// download) says so instead of waiting silently.
+TEST_F(EmuLaunchTest, ALaunchWithoutProgressSaysSo) {
+    EmuInstallDia::SetSilenceLimitForTests(1500);
+    SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
+    CHtmlCtrl().keydemo(L"http://127.0.0.1/x.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kSilentText; }, 20000)) << Status();
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// The shared web request against a loopback server: a silent server ends
+// the exchange with a time-out, redirects stay on their host.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include "TestHttpServer.h"
+#include "WebRequest.h"
+
+namespace {
+
+class WebRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.Start()); }
+    WebOptions Short() const {
+        WebOptions options;
+        options.stallMs = 1500;
+        return options;
+    }
+    TestHttpServer server;
+};
+
+// A server that takes the request and says nothing, or stops in the middle
+// of the body: each exchange ends with a time-out instead of waiting on.
+TEST_F(WebRequestTest, ASilentServerEndsTheExchangeWithATimeOut) {
+    server.AddFile("/silent", "never", HttpBehavior{.silent = true});
+    server.AddFile("/stalls", std::string(10000, 'x'), HttpBehavior{.stallAfter = 5000});
+    WebReply posted = PostForm(server.Url("/silent"), "a=1", 100, Short());
+    EXPECT_FALSE(posted.answered);
+    EXPECT_EQ(posted.error, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+    WebReply fetched = FetchUrl(server.Url("/silent"), 100, Short());
+    EXPECT_EQ(fetched.error, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+    wchar_t folder[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, folder);
+    std::wstring path = std::wstring(folder) + L"korvessa-stall-" + std::to_wstring(::GetCurrentProcessId()) + L".bin";
+    DWORD error = 0;
+    EXPECT_FALSE(FetchToFile(server.Url("/stalls"), path, 1024, 0, Short(), &error));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+    // A body that keeps coming is no stall, however long it takes. (The
+    // stalled exchange above still holds its file until the server lets go.)
+    server.AddFile("/slow", std::string(6000, 'y'), HttpBehavior{.bytesPerSecond = 2000});
+    std::wstring slowPath = path + L".slow";
+    EXPECT_TRUE(FetchToFile(server.Url("/slow"), slowPath, 1024, 0, Short(), &error)) << error;
+    ::DeleteFileW(slowPath.c_str());
+}
+
+TEST_F(WebRequestTest, RedirectsStayOnTheirHostAndNeverLeaveHttps) {
+    struct Case { const wchar_t* from; const wchar_t* to; bool allowed; };
+    for (const Case& c : {Case{L"https://a.example/x", L"https://a.example/y?z=1", true},
+                          Case{L"https://a.example/x", L"https://A.EXAMPLE:8443/y", true},
+                          Case{L"http://a.example/x", L"https://a.example/y", true},
+                          Case{L"https://a.example/x", L"http://a.example/y", false},
+                          Case{L"https://a.example/x", L"https://b.example/y", false},
+                          Case{L"https://a.example/x", L"ftp://a.example/y", false}})
+        EXPECT_EQ(RedirectAllowed(c.from, c.to), c.allowed) << c.from << L" -> " << c.to;
+
+    server.AddFile("/real", "body");
+    server.AddFile("/here", "", HttpBehavior{.status = 302, .location = "/real"});
+    std::string elsewhere = "http://localhost:" + std::to_string(server.Port()) + "/real";
+    server.AddFile("/away", "", HttpBehavior{.status = 302, .location = elsewhere});
+    WebReply followed = FetchUrl(server.Url("/here"), 100);
+    EXPECT_EQ(followed.status, 200u);
+    EXPECT_EQ(followed.body, "body");
+    server.ClearRequests();
+    WebReply refused = FetchUrl(server.Url("/away"), 100);
+    EXPECT_FALSE(refused.answered);
+    EXPECT_EQ(refused.error, static_cast<DWORD>(ERROR_HTTP_REDIRECT_FAILED));
+    WebReply posted = PostForm(server.Url("/away"), "passPwd=secret", 100);
+    EXPECT_FALSE(posted.answered);
+    EXPECT_TRUE(server.RequestsFor("/real").empty()) << "nothing went to the other host";
+}
+
+} // namespace
