@@ -102,7 +102,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     RegisterDeviceNotifications();
     RunService(Services().startUpdateCheck, m_hWnd);
 
-    m_background = LoadPicture(L"res\\main\\bodybg_new.png");
+    m_background = SharedPicture(L"res\\main\\bodybg_new.png");
     std::wstring title = std::wstring(kProductName) + FileVersionText(ProgramFilePath());
     SetWindowText(title);
     MoveWindow(0, 0, kWindowWidth, kWindowHeight, true);

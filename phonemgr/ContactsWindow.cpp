@@ -32,7 +32,7 @@ void Run(const std::function<void()>& action) {
 }
 
 void SetStrip(CPngButton& button, const wchar_t* picture) {
-    if (auto strip = LoadPicture(ContactsPicture(picture))) button.SetImage(strip.get());
+    if (auto strip = SharedPicture(ContactsPicture(picture))) button.ShareImage(strip);
 }
 
 HTREEITEM InsertNode(HWND tree, HTREEITEM parent, const std::wstring& text) {
