@@ -111,7 +111,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     RegisterDeviceNotifications();
     RunService(Services().startUpdateCheck, m_hWnd);
 
-    m_background = LoadPicture(L"res\\main\\bodybg_new.png");
+    m_background = SharedPicture(L"res\\main\\bodybg_new.png");
     std::wstring title = ProductTitle();
     SetWindowText(title);
     PlaceCentred(m_hWnd, nullptr, kWindowWidth, kWindowHeight);

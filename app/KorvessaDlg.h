@@ -109,7 +109,7 @@ private:
     std::unique_ptr<TabNavDialog> m_pageHost;
     ContentHost m_myPhoneView;
     TrayIcon m_tray;
-    std::unique_ptr<Gdiplus::Bitmap> m_background;
+    std::shared_ptr<Gdiplus::Bitmap> m_background;   // a shared program picture
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     HFONT m_userNameFont = nullptr;

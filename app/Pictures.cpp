@@ -2,7 +2,7 @@
 #include "PngButton.h"
 
 void SetButtonStrip(CPngButton& button, const wchar_t* path) {
-    if (auto strip = LoadPicture(path)) button.SetImage(strip.get());
+    if (auto strip = SharedPicture(path)) button.ShareImage(strip);
 }
 
 bool PaintBackground(HDC dc, Gdiplus::Bitmap* picture) {

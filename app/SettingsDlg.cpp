@@ -55,7 +55,7 @@ void settingDlg::PlaceControls() {
     };
     for (auto& b : buttons) {
         b.button->SubclassDlgItem(b.id, this);
-        if (auto strip = LoadPicture(b.strip)) b.button->SetImage(strip.get());
+        if (auto strip = SharedPicture(b.strip)) b.button->ShareImage(strip);
     }
 }
 

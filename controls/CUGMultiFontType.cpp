@@ -31,8 +31,8 @@ CUGMultiFontType::~CUGMultiFontType() {
 void CUGMultiFontType::LoadBubbleImages(const std::wstring& folder) {
     std::wstring base = folder.empty() ? ProgramFolder() + L"res\\" : folder;
     GdiPlus::Start();
-    m_bubbleRight = LoadPicture(base + L"vq_mp_yousay.png");
-    m_bubbleLeft = LoadPicture(base + L"vq_mp_isay.png");
+    m_bubbleRight = SharedPicture(base + L"vq_mp_yousay.png");
+    m_bubbleLeft = SharedPicture(base + L"vq_mp_isay.png");
 }
 
 void CUGMultiFontType::ApplyTag(HDC dc, const std::wstring& tag) {

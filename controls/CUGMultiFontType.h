@@ -36,6 +36,6 @@ private:
 
     HFONT m_createdFont = nullptr;
     HFONT m_previousFont = nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> m_bubbleRight;   // "vq_mp_yousay.png", flag 0
-    std::unique_ptr<Gdiplus::Bitmap> m_bubbleLeft;    // "vq_mp_isay.png", flag 1
+    std::shared_ptr<Gdiplus::Bitmap> m_bubbleRight;   // "vq_mp_yousay.png", flag 0
+    std::shared_ptr<Gdiplus::Bitmap> m_bubbleLeft;    // "vq_mp_isay.png", flag 1
 };

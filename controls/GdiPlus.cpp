@@ -1,5 +1,7 @@
 #include "GdiPlus.h"
 
+#include "PictureCache.h"
+
 namespace {
 ULONG_PTR g_token = 0;
 bool g_started = false;
@@ -14,6 +16,7 @@ bool GdiPlus::Start() {
 
 void GdiPlus::Stop() {
     if (!g_started) return;
+    ReleaseSharedPictures();
     Gdiplus::GdiplusShutdown(g_token);
     g_started = false;
 }

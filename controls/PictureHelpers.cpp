@@ -1,9 +1,19 @@
 #include "PictureHelpers.h"
 #include "PictureFit.h"
+#include "PictureCache.h"
 #include "SysCompat.h"
 
 std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
     if (!GdiPlus::Start()) return nullptr;
+    if (IsProgramPicture(path)) {   // decoded once; each caller gets its own copy
+        std::shared_ptr<Gdiplus::Bitmap> shared = SharedPicture(path);
+        if (!shared) return nullptr;
+        std::unique_ptr<Gdiplus::Bitmap> copy(
+            shared->Clone(0, 0, static_cast<INT>(shared->GetWidth()), static_cast<INT>(shared->GetHeight()),
+                          shared->GetPixelFormat()));
+        if (copy && copy->GetLastStatus() != Gdiplus::Ok) copy.reset();
+        return copy;
+    }
     std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
     if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
     return bitmap;
@@ -11,7 +21,7 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
 
 void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width, int height,
                       Gdiplus::Color background) {
-    if (auto picture = LoadPicture(path)) {
+    if (auto picture = SharedPicture(path)) {
         HBITMAP bitmap = nullptr;
         if (picture->GetHBITMAP(background, &bitmap) == Gdiplus::Ok) {
             auto old = reinterpret_cast<HGDIOBJ>(

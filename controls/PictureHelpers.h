@@ -5,6 +5,7 @@
 #include <string>
 #include "CxImage.h"
 #include "GdiPlus.h"
+#include "PictureCache.h"
 
 // A picture file (a relative path starts at the current folder, the program
 // folder); null when the file is missing or is no picture.

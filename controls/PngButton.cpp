@@ -6,6 +6,15 @@ void CPngButton::StopGdiPlus() { GdiPlus::Stop(); }
 
 void CPngButton::SetImage(Gdiplus::Bitmap* bitmap) {
     m_strip.Set(bitmap);
+    FitToStrip();
+}
+
+void CPngButton::ShareImage(std::shared_ptr<Gdiplus::Bitmap> bitmap) {
+    m_strip.Set(std::move(bitmap));
+    FitToStrip();
+}
+
+void CPngButton::FitToStrip() {
     RECT rect = GetRectInParent();
     rect.right = rect.left + m_strip.FrameWidth();
     rect.bottom = rect.top + m_strip.FrameHeight();

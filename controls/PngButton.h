@@ -10,6 +10,8 @@ public:
     CPngButton();
     // Copies the strip and sizes the button to one frame, keeping its top-left corner.
     void SetImage(Gdiplus::Bitmap* bitmap);
+    // The same with a shared strip that nobody changes (SharedPicture): no copy.
+    void ShareImage(std::shared_ptr<Gdiplus::Bitmap> bitmap);
     // While *flag is 1 the button draws its pressed frame (the flag belongs to the parent).
     void SetSelectionFlag(int* flag) { m_selection = flag; }
     bool IsHovered() const { return m_hover; }
@@ -23,6 +25,8 @@ protected:
     virtual int FrameFor(UINT itemState) const;
     // Asks for hover and leave notices; the request's result.
     bool TrackMouse();
+    // Sizes the button to one frame of its strip, keeping its top-left corner.
+    void FitToStrip();
     // Repaints the parent under the button, one pixel wider on each side.
     void RepaintParentUnder() const;
 

@@ -1,19 +1,21 @@
 #include "PngStrip.h"
 
 bool PngStrip::Set(Gdiplus::Bitmap* bitmap) {
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok) return Set(std::shared_ptr<Gdiplus::Bitmap>());
+    std::shared_ptr<Gdiplus::Bitmap> copy(bitmap->Clone(0, 0, static_cast<INT>(bitmap->GetWidth()),
+                                                        static_cast<INT>(bitmap->GetHeight()),
+                                                        bitmap->GetPixelFormat()));
+    return Set(copy);
+}
+
+bool PngStrip::Set(std::shared_ptr<Gdiplus::Bitmap> bitmap) {
     m_bitmap.reset();
     m_width = m_frameHeight = m_frameWidth = 0;
     if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok) return false;
-    int width = static_cast<int>(bitmap->GetWidth());
-    int height = static_cast<int>(bitmap->GetHeight());
-    m_bitmap.reset(bitmap->Clone(0, 0, width, height, bitmap->GetPixelFormat()));
-    if (!m_bitmap || m_bitmap->GetLastStatus() != Gdiplus::Ok) {
-        m_bitmap.reset();
-        return false;
-    }
-    m_width = width;
-    m_frameHeight = height;
-    m_frameWidth = width / 4;   // a remainder of the width is never shown
+    m_bitmap = std::move(bitmap);
+    m_width = static_cast<int>(m_bitmap->GetWidth());
+    m_frameHeight = static_cast<int>(m_bitmap->GetHeight());
+    m_frameWidth = m_width / 4;   // a remainder of the width is never shown
     return true;
 }
 

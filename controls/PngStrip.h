@@ -10,6 +10,8 @@ public:
 
     // Keeps a copy of the bitmap (the caller keeps its own); false when it holds no picture.
     bool Set(Gdiplus::Bitmap* bitmap);
+    // Shares the picture, which nobody changes (a cached program picture).
+    bool Set(std::shared_ptr<Gdiplus::Bitmap> bitmap);
     bool Empty() const { return !m_bitmap; }
     int FrameWidth() const { return m_frameWidth; }
     int FrameHeight() const { return m_frameHeight; }
@@ -17,7 +19,7 @@ public:
     void Draw(Gdiplus::Graphics& graphics, int frame) const;
 
 private:
-    std::unique_ptr<Gdiplus::Bitmap> m_bitmap;
+    std::shared_ptr<Gdiplus::Bitmap> m_bitmap;
     int m_width = 0;
     int m_frameHeight = 0;
     int m_frameWidth = 0;

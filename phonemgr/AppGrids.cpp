@@ -87,8 +87,8 @@ std::wstring AppIconFile(const std::wstring& iconPath) {
 }
 
 void GridButtonPictures::Load(const wchar_t* normalName, const wchar_t* pressedName) {
-    normal = LoadPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + normalName));
-    pressed = LoadPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + pressedName));
+    normal = SharedPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + normalName));
+    pressed = SharedPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + pressedName));
 }
 
 // ---- Installed apps ----

@@ -15,7 +15,7 @@
 
 // Pictures the app grids draw, loaded once per grid.
 struct GridButtonPictures {
-    std::unique_ptr<Gdiplus::Bitmap> normal, pressed;
+    std::shared_ptr<Gdiplus::Bitmap> normal, pressed;   // shared program pictures
     void Load(const wchar_t* normalName, const wchar_t* pressedName);
 };
 

@@ -38,7 +38,7 @@ const std::initializer_list<int> kDetailControls = {
 CMobileDlg* PhoneManager() { return CMobileDlg::Instance(0); }
 
 void SetStrip(CPngButton& button, const wchar_t* picture) {
-    if (auto strip = LoadPicture(ContactsPicture(picture))) button.SetImage(strip.get());
+    if (auto strip = SharedPicture(ContactsPicture(picture))) button.ShareImage(strip);
 }
 
 HTREEITEM InsertNode(HWND tree, HTREEITEM parent, const std::wstring& text) {

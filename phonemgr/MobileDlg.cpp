@@ -117,8 +117,8 @@ BOOL CMobileDlg::OnInitDialog() {
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | WS_CLIPCHILDREN);
     MoveWindow(0, 0, kWidth, kHeight);
     m_white = ::CreateSolidBrush(RGB(255, 255, 255));
-    m_background = LoadPicture(ProgramFilePath(L"res\\manmobile\\guanlibeijing.png"));
-    m_title = LoadPicture(ProgramFilePath(m_mode == 0 ? L"res\\manmobile\\yingyongguanlibiaoti.png"
+    m_background = SharedPicture(ProgramFilePath(L"res\\manmobile\\guanlibeijing.png"));
+    m_title = SharedPicture(ProgramFilePath(m_mode == 0 ? L"res\\manmobile\\yingyongguanlibiaoti.png"
                                                       : L"res\\manmobile\\kegengxinbiaoti.png"));
 
     m_wait.Create(IDD_WAIT, this);
@@ -168,8 +168,8 @@ void CMobileDlg::BindButtons() {
 void CMobileDlg::PlaceToolbarButton(CPngButton& button, int id, int x, const wchar_t* picture) {
     button.SubclassDlgItem(id, this);
     ::MoveWindow(GetDlgItem(id), x, 10, 179, 31, FALSE);
-    if (auto strip = LoadPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + picture)))
-        button.SetImage(strip.get());
+    if (auto strip = SharedPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + picture)))
+        button.ShareImage(strip);
 }
 
 void CMobileDlg::LayOutToolbar() {

@@ -135,7 +135,7 @@ private:
     CPngButton m_upgradeTicked, m_refreshUpdates, m_tickBoth;
     HBRUSH m_white = nullptr;
     HFONT m_noticeFont = nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> m_background, m_title;
+    std::shared_ptr<Gdiplus::Bitmap> m_background, m_title;   // shared program pictures
     bool m_bothTicked = false;
     LocalApkHandOver m_localApk;
 };

@@ -67,7 +67,7 @@ HFONT MakeFont(const wchar_t* face, int height, int weight) {
     return ::CreateFontIndirectW(&font);
 }
 
-std::unique_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return LoadPicture(std::wstring(kPictureDir) + name); }
+std::shared_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return SharedPicture(std::wstring(kPictureDir) + name); }
 
 // The screen's place on the phone frame.
 const int kScreenX = 50, kScreenWidth = 199, kScreenHeight = 328;
@@ -126,7 +126,7 @@ void CMyPhoneDlg::PlaceButtons() {
         PngPhoneButton& button = m_buttons[i];
         button.SubclassDlgItem(place.id, this);
         button.MoveWindow(place.x, place.y, place.width, place.height);
-        if (auto strip = Picture(place.picture)) button.SetImage(strip.get());
+        if (auto strip = Picture(place.picture)) button.ShareImage(strip);
     }
     ::MoveWindow(GetDlgItem(IDC_MP_SPARE_BUTTON), 130, 530, 60, 30, FALSE);
     ::MoveWindow(GetDlgItem(IDC_MP_SPARE_SPLIT), 190, 530, 60, 30, FALSE);

@@ -101,7 +101,8 @@ private:
     CGradientProgressCtrl m_phoneGauge, m_cardGauge;
     CMyEdit m_facts[6];
     PhoneDeviceInfo m_device;   // copied at each refresh
-    std::unique_ptr<Gdiplus::Bitmap> m_background, m_composed, m_frame, m_infoPanel, m_defaultScreen;
+    std::shared_ptr<Gdiplus::Bitmap> m_background, m_frame, m_infoPanel, m_defaultScreen;   // shared program pictures
+    std::unique_ptr<Gdiplus::Bitmap> m_composed;
     std::unique_ptr<Gdiplus::Bitmap> m_screenCopy;
     HFONT m_boldFont = nullptr, m_plainFont = nullptr, m_factFont = nullptr;
     HBRUSH m_whiteBrush = nullptr;

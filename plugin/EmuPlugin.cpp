@@ -53,10 +53,19 @@ CEmuPlugin& CEmuPlugin::Instance() {
 void CEmuPlugin::Attach(HMODULE module) {
     module_ = module;
     bridgeReady_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    participant_ = new CMsgCenter(L"oxbrin", MsgCenterScopeFromEnvironment());
-    participant_->RegisterHandler(IPC_SETUP_PROGRESS, [this](const MsgCenterMessage& m) { OnSetupProgress(m.text); });
-    for (int id : kUpdateMessageIds)
-        participant_->RegisterHandler(id, [this](const MsgCenterMessage& m) { update_.OnMessage(m.id, m.text); });
+}
+
+// The participant's thread keeps the plug-in loaded: it joins only when the
+// installer or the updater is started, which talk to it, so a program that
+// only lists the games can unload the plug-in again.
+void CEmuPlugin::JoinMessaging() {
+    std::call_once(joined_, [this] {
+        participant_ = new CMsgCenter(L"oxbrin", MsgCenterScopeFromEnvironment());
+        participant_->RegisterHandler(IPC_SETUP_PROGRESS,
+                                      [this](const MsgCenterMessage& m) { OnSetupProgress(m.text); });
+        for (int id : kUpdateMessageIds)
+            participant_->RegisterHandler(id, [this](const MsgCenterMessage& m) { update_.OnMessage(m.id, m.text); });
+    });
 }
 
 void CEmuPlugin::Detach(bool processEnding) {
@@ -71,6 +80,7 @@ void CEmuPlugin::Detach(bool processEnding) {
 
 void CEmuPlugin::StartPavanel(const std::wstring& installDir, const std::wstring& item, const std::wstring& lim,
                               int flags, StartPavanelCallback callback) {
+    JoinMessaging();
     if (calls_.fetch_add(1) != 0) {
         HandOverLater(item);
         return;
@@ -198,6 +208,7 @@ void CEmuPlugin::QelGetAppList(EmuAppItem** items, int* count) {
 }
 
 void CEmuPlugin::StartUpdate(UpdateCallback callback) {
+    JoinMessaging();
     if (callback) update_.SetCallback(callback);
     std::wstring path = ReadLastProPath();
     if (path.empty()) return;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ public:
 
     void Attach(HMODULE module);
     void Detach(bool processEnding);
+    // Registers the plug-in's message participant (once).
+    void JoinMessaging();
 
     void StartPavanel(const std::wstring& installDir, const std::wstring& item, const std::wstring& lim, int flags,
                       StartPavanelCallback callback);
@@ -45,6 +48,7 @@ private:
 
     HMODULE module_ = nullptr;
     CMsgCenter* participant_ = nullptr;
+    std::once_flag joined_;
     std::atomic<long> calls_{0};
     std::atomic<StartPavanelCallback> callback_{nullptr};
     std::wstring installerArguments_;

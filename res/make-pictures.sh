@@ -181,8 +181,10 @@ titles() {
   while [ $# -gt 0 ]; do args+=(-annotate "+$2+6" "$1"); shift 2; done
   convert "${args[@]}" -strip "PNG32:$out"
 }
-titles download/zhengzaixiazaibiaoti.png '全选' 30 '名称' 120 '版本' 250 '大小' 385 '进度' 560 '操作' 760
-titles download/yiwanchengbiaoti.png '全选' 30 '名称' 120 '版本' 318 '大小' 460 '删除' 583 '目录' 616 '操作' 720
+# Each heading stands over its column's values: at the left of a left-aligned
+# column (names, the finished list's versions), centred over the others.
+titles download/zhengzaixiazaibiaoti.png '全选' 30 '名称' 118 '版本' 298 '大小' 410 '进度' 580 '操作' 775
+titles download/yiwanchengbiaoti.png '全选' 30 '名称' 118 '版本' 316 '大小' 503 '删除' 585 '目录' 618 '操作' 737
 convert -size 40x40 xc:white -fill '#c9d3de' -draw 'roundrectangle 1,1 38,38 8,8' \
   -fill white -draw 'rectangle 12,10 27,30' -fill '#c9d3de' -draw 'rectangle 15,13 24,15' -strip PNG32:download/default_icon.png
 convert -size 994x614 xc:white -fill '#f7f9fb' -draw 'rectangle 0,0 993,43' -fill "$line" -draw 'rectangle 0,43 993,43' \

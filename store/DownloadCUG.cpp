@@ -10,6 +10,7 @@
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "GdiPlus.h"
+#include "ListIcons.h"
 #include "TextConvert.h"
 
 DownloadCUG* g_activeGrid = nullptr;
@@ -62,16 +63,6 @@ std::wstring SpeedText(double perSecond) {
     return text;
 }
 
-HBITMAP LoadPngBitmap(const std::wstring& path) {
-    GdiPlus::Start();
-    Gdiplus::Bitmap picture(path.c_str());
-    HBITMAP bitmap = nullptr;
-    if (picture.GetLastStatus() != Gdiplus::Ok ||
-        picture.GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) != Gdiplus::Ok)
-        return nullptr;
-    return bitmap;
-}
-
 } // namespace
 
 // One record of the list queries, in their column order.
@@ -80,6 +71,28 @@ struct TaskRecord {
     int64_t fileSize = 0, downSize = 0;
     int state = 0;
     uint16_t id = 0;
+
+    explicit TaskRecord(CppSQLite3Query& rows)
+        : appName(Utf8ToWide(rows.getStringField(0))), version(Utf8ToWide(rows.getStringField(1))),
+          downloadUrl(Utf8ToWide(rows.getStringField(5))), apkFileName(Utf8ToWide(rows.getStringField(6))),
+          localFile(Utf8ToWide(rows.getStringField(8))), package(Utf8ToWide(rows.getStringField(9))),
+          iconPath(Utf8ToWide(rows.getStringField(10))), otherInfo(Utf8ToWide(rows.getStringField(11))),
+          fileSize(rows.getInt64Field(2)), downSize(rows.getInt64Field(7)), state(rows.getIntField(3)),
+          id(static_cast<uint16_t>(rows.getIntField(4))) {}
+};
+
+// The task's icon, drawn from the cache of icon files; the cell holds the
+// recorded icon path as its text.
+class DownloadCUG::IconType : public CUGTransparentBMPType {
+public:
+    void OnDraw(HDC dc, RECT* rect, int col, long row, CUGCell* cell, int selected, int current) override {
+        CUGCell shown = *cell;
+        shown.m_bitmap = m_icons.ForTask(cell->GetText());
+        CUGTransparentBMPType::OnDraw(dc, rect, col, row, &shown, selected, current);
+    }
+
+private:
+    ListIcons m_icons;
 };
 
 struct DownloadCUG::Pictures {
@@ -127,24 +140,24 @@ int64_t SizeFromNote(LPARAM value) {
     return value < 0 ? 0 : static_cast<int64_t>(value);
 }
 
-DownloadCUG::DownloadCUG(int kind) : m_kind(kind == kFinished ? kFinished : kActive), m_pictures(new Pictures) {
+DownloadCUG::DownloadCUG(int kind)
+    : m_kind(kind == kFinished ? kFinished : kActive), m_pictures(nullptr), m_iconType(std::make_unique<IconType>()) {
     m_progressTypeIndex = AddCellType(&m_progressType);
     m_pictureTypeIndex = AddCellType(&m_pictureType);
+    m_iconTypeIndex = AddCellType(m_iconType.get());
     m_normalFont = AddFont(L"微软雅黑", 18, 400);
     m_boldFont = AddFont(L"微软雅黑", 18, 720);
 }
 
 DownloadCUG::~DownloadCUG() {
-    FreeIcons();
     delete m_pictures;
     if (g_activeGrid == this) g_activeGrid = nullptr;
     if (g_finishedGrid == this) g_finishedGrid = nullptr;
 }
 
-void DownloadCUG::FreeIcons() {
-    for (HBITMAP icon : m_icons)
-        if (icon) ::DeleteObject(icon);
-    m_icons.clear();
+DownloadCUG::Pictures& DownloadCUG::Pics() {
+    if (!m_pictures) m_pictures = new Pictures;
+    return *m_pictures;
 }
 
 HWND DownloadCUG::Owner() const { return m_hWnd ? ::GetParent(m_hWnd) : nullptr; }
@@ -152,7 +165,22 @@ HWND DownloadCUG::Owner() const { return m_hWnd ? ::GetParent(m_hWnd) : nullptr;
 void DownloadCUG::OnSetup() {
     SetRowFollowsMouse(true);
     UseHints(true);
-    LoadRows();
+    SetLastColumnFills(true);
+    Reload();
+}
+
+void DownloadCUG::Reload() {
+    if (m_hWnd && ::IsWindowVisible(m_hWnd)) LoadRows();
+    else m_rowsStale = true;
+}
+
+void DownloadCUG::EnsureRows() {
+    if (m_rowsStale) LoadRows();
+}
+
+LRESULT DownloadCUG::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT || msg == UGM_GETNUMBERROWS) EnsureRows();
+    return CUGCtrl::WindowProc(msg, wParam, lParam);
 }
 
 std::vector<uint16_t>& DownloadCUG::Ticked() { return m_kind == kActive ? g_tickedActive : g_tickedFinished; }
@@ -170,34 +198,44 @@ void DownloadCUG::SetupLayout(long taskCount) {
 }
 
 void DownloadCUG::LoadRows() {
+    m_rowsStale = false;
     std::vector<TaskRecord> records;
     try {
         int count = 0;
         CppSQLite3Query rows;
         g_downloadRecordStore.List(m_kind, count, rows);
-        for (; !rows.eof(); rows.nextRow()) {
-            TaskRecord r;
-            r.appName = Utf8ToWide(rows.getStringField(0));
-            r.version = Utf8ToWide(rows.getStringField(1));
-            r.fileSize = rows.getInt64Field(2);
-            r.state = rows.getIntField(3);
-            r.id = static_cast<uint16_t>(rows.getIntField(4));
-            r.downloadUrl = Utf8ToWide(rows.getStringField(5));
-            r.apkFileName = Utf8ToWide(rows.getStringField(6));
-            r.downSize = rows.getInt64Field(7);
-            r.localFile = Utf8ToWide(rows.getStringField(8));
-            r.package = Utf8ToWide(rows.getStringField(9));
-            r.iconPath = Utf8ToWide(rows.getStringField(10));
-            r.otherInfo = Utf8ToWide(rows.getStringField(11));
-            records.push_back(std::move(r));
-        }
+        records.reserve(static_cast<size_t>(std::max(count, 0)));
+        for (; !rows.eof(); rows.nextRow()) records.emplace_back(rows);
     } catch (const CppSQLite3Exception& e) {
         OutputDebugStringA(e.errorMessage());   // unreadable records show as an empty list
     }
-    FreeIcons();
     m_sizes.clear();
     SetupLayout(static_cast<long>(records.size()));
     for (size_t i = 0; i < records.size(); ++i) FillRow(static_cast<long>(i) * 2, records[i]);
+    RedrawAll();
+}
+
+void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
+    if (m_rowsStale) return;   // the whole list is read when it is shown
+    long position = 0;
+    CppSQLite3Query query;
+    bool listed = false;
+    try {
+        listed = g_downloadRecordStore.FindListed(taskId, m_kind, position, query);
+    } catch (const CppSQLite3Exception& e) {
+        OutputDebugStringA(e.errorMessage());
+    }
+    long row = RowOfTask(taskId);
+    if (row >= 0) {
+        DeleteRow(row + 1);
+        DeleteRow(row);
+        m_sizes.erase(taskId);
+    }
+    if (listed) {
+        long at = std::clamp(position, 0L, TaskCount()) * 2;
+        InsertRows(at, 2);
+        FillRow(at, TaskRecord(query));
+    }
     RedrawAll();
 }
 
@@ -220,13 +258,8 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
     QuickSetCellType(kColCheck, row, UGCT_CHECKBOX);
     QuickSetNumber(kColCheck, row, std::find(ticked.begin(), ticked.end(), r.id) != ticked.end() ? 1 : 0);
 
-    std::wstring icon = GetModuleDir() + r.iconPath + L"png";
-    HBITMAP bitmap = (!r.iconPath.empty() && FileExists(icon)) ? LoadPngBitmap(icon) : nullptr;
-    if (!bitmap) bitmap = LoadPngBitmap(GetModuleDir() + L"tools\\icon\\default.png");
-    if (!bitmap) bitmap = LoadPngBitmap(GetModuleDir() + L"res\\download\\default_icon.png");
-    m_icons.push_back(bitmap);
-    QuickSetCellType(kColIcon, row, m_pictureTypeIndex);
-    GetCellPtr(kColIcon, row)->m_bitmap = bitmap;
+    QuickSetCellType(kColIcon, row, m_iconTypeIndex);   // read when the row is first drawn
+    QuickSetText(kColIcon, row, r.iconPath);
 
     QuickSetText(kColName, row, r.appName);
     GetCellPtr(kColName, row)->m_font = GetFont(m_boldFont);
@@ -247,21 +280,21 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
         GetCellPtr(kColProgress, row + 1)->m_textColor = kStatusGrey;
         SetStatus(row, r.state == 0 ? kStatusTexts[0] : PausedText(TaskFailure(r.id)));
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
-        GetCellPtr(kColButton11, row)->m_bitmap = m_pictures->remove;
+        GetCellPtr(kColButton11, row)->m_bitmap = Pics().remove;
     } else {
         QuickSetCellType(kColState, row, m_pictureTypeIndex);
-        GetCellPtr(kColState, row)->m_bitmap = m_pictures->remove;
+        GetCellPtr(kColState, row)->m_bitmap = Pics().remove;
         QuickSetCellType(kColProgress, row, m_pictureTypeIndex);
-        GetCellPtr(kColProgress, row)->m_bitmap = m_pictures->openFolder;
+        GetCellPtr(kColProgress, row)->m_bitmap = Pics().openFolder;
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
-        GetCellPtr(kColButton11, row)->m_bitmap = m_pictures->tryIt;
+        GetCellPtr(kColButton11, row)->m_bitmap = Pics().tryIt;
     }
     wchar_t id[16];
     swprintf(id, 16, L"%u", static_cast<unsigned>(r.id));
     QuickSetText(kColId, row, id);
     SetAction(row, r.state);
     QuickSetCellType(kColOpenFolder, row, m_pictureTypeIndex);
-    GetCellPtr(kColOpenFolder, row)->m_bitmap = m_pictures->openFolder;
+    GetCellPtr(kColOpenFolder, row)->m_bitmap = Pics().openFolder;
     QuickSetText(kColUrl, row, r.downloadUrl);
     QuickSetText(kColApkName, row, r.apkFileName);
     QuickSetText(kColLocalFile, row, r.localFile);
@@ -273,7 +306,7 @@ long DownloadCUG::RowOfTask(uint16_t taskId) const {
     wchar_t id[16];
     swprintf(id, 16, L"%u", static_cast<unsigned>(taskId));
     for (long row = 0; row + 1 < GetNumberRows(); row += 2)
-        if (QuickGetText(kColId, row) == id) return row;
+        if (GetCellPtr(kColId, row)->GetText() == id) return row;   // no copy of each text
     return -1;
 }
 
@@ -301,7 +334,7 @@ void DownloadCUG::SetStatus(long row, const std::wstring& text) {
 
 void DownloadCUG::SetAction(long row, int state) {
     QuickSetCellType(kColAction, row, m_pictureTypeIndex);
-    GetCellPtr(kColAction, row)->m_bitmap = m_pictures->ForState(state);
+    GetCellPtr(kColAction, row)->m_bitmap = Pics().ForState(state);
     RedrawCell(kColAction, row);
 }
 
@@ -327,11 +360,26 @@ void DownloadCUG::OnRowChange(long oldRow, long newRow) {
     if (newRow >= 0) PaintRowPair(newRow, kHighlight);
 }
 
+bool DownloadCUG::NameIsCut(long row) {
+    RECT cell;
+    if (!m_hWnd || !GetCellRect(kColName, row, &cell)) return false;
+    const std::wstring& name = GetCellPtr(kColName, row)->GetText();
+    HDC dc = ::GetDC(m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, GetFont(m_boldFont));
+    SIZE extent{};
+    ::GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &extent);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(m_hWnd, dc);
+    return extent.cx > cell.right - cell.left - 6;   // the text keeps 3 pixels off each side
+}
+
 bool DownloadCUG::OnHint(int col, long row, std::wstring* text) {
     if (row < 0 || !TaskOfRow(row)) return false;
     row -= row % 2;
     int state = StateOfRow(row);
-    if (col == kColAction && state >= 0 && state <= 5 && (state < 4 || m_kind == kFinished))
+    if (col == kColName && NameIsCut(row))
+        *text = QuickGetText(kColName, row);
+    else if (col == kColAction && state >= 0 && state <= 5 && (state < 4 || m_kind == kFinished))
         *text = kActionHints[state];
     else if ((m_kind == kActive && col == kColButton11) || (m_kind == kFinished && col == kColState))
         *text = L"删除电脑上已下载的应用";
@@ -369,8 +417,7 @@ void FinishDownloadedTask(uint16_t id, const std::wstring& appName) {
     if (last != g_progressOrder.end()) g_progressOrder.erase(last);
     g_speeds.erase(id);
     ShowToast(1, appName, L"已下载");
-    RequestListReload(0);
-    RequestListReload(1);
+    RequestTaskRowUpdate(id);
     if (g_downloadListHooks.autoInstall && g_activeListWnd)
         ::PostMessageW(g_activeListWnd, WM_INSTALL_DOWNLOADED, id, 0);
 }
@@ -379,6 +426,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
     uint16_t id = ProgressTaskId(wParam);
     auto code = static_cast<Code>(ProgressCode(wParam));
     if (!g_taskPageType.Get(id)) g_taskPageType.Set(id, g_currentStorePageType);
+    if (m_kind == kActive) EnsureRows();   // the toasts show its rows' names and progress
     long row = RowOfTask(id);
     auto paused = [&](const std::wstring& status) {
         if (row >= 0) {
@@ -465,7 +513,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
             SetBusy(row, false);
         }
         TellPage(id);
-        RequestListReload(1);
+        RequestTaskRowUpdate(id);
         break;
     }
     // A connection reset has already been retried by the request itself:

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
 
     // Rebuilds every row from the records (the ticks of the active list are kept).
     void LoadRows();
+    // Rebuilds the rows now when the grid is on the screen, otherwise when it
+    // is first painted: a long list costs nothing until it is shown.
+    void Reload();
+    // The rows, read now if a rebuild is still due.
+    void EnsureRows();
+    // Shows the task's record as it is now: its row pair is rebuilt, moved to
+    // its place, added or removed; the other rows stay as they are.
+    void UpdateTaskRow(uint16_t taskId);
     // The handler of WM_DOWNLOAD_PROGRESS; returns 1.
     LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
 
@@ -79,8 +88,12 @@ public:
     void OnRowChange(long oldRow, long newRow) override;
     bool OnHint(int col, long row, std::wstring* text) override;
 
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
     struct Pictures;
+    class IconType;
     void SetupLayout(long taskCount);
     void FillRow(long row, const struct TaskRecord& record);
     void ShowState(long row, int state, const std::wstring& status);
@@ -94,17 +107,21 @@ private:
     bool ResumeRow(long row);
     void InstallRow(long row);
     void OpenFolderOfRow(long row);
-    void FreeIcons();
+    Pictures& Pics();   // read with the first rows
+    // True when the row's name is wider than its cell (its tooltip then shows it whole).
+    bool NameIsCut(long row);
     HWND Owner() const;
 
     int m_kind;
     Pictures* m_pictures;
     CUGProgressType_VQ m_progressType;
     CUGTransparentBMPType m_pictureType;
+    std::unique_ptr<IconType> m_iconType;
     int m_progressTypeIndex = 0;
     int m_pictureTypeIndex = 0;
+    int m_iconTypeIndex = 0;
+    bool m_rowsStale = true;
     int m_normalFont = -1, m_boldFont = -1;
-    std::vector<HBITMAP> m_icons;
     std::map<uint16_t, int64_t> m_sizes;
     int m_pressCol = -1;
     long m_pressRow = -1;
@@ -113,8 +130,9 @@ private:
 // Texts and the way out of the lists to the rest of the program.
 // Size text of the layout: "%dK" below 1024 kilobytes, else "%0.2fM".
 std::wstring DownloadSizeText(int64_t bytes);
-// A task has its package (recorded as downloaded): the notice, a rebuild of
-// both lists once the current note has been handled, then the install.
+// A task has its package (recorded as downloaded): the notice, its row moved
+// from the active to the finished list once the current note has been
+// handled, then the install.
 void FinishDownloadedTask(uint16_t taskId, const std::wstring& appName);
 // The size a DL_SIZE note carries (never negative; a 32-bit note holds up to 4 GiB).
 int64_t SizeFromNote(LPARAM value);

@@ -42,3 +42,8 @@ void RequestListReload(int kind) {
 }
 
 void ListReloadStarted(int kind) { g_reloadPending[kind != 0] = false; }
+
+void RequestTaskRowUpdate(uint16_t taskId) {
+    for (HWND window : {g_activeListWnd, g_finishedListWnd})
+        if (window) ::PostMessageW(window, WM_TASK_ROW_CHANGED, taskId, 0);
+}

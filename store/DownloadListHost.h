@@ -5,6 +5,7 @@
 // keeps its default.
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,9 @@ constexpr UINT WM_WIFI_INSTALL_FAILED = WM_USER + 403;
 // Posted by the list to its own window: the finished task (wParam) is installed
 // once the note that finished it has returned.
 constexpr UINT WM_INSTALL_DOWNLOADED = WM_APP + 40;
+// Posted to both list windows: the record of the task (wParam) changed; each
+// list updates that task's rows alone.
+constexpr UINT WM_TASK_ROW_CHANGED = WM_APP + 41;
 
 struct ToastInfo {
     std::wstring title;
@@ -44,3 +48,5 @@ void ShowToast(float progress, const std::wstring& title, const std::wstring& me
 void RequestListReload(int kind);
 // The reload has started: the next request posts again.
 void ListReloadStarted(int kind);
+// Posts WM_TASK_ROW_CHANGED for the task to both list windows.
+void RequestTaskRowUpdate(uint16_t taskId);

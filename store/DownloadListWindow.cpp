@@ -13,8 +13,8 @@
 namespace {
 
 // The pictures sit in the program folder, whatever the current folder.
-std::unique_ptr<Gdiplus::Bitmap> LoadProgramPicture(const std::wstring& relative) {
-    return LoadPicture(GetModuleDir() + relative);
+std::shared_ptr<Gdiplus::Bitmap> SharedProgramPicture(const std::wstring& relative) {
+    return SharedPicture(GetModuleDir() + relative);
 }
 
 } // namespace
@@ -30,8 +30,8 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
         return false;
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
     ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
-    m_background = LoadProgramPicture(L"res\\manmobile\\guanlibeijing.png");
-    m_title = LoadProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
+    m_background = SharedProgramPicture(L"res\\manmobile\\guanlibeijing.png");
+    m_title = SharedProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
                                                          : L"res\\download\\yiwanchengbiaoti.png");
     CreateToolbar();
     m_grid = std::make_unique<DownloadCUG>(m_kind);
@@ -45,7 +45,7 @@ void DownloadListWindow::AddPictureButton(CPngButton& button, int id, int x, con
     ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, x, 0, 66, 40, m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     button.SubclassDlgItem(id, this);
-    if (auto strip = LoadProgramPicture(std::wstring(L"res\\download\\") + picture)) button.SetImage(strip.get());
+    if (auto strip = SharedProgramPicture(std::wstring(L"res\\download\\") + picture)) button.ShareImage(strip);
 }
 
 void DownloadListWindow::CreateToolbar() {
@@ -65,7 +65,7 @@ void DownloadListWindow::CreateToolbar() {
 
 void DownloadListWindow::Reload() {
     ListReloadStarted(m_kind);
-    if (m_grid) m_grid->LoadRows();
+    if (m_grid) m_grid->Reload();
     ::SendMessageW(m_tickAll, BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
@@ -112,6 +112,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RELOAD_ACTIVE_LIST:
     case WM_RELOAD_FINISHED_LIST:
         Reload();
+        return 1;
+    case WM_TASK_ROW_CHANGED:
+        if (m_grid) m_grid->UpdateTaskRow(static_cast<uint16_t>(wParam));
         return 1;
     case WM_INSTALL_DOWNLOADED: {
         auto id = static_cast<uint16_t>(wParam);

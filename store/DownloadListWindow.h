@@ -39,7 +39,7 @@ private:
     CPngButton m_start, m_pause, m_delete;
     HWND m_tickAll = nullptr;
     HBRUSH m_white;
-    std::unique_ptr<Gdiplus::Bitmap> m_background, m_title;
+    std::shared_ptr<Gdiplus::Bitmap> m_background, m_title;   // shared program pictures
 };
 
 class DownMgrNew : public DownloadListWindow {

@@ -34,6 +34,26 @@ void DownloadRecordStore::ListWhere(const char* condition, int& count, CppSQLite
     rows = db_.execQuery((kListColumns + where + " order by inserttime desc, rowid desc;").c_str());
 }
 
+bool DownloadRecordStore::FindListed(uint16_t taskId, int kind, long& position, CppSQLite3Query& row) {
+    LockGuard guard(lock_);
+    OpenLocked();
+    CppSQLite3Query record = db_.execQuery(
+        "select state, rowid from downloadtable where dlfileid = ? order by rowid desc limit 1;", {int64_t(taskId)});
+    if (record.eof()) return false;
+    int state = record.getIntField(0);
+    int64_t rowid = record.getInt64Field(1);
+    if ((state == 0 || state == 1) != (kind == kActive)) return false;
+    std::string condition = kind == kActive ? "state in (0, 1)" : "state not in (0, 1)";
+    // The records listed before it in the list's order (a missing time sorts last there).
+    const std::string time = "coalesce(inserttime, -9223372036854775807)";
+    position = db_.execScalar(("select count(*) from downloadtable, (select " + time +
+                               " as t from downloadtable where rowid = ?1) as task where " + condition + " and (" +
+                               time + " > task.t or (" + time + " = task.t and downloadtable.rowid > ?1));").c_str(),
+                              {rowid});
+    row = db_.execQuery((std::string(kListColumns) + "rowid = ?;").c_str(), {rowid});
+    return !row.eof();
+}
+
 void DownloadRecordStore::ListActive(int& count, CppSQLite3Query& rows) { ListWhere("state in (0, 1)", count, rows); }
 
 void DownloadRecordStore::ListFinished(int& count, CppSQLite3Query& rows) {

@@ -17,6 +17,10 @@ public:
     void ListActive(int& count, CppSQLite3Query& rows);     // states 0 and 1
     void ListFinished(int& count, CppSQLite3Query& rows);   // every other state
     void List(int kind, int& count, CppSQLite3Query& rows);
+    // The task as the list of a kind (kActive or kFinished) shows it: its
+    // place in that list (0 first) and its row with the list query's columns.
+    // False when the task has no record or belongs to the other list.
+    bool FindListed(uint16_t taskId, int kind, long& position, CppSQLite3Query& row);
 
     void UpdateLocalFile(uint16_t taskId, const std::wstring& path);
     void SetPausedSize(uint16_t taskId, int64_t size, int state);

@@ -74,3 +74,39 @@ TEST(PictureHelpers, FitInsideKeepsThePictureProportions) {
         EXPECT_EQ(fit.bottom, c.expected.bottom) << c.width << "x" << c.height;
     }
 }
+
+// Pictures of the program's res tree are decoded once and shared; any other
+// file is read afresh, since it may change.
+TEST(PictureHelpers, ProgramPicturesAreDecodedOnceAndShared) {
+    GdiPlus::Start();
+    std::wstring folder = GetModuleDir() + L"res\\cache-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    ::CreateDirectoryW((GetModuleDir() + L"res").c_str(), nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring program = folder + L"strip.png", other = TempPath(L"cache_other.png");
+    ASSERT_TRUE(CxImage(8, 2).Save(program, CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(CxImage(8, 2).Save(other, CXIMAGE_FORMAT_PNG));
+
+    auto shared = SharedPicture(program);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(SharedPicture(folder + L"..\\" + L"cache-" + std::to_wstring(::GetCurrentProcessId()) + L"\\STRIP.png"),
+              shared);
+    auto copy = LoadPicture(program);   // a copy of its own, for a caller that changes it
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy.get(), shared.get());
+    EXPECT_EQ(copy->GetWidth(), 8u);
+    EXPECT_TRUE(::DeleteFileW(program.c_str())) << "the cache keeps no file open";
+    EXPECT_EQ(SharedPicture(program), shared);
+
+    auto first = SharedPicture(other);
+    ASSERT_TRUE(first);
+    EXPECT_NE(SharedPicture(other), first);
+    first.reset();   // a picture read from its file holds the file
+    ASSERT_TRUE(CxImage(4, 4).Save(other, CXIMAGE_FORMAT_PNG));
+    EXPECT_EQ(LoadPicture(other)->GetWidth(), 4u);
+
+    ReleaseSharedPictures();
+    EXPECT_FALSE(SharedPicture(program));
+    EXPECT_EQ(shared->GetWidth(), 8u) << "a holder keeps its picture";
+    ::DeleteFileW(other.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+}

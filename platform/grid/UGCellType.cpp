@@ -7,21 +7,29 @@ bool CUGCellType::Highlighted(int selected, int current) const {
 }
 
 void CUGCellType::DrawBackground(HDC dc, const RECT* rect, COLORREF color) {
-    HBRUSH brush = ::CreateSolidBrush(color);
-    ::FillRect(dc, rect, brush);
-    ::DeleteObject(brush);
+    // An opaque empty text fills without making a brush for every cell.
+    COLORREF old = ::SetBkColor(dc, color);
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, rect, nullptr, 0, nullptr);
+    ::SetBkColor(dc, old);
+}
+
+HDC CUGCellType::SourceDC(HDC dc, bool* own) const {
+    HDC source = m_ctrl ? m_ctrl->SourceDC() : nullptr;
+    *own = !source;
+    return source ? source : ::CreateCompatibleDC(dc);
 }
 
 int CUGCellType::DrawBitmap(HDC dc, const RECT* rect, const CUGCell* cell) {
     if (!cell->m_bitmap) return 0;
     BITMAP info{};
     if (!::GetObjectW(cell->m_bitmap, sizeof info, &info)) return 0;
-    HDC source = ::CreateCompatibleDC(dc);
+    bool own;
+    HDC source = SourceDC(dc, &own);
     HGDIOBJ old = ::SelectObject(source, cell->m_bitmap);
     int top = rect->top + (rect->bottom - rect->top - info.bmHeight) / 2;
     ::BitBlt(dc, rect->left, top, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
     ::SelectObject(source, old);
-    ::DeleteDC(source);
+    if (own) ::DeleteDC(source);
     return info.bmWidth;
 }
 
@@ -93,11 +101,12 @@ void CUGTransparentBMPType::OnDraw(HDC dc, RECT* rect, int, long, CUGCell* cell,
     if (!cell->m_bitmap || !::GetObjectW(cell->m_bitmap, sizeof info, &info)) return;
     int x = (rect->left + rect->right - info.bmWidth) / 2;
     int y = (rect->top + rect->bottom - info.bmHeight) / 2;
-    HDC source = ::CreateCompatibleDC(dc);
+    bool own;
+    HDC source = SourceDC(dc, &own);
     HGDIOBJ old = ::SelectObject(source, cell->m_bitmap);
     ::TransparentBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, info.bmWidth, info.bmHeight, kTransparent);
     ::SelectObject(source, old);
-    ::DeleteDC(source);
+    if (own) ::DeleteDC(source);
 }
 
 void CUGButtonType::OnDraw(HDC dc, RECT* rect, int col, long row, CUGCell* cell, int, int) {

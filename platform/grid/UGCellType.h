@@ -34,6 +34,9 @@ protected:
     int DrawBitmap(HDC dc, const RECT* rect, const CUGCell* cell);
     void DrawText(HDC dc, const RECT* rect, const std::wstring& text, int alignment);
     HFONT FontOf(const CUGCell* cell) const;
+    // The grid's source context for bitmaps; a new one (*own true, to delete)
+    // when the type belongs to no grid.
+    HDC SourceDC(HDC dc, bool* own) const;
 };
 
 // A check box: the cell's number is 1 when ticked, 0 when not; a release over

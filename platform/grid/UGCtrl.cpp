@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <utility>
 
@@ -15,6 +16,17 @@ CUGCtrl::CUGCtrl() : m_defaultFont(static_cast<HFONT>(::GetStockObject(DEFAULT_G
 
 CUGCtrl::~CUGCtrl() {
     for (HFONT font : m_fonts) ::DeleteObject(font);
+    if (m_bufferDC) {
+        ::SelectObject(m_bufferDC, m_bufferOld);
+        ::DeleteObject(m_buffer);
+        ::DeleteDC(m_bufferDC);
+    }
+    if (m_sourceDC) ::DeleteDC(m_sourceDC);
+}
+
+HDC CUGCtrl::SourceDC() {
+    if (!m_sourceDC) m_sourceDC = ::CreateCompatibleDC(nullptr);
+    return m_sourceDC;
 }
 
 bool CUGCtrl::CreateGrid(DWORD style, const RECT& rect, HWND parent, UINT id) {
@@ -58,7 +70,18 @@ void CUGCtrl::DeleteRow(long row) {
     if (row < 0 || row >= GetNumberRows()) return;
     m_rows.erase(m_rows.begin() + row + 1);
     m_rowHeights.erase(m_rowHeights.begin() + row);
-    if (m_currentRow >= GetNumberRows()) m_currentRow = -1;
+    // The current row stays the same row.
+    if (m_currentRow == row) m_currentRow = -1;
+    else if (m_currentRow > row) --m_currentRow;
+    UpdateScrollBar();
+    RedrawAll();
+}
+
+void CUGCtrl::InsertRows(long row, long count) {
+    if (row < 0 || row > GetNumberRows() || count <= 0) return;
+    m_rows.insert(m_rows.begin() + row + 1, static_cast<size_t>(count), std::vector<Slot>(m_cols));
+    m_rowHeights.insert(m_rowHeights.begin() + row, static_cast<size_t>(count), m_defRowHeight);
+    if (m_currentRow >= row) m_currentRow += count;
     UpdateScrollBar();
     RedrawAll();
 }
@@ -165,6 +188,20 @@ int CUGCtrl::RowTop(long row) const {
 
 int CUGCtrl::ContentHeight() const { return RowTop(GetNumberRows()); }
 
+long CUGCtrl::RowAt(int contentY) const {
+    if (contentY <= 0) return 0;
+    if (m_uniformRows) return m_defRowHeight > 0 ? contentY / m_defRowHeight : 0;
+    long row = 0;
+    for (int top = 0; row < GetNumberRows() && top + m_rowHeights[row] <= contentY; ++row) top += m_rowHeights[row];
+    return row;
+}
+
+int CUGCtrl::LastColumnWithWidth() const {
+    for (int col = m_cols - 1; col >= 0; --col)
+        if (m_colWidths[col] > 0) return col;
+    return -1;
+}
+
 bool CUGCtrl::GetCellRect(int col, long row, RECT* rect) const {
     GetJoinStartCell(&col, &row);
     const Slot* slot = SlotAt(col, row);
@@ -173,6 +210,11 @@ bool CUGCtrl::GetCellRect(int col, long row, RECT* rect) const {
     for (int c = 0; c < col; ++c) left += m_colWidths[c];
     int width = 0;
     for (int c = col; c < col + slot->spanCols; ++c) width += m_colWidths[c];
+    if (m_lastColumnFills && m_hWnd && width > 0 && col + slot->spanCols - 1 >= LastColumnWithWidth()) {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        width = std::max<int>(width, client.right - left);
+    }
     int top, height = 0;
     if (row == kHeadingRow) {
         top = 0;
@@ -192,20 +234,19 @@ bool CUGCtrl::GetCellFromPoint(int x, int y, int* col, long* row) const {
         if (x >= left && x < left + m_colWidths[c]) found = c;
         left += m_colWidths[c];
     }
+    if (found < 0 && m_lastColumnFills && x >= left && m_hWnd) {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        if (x < client.right) found = LastColumnWithWidth();
+    }
     if (found < 0) return false;
     long foundRow;
     if (y < m_headingHeight) {
         foundRow = kHeadingRow;
     } else {
         int contentY = y - m_headingHeight + m_scrollY;
-        if (m_uniformRows) {
-            if (m_defRowHeight <= 0) return false;
-            foundRow = contentY / m_defRowHeight;
-        } else {
-            foundRow = 0;
-            for (int top = 0; foundRow < GetNumberRows() && top + m_rowHeights[foundRow] <= contentY; ++foundRow)
-                top += m_rowHeights[foundRow];
-        }
+        if (m_uniformRows && m_defRowHeight <= 0) return false;
+        foundRow = RowAt(contentY);
         if (foundRow >= GetNumberRows()) return false;
     }
     *col = found;
@@ -263,14 +304,21 @@ void CUGCtrl::RedrawAll() {
 void CUGCtrl::PaintTo(HDC dc) {
     RECT client{0, 0, 0, 0};
     if (m_hWnd) ::GetClientRect(m_hWnd, &client);
-    HBRUSH white = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    ::FillRect(dc, &client, white);
+    PaintArea(dc, client);
+}
+
+void CUGCtrl::PaintArea(HDC dc, const RECT& area) {
+    RECT client{0, 0, 0, 0};
+    if (m_hWnd) ::GetClientRect(m_hWnd, &client);
+    ::SetBkColor(dc, RGB(255, 255, 255));
+    ::ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &area, nullptr, 0, nullptr);
     std::set<std::pair<int, long>> drawn;   // join starts already drawn
     auto drawCell = [&](int col, long row, const RECT& clip) {
         GetJoinStartCell(&col, &row);
         if (!drawn.insert({col, row}).second) return;
-        RECT rect;
+        RECT rect, visible;
         if (!GetCellRect(col, row, &rect) || rect.right <= rect.left || rect.bottom <= rect.top) return;
+        if (!::IntersectRect(&visible, &rect, &clip)) return;
         Slot* slot = SlotAt(col, row);
         int saved = ::SaveDC(dc);
         ::IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
@@ -279,16 +327,45 @@ void CUGCtrl::PaintTo(HDC dc) {
         ::RestoreDC(dc, saved);
     };
     RECT body{client.left, m_headingHeight, client.right, client.bottom};
-    for (long row = 0; row < GetNumberRows(); ++row) {
-        int top = m_headingHeight + RowTop(row) - m_scrollY;
-        if (top >= client.bottom) break;
-        if (top + GetRowHeight(row) <= m_headingHeight) continue;
-        for (int col = 0; col < m_cols; ++col) drawCell(col, row, body);
+    if (::IntersectRect(&body, &body, &area)) {
+        // Only the rows inside the area: a long list costs no more than a short one.
+        for (long row = RowAt(body.top - m_headingHeight + m_scrollY); row < GetNumberRows(); ++row) {
+            if (m_headingHeight + RowTop(row) - m_scrollY >= body.bottom) break;
+            for (int col = 0; col < m_cols; ++col) drawCell(col, row, body);
+        }
     }
-    if (m_headingHeight > 0) {
-        RECT heading{client.left, 0, client.right, m_headingHeight};
+    RECT heading{client.left, 0, client.right, m_headingHeight};
+    if (m_headingHeight > 0 && ::IntersectRect(&heading, &heading, &area))
         for (int col = 0; col < m_cols; ++col) drawCell(col, kHeadingRow, heading);
+}
+
+void CUGCtrl::OnPaint() {
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    LONG width = std::max<LONG>(client.right, 1), height = std::max<LONG>(client.bottom, 1);
+    // One surface for every paint; it grows with the window, never shrinks.
+    if (!m_bufferDC || width > m_bufferSize.cx || height > m_bufferSize.cy) {
+        if (!m_bufferDC) m_bufferDC = ::CreateCompatibleDC(dc);
+        HBITMAP bigger = ::CreateCompatibleBitmap(dc, std::max(width, m_bufferSize.cx), std::max(height, m_bufferSize.cy));
+        if (bigger) {
+            HGDIOBJ old = ::SelectObject(m_bufferDC, bigger);
+            if (m_buffer) ::DeleteObject(m_buffer);
+            else m_bufferOld = static_cast<HBITMAP>(old);
+            m_buffer = bigger;
+            m_bufferSize = SIZE{std::max(width, m_bufferSize.cx), std::max(height, m_bufferSize.cy)};
+        }
     }
+    const RECT& area = paint.rcPaint;
+    if (m_buffer && !::IsRectEmpty(&area)) {
+        PaintArea(m_bufferDC, area);
+        ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, m_bufferDC, area.left,
+                 area.top, SRCCOPY);
+    } else if (!m_buffer) {
+        PaintArea(dc, area);
+    }
+    ::EndPaint(m_hWnd, &paint);
 }
 
 void CUGCtrl::UpdateScrollBar() {
@@ -306,9 +383,18 @@ void CUGCtrl::UpdateScrollBar() {
 }
 
 void CUGCtrl::ScrollTo(int y) {
+    int old = m_scrollY;
     m_scrollY = y;
     UpdateScrollBar();
-    RedrawAll();
+    if (!m_hWnd || m_scrollY == old) return;
+    // What stays in view moves on the screen; only the rows that come into view are drawn.
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    RECT body{client.left, m_headingHeight, client.right, client.bottom};
+    if (std::abs(m_scrollY - old) >= body.bottom - body.top)
+        ::InvalidateRect(m_hWnd, &body, FALSE);
+    else
+        ::ScrollWindowEx(m_hWnd, 0, old - m_scrollY, &body, &body, nullptr, nullptr, SW_INVALIDATE);
 }
 
 void CUGCtrl::OnMouse(UINT msg, POINT point) {
@@ -340,24 +426,12 @@ LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        HDC dc = ::BeginPaint(m_hWnd, &paint);
-        RECT client;
-        ::GetClientRect(m_hWnd, &client);
-        HDC memory = ::CreateCompatibleDC(dc);
-        HBITMAP bitmap = ::CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        HGDIOBJ old = ::SelectObject(memory, bitmap);
-        PaintTo(memory);
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-        ::EndPaint(m_hWnd, &paint);
+    case WM_PAINT:
+        OnPaint();
         return 0;
-    }
     case WM_SIZE:
         UpdateScrollBar();
+        if (m_lastColumnFills) RedrawAll();
         break;
     case WM_VSCROLL: {
         SCROLLINFO info{};

@@ -42,6 +42,8 @@ public:
     void SetTH_Height(int height) { m_headingHeight = height; }
     void SetSH_Width(int width) { m_sideWidth = width; }   // the side heading draws nothing here
     void DeleteRow(long row);
+    // Inserts count empty rows before row (at the end when row is the row count).
+    void InsertRows(long row, long count);
 
     // Joins the rectangle of cells; the top-left cell holds the data and is drawn over all of them.
     void JoinCells(int col1, long row1, int col2, long row2);
@@ -80,11 +82,19 @@ public:
     bool HighlightsCurrentCell() const { return m_highlightCurrent; }
     void SetHighlightCurrentCell(bool highlight) { m_highlightCurrent = highlight; }
     void UseHints(bool use);
+    // The last column with a width reaches the grid's right edge, so a row's
+    // colours (its highlight) run across the whole grid.
+    void SetLastColumnFills(bool fills) { m_lastColumnFills = fills; }
 
     void RedrawCell(int col, long row);
     void RedrawAll();
     // Draws every visible cell onto dc (client coordinates).
     void PaintTo(HDC dc);
+    // Draws the cells that meet area (client coordinates), clipped to it.
+    void PaintArea(HDC dc, const RECT& area);
+    // A memory device context the cell types draw their bitmaps from; it
+    // belongs to the grid (select a bitmap in and the old one back out).
+    HDC SourceDC();
 
     // Notifications.
     virtual void OnSetup() {}
@@ -106,6 +116,9 @@ private:
     const Slot* SlotAt(int col, long row) const;
     Slot* SlotAt(int col, long row);
     int RowTop(long row) const;   // content coordinates, heading excluded
+    long RowAt(int contentY) const;   // the row at a content coordinate (may be past the last)
+    int LastColumnWithWidth() const;
+    void OnPaint();
     int ContentHeight() const;
     void UpdateScrollBar();
     void ScrollTo(int y);
@@ -130,6 +143,12 @@ private:
     std::vector<CUGCellType*> m_types;
     CUGCellType m_normalType;
     CUGCheckBoxType m_checkBoxType;
+    bool m_lastColumnFills = false;
+    // The one off-screen surface the grid paints on, kept between paints.
+    HDC m_bufferDC = nullptr;
+    HBITMAP m_buffer = nullptr, m_bufferOld = nullptr;
+    SIZE m_bufferSize{0, 0};
+    HDC m_sourceDC = nullptr;
     HWND m_tooltip = nullptr;
     int m_hintCol = -2;
     long m_hintRow = -2;

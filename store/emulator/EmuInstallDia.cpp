@@ -56,7 +56,7 @@ BOOL EmuInstallDia::OnInitDialog() {
     m_textBrush = ::CreateSolidBrush(kTextBackground);
     m_closeButton.SubclassDlgItem(IDC_EMU_CLOSE, this);
     m_closeButton.MoveWindow(645, 0, 32, 32);
-    if (auto strip = LoadPicture(L"res\\login\\close.png")) m_closeButton.SetImage(strip.get());
+    if (auto strip = SharedPicture(L"res\\login\\close.png")) m_closeButton.ShareImage(strip);
     s_window.store(m_hWnd);
     return TRUE;
 }

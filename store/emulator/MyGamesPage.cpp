@@ -121,15 +121,15 @@ HWND CWdyxDia::CreatePage(CWnd* parent, const RECT& rect) {
 
 BOOL CWdyxDia::OnInitDialog() {
     CDialogEx::OnInitDialog();
-    m_background = LoadPicture(L"res\\manmobile\\bodyconbg.png");
+    m_background = SharedPicture(L"res\\manmobile\\bodyconbg.png");
     m_installButton.SubclassDlgItem(IDC_MY_GAMES_INSTALL, this);
     m_installButton.MoveWindow(0, 10, 113, 25);
-    if (auto strip = LoadPicture(L"res\\manmobile\\anzhuangbendiyingyong_new.png")) m_installButton.SetImage(strip.get());
+    if (auto strip = SharedPicture(L"res\\manmobile\\anzhuangbendiyingyong_new.png")) m_installButton.ShareImage(strip);
     ListView_SetBkColor(List(), RGB(255, 255, 255));
     ListView_SetTextBkColor(List(), RGB(255, 255, 255));
-    LoadGames();
-    FillList();
-    ShowListOrNote();
+    // The games are read when the page is shown: the plug-in is large, and
+    // most starts never show this page.
+    ::ShowWindow(List(), SW_SHOW);
     return TRUE;
 }
 

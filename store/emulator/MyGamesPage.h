@@ -2,8 +2,8 @@
 // The my-games page: the games installed in the PC's Android emulator, as
 // 72 x 72 icons with their names. Choosing a game starts it in the emulator;
 // a button installs a package file from the disk into the emulator. The list
-// comes from the emulator plug-in and is read again whenever the page host
-// shows the page.
+// comes from the emulator plug-in, read whenever the page host shows the page
+// (never before: creating the page does not load the plug-in).
 #include <windows.h>
 #include <commctrl.h>
 
@@ -63,7 +63,7 @@ private:
     std::wstring m_strGameName[kMaxGames];
     std::wstring m_strGameId[kMaxGames];
     std::wstring m_strGameIcon[kMaxGames];
-    std::unique_ptr<Gdiplus::Bitmap> m_background;
+    std::shared_ptr<Gdiplus::Bitmap> m_background;   // a shared program picture
 };
 
 // The page of the main window (attached to the page host's my-games slot).

@@ -27,11 +27,11 @@ BOOL StorePageDialog::OnInitDialog() {
         auto button = entry.navigation ? std::make_unique<CPngNavButton>() : std::make_unique<CPngButton>();
         if (!button->SubclassDlgItem(entry.id, this)) continue;
         std::wstring path = std::wstring(L"res\\html\\") + entry.picture;
-        if (auto strip = LoadPicture(path.c_str())) button->SetImage(strip.get());
+        if (auto strip = SharedPicture(path.c_str())) button->ShareImage(strip);
         button->MoveWindow(entry.x, entry.y, entry.width, entry.height);
         buttons_[entry.id] = std::move(button);
     }
-    background_ = LoadPicture(L"res\\manmobile\\bodyconbg.png");
+    background_ = SharedPicture(L"res\\manmobile\\bodyconbg.png");
     return TRUE;
 }
 
@@ -72,7 +72,7 @@ void StorePageDialog::SetNavigationState(long command, bool enabled) {
     if (!button) return;
     const wchar_t* picture = forward ? (enabled ? L"res\\html\\front.png" : L"res\\html\\front_gray.png")
                                      : (enabled ? L"res\\html\\back.png" : L"res\\html\\back_gray.png");
-    if (auto strip = LoadPicture(picture)) button->SetImage(strip.get());
+    if (auto strip = SharedPicture(picture)) button->ShareImage(strip);
     EnableWindow(button->m_hWnd, enabled);
     button->Invalidate(false);
 }

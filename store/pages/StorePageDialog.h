@@ -69,5 +69,5 @@ private:
     Commands commands_;
     std::vector<PageButton> layout_;
     std::map<UINT, std::unique_ptr<CPngButton>> buttons_;
-    std::unique_ptr<Gdiplus::Bitmap> background_;
+    std::shared_ptr<Gdiplus::Bitmap> background_;   // a shared program picture
 };

@@ -159,7 +159,7 @@ void TabNavDialog::CreateSearchField() {
     m_searchBrush = CreateSolidBrush(kSearchBackground);
 
     m_searchButton.SubclassDlgItem(IDC_SEARCH_BUTTON, this);
-    if (auto strip = LoadPicture(L"res\\html\\search.png")) m_searchButton.SetImage(strip.get());
+    if (auto strip = SharedPicture(L"res\\html\\search.png")) m_searchButton.ShareImage(strip);
     m_searchButton.MoveWindow(785, 0, 52, 33);
     SetStaticPicture(GetDlgItem(IDC_SEARCH_PICTURE), L"res\\html\\search_pic.png", 785, 0, 52, 33);
     SetStaticPicture(GetDlgItem(IDC_SEARCH_SEPARATOR), L"res\\html\\baise.png", 535, 0, 6, 33);
@@ -168,7 +168,7 @@ void TabNavDialog::CreateSearchField() {
 void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int count) {
     HWND list = GetDlgItem(id);
     HIMAGELIST images = ImageList_Create(62, 26, ILC_COLOR32, count, 0);
-    if (auto strip = LoadPicture(pictures)) {
+    if (auto strip = SharedPicture(pictures)) {
         HBITMAP bitmap = nullptr;
         if (strip->GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) == Gdiplus::Ok) {
             ImageList_Add(images, bitmap, nullptr);

@@ -68,6 +68,25 @@ TEST(Grid, JoinedCellsShareOneRectangleAndOneCellOfData) {
     ASSERT_TRUE(grid.GetCellRect(1, 1, &lower));
     EXPECT_TRUE(SameRect(lower, RECT{10, 20, 50, 70}));
     EXPECT_EQ(grid.QuickGetText(1, 0), L"second task");
+
+    // Inserting a pair before it moves it down whole, the current row with it.
+    grid.GotoCell(1, 1);
+    grid.InsertRows(0, 2);
+    grid.JoinCells(1, 0, 1, 1);
+    grid.QuickSetText(1, 0, L"new task");
+    EXPECT_EQ(grid.GetNumberRows(), 6);
+    EXPECT_EQ(grid.GetCurrentRow(), 3);
+    EXPECT_EQ(grid.QuickGetText(1, 2), L"second task");
+    ASSERT_TRUE(grid.GetCellRect(1, 3, &lower));
+    EXPECT_TRUE(SameRect(lower, RECT{10, 20 + 50, 50, 20 + 100}));
+    EXPECT_EQ(grid.QuickGetText(1, 0), L"new task");
+    // Rows can be added at the end, not past it.
+    grid.InsertRows(6, 1);
+    grid.InsertRows(8, 1);
+    EXPECT_EQ(grid.GetNumberRows(), 7);
+    // Deleting the current row leaves none current; rows after it keep theirs.
+    grid.DeleteRow(3);
+    EXPECT_EQ(grid.GetCurrentRow(), -1);
 }
 
 TEST(Grid, CheckBoxTogglesOnReleaseAndTellsTheGrid) {

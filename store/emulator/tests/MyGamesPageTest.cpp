@@ -33,7 +33,12 @@ protected:
         if (page_.m_hWnd) page_.DestroyWindow();
         parent_.DestroyWindow();
     }
-    void Open() { ASSERT_TRUE(page_.CreatePage(&parent_, RECT{0, 0, 860, 620})); }
+    // Created, then shown by the page host.
+    void Open() {
+        ASSERT_TRUE(page_.CreatePage(&parent_, RECT{0, 0, 860, 620}));
+        ::SendMessageW(page_.m_hWnd, WM_PAGE_SHOWN, 0, 0);
+    }
+    bool PluginMapped() const { return ::GetModuleHandleW(EmulatorPluginPath().c_str()) != nullptr; }
     HWND List() const { return page_.GetDlgItem(IDC_MY_GAMES_LIST); }
     int Items() const { return ListView_GetItemCount(List()); }
     std::wstring ItemText(int i) const {
@@ -75,6 +80,16 @@ TEST_F(MyGamesPageTest, ListsTheEmulatorsGamesWithIconsAndStartsTheChosenOne) {
     RECT rect = uiprobe::Describe(List()).rect;
     EXPECT_EQ(rect.top, 50);
     EXPECT_EQ(rect.right - rect.left, 840);
+}
+
+TEST_F(MyGamesPageTest, ThePlugInIsLoadedOnlyWhileThePageReadsItsGames) {
+    emulator_.AddGame({L"g1", L"1", L"一", L"i.png"});
+    ASSERT_TRUE(page_.CreatePage(&parent_, RECT{0, 0, 860, 620}));
+    EXPECT_EQ(Items(), 0);
+    EXPECT_FALSE(PluginMapped());
+    ::SendMessageW(page_.m_hWnd, WM_PAGE_SHOWN, 0, 0);
+    EXPECT_EQ(Items(), 1);
+    EXPECT_FALSE(PluginMapped());
 }
 
 TEST_F(MyGamesPageTest, AtMostAHundredGames) {

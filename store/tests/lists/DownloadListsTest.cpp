@@ -7,6 +7,7 @@
 #include "DownloadCUG.h"
 #include "DownloadListHost.h"
 #include "DownloadListWindow.h"
+#include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
@@ -324,6 +325,7 @@ TEST_F(DownloadListsTest, DeleteAsksAndRemovesRecordAndOnlyItsOwnFile) {
     std::wstring partial = AddTask(40, DL_PAUSED, "/x.apk", L"甲", "partial bytes");
     std::wstring package = AddTask(41, DL_DOWNLOADED, "/y.apk", L"乙");
     AddTask(42, DL_DOWNLOADING, "/z.apk", L"丙", "z");
+    Reload();
     // A package the user added from a folder of their own.
     std::wstring own = folder_ + L"mine.apk";
     WriteWholeFile(own, "user's package");
@@ -384,6 +386,62 @@ TEST_F(DownloadListsTest, AFinishedNoteRebuildsTheListsAfterwardsAndWaitsForABus
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, L"《完成的游戏》下载已完成，但目前有应用正在安装，请您稍后去下载列表中点击安装。");
     EXPECT_EQ(StateOf(60), DL_DOWNLOADED);
+}
+
+TEST_F(DownloadListsTest, AHiddenListReadsItsRowsWhenFirstShown) {
+    ShowWindow(g_finishedListWnd, SW_HIDE);
+    AddTask(90, DL_DOWNLOADED, "/a.apk");
+    SendMessageW(g_finishedListWnd, WM_RELOAD_FINISHED_LIST, 0, 0);
+    EXPECT_EQ(Finished()->TaskCount(), 0);
+    ShowWindow(g_finishedListWnd, SW_SHOW);
+    UpdateWindow(g_finishedListWnd);
+    EXPECT_EQ(Finished()->TaskCount(), 1);
+    EXPECT_GE(Finished()->RowOfTask(90), 0);
+}
+
+TEST_F(DownloadListsTest, AFinishedDownloadMovesOnlyItsRowsToTheirPlace) {
+    AddTask(81, DL_DOWNLOADED, "/a.apk", L"一");
+    AddTask(82, DL_PAUSED, "/a.apk", L"二");
+    AddTask(83, DL_DOWNLOADED, "/a.apk", L"三");
+    Reload();
+    ASSERT_EQ(Finished()->TaskCount(), 2);
+    Click(Finished(), DownloadCUG::kColCheck, Finished()->RowOfTask(81));   // ticks it and makes it current
+    ASSERT_TRUE(Finished()->IsTicked(2));
+    std::wstring final = download_ + L"82.apk";
+    WriteWholeFile(final, "package");
+    g_downloadRecordStore.UpdateLocalFile(82, final);   // as the request records it
+    DlSetStateDownloaded(82);
+    Note(82, Code::DL_DONE, reinterpret_cast<LPARAM>(final.c_str()));
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->TaskCount() == 3; }));
+    EXPECT_EQ(Active()->TaskCount(), 0);
+    // Newest first, as a reload would show them; the rows around it kept their tick and the highlight.
+    EXPECT_EQ(Finished()->RowOfTask(83), 0);
+    EXPECT_EQ(Finished()->RowOfTask(82), 2);
+    EXPECT_EQ(Finished()->RowOfTask(81), 4);
+    EXPECT_EQ(Finished()->StateOfRow(2), DL_DOWNLOADED);
+    EXPECT_TRUE(Finished()->IsTicked(4));
+    EXPECT_EQ(Finished()->GetCurrentRow(), 4);
+    EXPECT_EQ(Finished()->QuickGetText(DownloadCUG::kColLocalFile, 2), final);
+
+    // An install's state shows in that row alone; a deleted record's rows go.
+    DlSetStateInstalled(82);
+    Note(82, Code::DL_INSTALLED, 0, g_finishedListWnd);
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->StateOfRow(2) == DL_INSTALLED; }));
+    DlDeleteTask(83);
+    RequestTaskRowUpdate(83);
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->TaskCount() == 2; }));
+    EXPECT_EQ(Finished()->RowOfTask(82), 0);
+}
+
+TEST_F(DownloadListsTest, ANameTooLongForItsCellShowsWholeInTheTooltip) {
+    std::wstring name = L"一个名字非常非常长的游戏，长得放不进名称这一栏里面";
+    AddTask(91, DL_DOWNLOADED, "/a.apk", name);
+    AddTask(92, DL_DOWNLOADED, "/a.apk", L"短名");
+    Reload();
+    std::wstring text;
+    EXPECT_TRUE(Finished()->OnHint(DownloadCUG::kColName, Finished()->RowOfTask(91), &text));
+    EXPECT_EQ(text, name);
+    EXPECT_FALSE(Finished()->OnHint(DownloadCUG::kColName, Finished()->RowOfTask(92) + 1, &text));
 }
 
 TEST_F(DownloadListsTest, RowButtonsOpenTheFolderQuotedAndShowTheirHints) {

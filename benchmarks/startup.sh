@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Start-up and idle memory of the program against the smallest window
+# program (tests/bench/MinimalWindow.cpp) under the same Wine session, and of
+# the program with 1,000 and 10,000 finished downloads against the program
+# with none. start_bench starts them in turn, round after round, from one
+# process (Wine's desktop and server stay up between starts), times each from
+# its start to its first window, reads its resident memory after it settled
+# and ends it. Prints every start and the medians. Asserts nothing.
+#   benchmarks/startup.sh        (BENCH_RUNS=5, BENCH_SETTLE_MS=3000 by default)
+# Needs a build: bash scripts/build.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+. "$root/scripts/arch.sh"
+build=$root/build/$KORVESSA_ARCH
+runs=${BENCH_RUNS:-5}
+settle=${BENCH_SETTLE_MS:-3000}
+work=$(mktemp -d /tmp/korvessa-startbench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# A copy of the program folder of its own: the program writes beside itself.
+cp -r "$build/korvessa" "$work/program"
+for n in 0 1000 10000; do
+  python3 "$root/scripts/make-dlrecords.py" "$root/core/downloadtable.sql" "$work/records-$n.db" --finished "$n"
+done
+program=$(winpath "$work/program/korvessa.exe")
+echo "load before: $(uptime | sed 's/.*load/load/')"
+"$root/scripts/wine-run" "$build/tests/start_bench.exe" "$runs" "$settle" \
+  "minimal=$(winpath "$build/tests/minimal_window.exe")" \
+  "program=$program|$(winpath "$work/records-0.db")" \
+  "program-1000=$program|$(winpath "$work/records-1000.db")" \
+  "program-10000=$program|$(winpath "$work/records-10000.db")" | tr -d '\r'
+echo "load after: $(uptime | sed 's/.*load/load/')"

@@ -1,0 +1,74 @@
+#include "PictureCache.h"
+
+#include <map>
+#include <mutex>
+
+#include "ModulePath.h"
+#include "PictureHelpers.h"
+
+namespace {
+
+std::mutex g_cacheLock;
+std::map<std::wstring, std::shared_ptr<Gdiplus::Bitmap>> g_cache;   // by lower-case full path
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return std::wstring();
+    std::wstring full(size, L'\0');
+    DWORD length = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return std::wstring();
+    full.resize(length);
+    return full;
+}
+
+std::wstring Lower(std::wstring text) {
+    if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The cache key of a program picture; empty for any other file.
+std::wstring CacheKey(const std::wstring& path) {
+    static const std::wstring root = Lower(ModuleFolder() + L"res\\");
+    std::wstring full = Lower(FullPath(path));
+    bool inside = full.size() > root.size() && full.compare(0, root.size(), root) == 0;   // ".." resolved
+    return inside ? full : std::wstring();
+}
+
+// Decoded from the file's bytes: a picture made from the file itself would
+// keep the file open for as long as the cache holds it.
+std::shared_ptr<Gdiplus::Bitmap> DecodeFile(const std::wstring& path) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    LARGE_INTEGER size{};
+    std::string bytes;
+    DWORD read = 0;
+    bool ok = ::GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (64 << 20);
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        ok = ::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
+    }
+    ::CloseHandle(file);
+    if (!ok) return nullptr;
+    return DecodeBitmap(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
+}
+
+} // namespace
+
+bool IsProgramPicture(const std::wstring& path) { return !CacheKey(path).empty(); }
+
+std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path) {
+    std::wstring key = CacheKey(path);
+    if (key.empty()) return LoadPicture(path);
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    auto found = g_cache.find(key);
+    if (found != g_cache.end()) return found->second;
+    std::shared_ptr<Gdiplus::Bitmap> bitmap = DecodeFile(path);
+    if (bitmap) g_cache.emplace(key, bitmap);   // a missing file is looked for again next time
+    return bitmap;
+}
+
+void ReleaseSharedPictures() {
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    g_cache.clear();
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The program's own pictures (the res\ tree of the program folder) are
+// decoded once and shared: many windows show the same backgrounds and button
+// strips. A shared picture is only ever drawn from, never changed.
+#include <memory>
+#include <string>
+
+#include "GdiPlus.h"
+
+// The picture of the file (a relative path starts at the current folder, the
+// program folder); null when the file is missing or is no picture. Pictures
+// of the program's res\ tree come from the cache; any other file is decoded
+// afresh (it may change while the program runs).
+std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path);
+// True for a file of the program's res\ tree.
+bool IsProgramPicture(const std::wstring& path);
+// Forgets the cached pictures (held ones live on with their holders); GDI+
+// shuts down only after this.
+void ReleaseSharedPictures();

@@ -1,0 +1,45 @@
+#include "ListIcons.h"
+
+#include "FileUtil.h"
+#include "GdiPlus.h"
+
+HBITMAP LoadPngBitmap(const std::wstring& path) {
+    if (!GdiPlus::Start()) return nullptr;
+    Gdiplus::Bitmap picture(path.c_str());
+    HBITMAP bitmap = nullptr;
+    if (picture.GetLastStatus() != Gdiplus::Ok ||
+        picture.GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) != Gdiplus::Ok)
+        return nullptr;
+    return bitmap;
+}
+
+ListIcons::~ListIcons() {
+    Clear();
+    if (m_placeholder) ::DeleteObject(m_placeholder);
+}
+
+void ListIcons::Clear() {
+    for (auto& entry : m_icons)
+        if (entry.second) ::DeleteObject(entry.second);
+    m_icons.clear();
+}
+
+HBITMAP ListIcons::Placeholder() {
+    if (!m_placeholderRead) {
+        m_placeholderRead = true;
+        m_placeholder = LoadPngBitmap(GetModuleDir() + L"tools\\icon\\default.png");
+        if (!m_placeholder) m_placeholder = LoadPngBitmap(GetModuleDir() + L"res\\download\\default_icon.png");
+    }
+    return m_placeholder;
+}
+
+HBITMAP ListIcons::ForTask(const std::wstring& recordedPath) {
+    if (recordedPath.empty()) return Placeholder();
+    auto found = m_icons.find(recordedPath);
+    if (found == m_icons.end()) {
+        if (m_icons.size() >= kMaxIcons) Clear();
+        std::wstring file = GetModuleDir() + recordedPath + L"png";
+        found = m_icons.emplace(recordedPath, FileExists(file) ? LoadPngBitmap(file) : nullptr).first;
+    }
+    return found->second ? found->second : Placeholder();
+}
