@@ -31,8 +31,7 @@ struct MobileServices {
 // entries fall back to the plain Windows behaviour (or do nothing).
 MobileServices& PhoneManagerServices();
 
-// The product caption of every box of the phone manager.
-extern const wchar_t kMobileCaption[];
+// A box of the phone manager: captioned with the product name, centred on its owner.
 int MobileMessageBox(HWND owner, const std::wstring& text, UINT type);
 
 // A path of the program folder: relative paths (as the phone client writes
