@@ -46,7 +46,7 @@ public:
     // The import descriptor at `index`; null past the last one or when it does not read.
     const IMAGE_IMPORT_DESCRIPTOR* Descriptor(DWORD index) const {
         if (!imports_) return nullptr;
-        auto descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(imports_ + index * sizeof(IMAGE_IMPORT_DESCRIPTOR));
+        auto descriptor = At<IMAGE_IMPORT_DESCRIPTOR>(imports_ + index * static_cast<DWORD>(sizeof(IMAGE_IMPORT_DESCRIPTOR)));
         return descriptor && descriptor->Name ? descriptor : nullptr;
     }
 

@@ -35,7 +35,7 @@ struct Probe {
     explicit Probe(const wchar_t* name) : module(LoadLibraryW(name)) {}
     ~Probe() { FreeLibrary(module); }
     template <class Function>
-    Function* Get(const char* name) const { return reinterpret_cast<Function*>(GetProcAddress(module, name)); }
+    Function* Get(const char* name) const { return reinterpret_cast<Function*>(Address(GetProcAddress(module, name))); }
     HMODULE module;
 };
 
@@ -88,7 +88,7 @@ TEST_F(ImportHookTest, LaterLibraryLoadsAndResolvesThroughTheReplacementsAsWitho
         FreeLibrary(real);
         FreeLibrary(loaded);
     }
-    auto answer = reinterpret_cast<int (*)()>(lookUp(b.module, "ProbeAnswer"));
+    auto answer = reinterpret_cast<int (*)()>(Address(lookUp(b.module, "ProbeAnswer")));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
     // The library it loaded is under the hooks too.
@@ -106,7 +106,7 @@ TEST_F(ImportHookTest, LookingUpLoadLibraryWFromALibraryGivesTheReplacementThatL
     EXPECT_EQ(Address(GetProcAddress(kernel, "LoadLibraryW")), Real("LoadLibraryW"));   // this program: the real one
     EXPECT_EQ(Address(lookUp(kernel, "GetTickCount")), Real("GetTickCount"));
 
-    auto load = reinterpret_cast<HMODULE(WINAPI*)(LPCWSTR)>(found);
+    auto load = reinterpret_cast<HMODULE(WINAPI*)(LPCWSTR)>(Address(found));
     HMODULE loaded = load(L"import_probe_b.dll");
     EXPECT_EQ(loaded, b.module);
     FreeLibrary(loaded);
