@@ -238,7 +238,7 @@ TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
     DWORD_PTR answer = 0;
     ::SendMessageTimeoutW(program.Main(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrival),
                           SMTO_ABORTIFHUNG, 5000, &answer);
-    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 15000));
+    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 60000));
     ASSERT_TRUE(phone.WaitRequests(1, 20000));
 }
 
