@@ -13,6 +13,7 @@ const wchar_t apkInstaller::kNoPhoneText[] = L"手机未连接，请先确保手
 const wchar_t apkInstaller::kSucceededText[] = L"安装成功！";
 const wchar_t apkInstaller::kFailedText[] = L"安装失败！";
 const wchar_t apkInstaller::kBusyText[] = L"当前有应用正在安装，请等待应用安装完成后再安装应用！";
+const wchar_t apkInstaller::kUnreadableText[] = L"无法读取此安装包。";
 
 namespace {
 
@@ -80,8 +81,17 @@ BOOL apkInstaller::OnInitDialog() {
 }
 
 void apkInstaller::ShowPackage() {
-    if (!m_adb || m_apkPath.empty() || m_adb->GetAaptPath().empty() || m_adb->GetAdbPath().empty()) return;
-    ApkFacts facts = m_adb->ReadBadging(m_apkPath).value_or(ApkFacts{});
+    if (!m_adb || m_adb->GetAaptPath().empty() || m_adb->GetAdbPath().empty()) return;
+    std::optional<ApkFacts> read;
+    if (IsReadablePackage(m_apkPath)) read = m_adb->ReadBadging(m_apkPath);
+    if (!read || read->dumpFailed || read->packageName.empty()) {
+        // Nothing to install: say so, and offer no install.
+        m_unreadable = true;
+        ::ShowWindow(m_install, SW_HIDE);
+        SetStatus(kUnreadableText);
+        return;
+    }
+    const ApkFacts& facts = *read;
     // Wide enough for a label of a few words and a size in bytes.
     SetText(IDC_APK_LABEL, facts.label, 115, 50, 240, 30);
     SetText(IDC_APK_VERSION, L"版本号：" + facts.versionName, 115, 90, 110, 20);
@@ -100,7 +110,7 @@ void apkInstaller::ShowPackage() {
 }
 
 void apkInstaller::OnInstall() {
-    if (InstallRunning()) return;
+    if (InstallRunning() || m_unreadable) return;
     if (!m_adb || !m_adb->deviceConnected.load()) {
         SetStatus(kNoPhoneText);
         return;

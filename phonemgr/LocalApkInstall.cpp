@@ -53,7 +53,8 @@ std::wstring LocalApkIconPath(const std::wstring& programDir, const std::wstring
 }
 
 std::wstring HandOverLocalApk(const std::wstring& apkPath, CAdbTool& adb, const std::wstring& programDir) {
-    std::optional<ApkFacts> read = adb.ReadBadging(apkPath);
+    std::optional<ApkFacts> read;
+    if (IsReadablePackage(apkPath)) read = adb.ReadBadging(apkPath);
     if (!read || read->dumpFailed || read->packageName.empty()) return kUnreadableText;
     const ApkFacts& facts = *read;
     if (DlCountByPackage(facts.packageName) != 0) return kAlreadyListedText;
