@@ -31,7 +31,7 @@ CGuiderConnDlg* CGuiderConnDlg::Current() { return g_current; }
 bool CGuiderConnDlg::BuildQrImage() {
     std::optional<Ipv4Subnet> subnet = PairingSubnet();
     if (!subnet) return false;
-    return WritePairingBitmap(PairingText(WideToUtf8(kStoreApiHost), DottedAddress(subnet->address)), kQrFile);
+    return WritePairingBitmap(PairingText(WideToUtf8(kPairingApiHost), DottedAddress(subnet->address)), kQrFile);
 }
 
 BOOL CGuiderConnDlg::OnInitDialog() {

@@ -24,8 +24,8 @@ namespace {
 const wchar_t kCrashReportAppName[] = L"tesselar安卓手游助手";
 // Built-in values of the page addresses appCrashRpt and appCrashRptPrivacyPolicy:
 // the reporter is installed before page.xml is read, so these are what it gets.
-const wchar_t kCrashReportUrl[] = L"http://crashrpt.tesselar.com/crashrpt/crashrpt.php";
-const wchar_t kPrivacyPolicyUrl[] = L"http://www.tesselar.com/privacy.html";
+const wchar_t kCrashReportUrl[] = L"https://crashrpt.tesselar.com/crashrpt/crashrpt.php";
+const wchar_t kPrivacyPolicyUrl[] = L"https://www.tesselar.com/privacy.html";
 
 // The command line's arguments; freed with the process's other start-up memory.
 struct Arguments {
@@ -102,23 +102,11 @@ void CkorvessaApp::RunSecondInstance(int argc, wchar_t** argv) {
 }
 
 void CkorvessaApp::RunFirstInstance(int argc, wchar_t** argv) {
-    std::wstring arg1 = argc > 1 ? argv[1] : L"";
-    std::wstring arg2 = argc > 2 ? argv[2] : L"";
-    StartMode mode = StartMode::Normal;
-    if (argc < 2) {
-        mode = StartMode::Normal;
-    } else if (IsStoreLink(arg1)) {
-        g_linkFields = SplitLinkFields(LinkRemainder(arg1));
-        mode = StartMode::Link;
-    } else if (IsEmulatorSwitch(arg1)) {
-        g_startItem = arg2;
-        mode = StartMode::Emulator;
-    } else {
-        g_startItem = arg1;
-        mode = StartMode::Apk;
-    }
+    StartRequest request = ReadStartArgument(argc > 1 ? argv[1] : L"", argc > 2 ? argv[2] : L"");
+    g_linkFields = request.fields;
+    g_startItem = request.item;
     InstallMainServices();
-    CkorvessaDlg dialog(mode);
+    CkorvessaDlg dialog(request.mode);
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;

@@ -216,14 +216,16 @@ bool CkorvessaDlg::PreTranslateMessage(MSG* msg) {
 BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     std::optional<std::wstring> text = CopyDataText(data);
     if (!text) return FALSE;   // no argument a later start could have sent
+    StartRequest request = ReadForwardedText(*text);
+    if (request.mode == StartMode::Normal) return TRUE;   // an empty message asks for nothing
     g_startItem = *text;
-    if (text->compare(0, 4, L"http") == 0) {
-        g_linkFields = SplitLinkFields(*text);
+    if (request.mode == StartMode::Link) {
+        g_linkFields = request.fields;
         StartDownloadFromLink();
         OnDownloadManager();
-    } else if (text->compare(0, 6, L"-vqemu") == 0) {
+    } else if (request.mode == StartMode::Emulator) {
         CHtmlCtrl browser;
-        browser.keydemo(text->substr(6));
+        browser.keydemo(request.item);
     } else if (g_installerOpen != 0) {
         // An installer dialog is open already.
     } else {

@@ -7,11 +7,11 @@
 #include "ContentHost.h"
 #include "Dialog.h"
 #include "PngButton.h"
+#include "StartArgument.h"
 #include "TabNavDialog.h"
 #include "TrayIcon.h"
 #include "WindowJob.h"
 
-enum class StartMode { Normal, Link, Emulator, Apk };
 
 // A navigation button that reports whether its page is the one shown
 // (BM_GETCHECK answers BST_CHECKED while it is lit).

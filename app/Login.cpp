@@ -3,6 +3,7 @@
 #include <json/json.h>
 #include <memory>
 #include "AccountFile.h"
+#include "OutsideJson.h"
 #include "FileUtil.h"
 #include "MainMessages.h"
 #include "PictureHelpers.h"
@@ -83,8 +84,7 @@ LoginReply ParseLoginReply(const std::string& body) {
     reply.status = LoginStatus::Unrecognised;
     std::string line = body.substr(0, body.find('\n'));
     Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(line, root, false) || !root.isObject()) return reply;
+    if (!ParseOutsideJson(line, root) || !root.isObject()) return reply;
     std::string status = MemberText(root, "status");
     if (status == "1") {
         reply.status = LoginStatus::Accepted;

@@ -51,7 +51,7 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
     CPhoneAgent::Hooks hooks;
     unsigned short forward = PhoneConnection::ForwardPort();
-    hooks.connectService = [adb, forward] { adb->ConnectAssistantService(forward); };
+    hooks.connectService = [adb, forward] { return adb->ConnectAssistantService(forward); };
     hooks.disconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
     hooks.showBox = [](const std::wstring& text) { AfxMessageBox(text, MB_OK); };
     g_phoneAgent.SetHooks(hooks);

@@ -63,14 +63,40 @@ LinkFields SplitLinkFields(std::wstring_view remainder) {
 }
 
 std::wstring ForwardedText(std::wstring_view arg1, std::wstring_view arg2) {
-    if (IsStoreLink(arg1)) return LinkRemainder(arg1);
     if (IsEmulatorSwitch(arg1)) return std::wstring(arg1) + std::wstring(arg2);
     return std::wstring(arg1);
 }
 
+StartRequest ReadStartArgument(std::wstring_view arg1, std::wstring_view arg2) {
+    StartRequest request;
+    if (arg1.empty()) return request;
+    if (IsStoreLink(arg1)) {
+        request.mode = StartMode::Link;
+        request.fields = SplitLinkFields(LinkRemainder(arg1));
+    } else if (IsEmulatorSwitch(arg1)) {
+        request.mode = StartMode::Emulator;
+        request.item = arg2;
+    } else {
+        request.mode = StartMode::Apk;
+        request.item = arg1;
+    }
+    return request;
+}
+
+StartRequest ReadForwardedText(std::wstring_view text) {
+    if (IsEmulatorSwitch(text)) return ReadStartArgument(text.substr(0, 6), text.substr(6));
+    if (text.substr(0, 4) == L"http") {
+        StartRequest request;
+        request.mode = StartMode::Link;
+        request.fields = SplitLinkFields(text);
+        return request;
+    }
+    return ReadStartArgument(text, {});
+}
+
 std::optional<std::wstring> CopyDataText(const COPYDATASTRUCT* data) {
-    if (!data) return std::nullopt;
-    size_t units = data->cbData / sizeof(wchar_t);   // an odd last byte is no character
+    if (!data || data->cbData % sizeof(wchar_t) != 0) return std::nullopt;
+    size_t units = data->cbData / sizeof(wchar_t);
     if (units == 0) return std::wstring();
     if (!data->lpData) return std::nullopt;
     const auto* text = static_cast<const wchar_t*>(data->lpData);

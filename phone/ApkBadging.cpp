@@ -1,6 +1,7 @@
 #include "ApkBadging.h"
 #include <windows.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,4 +160,17 @@ bool ExtractZipEntry(const std::wstring& archive, const std::wstring& entry, con
     }
     unzClose(zip);
     return ok;
+}
+
+bool IsReadablePackage(const std::wstring& path) {
+    if (path.empty() || path.size() >= MAX_PATH || path.find(L'\0') != std::wstring::npos) return false;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char head[4] = {};
+    DWORD got = 0;
+    bool readable = GetFileType(file) == FILE_TYPE_DISK && ReadFile(file, head, sizeof head, &got, nullptr) &&
+                    got == sizeof head && memcmp(head, "PK\x03\x04", sizeof head) == 0;
+    CloseHandle(file);
+    return readable;
 }

@@ -14,6 +14,11 @@ struct ApkFacts {
     bool dumpFailed = false;    // aapt could not read the package
 };
 
+// True when path names a package file that can be read: a file on a disk
+// (not a folder, not a device such as CON), a path Windows can open, and
+// the content of a zip archive. Anything else is never handed to aapt or adb.
+bool IsReadablePackage(const std::wstring& path);
+
 // Facts from the UTF-8 text aapt printed. A dump that failed leaves every
 // field empty; a missing field stays empty. Reading stops at the first empty
 // line. The size is not part of the dump and stays empty.

@@ -1,5 +1,6 @@
 #include "CacheFileWriter.h"
 #include <algorithm>
+#include <cstring>
 
 CacheFileWriter::~CacheFileWriter()
 {
@@ -45,4 +46,23 @@ void CacheFileWriter::Close(bool keep)
     file_ = INVALID_HANDLE_VALUE;
     if (!keep)
         DeleteFileW(path_.c_str());
+}
+
+const wchar_t* PictureExtension(const char* bytes, size_t n)
+{
+    struct Signature {
+        size_t offset;
+        const char* magic;
+        size_t size;
+        const wchar_t* extension;
+    };
+    static const Signature kSignatures[] = {
+        {0, "\x89PNG\r\n\x1a\n", 8, L".png"}, {0, "\xff\xd8\xff", 3, L".jpg"}, {0, "GIF8", 4, L".gif"},
+        {0, "BM", 2, L".bmp"},                  {8, "WEBP", 4, L".webp"},
+    };
+    for (const Signature& s : kSignatures)
+        if (n >= s.offset + s.size && memcmp(bytes + s.offset, s.magic, s.size) == 0 &&
+            (s.offset == 0 || memcmp(bytes, "RIFF", 4) == 0))
+            return s.extension;
+    return nullptr;
 }

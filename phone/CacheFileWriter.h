@@ -29,3 +29,7 @@ private:
     bool opened_ = false;
     bool failed_ = false;
 };
+
+// The file extension of the picture type whose bytes begin so (".png",
+// ".jpg", ".gif", ".bmp", ".webp"), or null for bytes of no picture type.
+const wchar_t* PictureExtension(const char* bytes, size_t n);

@@ -1,5 +1,7 @@
 #include "ClientSocket.h"
 #include <ws2tcpip.h>
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 CClientSocket::CClientSocket()
@@ -62,6 +64,7 @@ void CClientSocket::Attach(SOCKET handle, DWORD timeoutMs)
 void CClientSocket::Replace(SOCKET handle)
 {
     std::lock_guard<std::mutex> guard(closeLock_);
+    DropBuffered();
     SOCKET old = handle_.exchange(handle);
     if (old != INVALID_SOCKET)
         closesocket(old);
@@ -70,6 +73,7 @@ void CClientSocket::Replace(SOCKET handle)
 int CClientSocket::Close()
 {
     std::lock_guard<std::mutex> guard(closeLock_);
+    DropBuffered();
     SOCKET handle = handle_.exchange(INVALID_SOCKET);
     return handle == INVALID_SOCKET ? 0 : closesocket(handle);
 }
@@ -88,6 +92,8 @@ bool CClientSocket::PeerClosed()
     SOCKET handle = handle_.load();
     if (handle == INVALID_SOCKET)
         return true;
+    if (bufferedEnd_ > bufferedBegin_)
+        return false;   // bytes are waiting to be read: the link still speaks
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(handle, &readable);
@@ -102,14 +108,37 @@ bool CClientSocket::PeerClosed()
     return recv(handle, &byte, 1, MSG_PEEK) <= 0;
 }
 
+int CClientSocket::TakeBuffered(char* buffer, int n)
+{
+    int count = std::min(n, bufferedEnd_ - bufferedBegin_);
+    if (count <= 0)
+        return 0;
+    memcpy(buffer, buffer_.get() + bufferedBegin_, static_cast<size_t>(count));
+    bufferedBegin_ += count;
+    return count;
+}
+
 int CClientSocket::Receive(char* buffer, int n)
 {
     SOCKET handle = handle_.load();
     if (handle == INVALID_SOCKET)
         return SOCKET_ERROR;
-    int total = 0;
+    int total = TakeBuffered(buffer, n);
     while (total < n) {
-        int got = recv(handle, buffer + total, n - total, 0);
+        int want = n - total;
+        int got;
+        if (want >= kBufferBytes) {
+            got = recv(handle, buffer + total, want, 0);
+        } else {
+            if (!buffer_)
+                buffer_.reset(new char[kBufferBytes]);
+            got = recv(handle, buffer_.get(), kBufferBytes, 0);
+            if (got > 0) {
+                bufferedBegin_ = 0;
+                bufferedEnd_ = got;
+                got = TakeBuffered(buffer + total, want);
+            }
+        }
         if (got == SOCKET_ERROR)
             return SOCKET_ERROR;  // the link is dropped: bytes already read are of no use
         if (got == 0)

@@ -4,6 +4,7 @@
 #include <winsock2.h>
 #include <windows.h>
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 class CClientSocket {
@@ -30,6 +31,8 @@ public:
 
     // Fills up to n bytes: the count received (short or 0 when the peer
     // closed), or SOCKET_ERROR on an error or time-out, even after some bytes.
+    // Small reads are served from what has arrived already: a reply's length
+    // and its text come in one receive; a large read goes straight to buffer.
     int Receive(char* buffer, int n);
     // Sends all n bytes (looping over partial sends): n, or SOCKET_ERROR after
     // which the handle is closed.
@@ -37,9 +40,19 @@ public:
 
     static void ApplyOptions(SOCKET handle, DWORD timeoutMs);
 
+    static constexpr int kBufferBytes = 64 * 1024;
+
 private:
     void Replace(SOCKET handle);
+    // Moves up to n buffered bytes to buffer; the count moved.
+    int TakeBuffered(char* buffer, int n);
+    void DropBuffered() { bufferedBegin_ = bufferedEnd_ = 0; }
 
     std::mutex closeLock_;   // around every close or replacement of the handle, and every abort
     std::atomic<SOCKET> handle_{INVALID_SOCKET};
+    // Bytes received and not read yet; used by the one thread that holds
+    // the exchange (PhoneLock), dropped with the connection.
+    std::unique_ptr<char[]> buffer_;
+    int bufferedBegin_ = 0;
+    int bufferedEnd_ = 0;
 };

@@ -75,9 +75,11 @@ bool CPhoneAgent::ConnectStep()
 {
     if (connected == 1)
         return true;
-    if (hooks_.connectService)
-        hooks_.connectService();
     socket.Close();
+    if (hooks_.connectService && !hooks_.connectService()) {
+        connected = 0;
+        return false;
+    }
     connected = socket.Connect("127.0.0.1", usbPort_, timeoutMs_) == 1 ? 1 : 0;
     return connected == 1;
 }
@@ -87,6 +89,8 @@ int CPhoneAgent::SendCommand(const std::wstring& code)
     Exchange hold(*this);
     if (!hold.Held() || !ConnectStep())
         return -1;
+    attachedFiles_ = 0;
+    attachedBytes_ = 0;
     std::string text = WideToAnsi(code);
     int sent = socket.Send(text.data(), static_cast<int>(text.size()));
     if (sent == static_cast<int>(text.size()))
@@ -215,9 +219,12 @@ int CPhoneAgent::ReceiveExactly(char* buffer, int n)
 }
 
 CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const char* countMember,
-                                                const std::wstring& path)
+                                                std::wstring& path, const NameByType& nameByType)
 {
     std::optional<int64_t> count = AttachedCount(PhoneJson::Member(reply, countMember), kMaxAttachedBytes);
+    if (count && *count > 0 &&
+        (++attachedFiles_ > attachedFileLimit_ || (attachedBytes_ += *count) > attachedByteLimit_))
+        count.reset();
     if (!count) {
         DropLink(kDataFailedText);
         return Attached::LinkLost;
@@ -226,17 +233,26 @@ CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const 
         return Attached::None;
     if (!piece_)
         piece_.reset(new char[kReceivePiece]);
-    CacheFileWriter file(path);
+    std::optional<CacheFileWriter> file;
+    if (!nameByType)
+        file.emplace(path);
     for (int64_t left = *count; left > 0;) {
         int want = static_cast<int>(std::min<int64_t>(left, kReceivePiece));
         if (socket.Receive(piece_.get(), want) != want) {
             DropLink(kDataFailedText);
             return Attached::LinkLost;
         }
-        file.Write(piece_.get(), want);
+        if (!file) {
+            // The first piece tells the picture's type; bytes of no picture
+            // type are read off the link and dropped.
+            const wchar_t* extension = PictureExtension(piece_.get(), static_cast<size_t>(want));
+            path = extension ? nameByType(extension) : std::wstring();
+            file.emplace(path);
+        }
+        file->Write(piece_.get(), want);
         left -= want;
     }
-    file.Finish();
+    file->Finish();
     return Attached::Ok;
 }
 

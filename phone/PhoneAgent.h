@@ -53,9 +53,14 @@ public:
     // Attached bytes go from the link to their cache file through one reused
     // buffer of this size: one receive, then one write, per piece.
     static constexpr int kReceivePiece = 256 * 1024;
-    // Far beyond any real reply: a longer announcement is a broken peer.
-    static constexpr int kMaxJsonBytes = 64 * 1024 * 1024;
-    static constexpr int kMaxAttachedBytes = 64 * 1024 * 1024;
+    // Far beyond any real reply (the longest list is some hundred KB): a
+    // longer announcement is a broken or hostile peer, refused before any
+    // memory is taken for it.
+    static constexpr int kMaxJsonBytes = 4 * 1024 * 1024;
+    // One icon or thumbnail, and all of them that one request may write.
+    static constexpr int kMaxAttachedBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxAttachedFiles = 10000;
+    static constexpr int64_t kMaxAttachedTotal = 256 * 1024 * 1024;
     // How long the user-interface thread tries PhoneLock before giving up.
     static constexpr DWORD kUiLockWaitMs = 300;
     // A conversation never claims more messages than this.
@@ -66,8 +71,10 @@ public:
 
     // What the program around the agent supplies; set once at start-up.
     struct Hooks {
-        // Restarts the assistant's service and the adb port forward (USB).
-        std::function<void()> connectService;
+        // Restarts the assistant's service and the adb port forward (USB);
+        // false when the forward failed: then nothing is sent on the port,
+        // whatever else may listen there.
+        std::function<bool()> connectService;
         // Tells the main window the link is gone; runs after PhoneLock is
         // released, on the failing thread. It must not wait on PhoneLock.
         std::function<void()> disconnected;
@@ -85,6 +92,12 @@ public:
     void SetTimeout(DWORD ms) { timeoutMs_ = ms; }
     // Where the USB forward listens; tests use a free port of their own.
     void SetUsbPort(unsigned short port) { usbPort_ = port; }
+    // What one request may write of icons and thumbnails; tests lower it.
+    void SetAttachedLimits(int files, int64_t totalBytes)
+    {
+        attachedFileLimit_ = files;
+        attachedByteLimit_ = totalBytes;
+    }
     // Scheme and host of the store's market service, for upgrade addresses.
     void SetMarketBaseUrl(const std::wstring& url) { marketBaseUrl_ = url; }
     const std::wstring& Code(int index) const { return codes[index]; }
@@ -176,9 +189,14 @@ private:
     bool ConnectStep();
     Reply ReadReply(Json::Value& out);
     // Streams the bytes announced by the reply's member countMember into the
-    // cache file at path; a count beyond kMaxAttachedBytes or a short read
-    // drops the link and leaves no file.
-    Attached ReadAttached(const Json::Value& reply, const char* countMember, const std::wstring& path);
+    // cache file at path; a count beyond kMaxAttachedBytes, beyond what is
+    // left of the request's allowance, or a short read drops the link and
+    // leaves no file. With nameByType, the path is named by the picture type
+    // the bytes turn out to be (its extension given), and stays empty, with
+    // no file, for bytes of no picture type.
+    using NameByType = std::function<std::wstring(const wchar_t* extension)>;
+    Attached ReadAttached(const Json::Value& reply, const char* countMember, std::wstring& path,
+                          const NameByType& nameByType = nullptr);
     // Closes the link at once and, once PhoneLock is released, shows the box
     // (when text is given) and tells the main window.
     void DropLink(const wchar_t* boxText);
@@ -199,6 +217,11 @@ private:
     int connected = 0;
     // kReceivePiece bytes, made at the first attachment; used under PhoneLock.
     std::unique_ptr<char[]> piece_;
+    // Attached files and bytes read since the last command was sent.
+    int attachedFiles_ = 0;
+    int64_t attachedBytes_ = 0;
+    int attachedFileLimit_ = kMaxAttachedFiles;
+    int64_t attachedByteLimit_ = kMaxAttachedTotal;
 
     Hooks hooks_;
     DWORD uiThread_ = 0;

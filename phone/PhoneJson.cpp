@@ -113,13 +113,4 @@ std::string WriteStyled(const Json::Value& v)
     return Write(v, "   ");
 }
 
-bool Parse(const char* begin, const char* end, Json::Value& out)
-{
-    Json::CharReaderBuilder builder;
-    builder["allowComments"] = true;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    return reader->parse(begin, end, &out, nullptr);
-}
-
 } // namespace PhoneJson

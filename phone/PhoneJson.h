@@ -3,6 +3,7 @@
 // (not UTF-8), bodies compact with one line feed, and every member read
 // without trusting its type (jsoncpp throws on a refused conversion).
 #include <json/json.h>
+#include "OutsideJson.h"
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,8 +39,9 @@ inline int Int(const Json::Value& v, const char* name) { return Int(Member(v, na
 std::string WriteBody(const Json::Value& v);
 // Indented text (three blanks per level), bytes above 0x7F unchanged.
 std::string WriteStyled(const Json::Value& v);
-// Parses text whose strings may hold any bytes; comments allowed.
-bool Parse(const char* begin, const char* end, Json::Value& out);
-inline bool Parse(const std::string& text, Json::Value& out) { return Parse(text.data(), text.data() + text.size(), out); }
+// Parses the phone's text (any bytes in strings, comments allowed); false,
+// never an exception, for a text that is unreadable or nested too deeply.
+inline bool Parse(const char* begin, const char* end, Json::Value& out) { return ParseOutsideJson(begin, end, out); }
+inline bool Parse(const std::string& text, Json::Value& out) { return ParseOutsideJson(text, out); }
 
 } // namespace PhoneJson

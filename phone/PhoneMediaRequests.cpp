@@ -236,13 +236,14 @@ int CPhoneAgent::ParseVideo(const Json::Value& reply)
 {
     PhoneFileInfo video;
     std::wstring title = TrimQuestionMarks(WideMember(reply, "title"));
-    std::wstring type = WideMember(reply, "type");
     std::wstring url = WideMember(reply, "url");
     int itemsize = PhoneJson::Int(reply, "itemsize");
     if (itemsize >= 1)
         videoReplies = itemsize;
-    video.field[1] = kVideoFolder + SafeFileName(title + type);
-    if (Attached got = ReadAttached(reply, "length", video.field[1]); got != Attached::Ok)
+    // The thumbnail is a picture: it is saved under its own picture type,
+    // never under a type the phone names.
+    auto nameByType = [&title](const wchar_t* extension) { return kVideoFolder + SafeFileName(title + extension); };
+    if (Attached got = ReadAttached(reply, "length", video.field[1], nameByType); got != Attached::Ok)
         return static_cast<int>(got);
     size_t slash = url.rfind(L'/');
     video.field[0] = slash == std::wstring::npos ? url : url.substr(slash + 1);

@@ -15,6 +15,7 @@ const wchar_t apkInstaller::kSucceededText[] = L"安装成功！";
 const wchar_t apkInstaller::kFailedText[] = L"安装失败！";
 const wchar_t apkInstaller::kBusyText[] = L"当前有应用正在安装，请等待应用安装完成后再安装应用！";
 const wchar_t apkInstaller::kCheckingPhoneText[] = L"正在检测手机连接...";
+const wchar_t apkInstaller::kUnreadableText[] = L"无法读取此安装包。";
 
 namespace {
 
@@ -90,7 +91,7 @@ void apkInstaller::StartPreparing() {
             adb->GetDeviceState();   // sets the tool's connected flag
         }
         Package package;
-        package.facts = adb->ReadBadging(apk);
+        if (IsReadablePackage(apk)) package.facts = adb->ReadBadging(apk);
         // The package and version names come from the package: one safe name
         // component inside the temporary folder.
         const ApkFacts& facts = package.facts ? *package.facts : ApkFacts{};
@@ -109,7 +110,15 @@ void apkInstaller::ShowPackage() {
     if (!package) return;
     ::EnableWindow(m_install, TRUE);
     if (m_checkDevice) SetStatus(L"");
-    ApkFacts facts = package->facts.value_or(ApkFacts{});
+    const std::optional<ApkFacts>& read = package->facts;
+    if (!read || read->dumpFailed || read->packageName.empty()) {
+        // Nothing to install: say so, and offer no install.
+        m_unreadable = true;
+        ::ShowWindow(m_install, SW_HIDE);
+        SetStatus(kUnreadableText);
+        return;
+    }
+    const ApkFacts& facts = *read;
     // Wide enough for a label of a few words and a size in bytes.
     SetText(IDC_APK_LABEL, facts.label, 115, 50, 240, 30);
     SetText(IDC_APK_VERSION, L"版本号：" + facts.versionName, 115, 90, 110, 20);
@@ -122,7 +131,7 @@ void apkInstaller::ShowPackage() {
 }
 
 void apkInstaller::OnInstall() {
-    if (InstallRunning() || Preparing()) return;
+    if (InstallRunning() || Preparing() || m_unreadable) return;
     if (!m_adb || !m_adb->deviceConnected.load()) {
         SetStatus(kNoPhoneText);
         return;

@@ -50,6 +50,7 @@ public:
     static const wchar_t kFailedText[];
     static const wchar_t kBusyText[];
     static const wchar_t kCheckingPhoneText[];
+    static const wchar_t kUnreadableText[];
 
 protected:
     BOOL OnInitDialog() override;
@@ -75,6 +76,7 @@ private:
     std::wstring m_iconPath;
     CAdbTool* m_adb;
     bool m_insideRunningProgram;
+    bool m_unreadable = false;   // the file is no package that can be read: no install
     CPngButton m_close, m_install;
     HFONT m_bodyFont = nullptr, m_titleFont = nullptr;
     std::unique_ptr<Gdiplus::Bitmap> m_background, m_icon;

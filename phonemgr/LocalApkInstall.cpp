@@ -53,7 +53,9 @@ std::wstring LocalApkIconPath(const std::wstring& programDir, const std::wstring
 }
 
 std::wstring HandOverLocalApk(const std::wstring& apkPath, CAdbTool& adb, const std::wstring& programDir) {
-    return RecordLocalApk(apkPath, adb.ReadBadging(apkPath), programDir);
+    std::optional<ApkFacts> read;
+    if (IsReadablePackage(apkPath)) read = adb.ReadBadging(apkPath);
+    return RecordLocalApk(apkPath, read, programDir);
 }
 
 std::wstring RecordLocalApk(const std::wstring& apkPath, const std::optional<ApkFacts>& read,
@@ -85,7 +87,11 @@ void LocalApkHandOver::Start(HWND owner, UINT message) {
     std::wstring path = PickPackageFile(owner);
     CAdbTool* adb = g_adbTool;
     if (path.empty() || !FileExists(path) || !adb) return;
-    if (m_read.Start(owner, message, [adb, path] { return adb->ReadBadging(path); })) m_path = path;
+    auto read = [adb, path]() -> std::optional<ApkFacts> {
+        if (!IsReadablePackage(path)) return std::nullopt;
+        return adb->ReadBadging(path);
+    };
+    if (m_read.Start(owner, message, read)) m_path = path;
 }
 
 void LocalApkHandOver::OnRead(HWND owner) {

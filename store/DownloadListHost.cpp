@@ -5,6 +5,7 @@
 #include "DownloadProgress.h"
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
+#include "PageAddresses.h"
 
 ToastInfo g_toastInfo;
 
@@ -21,7 +22,10 @@ bool g_reloadPending[2] = {false, false};
 DownloadListHooks g_downloadListHooks = [] {
     DownloadListHooks hooks;
     hooks.openFolder = OpenInExplorer;
-    hooks.tryInEmulator = [](const std::wstring& address) { CHtmlCtrl().keydemo(address); };
+    // A finished download's web address (the download engine fetched it).
+    hooks.tryInEmulator = [](const std::wstring& address) {
+        if (IsWebAddress(address)) CHtmlCtrl().PlayInEmulator(address);
+    };
     return hooks;
 }();
 

@@ -69,7 +69,20 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
 
 
 // A native caller uses a temporary control: nothing of the control is used.
+// Pages and start arguments may name only what the store offers: a path
+// would make the plug-in open it, and a share (\\host\share\x.apk) would
+// hand that host the user's Windows credentials.
 void CHtmlCtrl::keydemo(const std::wstring& item) {
+    if (!IsStoreItem(item)) {
+        g_downloadMessageBox(m_hWnd, item.size() > kMaxStoreItemLength ? L"游戏地址过长，无法交给模拟器。"
+                                                                          : L"这不是商店的游戏，无法交给模拟器。",
+                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+        return;
+    }
+    PlayInEmulator(item);
+}
+
+void CHtmlCtrl::PlayInEmulator(const std::wstring& item) {
     if (LaunchInEmulator(item)) return;
     g_downloadMessageBox(m_hWnd, L"游戏地址过长，无法交给模拟器。", kProductName, MB_ICONEXCLAMATION | MB_OK);
 }

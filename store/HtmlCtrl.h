@@ -67,9 +67,13 @@ public:
     void extCall(const std::wstring& text);
     void PageInit(const std::wstring& unused);
     void PageType(int code);
-    // Hands a game (package path, address, id or package name) to the
-    // emulator launch; an item longer than 199 characters is refused with a message.
+    // Hands a store game (a game id, a package name or an https address of
+    // the store) to the emulator launch; anything else, and an item longer
+    // than 199 characters, is refused with a message.
     void keydemo(const std::wstring& item);
+    // The same for what the user chose in the program itself (a package
+    // file picked, a finished download's address): only the length is checked.
+    void PlayInEmulator(const std::wstring& item);
     void copykahao(const std::wstring& text);
     void refreshURL(const std::wstring& unused);
 

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <cwctype>
 #include <fstream>
-#include <sstream>
 
 #include "TextConvert.h"
 
-const wchar_t kStoreApiHost[] = L"http://api.tesselar.com";
+const wchar_t kStoreApiHost[] = L"https://api.tesselar.com";
+const wchar_t kPairingApiHost[] = L"http://api.tesselar.com";
 
 namespace {
 
@@ -23,8 +23,8 @@ struct KeyInfo {
     const wchar_t* path;
 };
 
-const wchar_t kCrashHost[] = L"http://crashrpt.tesselar.com";
-const wchar_t kInfoHost[] = L"http://www.tesselar.com";
+const wchar_t kCrashHost[] = L"https://crashrpt.tesselar.com";
+const wchar_t kInfoHost[] = L"https://www.tesselar.com";
 
 // In PageKey order.
 const KeyInfo kKeys[kKeyCount] = {
@@ -114,19 +114,73 @@ bool IsOwnPageAddress(const std::wstring& url) {
     std::wstring origin = Origin(url);
     if (origin.empty()) return false;
     if (origin == Origin(kStoreApiHost)) return true;
-    for (const auto& address : g_addresses)
-        if (origin == Origin(address)) return true;
+    for (size_t i = 0; i < kKeyCount; ++i)
+        if (kKeys[i].host == kStoreApiHost && origin == Origin(g_addresses[i])) return true;
     return false;
 }
 
+bool IsWebAddress(const std::wstring& url) { return !Origin(url).empty(); }
+
+bool IsStoreItem(const std::wstring& item) {
+    if (item.empty() || item.size() > kMaxStoreItemLength) return false;
+    if (item.find(L"://") != std::wstring::npos)
+        return item.compare(0, 8, L"https://") == 0 && IsOwnPageAddress(item);
+    // A game id or a package name: letters, digits, "_" and "-", with dots
+    // only between such names.
+    bool afterDot = true;
+    for (wchar_t c : item) {
+        if (c == L'.') {
+            if (afterDot) return false;
+            afterDot = true;
+        } else if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' ||
+                   c == L'-') {
+            afterDot = false;
+        } else {
+            return false;
+        }
+    }
+    return !afterDot;
+}
+
+namespace {
+
+// The text of a node list with its entity references resolved, as long as
+// it stays within limit characters; nothing beyond that. An entity that
+// expands to megabytes is never expanded whole.
+bool AppendBoundedText(const xmlNode* node, size_t limit, int depth, std::string& text) {
+    for (; node; node = node->next) {
+        switch (node->type) {
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            if (node->content) text += reinterpret_cast<const char*>(node->content);
+            break;
+        case XML_ENTITY_REF_NODE:
+            // Its child is the entity declaration, whose children are the content.
+            if (depth > 8 || !node->children || !AppendBoundedText(node->children->children, limit, depth + 1, text))
+                return false;
+            break;
+        default:
+            break;
+        }
+        if (text.size() > limit) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int PageConfig::Load(const std::wstring& fileName) {
     // libxml2 opens files by a narrow name: the file is read here so that
-    // any Unicode path works.
+    // any Unicode path works. A real page.xml is about a kilobyte.
     std::ifstream in(fileName.c_str(), std::ios::binary);
     if (!in) return -1;
-    std::ostringstream content;
-    content << in.rdbuf();
-    const std::string bytes = content.str();
+    std::string bytes(kMaxFileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.gcount() > static_cast<std::streamsize>(kMaxFileBytes)) return -1;
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    // The parser's own limits stay on (no XML_PARSE_HUGE) and entities are
+    // not substituted (no XML_PARSE_NOENT): references are resolved below,
+    // bounded by the length of an address.
     xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "page.xml", nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!doc) return -1;
@@ -139,9 +193,10 @@ int PageConfig::Load(const std::wstring& fileName) {
         if (node->type != XML_ELEMENT_NODE) continue;
         for (size_t i = 0; i < kKeyCount; ++i) {
             if (WideToUtf8(kKeys[i].name) != reinterpret_cast<const char*>(node->name)) continue;
-            xmlChar* text = xmlNodeListGetString(doc, node->children, 1);
-            std::wstring value = text ? Utf8ToWide(reinterpret_cast<const char*>(text)) : L"";
-            xmlFree(text);
+            // UTF-8 takes at most 3 bytes for a character of an address.
+            std::string text;
+            if (!AppendBoundedText(node->children, kMaxValueLength * 3, 0, text)) continue;
+            std::wstring value = Utf8ToWide(text);
             if (!value.empty() && value.size() <= kMaxValueLength) g_addresses[i] = value;
         }
     }

@@ -12,6 +12,8 @@ enum class PageKey {
 
 // Scheme and host of the store's pages and API.
 extern const wchar_t kStoreApiHost[];
+// The store API host as the phone app expects it in the WiFi pairing code.
+extern const wchar_t kPairingApiHost[];
 
 const std::wstring& PageAddress(PageKey key);
 const wchar_t* PageKeyName(PageKey key);
@@ -28,15 +30,27 @@ std::wstring GiftTypeAddress(int type); // gift packs by kind ("/v12/ka/lists/kt
 // unreserved ones (letters, digits, "-._~") percent-encoded.
 std::wstring SearchAddress(bool giftPacks, const std::wstring& keyword);
 
-// True when the address is http(s) on the host (and port) of one of the
-// store's own addresses: only such pages may call into the program.
+// True when the address has the origin (scheme, host and port, exactly) of
+// one of the store's page addresses: only such pages may call into the
+// program. The crash-report and information hosts are no store pages.
 bool IsOwnPageAddress(const std::wstring& url);
+
+// True for an http or https address with a host (no user information).
+bool IsWebAddress(const std::wstring& url);
+
+// True for what a store page may hand to the emulator: a game id, a package
+// name, or an https address of the store's own pages. Never a path (a share
+// such as \\host\share\x.apk would hand the user's credentials to that host).
+constexpr size_t kMaxStoreItemLength = 199;
+bool IsStoreItem(const std::wstring& item);
 
 class PageConfig {
 public:
     // Longest value taken from the file (the longest address browsers accept);
     // a longer one keeps its built-in address.
     static constexpr size_t kMaxValueLength = 2083;
+    // A larger file is no page.xml: the built-in addresses stay.
+    static constexpr size_t kMaxFileBytes = 256 * 1024;
 
     // Reads the file (UTF-8 unless its declaration says otherwise): each key
     // element of the root "page" replaces that address; a key the file lacks,

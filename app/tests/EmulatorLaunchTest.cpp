@@ -11,6 +11,7 @@
 #include "EmulatorRes.h"
 #include "FakeEmulator.h"
 #include "FileUtil.h"
+#include "PageAddresses.h"
 #include "ProgramUnderTest.h"
 #include "TextConvert.h"
 #include "resource.h"
@@ -50,7 +51,7 @@ TEST(EmulatorLaunch, AddressAtStartShowsTheInstallDialogUntilTheGameIsReady) {
                    "0\t0\t0\t1500\n0\t40%\t0\t1200\n1\t100\t0\t1200\n2\t30\t0\t1200\n3\t100\t0\t1200\n"
                    "4\t101\t60\t1200\n5\t101\t100\t1200\n");
 
-    const std::wstring address = L"http://127.0.0.1:9/game.apk";
+    const std::wstring address = std::wstring(kStoreApiHost) + L"/game.apk";   // the plug-in double fetches nothing
     ASSERT_TRUE(program.Start(L"-vqemu", address));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = InstallDialog(program.ProcessId())) != nullptr; }, 20000));

@@ -57,6 +57,16 @@ TEST(LoginFormTest, EncodesChineseAndSeparatorsAsUtf8) {
               "json=1&passUserid=%E5%BC%A0%E4%B8%89%26%E6%9D%8E%E5%9B%9B+x&passPwd=s3cret%26pass%3D1");
 }
 
+// A reply nested deeper than the JSON reader goes is no answer, never a crash.
+TEST(LoginReplyTest, DeeplyNestedReplyIsUnrecognised) {
+    std::string objects;
+    for (int i = 0; i < 1001; ++i) objects += "{\"info\":";
+    objects += "1" + std::string(1001, '}');
+    for (const std::string& body : {std::string(1001, '[') + std::string(1001, ']'), objects})
+        EXPECT_EQ(ParseLoginReply(body).status, LoginStatus::Unrecognised);
+    EXPECT_EQ(ParseLoginReply("{\"status\":\"1\",\"info\":{\"uid\":\"7\"}}").uid, "7");
+}
+
 TEST_F(LoginTest, PostsTheFormAndNeverPutsThePasswordInTheAddress) {
     Reply(kAccepted);
     Login(places, kAccount, kPassword, true, false);

@@ -93,11 +93,11 @@ TEST(SingleInstance, SecondStartForwardsItsArgumentAndExits) {
     FirstInstance first(name);
     struct Cleanup { std::wstring path; ~Cleanup() { ::DeleteFileW(path.c_str()); } } cleanup{program};
     const ForwardCase cases[] = {
-        {L"vqapp://A&B&C&D&E&F/", L"A&B&C&D&E&F"},
-        {L"vqapp://A&B&C&D&E&F//", L"A&B&C&D&E&F/"},
+        {L"vqapp://A&B&C&D&E&F/", L"vqapp://A&B&C&D&E&F/"},
+        {L"vqapp://&https://d/x.apk&x.apk&n&1&p", L"vqapp://&https://d/x.apk&x.apk&n&1&p"},
         {L"-vqemu \"C:\\a b.apk\"", L"-vqemuC:\\a b.apk"},
         {L"\"C:\\games\\x y.apk\" second", L"C:\\games\\x y.apk"},
-        {L"vqapp://http%3A%2F%2Fi&http://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x", L"http%3A%2F%2Fi&http://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x"},
+        {L"vqapp://http%3A%2F%2Fi&http://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x", L"vqapp://http%3A%2F%2Fi&http://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x"},
     };
     for (const auto& c : cases) {
         first.received.clear();

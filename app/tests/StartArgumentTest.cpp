@@ -28,20 +28,43 @@ struct ForwardCase { const wchar_t* a1; const wchar_t* a2; const wchar_t* text; 
 
 TEST(ForwardedText, Table) {
     const ForwardCase cases[] = {
-        {L"vqapp://A&B&C&D&E&F/", L"", L"A&B&C&D&E&F"},
-        {L"vqapp://A&B&C&D&E&F//", L"", L"A&B&C&D&E&F/"},
-        {L"vqapp://A&B", L"", L"A&B"},
-        {L"vqappXYZA&B", L"", L"A&B"},       // characters 6 to 8 are not compared
-        {L"vqapp", L"", L""},
-        {L"vqapp://", L"", L""},
-        {L"vqapp:///", L"", L""},
-        {L"VQAPP://A&B", L"", L"VQAPP://A&B"},   // no link: an .apk path
+        {L"vqapp://A&B&C&D&E&F/", L"", L"vqapp://A&B&C&D&E&F/"},   // a link goes whole, read as at start
+        {L"vqapp://&https://d/x.apk&x.apk&n&1&p", L"", L"vqapp://&https://d/x.apk&x.apk&n&1&p"},
         {L"-vqemu", L"C:\\a b.apk", L"-vqemuC:\\a b.apk"},
         {L"-vqemu", L"", L"-vqemu"},
         {L"-VQEMU", L"x", L"-VQEMU"},
         {L"C:\\games\\x.apk", L"ignored", L"C:\\games\\x.apk"},
     };
     for (const auto& c : cases) EXPECT_EQ(ForwardedText(c.a1, c.a2), c.text) << c.a1;
+}
+
+// A start argument and the same argument forwarded by a later start are
+// read by one rule.
+TEST(StartRule, StartAndForwardedArgumentsAgree) {
+    struct Case { const wchar_t* a1; const wchar_t* a2; StartMode mode; const wchar_t* field0; const wchar_t* item; };
+    const Case cases[] = {
+        {L"vqapp://A&B&C&D&E&F/", L"", StartMode::Link, L"A", L""},
+        {L"vqapp://A&B&C&D&E&F//", L"", StartMode::Link, L"A", L""},
+        {L"vqappXYZA&B", L"", StartMode::Link, L"A", L""},   // characters 6 to 8 are not compared
+        {L"vqapp://&https://d/x.apk&x.apk&n&1&p", L"", StartMode::Link, L"", L""},   // no icon address
+        {L"vqapp://", L"", StartMode::Link, L"", L""},
+        {L"VQAPP://A&B", L"", StartMode::Apk, L"", L"VQAPP://A&B"},   // no link: an .apk path
+        {L"-vqemu", L"4242", StartMode::Emulator, L"", L"4242"},
+        {L"-vqemu", L"", StartMode::Emulator, L"", L""},
+        {L"C:\\games\\x.apk", L"", StartMode::Apk, L"", L"C:\\games\\x.apk"},
+        {L"", L"", StartMode::Normal, L"", L""},
+    };
+    for (const auto& c : cases) {
+        for (const StartRequest& r : {ReadStartArgument(c.a1, c.a2), ReadForwardedText(ForwardedText(c.a1, c.a2))}) {
+            EXPECT_EQ(r.mode, c.mode) << c.a1;
+            EXPECT_EQ(r.fields[0], c.field0) << c.a1;
+            EXPECT_EQ(r.item, c.item) << c.a1;
+        }
+    }
+    StartRequest link = ReadForwardedText(L"vqapp://&https://d/x.apk&x.apk&%E4%B8%AD&1.0&com.x/");
+    EXPECT_EQ(link.fields, (LinkFields{L"", L"https://d/x.apk", L"x.apk", L"\u4E2D", L"1.0", L"com.x"}));
+    // Earlier versions forward a link without its scheme: it starts with the icon address.
+    EXPECT_EQ(ReadForwardedText(L"http://i/x.png&http://d/x.apk&x.apk&n&1&p").fields[1], L"http://d/x.apk");
 }
 
 TEST(SplitLinkFields, FieldsInOrderMissingOnesEmpty) {
@@ -91,13 +114,15 @@ TEST(CopyDataText, ReadsOnlyWhatIsThere) {
     d = Data(early, sizeof(early));
     EXPECT_EQ(CopyDataText(&d), L"ab");
 
-    d = Data(terminated, 5);   // odd size: the half character is dropped
-    EXPECT_EQ(CopyDataText(&d), L"C:");
-
+    // An odd size is no UTF-16 text a later start sends: ignored.
+    d = Data(terminated, 5);
+    EXPECT_FALSE(CopyDataText(&d).has_value());
     d = Data(terminated, 1);
-    EXPECT_EQ(CopyDataText(&d), L"");
+    EXPECT_FALSE(CopyDataText(&d).has_value());
+    // An empty message is read, and asks for nothing.
     d = Data(nullptr, 0);
     EXPECT_EQ(CopyDataText(&d), L"");
+    EXPECT_EQ(ReadForwardedText(L"").mode, StartMode::Normal);
 
     d = Data(nullptr, 8);   // a size without data
     EXPECT_FALSE(CopyDataText(&d).has_value());

@@ -15,10 +15,12 @@ using uiprobe::WaitUntil;
 
 namespace {
 
-std::wstring Link(const TestHttpServer& server, const std::string& file, const std::wstring& package) {
+// withIcon false: the link's icon field is empty.
+std::wstring Link(const TestHttpServer& server, const std::string& file, const std::wstring& package,
+                  bool withIcon = true) {
     std::wstring name = Utf8ToWide(file);
-    return L"vqapp://" + server.Url("/icon.png") + L"&" + server.Url("/" + file) + L"&" + name + L"&Game&1.0&" +
-           package + L"/";
+    return L"vqapp://" + (withIcon ? server.Url("/icon.png") : L"") + L"&" + server.Url("/" + file) + L"&" + name +
+           L"&Game&1.0&" + package + L"/";
 }
 
 // The states the package's record passes through, as seen by polling, until
@@ -93,10 +95,11 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     });
     EXPECT_FALSE(box) << uiprobe::Dump(box);
 
-    // A later start hands its link over; the first instance shows the lists again.
+    // A later start hands its link over (one without an icon address, read
+    // as at start); the first instance shows the lists again.
     ASSERT_TRUE(program.Click(IDC_NAV_MY_GAMES));
     ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageMyGames; }, 10000));
-    ASSERT_TRUE(program.StartSecond(Link(server, "game2.apk", L"com.e2e.two")));
+    ASSERT_TRUE(program.StartSecond(Link(server, "game2.apk", L"com.e2e.two", false)));
     EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageDownloadLists; }, 10000));
     seen = WatchStates(L"com.e2e.two");
     EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);

@@ -76,6 +76,13 @@ TEST_F(AdbToolTest, EachOperationRunsItsExactLine) {
     EXPECT_EQ(tool.BuildCommand(kCmdStartServer), adb + L" start-server ");
 }
 
+TEST_F(AdbToolTest, AFailedPortForwardFailsTheServiceConnect) {
+    fake.Script("when forward\nexit 1\n");
+    EXPECT_FALSE(tool.ConnectAssistantService());
+    fake.Script("when *\nexit 0\n");
+    EXPECT_TRUE(tool.ConnectAssistantService());
+}
+
 TEST_F(AdbToolTest, OutsideTextNeverReachesTheCommandLine) {
     EXPECT_FALSE(tool.Uninstall(L"com.x; reboot"));
     EXPECT_FALSE(tool.Uninstall(L"com.x\" && calc \""));

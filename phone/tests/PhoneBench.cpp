@@ -1,6 +1,6 @@
 // Benchmark (not a test): one small exchange averaged over many, and the
-// rate of a reply carrying 20 MB written to its cache file, next to a bare
-// loopback socket whose reader writes the same file the same way. The large
+// rate of a reply carrying 12 MB written to its cache file, next to a bare
+// loopback socket whose reader writes the same file the same way. Both
 // figures come from rounds that alternate the two; each round is printed and
 // the medians compared.
 #include "CacheFileWriter.h"
@@ -129,8 +129,9 @@ int main()
     SetCurrentDirectoryW(folder.c_str());
     CreateDirectoryW(L"Cache", nullptr);
 
-    const int kSmallRounds = 500;
-    const size_t kLarge = 20 * 1024 * 1024;
+    const int kRounds = 7;            // alternating agent and bare socket, medians compared
+    const int kSmallExchanges = 300;  // per round
+    const size_t kLarge = 12 * 1024 * 1024;
     const std::string device = FakePhone::Frame(
         R"({"romUse":536870912,"romAll":1073741824,"sdUse":1048576,"sdAll":8589934592,"model":"M1",)"
         R"("cpu":"arm","system_version":"4.4","ram":"2G","root":"no","battery":"80","imei":"8600"})");
@@ -147,32 +148,37 @@ int main()
     phone.Script("GAM_APP_INSTALL", large);
 
     agent.GetDeviceInfo();  // connect and warm up
-    LARGE_INTEGER start = Now();
-    for (int i = 0; i < kSmallRounds; ++i)
-        agent.GetDeviceInfo();
-    double small = Seconds(start, Now()) / kSmallRounds;
-    double bareSmall = BareExchange(device, kSmallRounds);
+    std::vector<double> agentSmall, bareSmall;
+    for (int i = 0; i < kRounds; ++i) {
+        LARGE_INTEGER start = Now();
+        for (int n = 0; n < kSmallExchanges; ++n)
+            agent.GetDeviceInfo();
+        agentSmall.push_back(Seconds(start, Now()) / kSmallExchanges * 1000);
+        bareSmall.push_back(BareExchange(device, kSmallExchanges) * 1000);
+        printf("device facts exchange, round %d: agent %.3f ms, bare socket %.3f ms, ratio %.2f\n", i + 1,
+               agentSmall.back(), bareSmall.back(), agentSmall.back() / bareSmall.back());
+    }
+    printf("device facts exchange, median of %d rounds of %d: agent %.3f ms, bare socket request/reply %.3f ms, "
+           "ratio %.2f\n",
+           kRounds, kSmallExchanges, Median(agentSmall), Median(bareSmall), Median(agentSmall) / Median(bareSmall));
 
     const double mb = double(large.size()) / (1024 * 1024);
-    printf("device facts exchange: %.3f ms average over %d (bare socket request/reply: %.3f ms)\n",
-           small * 1000, kSmallRounds, bareSmall * 1000);
-
-    const int kLargeRounds = 7;
+    const int kLargeRounds = kRounds;
     std::vector<double> agentRates, bareRates;
     agent.GetInstalledApps();  // not timed, as the bare socket's first exchange
     bool complete = true;
     for (int i = 0; i < kLargeRounds; ++i) {
         g_installedApps.clear();
-        start = Now();
+        LARGE_INTEGER start = Now();
         agent.GetInstalledApps();
         agentRates.push_back(mb / Seconds(start, Now()));
         complete = complete && g_installedApps.size() == 1;
         bareRates.push_back(mb / BareExchange(large, 1, L"Cache\\bare.bin"));
-        printf("20 MB reply, round %d: agent %.1f MB/s, bare socket %.1f MB/s, ratio %.2f\n", i + 1,
+        printf("12 MB reply, round %d: agent %.1f MB/s, bare socket %.1f MB/s, ratio %.2f\n", i + 1,
                agentRates.back(), bareRates.back(), agentRates.back() / bareRates.back());
     }
     double agentMedian = Median(agentRates), bareMedian = Median(bareRates);
-    printf("20 MB reply with its icon file written, median of %d: %.1f MB/s (bare socket with the same file "
+    printf("12 MB reply with its icon file written, median of %d: %.1f MB/s (bare socket with the same file "
            "write: %.1f MB/s, ratio %.2f)%s\n",
            kLargeRounds, agentMedian, bareMedian, agentMedian / bareMedian, complete ? "" : " INCOMPLETE");
 

@@ -35,7 +35,10 @@ void PhoneFixture::SetUp()
     agent.SetUsbPort(FakePhone::FreePort());
     agent.SetMarketBaseUrl(L"http://m.example");
     CPhoneAgent::Hooks hooks;
-    hooks.connectService = [this] { ++connectCalls; };
+    hooks.connectService = [this] {
+        ++connectCalls;
+        return forwardWorks.load();
+    };
     hooks.disconnected = [this] { ++disconnects; };
     hooks.showBox = [this](const std::wstring& text) {
         if (PhoneLock.HeldByCurrentThread())

@@ -38,6 +38,7 @@ protected:
     CPhoneAgent agent;
     FakePhone phone;
     std::atomic<int> connectCalls{0};
+    std::atomic<bool> forwardWorks{true};   // what the adb port forward answers
     std::atomic<int> disconnects{0};
     std::atomic<int> boxesUnderLock{0};
     std::wstring folder;

@@ -56,6 +56,16 @@ TEST(PhoneJson, ReaderTakes936BytesAndComments)
     EXPECT_FALSE(Parse("{\"name\":", v));
 }
 
+// The reader throws past its stack limit: a text nested that deep is
+// unreadable, and nothing escapes.
+TEST(PhoneJson, TextNestedTooDeeplyIsUnreadable)
+{
+    Json::Value v;
+    EXPECT_FALSE(Parse(std::string(1001, '[') + std::string(1001, ']'), v));
+    EXPECT_FALSE(Parse(std::string(100000, '['), v));
+    EXPECT_TRUE(Parse(std::string(900, '[') + std::string(900, ']'), v));
+}
+
 TEST(PhoneJson, MembersOfUnexpectedTypeReadAsEmptyOrZero)
 {
     Json::Value v;

@@ -200,17 +200,23 @@ TEST_F(PhoneMedia, AnImeiFromThePhoneStaysInsideThePictureFolder)
     EXPECT_NE(PhoneCacheLoad("photo", "..\\..\\evil"), "");
 }
 
+static std::string VideoReply(const char* title, int itemsize, const std::string& thumb, const char* type = ".jpg")
+{
+    return FakePhone::Frame(std::string(R"({"title":")") + title + R"(","url":"/v/)" + title +
+                            R"(.mp4","time":"1:00","size":"9MB","type":")" + type + R"(","length":)" +
+                            std::to_string(thumb.size()) + R"(,"itemsize":)" + std::to_string(itemsize) + "}",
+                            thumb);
+}
+
+const std::string kJpeg = "\xff\xd8\xff\xe0JPEG";
+const std::string kPng = "\x89PNG\r\n\x1a\nPNG";
+
 TEST_F(PhoneMedia, VideosCountDown)
 {
     StartPhone();
     CreateDirectoryW(L"Cache\\videos", nullptr);
-    auto video = [](const char* title, int itemsize, const std::string& thumb) {
-        return FakePhone::Frame(std::string(R"({"title":")") + title + R"(","url":"/v/)" + title +
-                                R"(.mp4","time":"1:00","size":"9MB","type":".jpg","length":)" +
-                                std::to_string(thumb.size()) + R"(,"itemsize":)" + std::to_string(itemsize) + "}",
-                                thumb);
-    };
-    phone.Script("PMV_MOB_VEDIOES", video("v1", 3, "T1") + video("v2", 2, "") + video("v3", 1, "T3") + video("v4", 1, "T4"));
+    phone.Script("PMV_MOB_VEDIOES", VideoReply("v1", 3, kJpeg + "1") + VideoReply("v2", 2, "") +
+                                        VideoReply("v3", 1, kJpeg + "3") + VideoReply("v4", 1, kJpeg + "4"));
     ASSERT_EQ(agent.GetVideos(), 1);
     ASSERT_EQ(g_videoList.size(), 2u);  // v2 has no thumbnail bytes
     const PhoneFileInfo& v = g_videoList[0];
@@ -219,8 +225,51 @@ TEST_F(PhoneMedia, VideosCountDown)
     EXPECT_EQ(v.field[2], L"1:00");
     EXPECT_EQ(v.field[3], L"9MB");
     EXPECT_EQ(v.field[4], L"/v/v1.mp4");
-    EXPECT_EQ(ReadFile(L"Cache\\videos\\v3.jpg"), "T3");
+    EXPECT_EQ(ReadFile(L"Cache\\videos\\v3.jpg"), kJpeg + "3");
     EXPECT_EQ(g_videoList[1].field[0], L"v3.mp4");
+}
+
+// A thumbnail is saved under its own picture type, whatever type the phone
+// names; bytes of no picture type are never saved.
+TEST_F(PhoneMedia, ThumbnailsTakeTheirPictureTypesExtension)
+{
+    StartPhone();
+    CreateDirectoryW(L"Cache\\videos", nullptr);
+    phone.Script("PMV_MOB_VEDIOES", VideoReply("a", 3, kPng, ".exe") + VideoReply("b", 2, "MZ-program", ".jpg") +
+                                        VideoReply("c", 1, kJpeg, ".hta"));
+    ASSERT_EQ(agent.GetVideos(), 1);
+    ASSERT_EQ(g_videoList.size(), 3u);
+    EXPECT_EQ(g_videoList[0].field[1], L"Cache\\videos\\a.png");
+    EXPECT_EQ(ReadFile(L"Cache\\videos\\a.png"), kPng);
+    EXPECT_EQ(g_videoList[1].field[1], L"");
+    EXPECT_EQ(g_videoList[2].field[1], L"Cache\\videos\\c.jpg");
+    for (const wchar_t* never : {L"Cache\\videos\\a.exe", L"Cache\\videos\\b.jpg", L"Cache\\videos\\c.hta"})
+        EXPECT_EQ(GetFileAttributesW(never), INVALID_FILE_ATTRIBUTES) << never;
+}
+
+// One request writes at most so many icon or thumbnail files and bytes: a
+// peer that sends more loses the link, and nothing beyond is written.
+TEST_F(PhoneMedia, ThumbnailsPerRequestAreCapped)
+{
+    StartPhone();
+    CreateDirectoryW(L"Cache\\videos", nullptr);
+    agent.SetAttachedLimits(2, 1024);
+    phone.Script("PMV_MOB_VEDIOES", VideoReply("f1", 4, kJpeg) + VideoReply("f2", 3, kJpeg) +
+                                        VideoReply("f3", 2, kJpeg) + VideoReply("f4", 1, kJpeg));
+    EXPECT_EQ(agent.GetVideos(), 0);
+    EXPECT_EQ(g_videoList.size(), 2u);
+    EXPECT_EQ(GetFileAttributesW(L"Cache\\videos\\f3.jpg"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(agent.IsConnected());
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], CPhoneAgent::kDataFailedText);
+
+    // The allowance is per request, and counts bytes too.
+    g_videoList.clear();
+    phone.Script("PMV_MOB_VEDIOES", VideoReply("g1", 2, kJpeg + std::string(600, 'x')) +
+                                        VideoReply("g2", 1, kJpeg + std::string(600, 'y')));
+    EXPECT_EQ(agent.GetVideos(), 0);
+    EXPECT_EQ(g_videoList.size(), 1u);
+    EXPECT_EQ(GetFileAttributesW(L"Cache\\videos\\g2.jpg"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(PhoneMedia, ConversationsPadMissingMessages)

@@ -1,6 +1,7 @@
 // Transport and framing: request forms, the reply reader, connect step,
 // failures and the lock rules, against the fake phone.
 #include "PhoneFixture.h"
+#include "LargestAllocation.h"
 #include <ws2tcpip.h>
 #include <thread>
 
@@ -71,6 +72,59 @@ TEST_F(PhoneTransport, ReplyFaults)
         SCOPED_TRACE(fault.name);
         ExpectFault(kDevice, fault.answer, [&] { return agent.GetDeviceInfo(); }, 0, fault.box, fault.linkDropped);
     }
+}
+
+// A reply announced above the cap (a few MB is far more than any list) is
+// refused before any memory is taken for it, and the link is dropped.
+TEST_F(PhoneTransport, AnnouncementAboveTheCapIsRefusedWithoutAllocating)
+{
+    for (const char* length : {"0104857600", "0062914560", "0004194305"}) {   // 100 MB, 60 MB, the cap + 1
+        SCOPED_TRACE(length);
+        g_largestAllocation = 0;
+        ExpectFault(kDevice, {std::string(length) + "{}"}, [&] { return agent.GetDeviceInfo(); }, 0,
+                    CPhoneAgent::kDataFailedText, true);
+        EXPECT_LT(g_largestAllocation.load(), size_t(1024 * 1024));
+    }
+}
+
+// A reply nested deeper than the JSON reader goes is unreadable, like any
+// reply that does not parse; the program goes on and the next reply reads.
+TEST_F(PhoneTransport, DeeplyNestedReplyOverUsbIsUnreadable)
+{
+    StartPhone();
+    const std::string arrays = std::string(1001, '[') + std::string(1001, ']');
+    std::string objects;
+    for (int i = 0; i < 1001; ++i)
+        objects += "{\"a\":";
+    objects += "1" + std::string(1001, '}');
+    phone.Script(kDevice, FakePhone::Frame(arrays));
+    phone.Script(kDevice, FakePhone::Frame(objects));
+    phone.Script(kDevice, FakePhone::Frame(kDeviceJson));
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    phone.Script("PMV_MOB_MUSICES", FakePhone::Frame("[" + arrays + "]"));
+    EXPECT_EQ(agent.GetMusic(), 0);
+    EXPECT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model, L"M1");
+}
+
+// The USB link acts on the port forward: when it failed, whatever listens
+// on the port gets no connection and no byte.
+TEST_F(PhoneTransport, FailedForwardSendsNothingToThePort)
+{
+    StartPhone();
+    forwardWorks = false;
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    EXPECT_EQ(agent.SetRingtone(L"/sdcard/a.mp3"), -1);
+    EXPECT_EQ(connectCalls, 2);
+    EXPECT_FALSE(agent.IsConnected());
+    EXPECT_EQ(phone.Connections(), 0);
+    EXPECT_EQ(phone.Received(), "");
+    EXPECT_TRUE(Boxes().empty());
+
+    forwardWorks = true;
+    phone.Script(kDevice, FakePhone::Frame(kDeviceJson));
+    EXPECT_EQ(agent.GetDeviceInfo(), 1);
 }
 
 TEST_F(PhoneTransport, NoPhoneOnUsbFailsQuietlyAndRetriesTheForwardEachTime)
@@ -157,6 +211,17 @@ TEST_F(WifiLink, AttachedSocketCarriesRequestsAndAnnouncements)
     EXPECT_EQ(requests[1].body, install);
     EXPECT_EQ(requests[2].code, "uninstall_app_x");
     EXPECT_EQ(requests[2].body, uninstall);
+}
+
+TEST_F(WifiLink, DeeplyNestedReplyOverWifiIsUnreadable)
+{
+    phone.Script(kDevice, FakePhone::Frame(std::string(1001, '[') + std::string(1001, ']')));
+    phone.Script(kDevice, FakePhone::Frame(kDeviceJson));
+    agent.AttachSocket(AcceptFromPhone());
+    EXPECT_EQ(agent.GetDeviceInfo(), 0);
+    EXPECT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model, L"M1");
+    EXPECT_EQ(connectCalls, 0);
 }
 
 TEST_F(WifiLink, SilenceOnWifiShowsTheBox)

@@ -7,6 +7,7 @@
 #include "LocalApkInstall.h"
 #include "MyPhoneResource.h"
 #include "StartTexts.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -118,4 +119,30 @@ TEST_F(ApkInstaller, UnreadablePackageShowsNoFacts) {
     Open();
     EXPECT_EQ(Text(IDC_APK_LABEL), L"");
     EXPECT_EQ(dialog->IconPath(), L"");
+    EXPECT_EQ(dialog->Status(), apkInstaller::kUnreadableText);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog->m_hWnd, IDC_APK_INSTALL)));
+}
+
+// A device, a folder, a path too long to open or a file that is no package
+// is never read by aapt: the dialog says so and offers no install.
+TEST_F(ApkInstaller, WhatIsNoReadablePackageOffersNoInstall) {
+    tools->Script("when d badging\noutput badging.txt\nwhen install -r\noutput ok.txt\n");
+    adb->deviceConnected = true;
+    tools->File(L"text.apk", "not a zip archive");
+    for (const std::wstring& path : {std::wstring(L"CON"), std::wstring(L"NUL"), tools->dir,
+                                     L"C:\\" + std::wstring(30000, L'a') + L".apk", tools->dir + L"text.apk",
+                                     tools->dir + L"missing.apk"}) {
+        SCOPED_TRACE(path.substr(0, 80));
+        apk = path;
+        Open();
+        EXPECT_EQ(dialog->Status(), apkInstaller::kUnreadableText);
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog->m_hWnd, IDC_APK_INSTALL)));
+        Press();
+        EXPECT_FALSE(dialog->InstallRunning());
+        dialog->DestroyWindow();
+        dialog.reset();
+    }
+    for (const std::wstring& line : tools->Log())
+        EXPECT_TRUE(line.find(L"badging") == std::wstring::npos && line.find(L"install") == std::wstring::npos)
+            << WideToUtf8(line.substr(0, 200));
 }

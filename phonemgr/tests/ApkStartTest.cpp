@@ -73,6 +73,20 @@ TEST_F(ApkStart, StartedForAnApkInstallsItAndCloseEndsTheProgram) {
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+// A device name is no package: the installer says the file cannot be read
+// and offers no install; aapt never sees it.
+TEST_F(ApkStart, StartedForADeviceNameSaysTheFileCannotBeRead) {
+    ASSERT_TRUE(program.StartWithoutWaiting(L"CON"));
+    HWND dialog = Installer();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return Text(dialog, IDC_APK_STATUS) == L"无法读取此安装包。"; }, 20000))
+        << Text(dialog, IDC_APK_STATUS);
+    EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(dialog, IDC_APK_INSTALL)));
+    for (const std::wstring& line : program.Tools().Log()) EXPECT_EQ(line.find(L"badging"), std::wstring::npos);
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_APK_CLOSE)));
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 TEST_F(ApkStart, ForwardedApkOpensTheInstallerOverTheMainWindow) {
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(program.StartSecond(apk));   // the later start does not wait for the dialog

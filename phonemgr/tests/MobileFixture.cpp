@@ -27,7 +27,7 @@ void MobileFixture::SetUp() {
     g_phoneAgent.SetUiThread(::GetCurrentThreadId());
     g_phoneAgent.SetMarketBaseUrl(L"http://m.example");
     CPhoneAgent::Hooks hooks;
-    hooks.connectService = [] {};
+    hooks.connectService = [] { return true; };
     hooks.disconnected = [] {};
     hooks.showBox = [](const std::wstring&) {};
     g_phoneAgent.SetHooks(hooks);

@@ -217,7 +217,7 @@ void CWdyxDia::OnInstallPackage() {
     if (path.empty()) return;
     DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
-    CHtmlCtrl().keydemo(path);
+    CHtmlCtrl().PlayInEmulator(path);   // a file the user picked
 }
 
 bool CWdyxDia::PreTranslateMessage(MSG* msg) {

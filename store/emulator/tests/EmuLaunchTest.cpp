@@ -14,6 +14,7 @@
 #include "EmulatorTestSupport.h"
 #include "FileUtil.h"
 #include "HtmlCtrl.h"
+#include "PageAddresses.h"
 #include "UiProbe.h"
 
 using uiprobe::WaitUntil;
@@ -118,7 +119,7 @@ TEST_F(EmuLaunchTest, InstalledEmulatorTakesAGameWithoutTheDialog) {
 
 TEST_F(EmuLaunchTest, AnAddressOrAMissingEmulatorShowsTheDialogAtZero) {
     plugin_.CreateKey();
-    CHtmlCtrl().keydemo(L"http://127.0.0.1/game.apk");
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/game.apk");
     ASSERT_TRUE(EmuInstallDia::LiveWindow());
     EXPECT_TRUE(::IsWindowVisible(EmuInstallDia::LiveWindow()));
     EXPECT_EQ(Status(), L"准备下载，请稍等");
@@ -195,9 +196,30 @@ TEST_F(EmuLaunchTest, ItemsUpTo199CharactersReachThePluginLongerOnesAreRefused) 
     for (const std::wstring& call : plugin_.Calls()) EXPECT_EQ(call.find(L"888"), std::wstring::npos) << call;
 }
 
+// Only store items reach the plug-in from keydemo: a share would hand that
+// host the user's Windows credentials, a path would open any file.
+TEST_F(EmuLaunchTest, KeydemoRefusesWhatIsNoStoreItem) {
+    plugin_.CreateKey();
+    auto* old = g_downloadMessageBox;
+    g_downloadMessageBox = RecordBox;
+    for (const wchar_t* item : {L"\\\\host\\share\\x.apk", L"C:\\games\\x.apk", L"http://evil.example/x.apk",
+                                L"file://host/share/x.apk"}) {
+        g_shownBox.clear();
+        CHtmlCtrl().keydemo(item);
+        EXPECT_EQ(g_shownBox, L"这不是商店的游戏，无法交给模拟器。") << item;
+    }
+    g_downloadMessageBox = old;
+    EXPECT_FALSE(EmuInstallDia::LiveWindow());
+    // A store item still goes through.
+    CHtmlCtrl().keydemo(L"com.example.game");
+    ASSERT_TRUE(plugin_.WaitForCall(L"com.example.game"));
+    for (const std::wstring& call : plugin_.Calls())
+        EXPECT_EQ(call.find(L"x.apk"), std::wstring::npos) << call;
+}
+
 TEST_F(EmuLaunchTest, WithoutThePluginNothingIsCalledAndTheDialogWaits) {
     SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
-    CHtmlCtrl().keydemo(L"http://127.0.0.1/x.apk");
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
     ASSERT_TRUE(EmuInstallDia::LiveWindow());
     WaitUntil([] { return false; }, 1000);
     EXPECT_EQ(Status(), L"准备下载，请稍等");

@@ -61,22 +61,34 @@ private:
 
 } // namespace
 
-JScriptPage::JScriptPage(CHtmlCtrl& control, std::wstring location)
-    : control_(control), location_(std::move(location)) {
-    window_ = new PropertyObject({{L"external", [this](VARIANT* out) {
-        IDispatch* external = nullptr;
-        control_.GetExternalFor(location_, &external);
-        VariantInit(out);
-        out->vt = external ? VT_DISPATCH : VT_NULL;
-        out->pdispVal = external;
-        return S_OK;
-    }}});
+JScriptPage::JScriptPage(CHtmlCtrl& control, std::wstring location, std::wstring topLocation)
+    : control_(control), location_(std::move(location)), topLocation_(std::move(topLocation)) {
+    if (topLocation_.empty()) topLocation_ = location_;
     document_ = new PropertyObject({{L"Script", [this](VARIANT* out) {
         VariantInit(out);
         IDispatch* names = nullptr;
         if (!script_ || FAILED(script_->GetScriptDispatch(nullptr, &names))) return E_FAIL;
         out->vt = VT_DISPATCH;
         out->pdispVal = names;
+        return S_OK;
+    }}, {L"URL", [this](VARIANT* out) {
+        VariantInit(out);
+        out->vt = VT_BSTR;
+        out->bstrVal = SysAllocStringLen(location_.data(), static_cast<UINT>(location_.size()));
+        return S_OK;
+    }}});
+    window_ = new PropertyObject({{L"external", [this](VARIANT* out) {
+        IDispatch* external = nullptr;
+        control_.GetExternalFor(topLocation_, &external);   // the host answers for its top document
+        VariantInit(out);
+        out->vt = external ? VT_DISPATCH : VT_NULL;
+        out->pdispVal = external;
+        return S_OK;
+    }}, {L"document", [this](VARIANT* out) {
+        VariantInit(out);
+        document_->AddRef();
+        out->vt = VT_DISPATCH;
+        out->pdispVal = document_;
         return S_OK;
     }}});
 
@@ -137,9 +149,19 @@ std::wstring JScriptPage::Eval(const std::wstring& expression) {
 HRESULT JScriptPage::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IActiveScriptSite) return E_NOINTERFACE;
-    *out = static_cast<IActiveScriptSite*>(this);
+    if (iid == IID_IUnknown || iid == IID_IActiveScriptSite) *out = static_cast<IActiveScriptSite*>(this);
+    else if (iid == IID_IServiceProvider) *out = static_cast<IServiceProvider*>(this);
+    else return E_NOINTERFACE;
     return S_OK;
+}
+
+HRESULT JScriptPage::QueryService(REFGUID service, REFIID iid, void** out) {
+    // {332C4427-26CB-11D0-B483-00C04FD90119}: the window service.
+    static const GUID kWindowService = {0x332c4427, 0x26cb, 0x11d0, {0xb4, 0x83, 0x00, 0xc0, 0x4f, 0xd9, 0x01, 0x19}};
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (service != kWindowService) return E_NOINTERFACE;
+    return window_->QueryInterface(iid, out);
 }
 
 HRESULT JScriptPage::GetLCID(LCID* lcid) {

@@ -1,9 +1,11 @@
 #pragma once
 // A store page as the tests see one: the platform's JScript engine running
 // a page script, with a named item "window" whose "external" is what the
-// control serves to a document at the page's address, and a document object
-// whose "Script" is the page's script namespace (where CWebPage looks up
-// appUpdateCallback).
+// control serves to the top document, and whose "document" has the page's
+// address ("URL") and its script namespace ("Script", where CWebPage looks
+// up appUpdateCallback). As the browser's script site does, the page tells a
+// callee its window (the window service), so a page can be a frame of
+// another address inside the control's top document.
 #include <windows.h>
 #include <activscp.h>
 
@@ -11,9 +13,10 @@
 
 #include "HtmlCtrl.h"
 
-class JScriptPage : public IActiveScriptSite {
+class JScriptPage : public IActiveScriptSite, public IServiceProvider {
 public:
-    JScriptPage(CHtmlCtrl& control, std::wstring location);
+    // topLocation: the document the page is a frame of (empty: the page is the top document).
+    JScriptPage(CHtmlCtrl& control, std::wstring location, std::wstring topLocation = {});
     ~JScriptPage();
     bool Ready() const { return script_ != nullptr; }
 
@@ -40,11 +43,15 @@ public:
     HRESULT STDMETHODCALLTYPE OnEnterScript() override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnLeaveScript() override { return S_OK; }
 
+    // IServiceProvider: the page's window, as the browser's window service.
+    HRESULT STDMETHODCALLTYPE QueryService(REFGUID service, REFIID iid, void** out) override;
+
 private:
     HRESULT Parse(const std::wstring& code, DWORD flags, VARIANT* result);
 
     CHtmlCtrl& control_;
     std::wstring location_;
+    std::wstring topLocation_;
     std::wstring error_;
     IActiveScript* script_ = nullptr;
     IActiveScriptParse* parse_ = nullptr;

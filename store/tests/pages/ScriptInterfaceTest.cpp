@@ -243,12 +243,13 @@ TEST_F(ScriptInterfaceTest, CopyOfAnEmptyTextLeavesAnEmptyUnicodeText) {
 TEST_F(ScriptInterfaceTest, AnotherHostsPageGetsNothing) {
     Seed(1, "a.apk", "1", 1, DL_DOWNLOADED, 100, "com.a");
     for (const wchar_t* foreign : {L"http://evil.example/page.html", L"https://api.tesselar.com.evil.example/",
-                                   L"http://api.tesselar.com@evil.example/", L"file:///C:/page.html", L""}) {
+                                   L"https://api.tesselar.com@evil.example/", L"file:///C:/page.html", L"",
+                                   L"http://api.tesselar.com/v12/recommend/"}) {   // plain http is another origin
         JScriptPage page(control_, foreign);
         ASSERT_TRUE(page.Ready());
         EXPECT_EQ(page.Eval(L"window.external"), L"null") << foreign;
     }
-    EXPECT_EQ(JScriptPage(control_, L"HTTP://API.tesselar.com:80/x").Eval(L"window.external === null"), L"false");
+    EXPECT_EQ(JScriptPage(control_, L"HTTPS://API.tesselar.com:443/x").Eval(L"window.external === null"), L"false");
 
     // The control has gone to another host's page: calls and state are refused.
     control_.location = L"http://evil.example/";
@@ -256,6 +257,43 @@ TEST_F(ScriptInterfaceTest, AnotherHostsPageGetsNothing) {
     control_.NotifyTaskState(L"1");
     EXPECT_EQ(Received(), L"");
     EXPECT_NE(ClipboardText(), L"stolen");
+}
+
+// The store page over https calls the interface. A frame of another site
+// inside it finds window.external (the host answers for the top document),
+// but the browser's scripts name their caller (IDispatchEx::InvokeEx with
+// the caller's window), and a caller of another origin is refused.
+TEST_F(ScriptInterfaceTest, AFrameOfAnotherHostInsideAStorePageIsRefused) {
+    ASSERT_EQ(kStorePage.rfind(L"https://", 0), 0u);
+    ASSERT_TRUE(page_->Run(L"window.external.copykahao('from the store');")) << page_->LastError();
+    EXPECT_EQ(ClipboardText(), L"from the store");
+
+    IDispatch* external = nullptr;
+    ASSERT_EQ(control_.GetExternalFor(kStorePage, &external), S_OK);
+    IDispatchEx* named = nullptr;
+    ASSERT_EQ(external->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&named)), S_OK);
+    VARIANT arg;
+    arg.vt = VT_BSTR;
+    arg.bstrVal = SysAllocString(L"stolen");
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    for (const wchar_t* frameUrl : {L"https://evil.example/frame.html", L"http://api.tesselar.com/v12/recommend/",
+                                    L"about:blank"}) {
+        JScriptPage frame(control_, frameUrl, kStorePage);
+        ASSERT_TRUE(frame.Ready());
+        EXPECT_EQ(frame.Eval(L"window.external === null"), L"false") << frameUrl;
+        EXPECT_EQ(CallerDocumentUrl(&frame), std::optional<std::wstring>(frameUrl));
+        EXPECT_EQ(named->InvokeEx(kCopykahao, 0, DISPATCH_METHOD, &params, nullptr, nullptr, &frame),
+                  E_ACCESSDENIED) << frameUrl;
+        EXPECT_EQ(ClipboardText(), L"from the store") << frameUrl;
+    }
+    // The store page itself, named as the caller, is served.
+    EXPECT_EQ(CallerDocumentUrl(page_.get()), std::optional<std::wstring>(kStorePage));
+    EXPECT_EQ(named->InvokeEx(kCopykahao, 0, DISPATCH_METHOD, &params, nullptr, nullptr, page_.get()), S_OK);
+    EXPECT_EQ(ClipboardText(), L"stolen");
+    EXPECT_FALSE(CallerDocumentUrl(nullptr).has_value());
+    VariantClear(&arg);
+    named->Release();
+    external->Release();
 }
 
 } // namespace
