@@ -236,7 +236,6 @@ void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
         InsertRows(at, 2);
         FillRow(at, TaskRecord(query));
     }
-    RedrawAll();
 }
 
 void DownloadCUG::FillRow(long row, const TaskRecord& r) {

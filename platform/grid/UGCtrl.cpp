@@ -73,8 +73,10 @@ void CUGCtrl::DeleteRow(long row) {
     // The current row stays the same row.
     if (m_currentRow == row) m_currentRow = -1;
     else if (m_currentRow > row) --m_currentRow;
+    int scrolled = m_scrollY;
     UpdateScrollBar();
-    RedrawAll();
+    if (m_scrollY != scrolled) RedrawAll();   // the view moved with a shorter list
+    else RedrawRowsFrom(row);
 }
 
 void CUGCtrl::InsertRows(long row, long count) {
@@ -82,8 +84,10 @@ void CUGCtrl::InsertRows(long row, long count) {
     m_rows.insert(m_rows.begin() + row + 1, static_cast<size_t>(count), std::vector<Slot>(m_cols));
     m_rowHeights.insert(m_rowHeights.begin() + row, static_cast<size_t>(count), m_defRowHeight);
     if (m_currentRow >= row) m_currentRow += count;
+    int scrolled = m_scrollY;
     UpdateScrollBar();
-    RedrawAll();
+    if (m_scrollY != scrolled) RedrawAll();   // the view moved with a shorter list
+    else RedrawRowsFrom(row);
 }
 
 void CUGCtrl::JoinCells(int col1, long row1, int col2, long row2) {
@@ -295,6 +299,16 @@ void CUGCtrl::UpdateHint(int col, long row) {
 void CUGCtrl::RedrawCell(int col, long row) {
     RECT rect;
     if (m_hWnd && GetCellRect(col, row, &rect)) ::InvalidateRect(m_hWnd, &rect, FALSE);
+}
+
+void CUGCtrl::RedrawRowsFrom(long row) {
+    if (!m_hWnd) return;
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    // Rows above it keep their places; those below the view need nothing.
+    RECT below{client.left, std::max(m_headingHeight + RowTop(row) - m_scrollY, m_headingHeight), client.right,
+               client.bottom};
+    if (below.top < below.bottom) ::InvalidateRect(m_hWnd, &below, FALSE);
 }
 
 void CUGCtrl::RedrawAll() {

@@ -88,6 +88,8 @@ public:
 
     void RedrawCell(int col, long row);
     void RedrawAll();
+    // Repaints the rows from row down to the bottom of the view.
+    void RedrawRowsFrom(long row);
     // Draws every visible cell onto dc (client coordinates).
     void PaintTo(HDC dc);
     // Draws the cells that meet area (client coordinates), clipped to it.

@@ -231,6 +231,26 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         std::fflush(stdout);
     }
 
+    // Where a finished download's time goes: the record, the row, a whole repaint.
+    std::vector<double> query, row, repaint;
+    uint16_t middle = g_finishedGrid->TaskOfRow(g_finishedGrid->TaskCount() / 2 * 2);
+    for (int round = 0; round < rounds; ++round) {
+        long position = 0;
+        CppSQLite3Query found;
+        start = NowMs();
+        g_downloadRecordStore.FindListed(middle, DownloadRecordStore::kFinished, position, found);
+        query.push_back(NowMs() - start);
+        start = NowMs();
+        g_finishedGrid->UpdateTaskRow(middle);
+        row.push_back(NowMs() - start);
+        PumpPending();
+        start = NowMs();
+        g_finishedGrid->RedrawAll();
+        ::UpdateWindow(g_finishedGrid->m_hWnd);
+        repaint.push_back(NowMs() - start);
+    }
+    std::wprintf(L"median parts: record query %.1f ms, row update %.1f ms, whole list repaint %.1f ms\n",
+                 Median(query), Median(row), Median(repaint));
     std::wprintf(L"records: %d finished\n", finishedCount);
     std::wprintf(L"first show of the finished list: %.1f ms\n", fill[0]);
     std::wprintf(L"median finish until both lists show it: %.1f ms, longest busy %.1f ms (%zu rounds)\n",
