@@ -449,8 +449,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         OnVersionChecked();
         return 0;
     case WM_UPDATE_QUESTION:
-        return ::MessageBoxW(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kAboutCaption,
-                             MB_YESNO | MB_ICONQUESTION);
+        return CentredMessageBox(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName,
+                                 MB_YESNO | MB_ICONQUESTION);
     case WM_AUTO_LOGIN_DONE:
         RunService(Services().autoLoginDone, m_hWnd, lParam);
         return 0;
