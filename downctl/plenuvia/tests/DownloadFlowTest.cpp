@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,21 +94,28 @@ protected:
     std::string InstallerUrl(const std::string& name) { return WideToUtf8(server.Url("/dl/" + name)); }
 
     // The installer runs from a copy in a new folder "emu_setup.<random>" of
-    // the temporary folder: the record it left there, "" when none.
-    static std::wstring InstallerRecord() {
-        std::wstring found;
+    // the temporary folder. The folders there now, or the record a new one
+    // holds ("" when none).
+    static std::set<std::wstring> InstallerFolders() {
+        std::set<std::wstring> folders;
         WIN32_FIND_DATAW entry;
         HANDLE find = FindFirstFileW((GetTempDir() + L"emu_setup.*").c_str(), &entry);
-        if (find == INVALID_HANDLE_VALUE) return found;
-        do {
-            std::wstring record = GetTempDir() + entry.cFileName + L"\\setup-ran.txt";
-            if (FileExists(record)) found = record;
-        } while (found.empty() && FindNextFileW(find, &entry));
+        if (find == INVALID_HANDLE_VALUE) return folders;
+        do folders.insert(entry.cFileName);
+        while (FindNextFileW(find, &entry));
         FindClose(find);
-        return found;
+        return folders;
+    }
+    static std::wstring InstallerRecord(const std::set<std::wstring>& before) {
+        for (const std::wstring& folder : InstallerFolders()) {
+            std::wstring record = GetTempDir() + folder + L"\\setup-ran.txt";
+            if (!before.count(folder) && FileExists(record)) return record;
+        }
+        return L"";
     }
 
     FlowResult Run(DWORD quitMs) {
+        std::set<std::wstring> installersBefore = InstallerFolders();
         FlowResult result;
         result.saveFolder = work + L"save";
         std::string script = kSkinScript;
@@ -139,7 +147,7 @@ protected:
         result.progress = Lines(progress);
         for (auto& line : result.progress) line = line.substr(line.rfind(L'|', line.rfind(L'|') - 1) + 1);
         result.stat = server.RequestsFor("/mg_stat.fcg");
-        std::wstring ranLog = InstallerRecord();
+        std::wstring ranLog = InstallerRecord(installersBefore);
         std::string ran = ReadWholeFile(ranLog);
         DeleteFileW(ranLog.c_str());
         if (ran != "<missing>")
