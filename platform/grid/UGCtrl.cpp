@@ -393,7 +393,18 @@ void CUGCtrl::UpdateScrollBar() {
     info.nPage = static_cast<UINT>(std::max<LONG>(client.bottom - m_headingHeight, 0));
     m_scrollY = std::clamp(m_scrollY, 0, std::max(ContentHeight() - static_cast<int>(info.nPage), 0));
     info.nPos = m_scrollY;
-    ::SetScrollInfo(m_hWnd, SB_VERT, &info, TRUE);
+    // Drawing the bar costs more than a row change itself: an unchanged bar is
+    // left alone, a changed one is drawn with the next paint (once for any
+    // number of changes meanwhile).
+    if (m_scrollBarSet && info.nMax == m_scrollBar.nMax && info.nPage == m_scrollBar.nPage &&
+        info.nPos == m_scrollBar.nPos)
+        return;
+    m_scrollBar = info;
+    m_scrollBarSet = true;
+    ::SetScrollInfo(m_hWnd, SB_VERT, &info, FALSE);
+    ::GetClientRect(m_hWnd, &client);   // the bar may have come or gone
+    RECT bar{client.right, 0, client.right + ::GetSystemMetrics(SM_CXVSCROLL), client.bottom};
+    ::RedrawWindow(m_hWnd, &bar, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
 }
 
 void CUGCtrl::ScrollTo(int y) {

@@ -146,6 +146,8 @@ private:
     CUGCellType m_normalType;
     CUGCheckBoxType m_checkBoxType;
     bool m_lastColumnFills = false;
+    SCROLLINFO m_scrollBar{};   // as last set
+    bool m_scrollBarSet = false;
     // The one off-screen surface the grid paints on, kept between paints.
     HDC m_bufferDC = nullptr;
     HBITMAP m_buffer = nullptr, m_bufferOld = nullptr;

@@ -249,8 +249,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         ::UpdateWindow(g_finishedGrid->m_hWnd);
         repaint.push_back(NowMs() - start);
     }
-    std::wprintf(L"median parts: record query %.1f ms, row update %.1f ms, whole list repaint %.1f ms\n",
-                 Median(query), Median(row), Median(repaint));
+    // The scroll bar alone, set as a row change sets it.
+    std::vector<double> bar;
+    for (int round = 0; round < rounds; ++round) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE;
+        ::GetScrollInfo(g_finishedGrid->m_hWnd, SB_VERT, &info);
+        start = NowMs();
+        for (int step : {-50, 50}) {
+            info.nMax += step;
+            ::SetScrollInfo(g_finishedGrid->m_hWnd, SB_VERT, &info, TRUE);
+        }
+        bar.push_back((NowMs() - start) / 2);
+    }
+    std::wprintf(L"median parts: record query %.1f ms, row update %.1f ms, whole list repaint %.1f ms, "
+                 L"scroll bar %.1f ms\n", Median(query), Median(row), Median(repaint), Median(bar));
     std::wprintf(L"records: %d finished\n", finishedCount);
     std::wprintf(L"first show of the finished list: %.1f ms\n", fill[0]);
     std::wprintf(L"median finish until both lists show it: %.1f ms, longest busy %.1f ms (%zu rounds)\n",
