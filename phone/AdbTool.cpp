@@ -302,8 +302,10 @@ bool CAdbTool::ConnectAssistantService(unsigned short localPort) {
     Run(AdbLine(L" shell am broadcast -a NotifyServiceStop"), commandTimeoutMs_);
     std::wstring forwardTail = L" forward tcp:" + std::to_wstring(localPort) + L" tcp:5043";
     ChildResult forward = Run(AdbLine(forwardTail.c_str()), commandTimeoutMs_);
-    ChildResult started = Run(start, commandTimeoutMs_);
-    return forward.started && !forward.timedOut && forward.exitCode == 0 && started.started && !started.timedOut;
+    Run(start, commandTimeoutMs_);
+    // A forward that adb refused leaves the port to whatever listens there.
+    // One still running at the bound may yet work: the connect tells.
+    return forward.started && (forward.timedOut || forward.exitCode == 0);
 }
 
 std::optional<ApkFacts> CAdbTool::ReadBadging(const std::wstring& apkPath) {

@@ -86,7 +86,8 @@ public:
     bool Screenshot(const std::wstring& target = kScreenshotFile);
     bool Push(const std::wstring& localPath, const std::wstring& phonePath);
     bool Pull(const std::wstring& phonePath, const std::wstring& localPath);
-    // Restarts the assistant's service and forwards the PC's localPort to it.
+    // Restarts the assistant's service and forwards the PC's localPort to it;
+    // true when the forward worked (only then is the port the phone's).
     bool ConnectAssistantService(unsigned short localPort = 12580);
 
     // Badging of the APK named by apkPath into the fields; when aapt cannot

@@ -73,6 +73,7 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
 // would make the plug-in open it, and a share (\\host\share\x.apk) would
 // hand that host the user's Windows credentials.
 void CHtmlCtrl::keydemo(const std::wstring& item) {
+    if (item.empty()) return;   // nothing asked (a bare "-vqemu")
     if (!IsStoreItem(item)) {
         g_downloadMessageBox(m_hWnd, item.size() > kMaxStoreItemLength ? L"游戏地址过长，无法交给模拟器。"
                                                                           : L"这不是商店的游戏，无法交给模拟器。",
