@@ -55,7 +55,7 @@ protected:
         g_adbTool->SetAdbPath(tools->adbPath);
         g_phoneAgent.SetUsbPort(phone.Port());
         CPhoneAgent::Hooks hooks;
-        hooks.connectService = [] {};
+        hooks.connectService = [] { return true; };
         hooks.disconnected = [] {};
         hooks.showBox = [](const std::wstring&) {};
         g_phoneAgent.SetHooks(hooks);
