@@ -379,11 +379,7 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     }
     char header[2560];
     if (resource && !behavior.redirectTo.empty()) {
-        snprintf(header, sizeof header, "HTTP/1.1 302 Found
-Location: %s
-Content-Length: 0
-
-",
+        snprintf(header, sizeof header, "HTTP/1.1 302 Found\r\nLocation: %s\r\nContent-Length: 0\r\n\r\n",
                  behavior.redirectTo.substr(0, 2000).c_str());
         return SendAll(socket, header, strlen(header));
     }
