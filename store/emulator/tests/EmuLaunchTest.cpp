@@ -231,7 +231,7 @@ TEST_F(EmuLaunchTest, WithoutThePluginNothingIsCalledAndTheDialogWaits) {
 TEST_F(EmuLaunchTest, ALaunchWithoutProgressSaysSo) {
     EmuInstallDia::SetSilenceLimitForTests(1500);
     SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
-    CHtmlCtrl().keydemo(L"http://127.0.0.1/x.apk");
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
     ASSERT_TRUE(EmuInstallDia::LiveWindow());
     EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kSilentText; }, 20000)) << Status();
 }
