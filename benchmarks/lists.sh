@@ -7,15 +7,8 @@
 # Asserts nothing.
 #   benchmarks/lists.sh          (BENCH_RUNS=5 by default)
 # Needs a build: bash scripts/build.sh
-set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-. "$root/scripts/arch.sh"
-build=$root/build/$KORVESSA_ARCH
-runs=${BENCH_RUNS:-5}
-work=$(mktemp -d /tmp/korvessa-listbench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+. "$here/bench-env.sh" listbench
 
 echo "load before: $(uptime | sed 's/.*load/load/')"
 for n in ${BENCH_COUNTS:-1000 10000}; do

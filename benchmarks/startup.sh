@@ -8,16 +8,9 @@
 # and ends it. Prints every start and the medians. Asserts nothing.
 #   benchmarks/startup.sh        (BENCH_RUNS=5, BENCH_SETTLE_MS=3000 by default)
 # Needs a build: bash scripts/build.sh
-set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-. "$root/scripts/arch.sh"
-build=$root/build/$KORVESSA_ARCH
-runs=${BENCH_RUNS:-5}
+. "$here/bench-env.sh" startbench
 settle=${BENCH_SETTLE_MS:-3000}
-work=$(mktemp -d /tmp/korvessa-startbench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # A copy of the program folder of its own: the program writes beside itself.
 cp -r "$build/korvessa" "$work/program"

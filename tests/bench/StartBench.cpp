@@ -107,13 +107,13 @@ int wmain(int argc, wchar_t** argv) {
     DWORD settle = static_cast<DWORD>(_wtoi(argv[2]));
     std::vector<Program> programs;
     for (int i = 3; i < argc; ++i) {
-        std::wstring spec = argv[i];
-        size_t equals = spec.find(L'='), bar = spec.find(L'|');
+        std::wstring argument = argv[i];
+        size_t equals = argument.find(L'='), bar = argument.find(L'|');
         if (equals == std::wstring::npos) return 2;
         Program program;
-        program.label = spec.substr(0, equals);
-        program.path = spec.substr(equals + 1, bar == std::wstring::npos ? std::wstring::npos : bar - equals - 1);
-        if (bar != std::wstring::npos) program.records = spec.substr(bar + 1);
+        program.label = argument.substr(0, equals);
+        program.path = argument.substr(equals + 1, bar == std::wstring::npos ? std::wstring::npos : bar - equals - 1);
+        if (bar != std::wstring::npos) program.records = argument.substr(bar + 1);
         programs.push_back(program);
     }
     int failures = 0;
