@@ -253,10 +253,10 @@ TEST_F(ScriptInterfaceTest, AnotherHostsPageGetsNothing) {
 
     // The control has gone to another host's page: calls and state are refused.
     control_.location = L"http://evil.example/";
-    EXPECT_FALSE(page_->Run(L"window.external.copykahao('stolen');"));
+    EXPECT_FALSE(page_->Run(L"window.external.copykahao('taken by another host');"));
     control_.NotifyTaskState(L"1");
     EXPECT_EQ(Received(), L"");
-    EXPECT_NE(ClipboardText(), L"stolen");
+    EXPECT_NE(ClipboardText(), L"taken by another host");
 }
 
 // The store page over https calls the interface. A frame of another site
