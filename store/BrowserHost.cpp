@@ -5,7 +5,6 @@
 
 #include <exdispid.h>
 
-#include "HtmlCtrl.h"
 #include "PageAddresses.h"
 
 namespace {
@@ -54,7 +53,7 @@ HRESULT AnswerUrlAction(bool ownPage, DWORD action, BYTE* policy, DWORD policySi
     return answer == URLPOLICY_ALLOW ? S_OK : S_FALSE;
 }
 
-BrowserHost* BrowserHost::Open(CHtmlCtrl& owner) {
+BrowserHost* BrowserHost::Open(BrowserHostOwner& owner) {
     auto* host = new BrowserHost(owner);
     IOleObject* object = nullptr;
     if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
@@ -65,8 +64,8 @@ BrowserHost* BrowserHost::Open(CHtmlCtrl& owner) {
     host->object_ = object;
     object->SetClientSite(host);
     RECT client;
-    GetClientRect(owner.m_hWnd, &client);
-    object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, host, 0, owner.m_hWnd, &client);
+    GetClientRect(owner.HostWindow(), &client);
+    object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, host, 0, owner.HostWindow(), &client);
     if (FAILED(object->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&host->browser_)))) {
         host->Close();
         host->Release();
@@ -105,7 +104,7 @@ void BrowserHost::Close() {
     owner_ = nullptr;
 }
 
-HWND BrowserHost::Window() const { return owner_ ? owner_->m_hWnd : nullptr; }
+HWND BrowserHost::Window() const { return owner_ ? owner_->HostWindow() : nullptr; }
 
 void BrowserHost::Navigate(const std::wstring& url) {
     if (!browser_) return;

@@ -1,9 +1,9 @@
 #pragma once
-// The container of the platform's web browser inside a CHtmlCtrl window and
+// The container of the platform's web browser inside its owner's window and
 // its document host: no context menu, no script-error dialogs, alerts as the
 // program's own boxes, only script running and safe controls allowed (and
 // only for the store's own pages), window.external only for those pages.
-// The control's decisions live in CHtmlCtrl; this class is the COM side.
+// The decisions live in its owner (BrowserHostOwner); this class is the COM side.
 #include <windows.h>
 #include <exdisp.h>
 #include <mshtmhst.h>
@@ -11,7 +11,7 @@
 
 #include <string>
 
-class CHtmlCtrl;
+#include "BrowserHostOwner.h"
 
 // The answer to a URL action for a page (own: one of the store's own pages).
 // Allowed: URLPOLICY_ALLOW into a 4-byte policy, S_OK. Refused (the
@@ -23,11 +23,11 @@ class BrowserHost : public IOleClientSite, public IOleInPlaceSite, public IOleIn
                     public IDocHostUIHandler2, public IDocHostShowUI, public IInternetSecurityManager,
                     public IServiceProvider, public IOleCommandTarget, public IDispatch {
 public:
-    explicit BrowserHost(CHtmlCtrl& owner) : owner_(&owner) {}
-    // A host with the browser in place in the control's window; null when
+    explicit BrowserHost(BrowserHostOwner& owner) : owner_(&owner) {}
+    // A host with the browser in place in the owner's window; null when
     // the platform has no browser.
-    static BrowserHost* Open(CHtmlCtrl& owner);
-    // Lets the browser go; the host answers nothing for the control after it.
+    static BrowserHost* Open(BrowserHostOwner& owner);
+    // Lets the browser go; the host answers nothing for the owner after it.
     void Close();
 
     void Navigate(const std::wstring& url);
@@ -140,7 +140,7 @@ private:
     HWND Window() const;
 
     LONG refs_ = 1;
-    CHtmlCtrl* owner_;
+    BrowserHostOwner* owner_;
     IOleObject* object_ = nullptr;
     IWebBrowser2* browser_ = nullptr;
     IConnectionPoint* events_ = nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BrowserHostOwner.h"
 #include "PageRecordStates.h"
 #include "ScriptExternal.h"
 #include "WebPage.h"
@@ -31,7 +32,7 @@ struct StoreWindowCalls {
 };
 extern StoreWindowCalls g_storeWindowCalls;
 
-class CHtmlCtrl : public CWnd {
+class CHtmlCtrl : public CWnd, public BrowserHostOwner {
 public:
     // chrome false: no 3-D border and no scroll bars.
     explicit CHtmlCtrl(bool chrome = true);
@@ -40,7 +41,7 @@ public:
     // Creates the control as a visible child and the browser inside it. The
     // window exists even where no browser can be made (HasBrowser() false).
     bool Create(const RECT& rect, HWND parent, UINT id);
-    bool HasBrowser() const { return browser_ != nullptr; }
+    bool HasBrowser() const { return m_browser != nullptr; }
 
     // Which store page's back and forward buttons follow this browser (0 none).
     void SetPageIndex(int index) { m_nPageIndex = index; }
@@ -53,8 +54,8 @@ public:
     void GoForward();
     void Refresh();
     // The address last handed to Navigate, and how many navigations were asked.
-    const std::wstring& RequestedUrl() const { return requestedUrl_; }
-    int NavigationCount() const { return navigations_; }
+    const std::wstring& RequestedUrl() const { return m_requestedUrl; }
+    int NavigationCount() const { return m_navigations; }
 
     // The script methods of window.external.
     // Starts a download task from the six fields of a store link. False when
@@ -82,18 +83,18 @@ public:
 
     // window.external for a document at documentUrl: this control's object
     // (S_OK) for the store's own pages, none (S_FALSE) for any other.
-    HRESULT GetExternalFor(const std::wstring& documentUrl, IDispatch** out);
+    HRESULT GetExternalFor(const std::wstring& documentUrl, IDispatch** out) override;
     // True when the document shown is one of the store's own pages.
     bool ServesExternal();
 
     // Decisions of the document host.
-    bool CancelsNavigation(const std::wstring& url) const;   // true: do not go there
-    void CommandStateChange(long command, bool enabled);
-    int OnShowMessage(const std::wstring& text, const std::wstring& caption, UINT type);
-    DWORD HostFlags(DWORD flags) const;
-
-    // Owner of this control's message boxes; none for a control without a window.
-    HWND OwnerWindow() const { return m_hWnd; }
+    bool CancelsNavigation(const std::wstring& url) const override;
+    void CommandStateChange(long command, bool enabled) override;
+    int OnShowMessage(const std::wstring& text, const std::wstring& caption, UINT type) override;
+    DWORD HostFlags(DWORD flags) const override;
+    // The browser's window and owner of this control's message boxes; none
+    // for a control without a window.
+    HWND HostWindow() const override { return m_hWnd; }
 
 protected:
     // The document shown (a new reference, or null) and its address; tests
@@ -108,10 +109,10 @@ private:
     CWebPage m_webPage;
     int m_nPageIndex = 0;
     bool m_bChrome;
-    ScriptExternal external_{*this};
-    BrowserHost* browser_ = nullptr;
-    std::wstring requestedUrl_;
-    int navigations_ = 0;
+    ScriptExternal m_external{*this};
+    BrowserHost* m_browser = nullptr;
+    std::wstring m_requestedUrl;
+    int m_navigations = 0;
 };
 
 // PageType's code -> the index of the main window's marker.

@@ -6,6 +6,10 @@
 #include "HtmlCtrl.h"
 #include "PageAddresses.h"
 
+// IDispatchEx's interface id is in no import library: defined here.
+EXTERN_C const IID DECLSPEC_SELECTANY IID_IDispatchEx = {
+    0xa6ef9860, 0xc720, 0x11d0, {0x93, 0x37, 0x00, 0xa0, 0xc9, 0x0d, 0xca, 0xa9}};
+
 namespace {
 
 struct MethodInfo {
