@@ -3,25 +3,11 @@
 // navigation column. A page that is not built yet is a placeholder showing
 // its name; an area plugs its own window in with SetPage (see PlugInPages in
 // ContentPages.cpp). The store pages, the download lists and the phone
-// manager live in the page host (TabNavDialog), which takes the same page
-// types.
+// manager live in the page host (TabNavDialog); both take the page numbers
+// of TabNavDialogType.h.
 #include <map>
+#include "TabNavDialogType.h"
 #include "Wnd.h"
-
-enum PageType {
-    kPageMyPhone = 0,   // the my-phone view (a host of its own)
-    kPageHotPicks = 1,
-    kPageTencentGames = 2,
-    kPageOnlineGames = 3,
-    kPageSinglePlayerGames = 4,
-    kPageCommonSoftware = 5,
-    kPageGameGiftPacks = 6,
-    kPageDownloadLists = 9,
-    kPageAppManagement = 10,
-    kPageUpdatableApps = 11,
-    kPageMyGames = 12,
-    kPageMyGiftPacks = 13,
-};
 
 // Control id of each page window inside its host.
 constexpr int kPageIdBase = 3000;

@@ -40,7 +40,7 @@ void PlugInPages(CkorvessaDlg& main) {
     // Notices go to the main window, which leaves them unshown.
     g_downloadListHooks.toastWindow = main.m_hWnd;
     g_downloadListHooks.notifyPage = [&host](int pageType, const std::wstring& taskIdText) {
-        if (pageType >= TND_HOT_PICKS && pageType <= TND_COMMON_SOFTWARE)
+        if (pageType >= kPageHotPicks && pageType <= kPageCommonSoftware)
             host.GetPageWindow(pageType).Browser().NotifyTaskState(taskIdText);
     };
 

@@ -22,7 +22,7 @@ struct NavEntry {
     const wchar_t* strip;
     RECT rect;          // x, y, width, height in client pixels (right/bottom hold the size)
     bool shown;
-    int pageType;       // PageType of ContentHost.h
+    int pageType;       // TabNavDialogType
 };
 
 // The entry of index 1 to 10.

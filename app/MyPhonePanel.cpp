@@ -31,7 +31,7 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
     actions.phoneFactsChanged = [window] { ::SendMessageW(window, WM_REFRESH_PHONE_PANEL, 0, 0); };
     actions.showPhoneView = [&main](int index) { main.ShowPhoneView(index); };
     actions.showPhoneManager = [&main] {
-        main.PageHost().ShowPage(TND_APP_MANAGEMENT);
+        main.PageHost().ShowPage(kPageAppManagement);
         main.ShowPhoneView(kNavAppManagement);
     };
 

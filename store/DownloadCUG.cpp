@@ -11,6 +11,7 @@
 #include "FileUtil.h"
 #include "GdiPlus.h"
 #include "ListIcons.h"
+#include "TabNavDialogType.h"
 #include "TextConvert.h"
 
 DownloadCUG* g_activeGrid = nullptr;
@@ -395,7 +396,7 @@ namespace {
 
 void TellPage(uint16_t id) {
     std::optional<int> type = g_taskPageType.Get(id);
-    if (!type || *type < 1 || *type > 5 || !g_downloadListHooks.notifyPage) return;
+    if (!type || *type < kPageHotPicks || *type > kPageCommonSoftware || !g_downloadListHooks.notifyPage) return;
     g_downloadListHooks.notifyPage(*type, std::to_wstring(id));
 }
 

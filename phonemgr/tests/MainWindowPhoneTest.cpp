@@ -90,7 +90,7 @@ TEST_F(MainWindowPhone, AppManagementListsThePhonesAppsAndUninstallsThroughAdb) 
     ASSERT_NE(manager, nullptr);
     CHN_AppM_MyCUG* grid = manager->InstalledGrid();
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && ::IsWindowVisible(*grid); }));
-    EXPECT_EQ(main.PageHost().GetCurrentType(), TND_APP_MANAGEMENT);
+    EXPECT_EQ(main.PageHost().GetCurrentType(), kPageAppManagement);
     EXPECT_TRUE(manager->IsWindowVisible());
 
     // The uninstall button of the second row: asked, then "uninstall <package>".
@@ -139,7 +139,7 @@ TEST_F(MainWindowPhone, UpdatableAppsUpgradeThroughADownloadTask) {
     ASSERT_NE(manager, nullptr);
     CanUpdate* grid = manager->UpdatableGrid();
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && ::IsWindowVisible(*grid); }));
-    EXPECT_EQ(main.PageHost().GetCurrentType(), TND_UPDATABLE_APPS);
+    EXPECT_EQ(main.PageHost().GetCurrentType(), kPageUpdatableApps);
 
     size_t before = g_activeRequests.size();
     ClickCell(*grid, CanUpdate::kColUpgrade, 0, 25, 20);
@@ -190,10 +190,10 @@ TEST_F(MainWindowPhone, MyPhoneLinksOpenTheGuideOrTheirViewsAndPages) {
     for (Link link : {Link{3006, kMobileAlbum}, Link{3008, kMobileMusic}, Link{3009, kMobileRingtones},
                       Link{3010, kMobileVideos}, Link{3011, kMobileEBooks}}) {
         main.ShowPhoneView(0);
-        main.PageHost().ShowPage(TND_HOT_PICKS);
+        main.PageHost().ShowPage(kPageHotPicks);
         press(link.id);
         EXPECT_EQ(manager->VisibleFlag(link.page), 1) << link.id;
-        EXPECT_EQ(main.PageHost().GetCurrentType(), TND_APP_MANAGEMENT);
+        EXPECT_EQ(main.PageHost().GetCurrentType(), kPageAppManagement);
         EXPECT_TRUE(hostShown() && !panelShown() && manager->IsWindowVisible()) << link.id;
     }
     // Messages and contacts open their own window through the phone manager.

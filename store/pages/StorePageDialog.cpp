@@ -3,6 +3,7 @@
 #include <exdisp.h>
 
 #include "PictureHelpers.h"
+#include "TabNavDialogType.h"
 
 StorePageDialog::StorePageDialog(UINT templateId, int pageType, CHtmlCtrl& browser, Commands commands,
                                  std::vector<PageButton> buttons)
@@ -18,7 +19,7 @@ bool StorePageDialog::CreatePage(TabNavDialog* host, CWnd* parent, const RECT& r
     GetClientRect(m_hWnd, &client);
     client.top = kStripHeight;
     if (!browser_.Create(client, m_hWnd, browserId)) return false;
-    if (pageType_ >= 1 && pageType_ <= 6) browser_.SetPageIndex(pageType_);
+    if (pageType_ >= kPageHotPicks && pageType_ <= kPageGameGiftPacks) browser_.SetPageIndex(pageType_);
     return true;
 }
 

@@ -111,7 +111,7 @@ BOOL TabNavDialog::OnInitDialog() {
             g_storeWindowCalls.chooseMyGamesTab(gifts);
     };
     g_storeWindowCalls.commandState = [this](int page, long command, bool enabled) {
-        if (page >= TND_HOT_PICKS && page <= TND_GIFT_PACKS) GetPageWindow(page).SetNavigationState(command, enabled);
+        if (page >= kPageHotPicks && page <= kPageGameGiftPacks) GetPageWindow(page).SetNavigationState(command, enabled);
     };
     return TRUE;
 }
@@ -205,11 +205,11 @@ void TabNavDialog::PlaceCategoryList(UINT id) {
 }
 
 HWND TabNavDialog::CategoryList(int pageType) const {
-    return GetDlgItem(pageType == TND_ONLINE_GAMES ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
+    return GetDlgItem(pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
 }
 
 CategoryPage& TabNavDialog::CategoryPageOf(int pageType) {
-    if (pageType == TND_ONLINE_GAMES) return m_onlineGames;
+    if (pageType == kPageOnlineGames) return m_onlineGames;
     return m_singlePlayer;
 }
 
@@ -231,7 +231,7 @@ void TabNavDialog::OnCategorySelected(UINT listId, int item) {
     if (item < 0 || item >= count) return;
     std::wstring address = PageAddress(online ? PageKey::WLYX : PageKey::DJYX);
     if (types[item] != 0) address += L"lists/type=" + std::to_wstring(types[item]);
-    int pageType = online ? TND_ONLINE_GAMES : TND_SINGLE_PLAYER;
+    int pageType = online ? kPageOnlineGames : kPageSinglePlayerGames;
     CategoryPage& page = CategoryPageOf(pageType);
     page.Browser().Navigate(address);
     ShowCategoryList(pageType, false);
@@ -240,19 +240,19 @@ void TabNavDialog::OnCategorySelected(UINT listId, int item) {
 
 StorePageDialog& TabNavDialog::GetPageWindow(int type) {
     switch (type) {
-    case TND_HOT_PICKS: return m_hotPicks;
-    case TND_TENCENT_GAMES: return m_tencentGames;
-    case TND_ONLINE_GAMES: return m_onlineGames;
-    case TND_SINGLE_PLAYER: return m_singlePlayer;
-    case TND_COMMON_SOFTWARE: return m_commonSoftware;
-    case TND_GIFT_PACKS: return m_giftPacks;
-    case TND_SEARCH_RESULTS: return m_search;
+    case kPageHotPicks: return m_hotPicks;
+    case kPageTencentGames: return m_tencentGames;
+    case kPageOnlineGames: return m_onlineGames;
+    case kPageSinglePlayerGames: return m_singlePlayer;
+    case kPageCommonSoftware: return m_commonSoftware;
+    case kPageGameGiftPacks: return m_giftPacks;
+    case kPageSearchResults: return m_search;
     default: throw std::logic_error(kUndefinedPage);
     }
 }
 
 CHtmlCtrl& TabNavDialog::GetPageBrowser(int type) {
-    if (type != TND_GIFT_PACKS) throw std::logic_error(kUndefinedPage);
+    if (type != kPageGameGiftPacks) throw std::logic_error(kUndefinedPage);
     return g_giftPackCtrl;
 }
 
@@ -284,59 +284,59 @@ int TabNavDialog::AddTab(HWND window, const wchar_t* text, int64_t data) {
 }
 
 void TabNavDialog::ShowPage(int type) {
-    if (type != TND_SEARCH_RESULTS) {
+    if (type != kPageSearchResults) {
         m_nCurrentType = type;
         g_currentStorePageType = type;
         m_tabCtrl.DeleteAll();
     }
     switch (type) {
-    case TND_HOT_PICKS:
+    case kPageHotPicks:
         m_tabCtrl.Select(AddTab(m_hotPicks.m_hWnd, L"热门精选", type));
         m_hotPicks.Home();
         break;
-    case TND_TENCENT_GAMES:
+    case kPageTencentGames:
         m_tabCtrl.Select(AddTab(m_tencentGames.m_hWnd, L"腾讯游戏", type));
         m_tencentGames.Home();
         break;
-    case TND_ONLINE_GAMES:
-    case TND_SINGLE_PLAYER: {
-        bool online = type == TND_ONLINE_GAMES;
+    case kPageOnlineGames:
+    case kPageSinglePlayerGames: {
+        bool online = type == kPageOnlineGames;
         int onlineTab = AddTab(m_onlineGames.m_hWnd, L"网络游戏", online ? type : 0);
         int singleTab = AddTab(m_singlePlayer.m_hWnd, L"单机游戏", online ? 0 : type);
         m_tabCtrl.Select(online ? onlineTab : singleTab);
         (online ? static_cast<StorePageDialog&>(m_onlineGames) : m_singlePlayer).Home();
         break;
     }
-    case TND_COMMON_SOFTWARE:
+    case kPageCommonSoftware:
         m_tabCtrl.Select(AddTab(m_commonSoftware.m_hWnd, L"常用软件", type));
         m_commonSoftware.Home();
         break;
-    case TND_GIFT_PACKS: {
+    case kPageGameGiftPacks: {
         int tab = AddTab(m_giftPacks.m_hWnd, L"游戏礼包");
         g_giftPackCtrl.Navigate(PageAddress(PageKey::YXLB));
         m_tabCtrl.Select(tab);
         break;
     }
-    case TND_DOWNLOADS:
+    case kPageDownloadLists:
         m_tabCtrl.Select(AddTab(SlotWindow(Slot::ActiveDownloads), L"正在下载"));
         AddTab(SlotWindow(Slot::FinishedDownloads), L"已完成");
         break;
-    case TND_APP_MANAGEMENT:
+    case kPageAppManagement:
         m_tabCtrl.Select(AddTab(SlotWindow(Slot::AppManagement), L"应用管理"));
         break;
-    case TND_UPDATABLE_APPS:
+    case kPageUpdatableApps:
         m_tabCtrl.Select(AddTab(SlotWindow(Slot::UpdatableApps), L"可更新应用"));
         break;
-    case TND_MY_GAMES:
-    case TND_MY_GIFTS: {
+    case kPageMyGames:
+    case kPageMyGiftPacks: {
         int games = AddTab(SlotWindow(Slot::MyGames), L"我的游戏");
         int gifts = AddTab(g_myGiftsCtrl.m_hWnd, L"我的礼包");
-        if (type == TND_MY_GIFTS) g_myGiftsCtrl.Navigate(MyGiftsAddress());
-        m_tabCtrl.Select(type == TND_MY_GAMES ? games : gifts);
-        if (type == TND_MY_GAMES) ::SendMessageW(SlotWindow(Slot::MyGames), WM_PAGE_SHOWN, 0, 0);
+        if (type == kPageMyGiftPacks) g_myGiftsCtrl.Navigate(MyGiftsAddress());
+        m_tabCtrl.Select(type == kPageMyGames ? games : gifts);
+        if (type == kPageMyGames) ::SendMessageW(SlotWindow(Slot::MyGames), WM_PAGE_SHOWN, 0, 0);
         break;
     }
-    case TND_SEARCH_RESULTS: {
+    case kPageSearchResults: {
         int tab = -1;
         for (int i = 0; i < m_tabCtrl.GetCount(); ++i)
             if (m_tabCtrl.GetItemWnd(i) == m_search.m_hWnd) tab = i;
@@ -349,12 +349,12 @@ void TabNavDialog::ShowPage(int type) {
         break;
     }
     m_tabCtrl.Update();
-    if (type != TND_ONLINE_GAMES) {
-        ShowCategoryList(TND_ONLINE_GAMES, false);
+    if (type != kPageOnlineGames) {
+        ShowCategoryList(kPageOnlineGames, false);
         m_onlineGames.m_bListToggle = true;
     }
-    if (type != TND_SINGLE_PLAYER) {
-        ShowCategoryList(TND_SINGLE_PLAYER, false);
+    if (type != kPageSinglePlayerGames) {
+        ShowCategoryList(kPageSinglePlayerGames, false);
         m_singlePlayer.m_bListToggle = true;
     }
 }
@@ -365,8 +365,8 @@ void TabNavDialog::OnSearch() {
     keyword.resize(static_cast<size_t>(length) + 1);
     ::GetWindowTextW(SearchField(), keyword.data(), length + 1);
     keyword.resize(static_cast<size_t>(length));
-    m_strSearchUrl = SearchAddress(m_nCurrentType == TND_GIFT_PACKS, keyword);
-    ShowPage(TND_SEARCH_RESULTS);
+    m_strSearchUrl = SearchAddress(m_nCurrentType == kPageGameGiftPacks, keyword);
+    ShowPage(kPageSearchResults);
 }
 
 bool TabNavDialog::PreTranslateMessage(MSG* msg) {

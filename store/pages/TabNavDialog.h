@@ -14,12 +14,7 @@
 #include "PngButton.h"
 #include "StorePages.h"
 #include "TabCtrl.h"
-
-enum TabNavDialogType {
-    TND_HOT_PICKS = 1, TND_TENCENT_GAMES = 2, TND_ONLINE_GAMES = 3, TND_SINGLE_PLAYER = 4,
-    TND_COMMON_SOFTWARE = 5, TND_GIFT_PACKS = 6, TND_DOWNLOADS = 9, TND_APP_MANAGEMENT = 10,
-    TND_UPDATABLE_APPS = 11, TND_MY_GAMES = 12, TND_MY_GIFTS = 13, TND_SEARCH_RESULTS = 14,
-};
+#include "TabNavDialogType.h"
 
 // Answered by the page host with GetCurrentType(), for readers outside the
 // process (the program's window tests).
