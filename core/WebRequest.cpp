@@ -5,7 +5,9 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include "HttpHeaders.h"
 #include "PinnedThread.h"
+#include "WebAddress.h"
 
 namespace {
 
@@ -37,6 +39,7 @@ struct UrlParts {
 };
 
 bool Crack(const std::wstring& url, UrlParts& parts) {
+    if (!IsWebAddress(url)) return false;
     wchar_t host[256] = {}, path[2048] = {}, extra[2048] = {};
     URL_COMPONENTSW c{};
     c.dwStructSize = sizeof c;
@@ -74,11 +77,17 @@ std::wstring RedirectTarget(HINTERNET request, const std::wstring& from) {
 void ReadBody(HINTERNET request, size_t maxBytes, WebReply& reply, StallWatch& watch) {
     char buffer[4096];
     DWORD got = 0;
-    while (reply.body.size() < maxBytes && !watch.GaveUp() &&
-           ::InternetReadFile(request, buffer, sizeof buffer, &got) && got > 0) {
+    bool ended = false;
+    while (reply.body.size() < maxBytes && !watch.GaveUp() && ::InternetReadFile(request, buffer, sizeof buffer, &got)) {
+        if (got == 0) {
+            ended = true;
+            break;
+        }
         watch.Progress();
         reply.body.append(buffer, std::min<size_t>(got, maxBytes - reply.body.size()));
     }
+    int64_t length = ReplyLength(request);
+    reply.whole = ended && (length < 0 || static_cast<int64_t>(reply.body.size()) == length);
 }
 
 // One POST to the address, redirects not followed.
@@ -106,7 +115,8 @@ InternetHandle PostOnce(HINTERNET session, const std::wstring& url, const std::s
 }
 
 // Opens the address for a GET and follows the redirects that are allowed.
-InternetHandle OpenFollowing(HINTERNET session, std::wstring url, DWORD flags, StallWatch& watch, DWORD& error) {
+InternetHandle OpenFollowing(HINTERNET session, std::wstring url, DWORD flags, WebRedirects redirects,
+                             StallWatch& watch, DWORD& error) {
     for (int hop = 0; hop <= kMaxRedirects && !watch.GaveUp(); ++hop) {
         UrlParts parts;
         if (!Crack(url, parts)) {
@@ -122,7 +132,7 @@ InternetHandle OpenFollowing(HINTERNET session, std::wstring url, DWORD flags, S
         watch.Progress();
         if (!IsRedirect(ReplyStatus(request.Get()))) return request;
         std::wstring next = RedirectTarget(request.Get(), url);
-        if (next.empty() || !RedirectAllowed(url, next)) {
+        if (next.empty() || !RedirectAllowed(url, next, redirects)) {
             error = ERROR_HTTP_REDIRECT_FAILED;
             return InternetHandle();
         }
@@ -176,11 +186,20 @@ DWORD ReplyStatus(HINTERNET request) {
     return status;
 }
 
-bool RedirectAllowed(const std::wstring& from, const std::wstring& to) {
+std::wstring ReplyHeader(HINTERNET request, DWORD what) {
+    wchar_t text[2048];
+    DWORD size = sizeof text;
+    if (!::HttpQueryInfoW(request, what, text, &size, nullptr)) return L"";
+    return std::wstring(text, size / sizeof(wchar_t));
+}
+
+int64_t ReplyLength(HINTERNET request) { return ParseByteCount(ReplyHeader(request, HTTP_QUERY_CONTENT_LENGTH)); }
+
+bool RedirectAllowed(const std::wstring& from, const std::wstring& to, WebRedirects redirects) {
     UrlParts a, b;
     if (!Crack(from, a) || !Crack(to, b)) return false;
     if (a.scheme == INTERNET_SCHEME_HTTPS && b.scheme != INTERNET_SCHEME_HTTPS) return false;
-    return ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.host.c_str(), -1, b.host.c_str(), -1) == CSTR_EQUAL;
+    return redirects == WebRedirects::anyHost || ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.host.c_str(), -1, b.host.c_str(), -1) == CSTR_EQUAL;
 }
 
 WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBytes, const WebOptions& options) {
@@ -221,13 +240,14 @@ WebReply FetchUrl(const std::wstring& url, size_t maxBytes, const WebOptions& op
     auto reply = std::make_shared<WebReply>();
     std::wstring agent = options.agent;
     DWORD flags = options.flags;
-    bool finished = RunWatched([reply, url, maxBytes, agent, flags](StallWatch& watch) {
+    WebRedirects redirects = options.redirects;
+    bool finished = RunWatched([reply, url, maxBytes, agent, flags, redirects](StallWatch& watch) {
         InternetHandle session = OpenWebSession(agent.c_str());
         if (!session) {
             reply->error = ::GetLastError();
             return;
         }
-        InternetHandle request = OpenFollowing(session.Get(), url, flags, watch, reply->error);
+        InternetHandle request = OpenFollowing(session.Get(), url, flags, redirects, watch, reply->error);
         if (!request) return;
         reply->answered = true;
         reply->status = ReplyStatus(request.Get());
@@ -240,18 +260,25 @@ bool FetchToFile(const std::wstring& url, const std::wstring& path, DWORD chunk,
                  const WebOptions& options, DWORD* error) {
     auto outcome = std::make_shared<std::pair<bool, DWORD>>(false, 0);
     std::wstring agent = options.agent;
-    DWORD flags = options.flags;
-    bool finished = RunWatched([outcome, url, path, chunk, shareMode, agent, flags](StallWatch& watch) {
+    WebOptions copied = options;   // the exchange may outlive the caller's options
+    copied.agent = nullptr;
+    bool finished = RunWatched([outcome, url, path, chunk, shareMode, agent, copied](StallWatch& watch) {
         DWORD& failure = outcome->second;
         InternetHandle session = OpenWebSession(agent.c_str());
         if (!session) {
             failure = ::GetLastError();
             return;
         }
-        InternetHandle request = OpenFollowing(session.Get(), url, flags, watch, failure);
+        InternetHandle request = OpenFollowing(session.Get(), url, copied.flags, copied.redirects, watch, failure);
         if (!request) return;
         if (ReplyStatus(request.Get()) != 200) {
             failure = ERROR_INTERNET_INVALID_URL;
+            return;
+        }
+        // Without the length a body cut short cannot be told from a whole one.
+        const int64_t length = ReplyLength(request.Get());
+        if (copied.needLength && length <= 0) {
+            failure = ERROR_HTTP_HEADER_NOT_FOUND;
             return;
         }
         HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareMode, nullptr, CREATE_ALWAYS,
@@ -261,16 +288,21 @@ bool FetchToFile(const std::wstring& url, const std::wstring& path, DWORD chunk,
             return;
         }
         std::vector<char> buffer(chunk);
+        int64_t total = 0;
         bool complete = false;
         for (;;) {
             DWORD got = 0, written = 0;
             if (watch.GaveUp() || !::InternetReadFile(request.Get(), buffer.data(), chunk, &got)) break;
             if (got == 0) {
-                complete = true;
+                complete = length < 0 || total == length;
                 break;
             }
             watch.Progress();
-            if (!::WriteFile(file, buffer.data(), got, &written, nullptr) || written != got) break;
+            if ((length >= 0 && total + got > length) || !::WriteFile(file, buffer.data(), got, &written, nullptr) ||
+                written != got)
+                break;
+            total += got;
+            if (copied.progress && !watch.GaveUp()) copied.progress(total, length);
         }
         if (!complete) failure = ::GetLastError() ? ::GetLastError() : ERROR_INTERNET_CONNECTION_ABORTED;
         complete = ::CloseHandle(file) && complete && !watch.GaveUp();

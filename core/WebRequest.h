@@ -3,10 +3,11 @@
 // address fetched into memory or into a file. Every exchange runs under a
 // watchdog: one that receives nothing for the stall limit ends with
 // ERROR_INTERNET_TIMEOUT, also where WinINet's own time-outs do not hold
-// (Wine). Redirects stay on the host asked for and never go from https to
-// http. Users link wininet.
+// (Wine). Redirects never go from https to http, and stay on the host asked
+// for unless the caller allows any host. Users link wininet.
 #include <windows.h>
 #include <wininet.h>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include "InternetHandle.h"
@@ -37,12 +38,24 @@ struct WebReply {
     DWORD status = 0;        // the HTTP status of the reply
     DWORD error = 0;         // the system's error when no reply arrived
     std::string body;        // at most the bytes asked for
+    bool whole = false;      // body is all of the reply's (and all its Content-Length said)
+};
+
+enum class WebRedirects {
+    sameHost,   // only to the host asked for
+    anyHost,    // to any host (a file server's mirrors)
 };
 
 struct WebOptions {
     const wchar_t* agent = L"korvessa";
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
     DWORD stallMs = kWebStallLimitMs;
+    WebRedirects redirects = WebRedirects::sameHost;   // a GET's; a form never leaves its host
+    // FetchToFile only: refuse a reply that does not tell a length above 0, and
+    // hear of each piece written (length -1 when unknown) on the exchange's
+    // own thread, never after the caller stopped waiting.
+    bool needLength = false;
+    std::function<void(int64_t written, int64_t length)> progress;
 };
 
 // Posts `form` (application/x-www-form-urlencoded) to the http or https
@@ -51,14 +64,20 @@ WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBy
 // GETs the address and reads at most maxBytes of the reply.
 WebReply FetchUrl(const std::wstring& url, size_t maxBytes, const WebOptions& options = {});
 // GETs the address into a new file (created anew, shared as `shareMode`
-// says), in reads of `chunk` bytes. True when a 200 reply was written whole;
-// otherwise the file is removed and `error` tells why.
+// says), in reads of `chunk` bytes. True when a 200 reply was written whole
+// (all its Content-Length, when it gives one); otherwise the file is removed
+// and `error` tells why.
 bool FetchToFile(const std::wstring& url, const std::wstring& path, DWORD chunk, DWORD shareMode,
                  const WebOptions& options = {}, DWORD* error = nullptr);
 
 // The HTTP status of an opened request; 0 when it has none.
 DWORD ReplyStatus(HINTERNET request);
+// A header of the reply as text; empty when it has none.
+std::wstring ReplyHeader(HINTERNET request, DWORD what);
+// The Content-Length of the reply; -1 when it has none or a malformed one.
+int64_t ReplyLength(HINTERNET request);
 
-// True when a redirect from `from` to `to` stays on the same host and does
-// not leave https for http.
-bool RedirectAllowed(const std::wstring& from, const std::wstring& to);
+// True when a redirect from `from` to `to` does not leave https for http
+// and, for sameHost, stays on the same host.
+bool RedirectAllowed(const std::wstring& from, const std::wstring& to,
+                     WebRedirects redirects = WebRedirects::sameHost);

@@ -1,10 +1,11 @@
 #include "AssistantInstaller.h"
 #include <wininet.h>
 #include <atomic>
-#include <cwctype>
+#include <memory>
 #include "AdbTool.h"
 #include "InstallGate.h"
-#include "InternetHandle.h"
+#include "WebAddress.h"
+#include "WebRequest.h"
 
 const wchar_t kAssistantHostKey[] = L"assistanthost";
 const wchar_t kAssistantHostDefault[] = L"http://down.tesselar.com";
@@ -18,31 +19,6 @@ constexpr DWORD kPiece = 4096;
 // How long the installer waits for the install slot (the download manager
 // may be installing a game).
 constexpr DWORD kSlotWaitMs = 10 * 60 * 1000;
-
-std::wstring Lower(std::wstring text) {
-    for (auto& c : text) c = static_cast<wchar_t>(std::towlower(c));
-    return text;
-}
-
-DWORD QueryNumber(HINTERNET request, DWORD what, bool& present) {
-    DWORD value = 0, size = sizeof value, index = 0;
-    present = HttpQueryInfoW(request, what | HTTP_QUERY_FLAG_NUMBER, &value, &size, &index) != FALSE;
-    return value;
-}
-
-// The 64-bit Content-Length; -1 when the answer has none.
-int64_t ContentLength(HINTERNET request) {
-    wchar_t text[32] = {};
-    DWORD size = sizeof text, index = 0;
-    if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, &index)) return -1;
-    int64_t value = 0;
-    int digits = 0;
-    for (const wchar_t* p = text; *p; ++p, ++digits) {
-        if (*p < L'0' || *p > L'9' || digits >= 18) return -1;
-        value = value * 10 + (*p - L'0');
-    }
-    return digits ? value : -1;
-}
 
 // Holds the install slot, waiting while the download manager installs.
 class WaitedInstallSlot {
@@ -62,13 +38,11 @@ private:
 } // namespace
 
 std::wstring AssistantDownloadUrl(const std::wstring& host) {
-    std::wstring lower = Lower(host);
-    size_t start = lower.rfind(L"https://", 0) == 0 ? 8 : lower.rfind(L"http://", 0) == 0 ? 7 : 0;
-    if (start == 0 || host.size() == start) return {};
-    std::wstring authority = host.substr(start);
-    while (!authority.empty() && authority.back() == L'/') authority.pop_back();
-    if (authority.empty() || authority.find_first_of(L"/?#@\\ \t\r\n") != std::wstring::npos) return {};
-    return host.substr(0, start) + authority + kAssistantPackagePath;
+    std::wstring authority = WebAuthority(host);
+    size_t end = WebSchemeLength(host) + authority.size();
+    // Only a host: nothing may follow it but slashes.
+    if (authority.empty() || host.find_first_not_of(L'/', end) != std::wstring::npos) return {};
+    return host.substr(0, end) + kAssistantPackagePath;
 }
 
 int DownloadPercent(int64_t written, int64_t length) {
@@ -89,52 +63,29 @@ bool Failed(const char* step) {
 } // namespace
 
 bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const std::function<void(int)>& progress) {
-    InternetHandle session(InternetOpenW(L"CheckMarketAgent", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session) return Failed("open");
-    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK |
-                        INTERNET_FLAG_NEED_FILE;
-    InternetHandle request(InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0, flags, 0));
-    if (!request) {
-        OutputDebugStringW(url.c_str());
-        return Failed("request");
+    WebOptions options;
+    options.agent = L"CheckMarketAgent";
+    options.flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NEED_FILE;
+    options.redirects = WebRedirects::anyHost;
+    options.needLength = true;
+    if (progress) {
+        auto shown = std::make_shared<int>(-1);
+        options.progress = [progress, shown](int64_t written, int64_t length) {
+            int percent = DownloadPercent(written, length);
+            if (percent != *shown) progress(*shown = percent);
+        };
     }
-    bool present = false;
-    if (QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE, present) != HTTP_STATUS_OK || !present)
-        return Failed("status");
-    const int64_t length = ContentLength(request.Get());
-    if (length <= 0) return Failed("length");   // without the length a cut-off body cannot be told apart
-
     // Written under a name of its own and renamed once complete: a broken
     // download never passes for the package.
     std::wstring partial = file + L".part";
-    HANDLE out = CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return Failed("file");
-    char buffer[kPiece];
-    int64_t written = 0;
-    int shown = -1;
-    bool ok = true;
-    for (;;) {
-        DWORD got = 0;
-        if (!InternetReadFile(request.Get(), buffer, kPiece, &got)) {
-            ok = false;
-            break;
-        }
-        if (got == 0) break;
-        DWORD put = 0;
-        if (written + got > length || !WriteFile(out, buffer, got, &put, nullptr) || put != got) {
-            ok = false;
-            break;
-        }
-        written += got;
-        int percent = DownloadPercent(written, length);
-        if (percent != shown && progress) progress(shown = percent);
+    DWORD error = 0;
+    if (!FetchToFile(url, partial, kPiece, FILE_SHARE_READ, options, &error)) {
+        SetLastError(error);
+        return Failed("download");
     }
-    CloseHandle(out);
-    ok = ok && written == length &&
-         MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
-    if (!ok) DeleteFileW(partial.c_str());
-    return ok;
+    if (MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
+    DeleteFileW(partial.c_str());
+    return Failed("rename");
 }
 
 bool AssistantInstaller::Running() { return g_installerRunning.load(); }

@@ -6,6 +6,7 @@
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "PageAddresses.h"
+#include "WebAddress.h"
 
 ToastInfo g_toastInfo;
 

@@ -10,12 +10,14 @@
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
+#include "HttpHeaders.h"
 #include "InternetHandle.h"
 #include "ResumeTag.h"
 #include "SafeFileName.h"
 #include "TaskIcon.h"
 #include "TextConvert.h"
 #include "WatchedReader.h"
+#include "WebAddress.h"
 #include "WebRequest.h"
 
 using Code = DownloadProgressCode;
@@ -68,47 +70,13 @@ DWORD InternetAccessType() {
     return access;
 }
 
-std::wstring QueryHeader(HINTERNET response, DWORD info) {
-    wchar_t buffer[2048];
-    DWORD size = sizeof buffer;
-    if (!HttpQueryInfoW(response, info, buffer, &size, nullptr)) return L"";
-    return std::wstring(buffer, size / sizeof(wchar_t));
-}
-
-int64_t ParseNumber(const std::wstring& text, size_t& pos) {
-    if (pos >= text.size() || !iswdigit(text[pos])) return -1;
-    int64_t value = 0;
-    while (pos < text.size() && iswdigit(text[pos])) value = value * 10 + (text[pos++] - L'0');
-    return value;
-}
-
-// "bytes <first>-<last>/<total>" or "bytes */<total>"; -1 where absent.
-struct ContentRange {
-    int64_t first = -1, last = -1, total = -1;
-};
-ContentRange ParseContentRange(const std::wstring& text) {
-    ContentRange range;
-    if (text.compare(0, 6, L"bytes ") != 0) return range;
-    size_t pos = 6;
-    if (pos < text.size() && text[pos] == L'*') {
-        ++pos;
-    } else {
-        range.first = ParseNumber(text, pos);
-        if (pos < text.size() && text[pos] == L'-') ++pos;
-        range.last = ParseNumber(text, pos);
-    }
-    if (pos < text.size() && text[pos] == L'/') ++pos;
-    range.total = ParseNumber(text, pos);
-    return range;
-}
-
 bool IsRedirect(DWORD status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // The address a redirect points to, relative ones taken from `base`.
 std::wstring RedirectTarget(const std::wstring& base, HINTERNET response) {
-    std::wstring location = QueryHeader(response, HTTP_QUERY_LOCATION);
+    std::wstring location = ReplyHeader(response, HTTP_QUERY_LOCATION);
     if (location.empty()) return L"";
     wchar_t combined[INTERNET_MAX_URL_LENGTH];
     DWORD size = INTERNET_MAX_URL_LENGTH;
@@ -270,7 +238,7 @@ bool CRWDownFile::PrepareResumedTask() {
 
 bool CRWDownFile::Run() {
     ForgetTaskFailure(taskId_);
-    if (!IsDownloadAddress(url_)) {
+    if (!IsWebAddress(url_)) {
         Fail(Code::DL_ERR_NOT_URL);
         return false;
     }
@@ -359,7 +327,7 @@ CRWDownFile::Step CRWDownFile::Open(WatchedReader& reader, HINTERNET session, co
         if (!IsRedirect(ReplyStatus(response.Get()))) return Step::Done;
         address = RedirectTarget(address, response.Get());
         response.Reset();
-        if (hop == kMaxRedirects || !IsDownloadAddress(address)) {
+        if (hop == kMaxRedirects || !IsWebAddress(address)) {
             Fail(Code::DL_ERR_NETWORK);
             return Step::Stop;
         }
@@ -398,11 +366,10 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     if (opened != Step::Done) return opened;
 
     DWORD status = ReplyStatus(response.Get());
-    std::wstring lengthText = QueryHeader(response.Get(), HTTP_QUERY_CONTENT_LENGTH);
-    size_t pos = 0;
-    int64_t length = ParseNumber(lengthText, pos);
-    ContentRange range = ParseContentRange(QueryHeader(response.Get(), HTTP_QUERY_CONTENT_RANGE));
-    std::wstring encoding = QueryHeader(response.Get(), HTTP_QUERY_CONTENT_ENCODING);
+    int64_t length = ReplyLength(response.Get());
+    ContentRange range =
+        ParseContentRange(ReplyHeader(response.Get(), HTTP_QUERY_CONTENT_RANGE)).value_or(ContentRange{});
+    std::wstring encoding = ReplyHeader(response.Get(), HTTP_QUERY_CONTENT_ENCODING);
 
     int64_t total = -1;
     if (status == 206 && offset > 0 && range.first == offset) {

@@ -1,7 +1,5 @@
 #include "DownloadTasks.h"
 
-#include <wininet.h>
-
 #include <algorithm>
 #include <map>
 #include <random>
@@ -61,15 +59,6 @@ bool TaskIdInUse(uint16_t id) {
 }
 
 } // namespace
-
-bool IsDownloadAddress(const std::wstring& url) {
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.dwHostNameLength = 1;
-    return InternetCrackUrlW(url.c_str(), 0, 0, &parts) &&
-           (parts.nScheme == INTERNET_SCHEME_HTTP || parts.nScheme == INTERNET_SCHEME_HTTPS) &&
-           parts.dwHostNameLength > 0;
-}
 
 std::wstring IconFolderPath() { return GetModuleDir() + L"tools\\icon\\"; }
 

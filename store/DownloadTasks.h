@@ -16,9 +16,6 @@ class CRWDownFile;
 
 constexpr size_t kMaxActiveDownloads = 10;
 
-// An http or https address with a host: the only ones fetched.
-bool IsDownloadAddress(const std::wstring& url);
-
 extern std::wstring DownloadFolderPath;   // program folder + "download\"
 std::wstring IconFolderPath();            // program folder + "tools\icon\"
 bool EnsureDownloadFolders();

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "TextConvert.h"
+#include "WebAddress.h"
 
 const wchar_t kStoreApiHost[] = L"https://api.tesselar.com";
 const wchar_t kPairingApiHost[] = L"http://api.tesselar.com";
@@ -60,18 +61,12 @@ std::wstring Lower(std::wstring text) {
     return text;
 }
 
-// "scheme://host[:port]" of an http(s) address, lower case, the default port
-// left out; empty for any other address or one carrying user information.
+// "scheme://host[:port]" of a web address, lower case, the default port
+// left out; empty for any other address.
 std::wstring Origin(const std::wstring& url) {
-    std::wstring lower = Lower(url);
-    std::wstring scheme;
-    if (lower.rfind(L"http://", 0) == 0) scheme = L"http";
-    else if (lower.rfind(L"https://", 0) == 0) scheme = L"https";
-    else return L"";
-    size_t start = scheme.size() + 3;
-    size_t end = lower.find_first_of(L"/?#\\", start);
-    std::wstring authority = lower.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-    if (authority.empty() || authority.find(L'@') != std::wstring::npos) return L"";
+    std::wstring authority = Lower(WebAuthority(url));
+    if (authority.empty()) return L"";
+    std::wstring scheme = WebSchemeLength(url) == 7 ? L"http" : L"https";
     const std::wstring defaultPort = scheme == L"http" ? L":80" : L":443";
     if (authority.size() > defaultPort.size() &&
         authority.compare(authority.size() - defaultPort.size(), defaultPort.size(), defaultPort) == 0)
@@ -119,12 +114,10 @@ bool IsOwnPageAddress(const std::wstring& url) {
     return false;
 }
 
-bool IsWebAddress(const std::wstring& url) { return !Origin(url).empty(); }
-
 bool IsStoreItem(const std::wstring& item) {
     if (item.empty() || item.size() > kMaxStoreItemLength) return false;
     if (item.find(L"://") != std::wstring::npos)
-        return item.compare(0, 8, L"https://") == 0 && IsOwnPageAddress(item);
+        return IsWebAddress(item, WebSchemes::httpsOnly) && IsOwnPageAddress(item);
     // A game id or a package name: letters, digits, "_" and "-", with dots
     // only between such names.
     bool afterDot = true;

@@ -35,9 +35,6 @@ std::wstring SearchAddress(bool giftPacks, const std::wstring& keyword);
 // program. The crash-report and information hosts are no store pages.
 bool IsOwnPageAddress(const std::wstring& url);
 
-// True for an http or https address with a host (no user information).
-bool IsWebAddress(const std::wstring& url);
-
 // True for what a store page may hand to the emulator: a game id, a package
 // name, or an https address of the store's own pages. Never a path (a share
 // such as \\host\share\x.apk would hand the user's credentials to that host).

@@ -8,6 +8,7 @@
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "SafeFileName.h"
+#include "WebAddress.h"
 #include "WebRequest.h"
 
 namespace {
@@ -15,28 +16,18 @@ namespace {
 constexpr int kIconSide = 40;
 // An icon server that never answers must not keep its thread for long.
 constexpr DWORD kIconTimeoutMs = 10000;
-constexpr int64_t kMaxIconBytes = 1024 * 1024;
+constexpr size_t kMaxIconBytes = 1024 * 1024;
 
 // Copies the icon's body into the file; false when it fails or is too large.
 bool DownloadIcon(const std::wstring& url, const std::wstring& path) {
-    InternetHandle session(InternetOpenW(L"Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)",
-                                         INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!session) return false;
-    for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT})
-        InternetSetOptionW(session.Get(), option, const_cast<DWORD*>(&kIconTimeoutMs), sizeof kIconTimeoutMs);
-    InternetHandle response(InternetOpenUrlW(session.Get(), url.c_str(), nullptr, 0,
-                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
-                                             0));
-    if (!response || ReplyStatus(response.Get()) != 200) return false;
-    std::string body;
-    char buffer[16 * 1024];
-    for (;;) {
-        DWORD got = 0;
-        if (!InternetReadFile(response.Get(), buffer, sizeof buffer, &got)) return false;
-        if (got == 0) break;
-        body.append(buffer, got);
-        if (static_cast<int64_t>(body.size()) > kMaxIconBytes) return false;
-    }
+    WebOptions options;
+    options.agent = L"Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)";
+    options.flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI;
+    options.stallMs = kIconTimeoutMs;
+    options.redirects = WebRedirects::anyHost;   // icons may come from any mirror
+    WebReply reply = FetchUrl(url, kMaxIconBytes + 1, options);
+    if (reply.status != 200 || !reply.whole || reply.body.size() > kMaxIconBytes) return false;
+    const std::string& body = reply.body;
     if (body.empty()) return false;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -66,7 +57,7 @@ bool ConvertIconToPng(const std::wstring& source, const std::wstring& target, co
 
 std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appName) {
     std::wstring name = SafeFileName(appName);
-    if (name.empty() || !IsDownloadAddress(iconUrl)) return L"";
+    if (name.empty() || !IsWebAddress(iconUrl)) return L"";
     EnsureDownloadFolders();
     std::wstring relative = L"tools\\icon\\" + name + L".";
     std::wstring local = IconFolderPath() + name + L".";
@@ -80,7 +71,7 @@ std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appN
 
 void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName,
                         HWND listWindow) {
-    if (!IsDownloadAddress(iconUrl)) return;
+    if (!IsWebAddress(iconUrl)) return;
     std::thread([=] {
         std::wstring icon = FetchTaskIcon(iconUrl, appName);
         if (icon.empty()) return;

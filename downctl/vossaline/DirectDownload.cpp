@@ -5,40 +5,18 @@
 #include <string>
 
 #include "FileUtil.h"
+#include "HttpHeaders.h"
 #include "InternetHandle.h"
 #include "PinnedThread.h"
 #include "ResumeTag.h"
 #include "TextConvert.h"
+#include "WebRequest.h"
 
 namespace {
 
 constexpr DWORD kPieceBytes = 1023;
 constexpr size_t kMaxInMemoryBytes = 16 << 20;
 constexpr DWORD kNetworkTimeoutMs = 30000;
-
-std::wstring QueryText(HINTERNET request, DWORD what) {
-    wchar_t text[512] = {};
-    DWORD size = sizeof text - sizeof(wchar_t);
-    if (!HttpQueryInfoW(request, what, text, &size, nullptr)) return L"";
-    return text;
-}
-
-DWORD QueryNumber(HINTERNET request, DWORD what) {
-    DWORD value = 0, size = sizeof value;
-    if (!HttpQueryInfoW(request, what | HTTP_QUERY_FLAG_NUMBER, &value, &size, nullptr)) return 0;
-    return value;
-}
-
-// "bytes <first>-<last>/<total>": first and total (total -1 when "*"); false
-// when the header is missing or malformed.
-bool ParseContentRange(const std::wstring& text, int64_t& first, int64_t& total) {
-    long long a = 0, b = 0;
-    wchar_t rest[32] = {};
-    if (swscanf(text.c_str(), L"bytes %lld-%lld/%31ls", &a, &b, rest) != 3 || a < 0 || b < a) return false;
-    first = a;
-    total = rest[0] == L'*' ? -1 : _wtoi64(rest);
-    return true;
-}
 
 // Opens the address, asking for the rest of a partial file of `offset`
 // bytes. The part is continued only when the server answers 206 from
@@ -57,11 +35,10 @@ InternetHandle OpenForRest(DirectJob& job, HINTERNET session, int64_t& offset, D
                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI,
                                                 0));
         if (!request) return request;
-        status = QueryNumber(request.Get(), HTTP_QUERY_STATUS_CODE);
+        status = ReplyStatus(request.Get());
         if (offset == 0 || status != 206) return request;
-        int64_t first = -1, total = -1;
-        if (ParseContentRange(QueryText(request.Get(), HTTP_QUERY_CONTENT_RANGE), first, total) && first == offset)
-            return request;
+        std::optional<ContentRange> range = ParseContentRange(ReplyHeader(request.Get(), HTTP_QUERY_CONTENT_RANGE));
+        if (range && range->first == offset) return request;
         offset = 0;  // not the rest of our part: ask for the whole file
     }
 }
@@ -91,7 +68,7 @@ void Run(DirectJob& job) {
         return;
     }
     if (status == 200) offset = 0;  // the whole file: start over
-    int64_t length = _wtoi64(QueryText(request.Get(), HTTP_QUERY_CONTENT_LENGTH).c_str());
+    int64_t length = ReplyLength(request.Get());
     job.total = length > 0 ? offset + length : 0;
     job.done = offset;
 
@@ -146,10 +123,6 @@ void Run(DirectJob& job) {
 }
 
 }  // namespace
-
-bool IsHttpUrl(const std::wstring& url) {
-    return _wcsnicmp(url.c_str(), L"http://", 7) == 0 || _wcsnicmp(url.c_str(), L"https://", 8) == 0;
-}
 
 bool StartDirectJob(const std::shared_ptr<DirectJob>& job, HWND window, UINT message) {
     HANDLE thread = StartPinnedThread([job, window, message] {

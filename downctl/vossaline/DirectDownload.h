@@ -32,6 +32,3 @@ struct DirectJob {
 // as lParam (take it back with TakeDirectJob). False when no thread started.
 bool StartDirectJob(const std::shared_ptr<DirectJob>& job, HWND window, UINT message);
 std::shared_ptr<DirectJob> TakeDirectJob(LPARAM lParam);
-
-// Only http and https addresses go to the direct route.
-bool IsHttpUrl(const std::wstring& url);

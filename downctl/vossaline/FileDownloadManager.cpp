@@ -19,6 +19,7 @@
 #include "RequiredSigner.h"
 #include "TrustCheck.h"
 #include "Unzipper.h"
+#include "WebAddress.h"
 
 extern "C" {
 VOSSALINE_API bool bLoaded = false;
@@ -271,10 +272,10 @@ void Manager::StartDirect(const TaskPtr& task) {
         size_t slash = target.find_last_of(L"\\/");
         folderOk = slash == std::wstring::npos || CreateFolderTree(target.substr(0, slash));
     }
-    if (!IsHttpUrl(job->url) || !folderOk || !StartDirectJob(job, window_, kDirectDoneMessage)) {
+    if (!IsWebAddress(job->url) || !folderOk || !StartDirectJob(job, window_, kDirectDoneMessage)) {
         // Reported like any other end, from the window's message, never from inside the caller's call.
         job->result = DirectJob::kFailed;
-        job->error = IsHttpUrl(job->url) ? "cannot start the download" : "not an http address";
+        job->error = IsWebAddress(job->url) ? "cannot start the download" : "not an http address";
         PostMessageW(window_, kDirectDoneMessage, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<DirectJob>(job)));
     }
     UpdateTimer();

@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include "DispObject.h"
+#include "WebAddress.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ bool ScriptText(const std::string& bytes, std::wstring* text) {
     text->resize(n);
     MultiByteToWideChar(936, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), text->data(), n);
     return true;
-}
-
-bool IsWebAddress(const std::wstring& url) {
-    return url.compare(0, 7, L"http://") == 0 || url.compare(0, 8, L"https://") == 0;
 }
 
 VARIANT Variant(int value) {
