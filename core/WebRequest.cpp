@@ -58,21 +58,6 @@ bool Crack(const std::wstring& url, UrlParts& parts) {
     return true;
 }
 
-bool IsRedirect(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The absolute address a redirect reply points to; empty when it names none.
-std::wstring RedirectTarget(HINTERNET request, const std::wstring& from) {
-    wchar_t location[2048] = {};
-    DWORD size = sizeof location;
-    if (!::HttpQueryInfoW(request, HTTP_QUERY_LOCATION, location, &size, nullptr) || !location[0]) return {};
-    wchar_t combined[2048] = {};
-    DWORD length = ARRAYSIZE(combined);
-    if (!::InternetCombineUrlW(from.c_str(), location, combined, &length, ICU_NO_ENCODE)) return {};
-    return combined;
-}
-
 // Reads the body into `reply` up to maxBytes, telling the watch of each piece.
 void ReadBody(HINTERNET request, size_t maxBytes, WebReply& reply, StallWatch& watch) {
     char buffer[4096];
@@ -130,7 +115,7 @@ InternetHandle OpenFollowing(HINTERNET session, std::wstring url, DWORD flags, W
             return InternetHandle();
         }
         watch.Progress();
-        if (!IsRedirect(ReplyStatus(request.Get()))) return request;
+        if (!IsRedirectStatus(ReplyStatus(request.Get()))) return request;
         std::wstring next = RedirectTarget(request.Get(), url);
         if (next.empty() || !RedirectAllowed(url, next, redirects)) {
             error = ERROR_HTTP_REDIRECT_FAILED;
@@ -195,6 +180,19 @@ std::wstring ReplyHeader(HINTERNET request, DWORD what) {
 
 int64_t ReplyLength(HINTERNET request) { return ParseByteCount(ReplyHeader(request, HTTP_QUERY_CONTENT_LENGTH)); }
 
+bool IsRedirectStatus(DWORD status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::wstring RedirectTarget(HINTERNET reply, const std::wstring& from) {
+    std::wstring location = ReplyHeader(reply, HTTP_QUERY_LOCATION);
+    if (location.empty()) return {};
+    wchar_t combined[INTERNET_MAX_URL_LENGTH] = {};
+    DWORD length = ARRAYSIZE(combined);
+    if (!::InternetCombineUrlW(from.c_str(), location.c_str(), combined, &length, ICU_NO_ENCODE)) return {};
+    return combined;
+}
+
 bool RedirectAllowed(const std::wstring& from, const std::wstring& to, WebRedirects redirects) {
     UrlParts a, b;
     if (!Crack(from, a) || !Crack(to, b)) return false;
@@ -219,7 +217,7 @@ WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBy
             if (!request) return;
             watch.Progress();
             DWORD status = ReplyStatus(request.Get());
-            if (IsRedirect(status)) {
+            if (IsRedirectStatus(status)) {
                 // The form carries the password: it goes to the host it was meant for or nowhere.
                 std::wstring next = RedirectTarget(request.Get(), target);
                 if (next.empty() || !RedirectAllowed(target, next)) break;

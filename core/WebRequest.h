@@ -76,6 +76,11 @@ DWORD ReplyStatus(HINTERNET request);
 std::wstring ReplyHeader(HINTERNET request, DWORD what);
 // The Content-Length of the reply; -1 when it has none or a malformed one.
 int64_t ReplyLength(HINTERNET request);
+// True for the statuses that send the client elsewhere (301, 302, 303, 307, 308).
+bool IsRedirectStatus(DWORD status);
+// The absolute address a redirect reply points to, a relative one taken
+// from `from`; empty when it names none.
+std::wstring RedirectTarget(HINTERNET reply, const std::wstring& from);
 
 // True when a redirect from `from` to `to` does not leave https for http
 // and, for sameHost, stays on the same host.

@@ -70,20 +70,6 @@ DWORD InternetAccessType() {
     return access;
 }
 
-bool IsRedirect(DWORD status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The address a redirect points to, relative ones taken from `base`.
-std::wstring RedirectTarget(const std::wstring& base, HINTERNET response) {
-    std::wstring location = ReplyHeader(response, HTTP_QUERY_LOCATION);
-    if (location.empty()) return L"";
-    wchar_t combined[INTERNET_MAX_URL_LENGTH];
-    DWORD size = INTERNET_MAX_URL_LENGTH;
-    if (!InternetCombineUrlW(base.c_str(), location.c_str(), combined, &size, ICU_NO_ENCODE)) return L"";
-    return combined;
-}
-
 bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
     size_t n = wcslen(suffix);
     return text.size() >= n && _wcsicmp(text.c_str() + text.size() - n, suffix) == 0;
@@ -324,8 +310,8 @@ CRWDownFile::Step CRWDownFile::Open(WatchedReader& reader, HINTERNET session, co
             Fail(Code::DL_ERR_NETWORK);
             return Step::Stop;
         }
-        if (!IsRedirect(ReplyStatus(response.Get()))) return Step::Done;
-        address = RedirectTarget(address, response.Get());
+        if (!IsRedirectStatus(ReplyStatus(response.Get()))) return Step::Done;
+        address = RedirectTarget(response.Get(), address);
         response.Reset();
         if (hop == kMaxRedirects || !IsWebAddress(address)) {
             Fail(Code::DL_ERR_NETWORK);
