@@ -6,6 +6,7 @@
 // manager live in the page host (TabNavDialog), which takes the same page
 // types.
 #include <map>
+#include "WindowMessages.h"
 #include "Wnd.h"
 
 enum PageType {
@@ -27,10 +28,6 @@ enum PageType {
 constexpr int kPageIdBase = 3000;
 inline int PageControlId(int type) { return kPageIdBase + type; }
 
-// Sent to a page when the host shows it; wParam 1 when the page should start
-// again from its start address (a click on its navigation item).
-constexpr UINT WM_CONTENT_PAGE_SHOWN = WM_APP + 40;
-
 class ContentHost : public CWnd {
 public:
     ~ContentHost() override;
@@ -45,7 +42,7 @@ public:
     // Shows that page, hides the others and tells the page.
     void ShowPage(int type, bool reload = false);
     // The type shown last; -1 before the first.
-    int CurrentPage() const { return current_; }
+    int CurrentPage() const { return m_currentPage; }
 
     // The name a page's placeholder shows.
     static const wchar_t* PageName(int type);
@@ -56,8 +53,8 @@ protected:
 private:
     HWND MakePlaceholder(int type);
 
-    std::map<int, HWND> pages_;
-    int current_ = -1;
-    HBRUSH background_ = nullptr;
-    HFONT font_ = nullptr;
+    std::map<int, HWND> m_pages;
+    int m_currentPage = -1;
+    HBRUSH m_background = nullptr;
+    HFONT m_font = nullptr;
 };

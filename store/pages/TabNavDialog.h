@@ -14,6 +14,7 @@
 #include "PngButton.h"
 #include "StorePages.h"
 #include "TabCtrl.h"
+#include "WindowMessages.h"
 
 enum TabNavDialogType {
     TND_HOT_PICKS = 1, TND_TENCENT_GAMES = 2, TND_ONLINE_GAMES = 3, TND_SINGLE_PLAYER = 4,
@@ -21,9 +22,6 @@ enum TabNavDialogType {
     TND_UPDATABLE_APPS = 11, TND_MY_GAMES = 12, TND_MY_GIFTS = 13, TND_SEARCH_RESULTS = 14,
 };
 
-// Answered by the page host with GetCurrentType(), for readers outside the
-// process (the program's window tests).
-constexpr UINT WM_PAGE_HOST_CURRENT_TYPE = WM_APP + 60;
 
 class TabNavDialog : public ChildDialog {
 public:
