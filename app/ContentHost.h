@@ -7,15 +7,12 @@
 // of TabNavDialogType.h.
 #include <map>
 #include "TabNavDialogType.h"
+#include "WindowMessages.h"
 #include "Wnd.h"
 
 // Control id of each page window inside its host.
 constexpr int kPageIdBase = 3000;
 inline int PageControlId(int type) { return kPageIdBase + type; }
-
-// Sent to a page when the host shows it; wParam 1 when the page should start
-// again from its start address (a click on its navigation item).
-constexpr UINT WM_CONTENT_PAGE_SHOWN = WM_APP + 40;
 
 class ContentHost : public CWnd {
 public:
@@ -31,7 +28,7 @@ public:
     // Shows that page, hides the others and tells the page.
     void ShowPage(int type, bool reload = false);
     // The type shown last; -1 before the first.
-    int CurrentPage() const { return current_; }
+    int CurrentPage() const { return m_currentPage; }
 
     // The name a page's placeholder shows.
     static const wchar_t* PageName(int type);
@@ -42,8 +39,8 @@ protected:
 private:
     HWND MakePlaceholder(int type);
 
-    std::map<int, HWND> pages_;
-    int current_ = -1;
-    HBRUSH background_ = nullptr;
-    HFONT font_ = nullptr;
+    std::map<int, HWND> m_pages;
+    int m_currentPage = -1;
+    HBRUSH m_background = nullptr;
+    HFONT m_font = nullptr;
 };

@@ -5,7 +5,7 @@
 #include "MainNavigation.h"
 #include "MobileDlg.h"
 #include "MobileServices.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "ProgramSetup.h"
 #include "MyPhonePanel.h"
 #include "MyGamesPage.h"
@@ -25,8 +25,8 @@ void PlugInPages(CkorvessaDlg& main) {
 
     // The phone manager: installed apps (mode 0) and updatable apps (mode 1).
     MobileServices& phone = PhoneManagerServices();
-    phone.adb = g_adbTool;
-    phone.linkedOverWifi = [] { return LinkedOverWifi.load() == 1; };
+    phone.adb = ProgramPhone().adb;
+    phone.linkedOverWifi = [] { return ProgramPhone().link.OverWifi(); };
     phone.startDownload = [](const std::wstring& icon, const std::wstring& url, const std::wstring& file,
                              const std::wstring& name, const std::wstring& version, const std::wstring& package) {
         return g_windowlessHtmlCtrl.HttpDownloadFile(icon, url, file, name, version, package);

@@ -3,7 +3,7 @@
 #include "MainMessages.h"
 #include "PageAddresses.h"
 #include "PhoneConnection.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "Pictures.h"
 #include "ProductName.h"
 #include "QrPairing.h"
@@ -62,7 +62,7 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     m_usbTab.SetSelectionFlag(&m_usbSelected);
     m_wifiTab.SetSelectionFlag(&m_wifiSelected);
     ::MoveWindow(GetDlgItem(IDC_GUIDE_STATUS), 450, 350, 100, 20, TRUE);
-    if (ConnectionState.load() == kPhoneLinked && LinkedOverWifi.load() == 1)
+    if (ProgramPhone().link.LinkedOverWifi())
         OnWifiTab();
     else
         OnUsbTab();
@@ -72,11 +72,11 @@ BOOL CGuiderConnDlg::OnInitDialog() {
 void CGuiderConnDlg::SetStatus(const wchar_t* text) { ::SetDlgItemTextW(m_hWnd, IDC_GUIDE_STATUS, text); }
 
 void CGuiderConnDlg::ShowState() {
-    bool linked = ConnectionState.load() == kPhoneLinked;
+    bool linked = ProgramPhone().link.Linked();
     ::ShowWindow(GetDlgItem(IDC_GUIDE_DISCONNECT), linked ? SW_SHOW : SW_HIDE);
     m_connect.ShowWindow(!linked && !m_qrPage ? SW_SHOW : SW_HIDE);
     if (linked)
-        SetStatus(LinkedOverWifi.load() == 1 ? L"WIFI已连接" : L"USB已连接");
+        SetStatus(ProgramPhone().link.OverWifi() ? L"WIFI已连接" : L"USB已连接");
     else if (!m_connecting)
         SetStatus(L"未连接");
 }

@@ -11,6 +11,7 @@
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
 #include "MainServices.h"
+#include "PhoneSession.h"
 #include "PngButton.h"
 #include "ProductName.h"
 #include "SingleInstance.h"
@@ -40,7 +41,7 @@ struct Arguments {
 
 BOOL CkorvessaApp::InitInstance() {
     SetAppName(kProductName);
-    if (g_installerOpen != 0) return FALSE;   // an APK installer owns the program now
+    if (ProgramPhone().installerOpen.IsOpen()) return FALSE;   // an APK installer owns the program now
 
     ::SetCurrentDirectoryW(GetModuleDir().c_str());
     InstallCrashReporter();

@@ -11,7 +11,7 @@
 #include "MainServices.h"
 #include "MyPhonePanel.h"
 #include "PageAddresses.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "PhonePicture.h"
 #include "Pictures.h"
 #include "ProductName.h"
@@ -98,15 +98,15 @@ BOOL CkorvessaDlg::OnInitDialog() {
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
 
     OpenProgramDatabases();
-    g_adbTool = CreateAdbTool();
-    ConnectInstallAfterDownload(g_adbTool);
-    ConnectPhoneAgent(m_hWnd, g_adbTool);
+    ProgramPhone().adb = CreateAdbTool();
+    ConnectInstallAfterDownload(ProgramPhone().adb);
+    ConnectPhoneAgent(m_hWnd, ProgramPhone().adb);
     if (ConfigRead(L"allwayslink", L"") == L"1") CheckApkAssociation();
 
     if (m_startMode == StartMode::Apk) {
         RunStartApkInstaller(*this, g_startItem);   // its close button ends the program
     } else {
-        g_installerOpen = 0;
+        ProgramPhone().installerOpen.SetOpen(false);
     }
     RegisterDeviceNotifications();
     RunService(Services().startUpdateCheck, m_hWnd);
@@ -226,12 +226,12 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     } else if (request.mode == StartMode::Emulator) {
         CHtmlCtrl browser;
         browser.keydemo(request.item);
-    } else if (g_installerOpen != 0) {
+    } else if (ProgramPhone().installerOpen.IsOpen()) {
         // An installer dialog is open already.
     } else {
         // An .apk path: the dialog opens once the sender has its answer, so
         // the later start ends at once; later forwards see it open.
-        ::InterlockedExchange(&g_installerOpen, 1);
+        ProgramPhone().installerOpen.SetOpen(true);
         m_forwardedApk = *text;
         ::PostMessageW(m_hWnd, WM_OPEN_APK_INSTALLER, 0, 0);
     }
@@ -319,7 +319,7 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     case IDC_CONNECTION_GUIDE: ShowConnectionGuide(); break;
     case IDC_PHONE_SECTION:
         // Its click shows the linked phone; without one it leads to the guide.
-        if (ConnectionState.load() == kNoPhone) ShowConnectionGuide();
+        if (ProgramPhone().link.NoPhone()) ShowConnectionGuide();
         else RunService(Services().showConnected, m_hWnd);
         break;
     case IDC_DOWNLOAD_MANAGER: OnDownloadManager(); break;
@@ -373,7 +373,7 @@ void CkorvessaDlg::ShowConnectionGuide() {
 void CkorvessaDlg::OnTimer(UINT_PTR id) {
     if (id != PHONE_PANEL_TIMER) return;
     m_tray.Restore();
-    if (ConnectionState.load() != kPhoneLinked) return;
+    if (!ProgramPhone().link.Linked()) return;
     RunService(Services().refreshPhonePanel, m_hWnd);
     ::ShowWindow(GetDlgItem(IDC_PHONE_SECTION), SW_SHOW);
 }

@@ -5,6 +5,7 @@
 #include "MainMessages.h"
 #include "Pictures.h"
 #include "PhoneAgent.h"
+#include "WindowMessages.h"
 #include "WindowPlace.h"
 #include "resource.h"
 
@@ -13,8 +14,6 @@ namespace {
 constexpr UINT_PTR kTick = 1;
 constexpr UINT kTickMs = 500;
 constexpr DWORD kLoadPauseMs = 2000;
-// From the load worker: the device facts are in (or the request failed).
-constexpr UINT WM_LINK_LOADED = WM_APP + 312;
 const RECT kCountdownArea = {423, 40, 460, 60};
 const COLORREF kBackdrop = RGB(0x23, 0x26, 0x2c);   // the background picture's colour there
 

@@ -5,6 +5,7 @@
 #include "AccountFile.h"
 #include "Pictures.h"
 #include "ProductName.h"
+#include "WindowMessages.h"
 #include "WindowPlace.h"
 #include "resource.h"
 
@@ -14,8 +15,6 @@ const wchar_t kRefusedText[] = L"用户名或密码错误";
 const wchar_t kNoAccountText[] = L"请输入用户名";
 const wchar_t kNoPasswordText[] = L"请输入密码";
 const wchar_t kLoggingInText[] = L"正在登录，请稍候…";
-// The login's end, posted by its worker.
-constexpr UINT WM_LOGIN_DONE = WM_APP + 40;
 // The line under the log-in button that says a login is under way.
 constexpr int kStatusId = 1190;
 const RECT kStatusRect = {93, 320, 93 + 235, 320 + 18};

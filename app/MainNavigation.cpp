@@ -4,7 +4,7 @@
 #include "MainMessages.h"
 #include "MainServices.h"
 #include "MobileDlg.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "resource.h"
 
 namespace {
@@ -131,7 +131,7 @@ void CkorvessaDlg::OnNavGiftPacks() {
 void CkorvessaDlg::OnNavPhonePage(int index, int pageType) {
     SelectNav(index);
     ShowPage(pageType);
-    if (ConnectionState.load() == kNoPhone) {
+    if (ProgramPhone().link.NoPhone()) {
         ShowConnectionGuide();
         return;
     }

@@ -5,6 +5,7 @@
 #include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MyPhoneDlg.h"
+#include "PhoneSession.h"
 #include "PictureHelpers.h"
 #include "ProgramSetup.h"
 #include "MyPhoneResource.h"
@@ -36,7 +37,7 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
     };
 
     // Lives as long as the program: the main window's end ends the process.
-    auto* panel = new CMyPhoneDlg(g_adbTool, std::move(actions));
+    auto* panel = new CMyPhoneDlg(ProgramPhone().adb, std::move(actions));
     if (!panel->Create(IDD_MY_PHONE, &main.MyPhoneView())) {
         delete panel;
         return;
@@ -49,7 +50,7 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
 
 // The installer opens at once; it asks adb for the phone on its worker.
 void RunStartApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
-    apkInstaller installer(apkPath, &main, g_adbTool, false);
+    apkInstaller installer(apkPath, &main, ProgramPhone().adb, false);
     installer.CheckDeviceFirst(true);
     installer.DoModal();
 }
@@ -57,7 +58,7 @@ void RunStartApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
 void RunForwardedApkInstaller(CkorvessaDlg& main, const std::wstring& apkPath) {
     ::ShowWindow(main.m_hWnd, SW_SHOWNORMAL);
     ::SetForegroundWindow(main.m_hWnd);
-    apkInstaller installer(apkPath, &main, g_adbTool, true);
+    apkInstaller installer(apkPath, &main, ProgramPhone().adb, true);
     installer.CheckDeviceFirst(false);
     installer.DoModal();
 }

@@ -4,18 +4,15 @@
 #include "AssistantInstaller.h"
 #include "DownloadTasks.h"
 #include "MainMessages.h"
+#include "PhoneSession.h"
 #include "Pictures.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
 #include "resource.h"
+#include "WindowMessages.h"
 
 namespace {
 
-// From the worker: wParam the percentage; the road's result.
-constexpr UINT WM_PSUITE_PROGRESS = WM_APP + 313;
-constexpr UINT WM_PSUITE_FINISHED = WM_APP + 314;
-// From the worker: wParam the stage the road has reached.
-constexpr UINT WM_PSUITE_STAGE = WM_APP + 315;
 constexpr int kBarX = 57, kBarY = 448;
 // The status text ends before the cancel button: the percentage from 522,
 // a failure's longer text further left.
@@ -82,7 +79,7 @@ BOOL CPSuiteDlg::OnInitDialog() {
     HWND self = m_hWnd;
     std::wstring url = AssistantDownloadUrl(ConfigRead(kAssistantHostKey, kAssistantHostDefault, kAddressChars));
     std::wstring file = DownloadFolderPath + kAssistantFileName;
-    CAdbTool* adb = g_adbTool;
+    CAdbTool* adb = ProgramPhone().adb;
     std::thread([self, url, file, adb] {
         AssistantResult result = AssistantResult::InstallFailed;
         if (adb) {

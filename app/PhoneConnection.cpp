@@ -12,7 +12,7 @@
 #include "MainNavigation.h"
 #include "MyPhoneDlg.h"
 #include "PhoneAgent.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "PhonePicture.h"
 #include "ProductName.h"
 #include "PSuiteDlg.h"
@@ -36,7 +36,7 @@ unsigned short PortSetting(const wchar_t* key, unsigned short fallback) {
     return value > 0 && value < 65536 ? static_cast<unsigned short>(value) : fallback;
 }
 
-bool WifiLinkUp() { return ConnectionState.load() == kPhoneLinked && LinkedOverWifi.load() == 1; }
+PhoneLinkState& Link() { return ProgramPhone().link; }
 
 // Asked on the worker: no window of the user-interface thread is involved.
 bool AskForAuthorisation() {
@@ -51,7 +51,7 @@ bool AskForAuthorisation() {
 bool PollForDevice(CAdbTool& adb, DWORD afterOkMs) {
     const ULONGLONG start = TickCount64();
     int state = 0;
-    while (!WifiLinkUp()) {
+    while (!Link().LinkedOverWifi()) {
         if (TickCount64() - start > kPollBudgetMs) return false;
         Sleep(10);
         if (state != -1) state = adb.GetDeviceState();
@@ -98,8 +98,8 @@ unsigned short WifiPort() { return PortSetting(L"wifiport", WifiLinkListener::kD
 unsigned short ForwardPort() { return PortSetting(L"forwardport", CPhoneAgent::kUsbPort); }
 
 bool LinkWorking() {
-    if (ConnectionState.load() != kPhoneLinked) return false;
-    return LinkedOverWifi.load() != 1 || g_phoneAgent.LinkAlive();
+    if (!Link().Linked()) return false;
+    return !Link().OverWifi() || g_phoneAgent.LinkAlive();
 }
 
 void StartWifiListener(HWND main) {
@@ -112,8 +112,7 @@ void StartWifiListener(HWND main) {
     hooks.linkUp = LinkWorking;
     hooks.linked = [main](SOCKET phone) {
         g_phoneAgent.AttachSocket(phone);
-        ConnectionState = kPhoneLinked;
-        LinkedOverWifi = 1;
+        Link().Set(kPhoneLinked, true);
         ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
     };
     Listener().Start(hooks);
@@ -121,21 +120,21 @@ void StartWifiListener(HWND main) {
 
 void StartStartupConnect(HWND main) {
     Detach([main] {
-        ConnectionState = kConnectBeginning;
-        CAdbTool* adb = g_adbTool;
+        Link().connectionState = kConnectBeginning;
+        CAdbTool* adb = ProgramPhone().adb;
         bool found = false;
         {
             LockGuard hold(ConnectLock);
             if (adb && adb->StartServer()) {
                 int state = adb->GetDeviceState();
                 if (state == -1 && AskForAuthorisation()) state = adb->GetDeviceState();
-                found = state == 1 && !WifiLinkUp();
+                found = state == 1 && !Link().LinkedOverWifi();
                 if (found) ReportDevice(main, *adb);
             }
         }
         // Back to "no phone" unless a link was made meanwhile.
         int beginning = kConnectBeginning;
-        if (!found) ConnectionState.compare_exchange_strong(beginning, kNoPhone);
+        if (!found) Link().connectionState.compare_exchange_strong(beginning, kNoPhone);
     });
 }
 
@@ -145,10 +144,10 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
     if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return;
     Detach([main] {
         Sleep(kDeviceSettleMs);   // lets adb see the change
-        CAdbTool* adb = g_adbTool;
+        CAdbTool* adb = ProgramPhone().adb;
         if (!adb) return;
         LockGuard hold(ConnectLock);
-        if (WifiLinkUp()) return;   // a USB event leaves a WiFi link alone
+        if (Link().LinkedOverWifi()) return;   // a USB event leaves a WiFi link alone
         // The USB link, if any, is re-established from scratch.
         ::PostMessageW(main, WM_USB_LINK_GONE, 0, 0);
         if (PollForDevice(*adb, 500)) ReportDevice(main, *adb);
@@ -157,7 +156,7 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
 
 void StartGuideConnect(HWND main, HWND guide) {
     Detach([main, guide] {
-        CAdbTool* adb = g_adbTool;
+        CAdbTool* adb = ProgramPhone().adb;
         bool linked = LinkWorking();
         if (!linked && adb) {
             LockGuard hold(ConnectLock);
@@ -173,9 +172,10 @@ void StartGuideConnect(HWND main, HWND guide) {
 
 void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
     int beginning = kConnectBeginning;
-    bool ignored = !g_adbTool || !g_adbTool->deviceConnected || (WifiLinkUp() && g_phoneAgent.LinkAlive());
+    CAdbTool* adb = ProgramPhone().adb;
+    bool ignored = !adb || !adb->deviceConnected || (Link().LinkedOverWifi() && g_phoneAgent.LinkAlive());
     if (ignored) {   // gone again, or a working WiFi link that stays
-        ConnectionState.compare_exchange_strong(beginning, kNoPhone);
+        Link().connectionState.compare_exchange_strong(beginning, kNoPhone);
         return;
     }
     ShowConnected(main);
@@ -194,16 +194,16 @@ void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
 
 void OnUsbLinkGone(HWND main) {
     // Only a USB link ends here; a WiFi link made meanwhile stays.
-    if (ConnectionState.load() == kPhoneLinked && LinkedOverWifi.load() == 1) return;
+    if (Link().LinkedOverWifi()) return;
     ShowDisconnected(main);
 }
 
 void OnPhoneLinked(HWND main) {
-    if (g_linkDialogRunning || ConnectionState.load() != kPhoneLinked) return;
-    if (LinkedOverWifi.load() == 1) {
+    if (g_linkDialogRunning || !Link().Linked()) return;
+    if (Link().OverWifi()) {
         ::CopyFileW(kWifiCapture, kScreenshotFile, FALSE);
         if (g_mainDlg) ShowPhoneViews(*g_mainDlg, true);
-    } else if (CAdbTool* adb = g_adbTool) {
+    } else if (CAdbTool* adb = ProgramPhone().adb) {
         Detach([adb] { adb->Screenshot(); });
     }
     g_linkDialogRunning = true;
@@ -213,8 +213,7 @@ void OnPhoneLinked(HWND main) {
 }
 
 void ShowConnected(HWND) {
-    ConnectionState = kPhoneLinked;
-    LinkedOverWifi = 0;
+    Link().Set(kPhoneLinked, false);
     if (!g_mainDlg) return;
     ShowPhoneViews(*g_mainDlg, true);
     PhonePicture::RefreshOnMain(*g_mainDlg);
@@ -222,8 +221,7 @@ void ShowConnected(HWND) {
 
 void ShowDisconnected(HWND main) {
     ::UpdateWindow(main);
-    ConnectionState = kNoPhone;
-    LinkedOverWifi = 0;
+    Link().Set(kNoPhone, false);
     g_phoneAgent.Close();
     if (g_myPhoneDlg) g_myPhoneDlg->ClearInfo();
     if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);

@@ -8,11 +8,9 @@
 #include "PhoneAgent.h"
 #include "PhoneCache.h"
 #include "PhoneConnection.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "ProcessTools.h"
 #include "WinApp.h"
-
-CAdbTool* g_adbTool = nullptr;
 
 std::wstring ProgramAdbPath() { return GetModuleDir() + L"adb\\adb.exe"; }
 std::wstring ProgramAaptPath() { return GetModuleDir() + L"adb\\aapt.exe"; }
@@ -38,7 +36,7 @@ CAdbTool* CreateAdbTool() {
 void ConnectInstallAfterDownload(CAdbTool* adb) {
     UpdateInstallHooks([adb](InstallHooks& hooks) {
         hooks.adb = adb;
-        hooks.linkedOverWifi = [] { return LinkedOverWifi.load() == 1; };
+        hooks.linkedOverWifi = [] { return ProgramPhone().link.OverWifi(); };
         // The request went out when the agent sent its bytes (-1 otherwise).
         hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) {
             return g_phoneAgent.InstallApp(fileName, size) > 0;

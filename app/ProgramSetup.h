@@ -1,14 +1,12 @@
 #pragma once
 // The program-wide objects the main window makes at start and lets go at
-// exit: the databases, the one adb tool, and the links between the download
-// manager, the install after download and the phone assistant client.
+// exit: the databases, the one adb tool (kept in the phone session), and the
+// links between the download manager, the install after download and the
+// phone assistant client.
 #include <windows.h>
 #include <string>
 
 class CAdbTool;
-
-// The one adb tool; null before the main window made it.
-extern CAdbTool* g_adbTool;
 
 std::wstring ProgramAdbPath();    // program folder + "adb\adb.exe"
 std::wstring ProgramAaptPath();   // program folder + "adb\aapt.exe"

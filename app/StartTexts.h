@@ -1,6 +1,5 @@
 #pragma once
-// Program-wide texts of the start argument, and the flag every running
-// instance shares while an APK installer dialog is open in one of them.
+// Program-wide texts of the start argument.
 #include <windows.h>
 #include <string>
 #include "StartArgument.h"
@@ -11,5 +10,3 @@ extern LinkFields g_linkFields;
 extern std::wstring g_startItem;
 // The text the APK installer dialog starts with.
 extern std::wstring g_installerText;
-// 1 while an APK installer dialog is open in any instance of this program.
-extern volatile LONG g_installerOpen;

@@ -4,9 +4,9 @@
 #include "FileUtil.h"
 #include "InstallGate.h"
 #include "MyPhoneResource.h"
+#include "PhoneSession.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
-#include "StartTexts.h"
 #include "WindowPlace.h"
 
 const wchar_t apkInstaller::kInstallingText[] = L"正在安装应用...请稍等。";
@@ -19,8 +19,6 @@ const wchar_t apkInstaller::kUnreadableText[] = L"无法读取此安装包。";
 
 namespace {
 
-// From the workers: the package has been read; an install ended.
-constexpr UINT WM_APK_PREPARED = WM_APP + 61;
 const int kWidth = 380, kHeight = 216;
 const int kDragHeight = 30;
 // The close button fills the caption strip's right end.
@@ -49,11 +47,11 @@ apkInstaller::apkInstaller(const std::wstring& apkPath, CWnd* parent, CAdbTool* 
       m_insideRunningProgram(insideRunningProgram) {
     m_bodyFont = MakeFont(18, 200);
     m_titleFont = MakeFont(24, 700);
-    ::InterlockedExchange(&g_installerOpen, 1);
+    ProgramPhone().installerOpen.SetOpen(true);
 }
 
 apkInstaller::~apkInstaller() {
-    ::InterlockedExchange(&g_installerOpen, 0);
+    ProgramPhone().installerOpen.SetOpen(false);
     if (m_bodyFont) ::DeleteObject(m_bodyFont);
     if (m_titleFont) ::DeleteObject(m_titleFont);
 }
@@ -163,7 +161,7 @@ void apkInstaller::OnClose() {
     // A running install goes on by itself; nobody waits for its word.
     m_installJob.Abandon();
     m_prepareJob.Abandon();
-    ::InterlockedExchange(&g_installerOpen, 0);
+    ProgramPhone().installerOpen.SetOpen(false);
     if (m_insideRunningProgram) {
         EndDialog(IDCANCEL);
     } else {

@@ -14,11 +14,10 @@
 #include "Dialog.h"
 #include "PngButton.h"
 #include "WindowJob.h"
+#include "WindowMessages.h"
 
 class CAdbTool;
 
-// Posted by the install's worker to the dialog.
-constexpr UINT WM_APKINSTALL_RESULT = WM_USER + 304;
 
 class apkInstaller : public CDialogEx {
 public:

@@ -11,6 +11,7 @@
 #include "PictureBitmap.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
+#include "WindowMessages.h"
 
 namespace {
 
@@ -123,8 +124,6 @@ void CHN_AppM_MyCUG::Load(const std::vector<PhoneAppInfo>& apps) {
 }
 
 namespace {
-
-constexpr UINT WM_UNINSTALL_DONE = WM_APP + 60;
 
 CHN_AppM_MyCUG::UninstallResult RunUninstall(CAdbTool* adb, bool overWifi, const std::wstring& name,
                                              const std::wstring& package) {

@@ -11,13 +11,12 @@
 #include "PhoneNumGrid.h"
 #include "PhoneTexts.h"
 #include "PictureHelpers.h"
+#include "WindowMessages.h"
 
 CMsgPhoneNum* g_msgPhoneNum = nullptr;
 
 namespace {
 
-// Posted by the send worker; wParam 1 when the phone took the message.
-constexpr UINT WM_MSG_SMS_SENT = WM_APP + 121;
 // The phone stores a sent message before the conversations are shown again.
 constexpr DWORD kAfterSendMs = 100;
 

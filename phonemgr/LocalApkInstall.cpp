@@ -6,9 +6,9 @@
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InstallGate.h"
+#include "MobileServices.h"
 #include "MyGamesPage.h"
 #include "PictureHelpers.h"
-#include "ProgramSetup.h"
 #include "SafeFileName.h"
 #include "TextConvert.h"
 
@@ -85,7 +85,7 @@ std::wstring RecordLocalApk(const std::wstring& apkPath, const std::optional<Apk
 void LocalApkHandOver::Start(HWND owner, UINT message) {
     if (Reading()) return;
     std::wstring path = PickPackageFile(owner);
-    CAdbTool* adb = g_adbTool;
+    CAdbTool* adb = PhoneManagerServices().adb;
     if (path.empty() || !FileExists(path) || !adb) return;
     auto read = [adb, path]() -> std::optional<ApkFacts> {
         if (!IsReadablePackage(path)) return std::nullopt;

@@ -4,11 +4,11 @@
 
 #include "ContactsWindow.h"
 #include "LocalApkInstall.h"
-#include "MobileMessages.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneManagerRes.h"
 #include "PictureHelpers.h"
+#include "WindowMessages.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <atomic>
 
 #include "ContactsWindow.h"
-#include "MobileMessages.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneLock.h"
 #include "PhoneManagerRes.h"
+#include "WindowMessages.h"
 
 namespace {
 

@@ -5,13 +5,11 @@
 #include <windows.h>
 #include <vector>
 #include "UGCtrl.h"
+#include "WindowMessages.h"
 
 class MyCug : public CUGCtrl {
 public:
     static constexpr int kCheckCol = 1;
-    // Sent to the grid itself after a release over one of its buttons:
-    // wParam the column, lParam the row.
-    static constexpr UINT WM_GRID_BUTTON = WM_APP + 71;
 
     ~MyCug() override;
     void CheckAll() { SetAllTicks(true); }

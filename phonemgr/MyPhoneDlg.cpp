@@ -4,8 +4,8 @@
 #include "MobileDlg.h"
 #include "MyPhoneResource.h"
 #include "PhoneManagerRes.h"
-#include "PhoneLinkState.h"
 #include "PhoneLock.h"
+#include "PhoneSession.h"
 #include "PhoneTexts.h"
 #include "PictureFit.h"
 #include "PictureHelpers.h"
@@ -159,7 +159,7 @@ void CMyPhoneDlg::PlaceFacts() {
 }
 
 int CMyPhoneDlg::RefreshStorage() {
-    if (ConnectionState.load() == kNoPhone) {
+    if (ProgramPhone().link.NoPhone()) {
         ::SetDlgItemTextW(m_hWnd, IDC_MP_PHONE_TEXT, NoStorageText(StorageKind::Phone).c_str());
         ::SetDlgItemTextW(m_hWnd, IDC_MP_CARD_TEXT, NoStorageText(StorageKind::Card).c_str());
         m_phoneGauge.SetPos(0);
@@ -209,7 +209,7 @@ void CMyPhoneDlg::ComposeBackground(Gdiplus::Bitmap* screen, int screenTop) {
 }
 
 void CMyPhoneDlg::SetScreenImage(Gdiplus::Bitmap* image) {
-    if (ConnectionState.load() == kNoPhone) {
+    if (ProgramPhone().link.NoPhone()) {
         ComposeBackground(m_defaultScreen.get(), 63);
         m_screenCopy.reset();
     } else {
@@ -228,8 +228,8 @@ void CMyPhoneDlg::ShowCaptureFile() {
 }
 
 void CMyPhoneDlg::Recapture() {
-    if (ConnectionState.load() != kPhoneLinked || !m_adb) return;
-    if (LinkedOverWifi.load() != 0) {
+    if (!ProgramPhone().link.Linked() || !m_adb) return;
+    if (ProgramPhone().link.OverWifi()) {
         ::MessageBoxW(m_hWnd, kWifiCaptureText, L"", MB_OK);
         return;
     }
@@ -255,7 +255,7 @@ bool CMyPhoneDlg::SaveCapture(const std::wstring& path, bool tellUser) {
 }
 
 void CMyPhoneDlg::OnSaveCommand() {
-    if (ConnectionState.load() == kNoPhone) return;
+    if (ProgramPhone().link.NoPhone()) return;
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     wchar_t path[MAX_PATH] = {};
@@ -273,7 +273,7 @@ void CMyPhoneDlg::OnSaveCommand() {
 
 void CMyPhoneDlg::OpenAppPage(bool installed) {
     if (m_actions.clearNavHighlight) m_actions.clearNavHighlight(installed ? 9 : 10);
-    if (ConnectionState.load() == kNoPhone) {
+    if (ProgramPhone().link.NoPhone()) {
         if (m_actions.showConnectionGuide) m_actions.showConnectionGuide();
         return;
     }
@@ -293,7 +293,7 @@ void CMyPhoneDlg::OnCommand(int id) {
     case IDC_MP_GIFT_PACKS: run(m_actions.showGiftPacks); break;
     // Switched off in the panel (hidden or disabled), working when reached.
     case IDC_MP_CONNECT:
-        if (ConnectionState.load() == kNoPhone) run(m_actions.showConnectionGuide);
+        if (ProgramPhone().link.NoPhone()) run(m_actions.showConnectionGuide);
         else if (m_actions.showPhoneView) m_actions.showPhoneView(kViewConnect);
         break;
     case IDC_MP_SOFTWARE:
@@ -307,7 +307,7 @@ void CMyPhoneDlg::OnCommand(int id) {
 }
 
 void CMyPhoneDlg::OpenMediaLink(int id) {
-    if (ConnectionState.load() == kNoPhone) {
+    if (ProgramPhone().link.NoPhone()) {
         if (m_actions.showConnectionGuide) m_actions.showConnectionGuide();
         return;
     }

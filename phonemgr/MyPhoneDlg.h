@@ -15,6 +15,7 @@
 #include "MyEdit.h"
 #include "PhoneRecords.h"
 #include "PngButton.h"
+#include "WindowMessages.h"
 
 class CAdbTool;
 
@@ -40,8 +41,6 @@ struct MyPhoneActions {
 };
 
 
-// Posted by the capture worker to the panel: wParam 1 when a new picture was pulled.
-constexpr UINT WM_MYPHONE_CAPTURED = WM_APP + 120;
 
 class CMyPhoneDlg : public CDialogEx {
 public:

@@ -8,18 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include "WindowMessages.h"
 
-// Posted to the host with the address of g_toastInfo.
-constexpr UINT WM_SHOW_TOAST = WM_USER + 400;
-// The phone assistant's answer to a WiFi install, sent to the active list window.
-constexpr UINT WM_WIFI_INSTALL_DONE = WM_USER + 402;
-constexpr UINT WM_WIFI_INSTALL_FAILED = WM_USER + 403;
-// Posted by the list to its own window: the finished task (wParam) is installed
-// once the note that finished it has returned.
-constexpr UINT WM_INSTALL_DOWNLOADED = WM_APP + 40;
-// Posted to both list windows: the record of the task (wParam) changed; each
-// list updates that task's rows alone.
-constexpr UINT WM_TASK_ROW_CHANGED = WM_APP + 41;
 
 struct ToastInfo {
     std::wstring title;

@@ -4,10 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
-
-constexpr UINT WM_DOWNLOAD_PROGRESS = WM_USER + 200;
-constexpr UINT WM_RELOAD_ACTIVE_LIST = WM_USER + 201;
-constexpr UINT WM_RELOAD_FINISHED_LIST = WM_USER + 203;
+#include "WindowMessages.h"
 
 // Scoped: the record states of DownloadRecords.h share some of these names.
 enum class DownloadProgressCode : uint16_t {

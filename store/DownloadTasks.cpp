@@ -10,6 +10,7 @@
 #include "FileUtil.h"
 #include "Lock.h"
 #include "ThreadPool.h"
+#include "WindowMessages.h"
 
 std::wstring DownloadFolderPath = GetModuleDir() + L"download\\";
 std::vector<CRWDownFile*> g_activeRequests;
@@ -19,7 +20,6 @@ int g_currentStorePageType = 0;
 
 namespace {
 
-constexpr UINT WM_REQUEST_ENDED = WM_APP + 1;
 DownloadFinishedHandler g_finishedHandler;
 CriticalSection g_failureLock;
 std::map<uint16_t, DownloadProgressCode> g_failures;

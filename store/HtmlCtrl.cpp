@@ -204,7 +204,7 @@ void CHtmlCtrl::extCall(const std::wstring& text) {
 
 void CHtmlCtrl::PageInit(const std::wstring&) {
     try {
-        SendPageState(ReadPageRecordStates(g_phoneConnectionState.load() == 1));
+        SendPageState(ReadPageRecordStates(ProgramPhone().link.Linked()));
     } catch (const CppSQLite3Exception&) {
     }
 }

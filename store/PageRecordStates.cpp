@@ -5,8 +5,6 @@
 #include "DownloadRecords.h"
 #include "TextConvert.h"
 
-std::atomic<int> g_phoneConnectionState{0};
-
 namespace {
 
 // The shared record handle, opened on first use; call under DownloadRecordLock.

@@ -2,20 +2,17 @@
 // What a store page learns about the download records: the state message
 // handed to its "appUpdateCallback", and the reads behind it. Every read
 // holds the record lock until its rows are read.
-#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+#include "PhoneSession.h"   // how the phone is linked decides which records a page sees
 
 struct PageRecordState {
     std::wstring package;      // apkpkname
     int64_t versionNumber = 0; // versionnum
     int state = 0;             // DownloadState
 };
-
-// 1 while a phone is connected; the phone connection code keeps it current.
-extern std::atomic<int> g_phoneConnectionState;
 
 // {"list":[{"pn":..,"st":..,"vn":..},..],"status":"init"} (or "list":null
 // when empty), compact, members in name order, ending in a line feed.

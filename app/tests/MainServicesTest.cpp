@@ -16,7 +16,7 @@
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
 #include "MainServices.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "UiProbe.h"
 #include "WinApp.h"
 #include "resource.h"
@@ -57,7 +57,7 @@ struct MainServicesTest : ::testing::Test {
     }
     void TearDown() override {
         Services() = {};
-        ConnectionState = kNoPhone;
+        ProgramPhone().link.connectionState = kNoPhone;
         g_downloadRecordStore.Close();
         ::DeleteFileW(DownloadRecordPath.c_str());
     }
@@ -104,14 +104,14 @@ TEST_F(MainServicesTest, StartUpRunsTheSlotsInOrderAndMessagesReachTheirs) {
     // The timer refreshes the phone panel only while a phone is linked.
     calls.clear();
     ::SendMessageW(main, WM_TIMER, PHONE_PANEL_TIMER, 0);
-    ConnectionState = kPhoneLinked;
+    ProgramPhone().link.connectionState = kPhoneLinked;
     ::SendMessageW(main, WM_TIMER, PHONE_PANEL_TIMER, 0);
     EXPECT_EQ(calls, std::vector<std::string>{"panel"});
 
     // A phone page without a phone runs the connection guide; with one it does not.
     calls.clear();
     ::SendMessageW(main, WM_COMMAND, IDC_NAV_APP_MANAGEMENT, 0);
-    ConnectionState = kNoPhone;
+    ProgramPhone().link.connectionState = kNoPhone;
     ::SendMessageW(main, WM_COMMAND, IDC_NAV_UPDATABLE_APPS, 0);
     ::SendMessageW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
     ::SendMessageW(main, WM_PHONE_UNLINKED, 0, 0);

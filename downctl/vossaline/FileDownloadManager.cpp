@@ -20,6 +20,7 @@
 #include "TrustCheck.h"
 #include "Unzipper.h"
 #include "WebAddress.h"
+#include "WindowMessages.h"
 
 extern "C" {
 VOSSALINE_API bool bLoaded = false;
@@ -29,7 +30,6 @@ namespace {
 
 constexpr UINT_PTR kTimerId = 2010;
 constexpr UINT kTimerMs = 300;
-constexpr UINT kDirectDoneMessage = WM_USER + 100;
 constexpr wchar_t kWindowClass[] = L"VossalineDownloadManager";
 constexpr wchar_t kDefaultDownloadHost[] = L"dl.nimbrel.com";
 constexpr wchar_t kLibMaker[] = L"Thunder Network";
@@ -78,9 +78,9 @@ public:
     int Continue(const std::string& url);
     void Uninit();
     void Fetch(FileDownloadEvent* event);
-    bool HasLib() const { return !FindDownloadLib(libPath_, refused_).empty(); }
-    bool HasTasks() const { return !queues_.empty(); }
-    DownloadLib& Lib() { return lib_; }
+    bool HasLib() const { return !FindDownloadLib(m_libPath, m_refused).empty(); }
+    bool HasTasks() const { return !m_queues.empty(); }
+    DownloadLib& Lib() { return m_lib; }
     unsigned long maxRunning = 3;
     unsigned long downloadLimit = 0, uploadLimit = 0;
 
@@ -102,16 +102,16 @@ private:
     void FinishFetch(const TaskPtr& task, bool ok, const std::string& why);
     void Report(const TaskPtr& task, int type, const std::string& status);
 
-    HWND window_ = nullptr;
-    bool timerOn_ = false;
-    int nextSerial_ = 0;
-    std::map<int, std::list<TaskPtr>> queues_;
-    TaskPtr fetch_;
-    DownloadLib lib_;
-    std::wstring libPath_;
-    std::set<std::wstring> refused_;  // libraries that failed to load; a fetch replaces them
-    std::wstring signer_;
-    std::wstring host_;
+    HWND m_window = nullptr;
+    bool m_timerOn = false;
+    int m_nextSerial = 0;
+    std::map<int, std::list<TaskPtr>> m_queues;
+    TaskPtr m_fetch;
+    DownloadLib m_lib;
+    std::wstring m_libPath;
+    std::set<std::wstring> m_refused;  // libraries that failed to load; a fetch replaces them
+    std::wstring m_signer;
+    std::wstring m_host;
 };
 
 Manager& Manager::Get() {
@@ -128,11 +128,11 @@ Manager::Manager() {
     windowClass.hInstance = self;
     windowClass.lpszClassName = kWindowClass;
     RegisterClassW(&windowClass);
-    window_ = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
+    m_window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, self, nullptr);
     std::wstring config = LibraryConfigPath();
     // Loaded into the elevated downloader: the signer is built in, not a setting.
-    signer_ = RequiredSigner(kLibMaker);
-    host_ = ReadConfigText(config, L"DownloadHost", kDefaultDownloadHost, 259);
+    m_signer = RequiredSigner(kLibMaker);
+    m_host = ReadConfigText(config, L"DownloadHost", kDefaultDownloadHost, 259);
 }
 
 LRESULT CALLBACK Manager::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -141,7 +141,7 @@ LRESULT CALLBACK Manager::WindowProc(HWND window, UINT message, WPARAM wParam, L
             Get().OnTimer();
             return 0;
         }
-        if (message == kDirectDoneMessage) {
+        if (message == WM_DIRECT_DOWNLOAD_DONE) {
             Get().OnDirectDone(TakeDirectJob(lParam));
             return 0;
         }
@@ -153,12 +153,12 @@ LRESULT CALLBACK Manager::WindowProc(HWND window, UINT message, WPARAM wParam, L
 
 std::vector<TaskPtr> Manager::AllTasks() const {
     std::vector<TaskPtr> all;
-    for (const auto& [key, list] : queues_) all.insert(all.end(), list.begin(), list.end());
+    for (const auto& [key, list] : m_queues) all.insert(all.end(), list.begin(), list.end());
     return all;
 }
 
 TaskPtr Manager::FindActive(const std::string& url) const {
-    for (const auto& [key, list] : queues_)
+    for (const auto& [key, list] : m_queues)
         for (const auto& task : list)
             if (task->url == url && task->state != kStateCancelled) return task;
     return nullptr;
@@ -171,7 +171,7 @@ int Manager::Download(FileDownloadEvent* event, const FileDownloadSetting& setti
         return 0;
     }
     auto task = std::make_shared<Task>();
-    task->serial = ++nextSerial_;
+    task->serial = ++m_nextSerial;
     task->queueKey = setting.queueKey;
     task->route = setting.route;
     task->url = setting.url;
@@ -179,7 +179,7 @@ int Manager::Download(FileDownloadEvent* event, const FileDownloadSetting& setti
     task->event = event;
     task->value = setting.value;
     task->flag = static_cast<unsigned char>(setting.flagA);
-    queues_[setting.queueKey].push_back(task);
+    m_queues[setting.queueKey].push_back(task);
     if (task->route == kRouteDirect)
         StartDirect(task);
     else
@@ -188,7 +188,7 @@ int Manager::Download(FileDownloadEvent* event, const FileDownloadSetting& setti
 }
 
 void Manager::EnsureLib() {
-    if (fetch_) return;
+    if (m_fetch) return;
     if (HasLib())
         Process();
     else
@@ -212,21 +212,21 @@ void Manager::Process() {
 }
 
 bool Manager::StartLibTask(const TaskPtr& task) {
-    if (fetch_) return false;
-    if (!lib_.Loaded()) {
-        std::wstring path = FindDownloadLib(libPath_, refused_);
+    if (m_fetch) return false;
+    if (!m_lib.Loaded()) {
+        std::wstring path = FindDownloadLib(m_libPath, m_refused);
         std::wstring why;
         // A library that fails the check is not loaded; its tasks stay queued.
         if (path.empty()) return false;
-        if (!lib_.Load(path, signer_, &why)) {
+        if (!m_lib.Load(path, m_signer, &why)) {
             OutputDebugStringW((L"vossaline: download library refused: " + why).c_str());
             // Never tried again; one we fetched is removed, so the next attempt fetches anew.
-            refused_.insert(path);
+            m_refused.insert(path);
             if (_wcsicmp(path.c_str(), (FetchedLibFolder() + kLibFileName).c_str()) == 0) DeleteFileW(path.c_str());
-            if (libPath_ == path) libPath_.clear();
+            if (m_libPath == path) m_libPath.clear();
             return false;
         }
-        libPath_ = path;
+        m_libPath = path;
     }
     std::wstring target = AnsiToWide(task->path);
     std::wstring folder, name;
@@ -241,11 +241,11 @@ bool Manager::StartLibTask(const TaskPtr& task) {
     if (folder.size() > 259 || name.size() > 259 || name.empty() || !CreateFolderTree(folder)) return false;
     std::wstring url = AnsiToWide(task->url);
     int id = -1;
-    bool continued = lib_.is_tempfile_exist(folder.c_str(), name.c_str()) == 1;
-    DlCreateTaskFn create = continued ? lib_.create_continued_task : lib_.create_new_task;
+    bool continued = m_lib.is_tempfile_exist(folder.c_str(), name.c_str()) == 1;
+    DlCreateTaskFn create = continued ? m_lib.create_continued_task : m_lib.create_new_task;
     if (create(url.c_str(), folder.c_str(), name.c_str(), &id) != 1) return false;
-    if (lib_.start_task(id) != 1) {
-        lib_.delete_task(id);
+    if (m_lib.start_task(id) != 1) {
+        m_lib.delete_task(id);
         return false;
     }
     task->libTaskId = id;
@@ -272,37 +272,37 @@ void Manager::StartDirect(const TaskPtr& task) {
         size_t slash = target.find_last_of(L"\\/");
         folderOk = slash == std::wstring::npos || CreateFolderTree(target.substr(0, slash));
     }
-    if (!IsWebAddress(job->url) || !folderOk || !StartDirectJob(job, window_, kDirectDoneMessage)) {
+    if (!IsWebAddress(job->url) || !folderOk || !StartDirectJob(job, m_window, WM_DIRECT_DOWNLOAD_DONE)) {
         // Reported like any other end, from the window's message, never from inside the caller's call.
         job->result = DirectJob::kFailed;
         job->error = IsWebAddress(job->url) ? "cannot start the download" : "not an http address";
-        PostMessageW(window_, kDirectDoneMessage, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<DirectJob>(job)));
+        PostMessageW(m_window, WM_DIRECT_DOWNLOAD_DONE, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<DirectJob>(job)));
     }
     UpdateTimer();
 }
 
 void Manager::StopInLib(Task& task) {
-    if (task.libTaskId < 0 || !lib_.Loaded()) return;
-    lib_.stop_task(task.libTaskId);
-    lib_.delete_task(task.libTaskId);
+    if (task.libTaskId < 0 || !m_lib.Loaded()) return;
+    m_lib.stop_task(task.libTaskId);
+    m_lib.delete_task(task.libTaskId);
     task.libTaskId = -1;
 }
 
 void Manager::Remove(const TaskPtr& task) {
     task->removed = true;
-    auto it = queues_.find(task->queueKey);
-    if (it == queues_.end()) return;
+    auto it = m_queues.find(task->queueKey);
+    if (it == m_queues.end()) return;
     it->second.remove(task);
-    if (it->second.empty()) queues_.erase(it);
+    if (it->second.empty()) m_queues.erase(it);
 }
 
 void Manager::UpdateTimer() {
-    bool running = fetch_ != nullptr;
+    bool running = m_fetch != nullptr;
     for (const auto& task : AllTasks()) running = running || task->runState == kRunRunning;
-    if (running && !timerOn_) timerOn_ = SetTimer(window_, kTimerId, kTimerMs, nullptr) != 0;
-    if (!running && timerOn_) {
-        KillTimer(window_, kTimerId);
-        timerOn_ = false;
+    if (running && !m_timerOn) m_timerOn = SetTimer(m_window, kTimerId, kTimerMs, nullptr) != 0;
+    if (!running && m_timerOn) {
+        KillTimer(m_window, kTimerId);
+        m_timerOn = false;
     }
 }
 
@@ -330,7 +330,7 @@ void Manager::Poll(const TaskPtr& task) {
         task->total = task->job ? task->job->total.load() : 0;
     } else {
         DownloadTaskInfo info = {};
-        if (lib_.query_task_info(task->libTaskId, &info) != 1) return;
+        if (m_lib.query_task_info(task->libTaskId, &info) != 1) return;
         task->done = info.done;
         task->total = info.total;
         if (info.state == kLibTaskFinished) {
@@ -346,7 +346,7 @@ void Manager::Poll(const TaskPtr& task) {
             task->runState = kRunFinished;
         } else if (info.state == kLibTaskFailed) {
             wchar_t detail[256] = {};
-            lib_.get_failure_detail(task->libTaskId, detail, 255);
+            m_lib.get_failure_detail(task->libTaskId, detail, 255);
             status = WideToAnsi(detail);
             StopInLib(*task);
             task->runState = kRunFailed;
@@ -367,8 +367,8 @@ void Manager::OnTimer() {
 }
 
 void Manager::OnDirectDone(const std::shared_ptr<DirectJob>& job) {
-    if (fetch_ && fetch_->serial == job->taskSerial) {
-        TaskPtr fetch = fetch_;
+    if (m_fetch && m_fetch->serial == job->taskSerial) {
+        TaskPtr fetch = m_fetch;
         std::wstring zip = AnsiToWide(fetch->path);
         bool ok = job->result == DirectJob::kDone && MoveFileExW(job->partPath.c_str(), zip.c_str(),
                                                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
@@ -407,23 +407,23 @@ void Manager::OnDirectDone(const std::shared_ptr<DirectJob>& job) {
 }
 
 void Manager::Fetch(FileDownloadEvent* event) {
-    if (fetch_) return;
-    fetch_ = std::make_shared<Task>();
-    fetch_->serial = ++nextSerial_;
-    fetch_->route = kRouteDirect;
-    fetch_->libFetch = true;
-    fetch_->event = event;
-    fetch_->url = WideToAnsi(L"http://" + host_ + L"/pcdeps/tp.zip");
-    fetch_->path = WideToAnsi(GetTempDir() + L"tp.zip");
+    if (m_fetch) return;
+    m_fetch = std::make_shared<Task>();
+    m_fetch->serial = ++m_nextSerial;
+    m_fetch->route = kRouteDirect;
+    m_fetch->libFetch = true;
+    m_fetch->event = event;
+    m_fetch->url = WideToAnsi(L"http://" + m_host + L"/pcdeps/tp.zip");
+    m_fetch->path = WideToAnsi(GetTempDir() + L"tp.zip");
     auto job = std::make_shared<DirectJob>();
-    job->url = AnsiToWide(fetch_->url);
-    job->partPath = AnsiToWide(fetch_->path) + L".part";
+    job->url = AnsiToWide(m_fetch->url);
+    job->partPath = AnsiToWide(m_fetch->path) + L".part";
     ForgetPartialFile(job->partPath);
-    job->taskSerial = fetch_->serial;
-    fetch_->job = job;
-    fetch_->startTick = GetTickCount();
-    if (!StartDirectJob(job, window_, kDirectDoneMessage)) {
-        FinishFetch(fetch_, false, "cannot start the download");
+    job->taskSerial = m_fetch->serial;
+    m_fetch->job = job;
+    m_fetch->startTick = GetTickCount();
+    if (!StartDirectJob(job, m_window, WM_DIRECT_DOWNLOAD_DONE)) {
+        FinishFetch(m_fetch, false, "cannot start the download");
         return;
     }
     UpdateTimer();
@@ -442,11 +442,11 @@ void Manager::FinishFetch(const TaskPtr& fetch, bool ok, const std::string& why)
                         archive.GotoFile(kLibFileName) && archive.UnzipFile(folder, true);
         archive.Close();
         VerifiedFile check;
-        ok = unpacked && check.Open(candidate, signer_);
+        ok = unpacked && check.Open(candidate, m_signer);
         check.Close();
         if (ok) {
-            libPath_ = candidate;
-            refused_.erase(candidate);
+            m_libPath = candidate;
+            m_refused.erase(candidate);
             status = WideToAnsi(candidate);
         } else {
             if (unpacked) DeleteFileW(candidate.c_str());  // refused: the next attempt fetches again
@@ -454,7 +454,7 @@ void Manager::FinishFetch(const TaskPtr& fetch, bool ok, const std::string& why)
         }
         DeleteFileW(AnsiToWide(fetch->path).c_str());
     }
-    fetch_.reset();
+    m_fetch.reset();
     if (fetch->job) {
         fetch->done = fetch->job->done;
         fetch->total = fetch->job->total;
@@ -496,15 +496,15 @@ int Manager::Continue(const std::string& url) {
 }
 
 void Manager::Uninit() {
-    if (timerOn_) KillTimer(window_, kTimerId);
-    timerOn_ = false;
+    if (m_timerOn) KillTimer(m_window, kTimerId);
+    m_timerOn = false;
     for (const auto& task : AllTasks()) {
         StopInLib(*task);
         if (task->job) task->job->stop = true;
         task->removed = true;
     }
-    queues_.clear();
-    lib_.Unload();
+    m_queues.clear();
+    m_lib.Unload();
 }
 
 }  // namespace

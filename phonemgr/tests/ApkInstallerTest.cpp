@@ -6,7 +6,7 @@
 #include "InstallGate.h"
 #include "LocalApkInstall.h"
 #include "MyPhoneResource.h"
-#include "StartTexts.h"
+#include "PhoneSession.h"
 #include "TextConvert.h"
 
 namespace {
@@ -52,7 +52,7 @@ struct ApkInstaller : PhoneWindowFixture {
 TEST_F(ApkInstaller, ShowsThePackageAndInstallsItWithAdb) {
     tools->Script("when d badging\noutput badging.txt\nwhen install -r\noutput ok.txt\ndelay 500\n");
     Open();
-    EXPECT_NE(g_installerOpen, 0);
+    EXPECT_TRUE(ProgramPhone().installerOpen.IsOpen());
     EXPECT_EQ(Text(IDC_APK_LABEL), L"Space Run");
     EXPECT_EQ(Text(IDC_APK_VERSION), L"版本号：2.1");
     EXPECT_EQ(Text(IDC_APK_SIZE), L"大小：" + FormatApkSize(GetFileLength(apk)));
@@ -77,7 +77,7 @@ TEST_F(ApkInstaller, ShowsThePackageAndInstallsItWithAdb) {
     Shot(dialog->m_hWnd, L"apk-installer");
     dialog->DestroyWindow();
     dialog.reset();
-    EXPECT_EQ(g_installerOpen, 0);
+    EXPECT_FALSE(ProgramPhone().installerOpen.IsOpen());
 }
 
 TEST_F(ApkInstaller, NoPhoneFailureAndABusyInstallSlot) {

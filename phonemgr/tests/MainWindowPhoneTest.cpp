@@ -19,7 +19,7 @@
 #include "MyPhoneResource.h"
 #include "PhoneAgent.h"
 #include "PhoneConnection.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "ProgramSetup.h"
 #include "TextConvert.h"
 #include "ThreadPool.h"
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(pool);
     }
     void TearDown() override {
-        ConnectionState = kNoPhone;
+        ProgramPhone().link.connectionState = kNoPhone;
         g_downloadRecordStore.Close();
         ::DeleteFileW(DownloadRecordPath.c_str());
         MobileFixture::TearDown();
@@ -52,7 +52,7 @@ protected:
             boxes.push_back(text);
             return (type & MB_YESNO) ? boxAnswer : IDOK;
         };
-        g_adbTool->SetAdbPath(tools->adbPath);
+        ProgramPhone().adb->SetAdbPath(tools->adbPath);
         g_phoneAgent.SetUsbPort(phone.Port());
         CPhoneAgent::Hooks hooks;
         hooks.connectService = [] { return true; };
@@ -66,7 +66,7 @@ protected:
         if (!main.Create(IDD_KORVESSA_DIALOG)) return nullptr;
         main.ShowWindow(SW_SHOW);
         TakeOverServices();
-        ConnectionState = kPhoneLinked;
+        ProgramPhone().link.connectionState = kPhoneLinked;
         ::SendMessageW(main, WM_COMMAND, navId, 0);
         return CMobileDlg::Instance(mode);
     }
@@ -168,12 +168,12 @@ TEST_F(MainWindowPhone, MyPhoneLinksOpenTheGuideOrTheirViewsAndPages) {
     auto panelShown = [&main] { return ::IsWindowVisible(main.MyPhoneView().m_hWnd) != FALSE; };
     auto hostShown = [&main] { return main.PageHost().IsWindowVisible() != FALSE; };
 
-    ConnectionState = kNoPhone;
+    ProgramPhone().link.connectionState = kNoPhone;
     for (int id = IDC_MP_MEDIA_FIRST; id <= IDC_MP_MEDIA_LAST; ++id) press(id);
     press(IDC_MP_CONNECT);
     EXPECT_EQ(guides, 9);
 
-    ConnectionState = kPhoneLinked;
+    ProgramPhone().link.connectionState = kPhoneLinked;
     // "连接手机" and the two store links switch to views that show neither area.
     for (int id : {IDC_MP_CONNECT, IDC_MP_SOFTWARE, IDC_MP_THEMES}) {
         main.ShowPhoneView(0);
@@ -216,13 +216,13 @@ TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     CkorvessaDlg main;
     ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
     TakeOverServices();
-    ConnectionState = kPhoneLinked;
+    ProgramPhone().link.connectionState = kPhoneLinked;
     ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
     ASSERT_NE(g_myPhoneDlg, nullptr);
     g_myPhoneDlg->RefreshStorage();
     ASSERT_EQ(g_myPhoneDlg->Fact(IDC_MP_MODEL), L"M1");
     PhoneConnection::ShowDisconnected(main.m_hWnd);
-    EXPECT_EQ(ConnectionState.load(), kNoPhone);
+    EXPECT_EQ(ProgramPhone().link.connectionState.load(), kNoPhone);
     for (int id = IDC_MP_MODEL; id <= IDC_MP_BATTERY; ++id) EXPECT_EQ(g_myPhoneDlg->Fact(id), L"") << id;
     main.DestroyWindow();
 }

@@ -5,7 +5,7 @@
 #include "MyPhoneDlg.h"
 #include "MyPhoneResource.h"
 #include "PhoneAgent.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "PictureHelpers.h"
 #include "TextConvert.h"
 #include "UiProbe.h"
@@ -83,7 +83,7 @@ TEST_F(MyPhonePanel, NearlyFullPhoneKeepsItsColourAndNoTotalShowsAnEmptyGauge) {
     EXPECT_EQ(panel->GaugePos(IDC_MP_CARD_GAUGE), 0);   // no card: no division by zero
     EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"   存储卡：0.00M             剩余：0.00M");
 
-    ConnectionState = kNoPhone;
+    ProgramPhone().link.connectionState = kNoPhone;
     panel->RefreshStorage();
     EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  未检测到手机");
     EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"  未检测到存储卡");
@@ -112,7 +112,7 @@ TEST_F(MyPhonePanel, CaptureIsPulledOnAWorkerAndSavedAsPng) {
     EXPECT_TRUE(pulled);
 
     // Without a phone the default picture replaces the capture: nothing to save.
-    ConnectionState = kNoPhone;
+    ProgramPhone().link.connectionState = kNoPhone;
     panel->SetScreenImage(nullptr);
     EXPECT_FALSE(panel->HasCapture());
     EXPECT_FALSE(panel->SaveCapture(tools->dir + L"none.png", false));
@@ -130,9 +130,9 @@ TEST_F(MyPhonePanel, ClosingDuringACaptureWaitsForItsWorker) {
 }
 
 TEST_F(MyPhonePanel, LinksNeedAPhone) {
-    ConnectionState = kNoPhone;
+    ProgramPhone().link.connectionState = kNoPhone;
     ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_APP_MANAGEMENT, BN_CLICKED), 0);
-    ConnectionState = kPhoneLinked;
+    ProgramPhone().link.connectionState = kPhoneLinked;
     ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_APP_MANAGEMENT, BN_CLICKED), 0);
     ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_UPDATABLE_APPS, BN_CLICKED), 0);
     ::SendMessageW(panel->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_MP_ONLINE_GAMES, BN_CLICKED), 0);
@@ -140,7 +140,7 @@ TEST_F(MyPhonePanel, LinksNeedAPhone) {
     EXPECT_EQ(links, (std::vector<std::string>{"guide", "installed", "updatable", "online", "gifts"}));
 
     // Over WiFi a capture is refused with a box, and adb is not asked.
-    LinkedOverWifi = 1;
+    ProgramPhone().link.linkedOverWifi = 1;
     std::thread answer([] {
         HWND box = uiprobe::WaitForDialog(::GetCurrentProcessId(), 10000);
         if (box) ::PostMessageW(box, WM_COMMAND, IDOK, 0);

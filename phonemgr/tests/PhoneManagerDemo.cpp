@@ -16,7 +16,7 @@
 #include "MobileDlg.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "PhoneLock.h"
 #include "ProgramSetup.h"
 #include "TextConvert.h"
@@ -104,10 +104,10 @@ int wmain(int argc, wchar_t** argv) {
     CkorvessaDlg main;
     if (!main.Create(IDD_KORVESSA_DIALOG)) return 1;
     main.ShowWindow(SW_SHOW);
-    g_adbTool->SetAdbPath(tools.adbPath);
+    ProgramPhone().adb->SetAdbPath(tools.adbPath);
     g_phoneAgent.SetUsbPort(phone.Port());
     g_phoneAgent.SetTimeout(3000);
-    ConnectionState = kPhoneLinked;
+    ProgramPhone().link.connectionState = kPhoneLinked;
     ::SendMessageW(main, WM_COMMAND, page == L"updatable" ? IDC_NAV_UPDATABLE_APPS : IDC_NAV_APP_MANAGEMENT, 0);
     if (CMobileDlg* manager = CMobileDlg::Instance(0)) {
         if (page == L"album") manager->OnShowAlbum();

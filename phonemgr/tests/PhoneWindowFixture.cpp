@@ -1,7 +1,7 @@
 #include "PhoneWindowFixture.h"
 #include "FileUtil.h"
 #include "PhoneAgent.h"
-#include "PhoneLinkState.h"
+#include "PhoneSession.h"
 #include "PictureHelpers.h"
 
 void PhoneWindowFixture::SetUp() {
@@ -12,14 +12,14 @@ void PhoneWindowFixture::SetUp() {
     tools = std::make_unique<FakeTools>(L"phonewin");
     adb = std::make_unique<CAdbTool>(tools->aaptPath, tools->adbPath, L"");
     adb->SetTimeouts(20000, 20000);
-    ConnectionState = kPhoneLinked;
-    LinkedOverWifi = 0;
+    ProgramPhone().link.connectionState = kPhoneLinked;
+    ProgramPhone().link.linkedOverWifi = 0;
 }
 
 void PhoneWindowFixture::TearDown() {
     phone.Stop();
     g_phoneAgent.Close();
-    ConnectionState = kNoPhone;
+    ProgramPhone().link.connectionState = kNoPhone;
     g_phoneDevice = PhoneDeviceInfo();
     g_smsConversations.clear();
     g_contacts.clear();

@@ -10,13 +10,8 @@
 
 #include "Dialog.h"
 #include "PngButton.h"
+#include "WindowMessages.h"
 
-// Posted to the window: a progress code (wParam) and the bar position (lParam).
-constexpr UINT WM_EMU_PROGRESS = WM_APP + 70;
-// Posted to the window to show it once the main window is up.
-constexpr UINT WM_EMU_SHOW = WM_APP + 71;
-// Posted to the window when the flow has ended (code 5 or above).
-constexpr UINT WM_EMU_FLOW_END = WM_USER + 201;
 
 class EmuInstallDia : public CDialogEx {
 public:

@@ -14,9 +14,8 @@
 #include "Dialog.h"
 #include "EmulatorPlugin.h"
 #include "PngButton.h"
+#include "WindowMessages.h"
 
-// Sent by the page host to the page's window each time it shows the page.
-constexpr UINT WM_PAGE_SHOWN = WM_APP + 61;
 
 class CWdyxDia : public CDialogEx {
 public:

@@ -15,10 +15,8 @@
 #include "StorePages.h"
 #include "TabCtrl.h"
 #include "TabNavDialogType.h"
+#include "WindowMessages.h"
 
-// Answered by the page host with GetCurrentType(), for readers outside the
-// process (the program's window tests).
-constexpr UINT WM_PAGE_HOST_CURRENT_TYPE = WM_APP + 60;
 
 class TabNavDialog : public ChildDialog {
 public:

@@ -8,6 +8,7 @@
 #include "HtmlCtrl.h"
 #include "JScriptPage.h"
 #include "PageAddresses.h"
+#include "PhoneSession.h"
 #include "RecordedBoxes.h"
 #include "StoreBrowsers.h"
 #include "ThreadPool.h"
@@ -52,22 +53,22 @@ protected:
         g_activeListWnd = NoteWindow();
         g_downloadMessageBox = RecordBox;
         g_boxes.clear();
-        g_phoneConnectionState = 0;
+        ProgramPhone().link.connectionState = 0;
         g_storeWindowCalls = {};
-        g_storeWindowCalls.selectPhonePage = [this](int index) { selected_.push_back(index); };
-        g_storeWindowCalls.hidePageHosts = [this] { ++hidden_; };
-        GiveWindow(control_);
-        page_ = std::make_unique<JScriptPage>(control_, control_.location);
-        control_.page = page_.get();
-        ASSERT_TRUE(page_->Ready());
-        ASSERT_TRUE(page_->Run(L"var received = []; function appUpdateCallback(s) { received.push(s); }"));
+        g_storeWindowCalls.selectPhonePage = [this](int index) { m_selected.push_back(index); };
+        g_storeWindowCalls.hidePageHosts = [this] { ++m_hidden; };
+        GiveWindow(m_control);
+        m_page = std::make_unique<JScriptPage>(m_control, m_control.location);
+        m_control.page = m_page.get();
+        ASSERT_TRUE(m_page->Ready());
+        ASSERT_TRUE(m_page->Run(L"var received = []; function appUpdateCallback(s) { received.push(s); }"));
     }
     void TearDown() override {
         EXPECT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
         g_activeListWnd = nullptr;
-        control_.page = nullptr;
-        page_.reset();
-        control_.DestroyWindow();
+        m_control.page = nullptr;
+        m_page.reset();
+        m_control.DestroyWindow();
         g_downloadMessageBox = MessageBoxW;
         g_storeWindowCalls = {};
         DownloadTest::TearDown();
@@ -83,17 +84,17 @@ protected:
             {int64_t(taskId), std::string(file), std::string(version), int64_t(versionNumber), int64_t(state),
              int64_t(time), std::string(package)});
     }
-    std::wstring Received() { return page_->Eval(L"received.join('|')"); }
+    std::wstring Received() { return m_page->Eval(L"received.join('|')"); }
 
-    PageControl control_;
-    std::unique_ptr<JScriptPage> page_;
-    std::vector<int> selected_;
-    int hidden_ = 0;
+    PageControl m_control;
+    std::unique_ptr<JScriptPage> m_page;
+    std::vector<int> m_selected;
+    int m_hidden = 0;
 };
 
 TEST_F(ScriptInterfaceTest, NamesGiveTheFixedDispatchIds) {
     IDispatch* external = nullptr;
-    ASSERT_EQ(control_.GetExternalFor(kStorePage, &external), S_OK);
+    ASSERT_EQ(m_control.GetExternalFor(kStorePage, &external), S_OK);
     const wchar_t* names[] = {L"HttpDownloadFile", L"AppDetail", L"AppStatus", L"extCall", L"PageInit",
                               L"PageType", L"keydemo", L"copykahao", L"refreshURL"};
     for (DISPID expected = 1; expected <= 9; ++expected) {
@@ -113,7 +114,7 @@ TEST_F(ScriptInterfaceTest, NamesGiveTheFixedDispatchIds) {
 TEST_F(ScriptInterfaceTest, InvokeTakesStringArgumentsLastFirst) {
     Seed(7, "game.apk", "1.0", 10, DL_PAUSED, 100, "com.example.game");
     IDispatch* external = nullptr;
-    control_.GetExternalFor(kStorePage, &external);
+    m_control.GetExternalFor(kStorePage, &external);
     VARIANT args[2];   // AppStatus("game.apk", "1.0"): the last argument comes first
     args[0].vt = VT_BSTR;
     args[0].bstrVal = SysAllocString(L"1.0");
@@ -142,14 +143,14 @@ TEST_F(ScriptInterfaceTest, PageScriptCallsEveryMethod) {
     GiveWindow(g_myGiftsCtrl);
 
     std::wstring url = server_.Url("/game.apk");
-    ASSERT_TRUE(page_->Run(L"var ext = window.external;"
+    ASSERT_TRUE(m_page->Run(L"var ext = window.external;"
                            L"ext.HttpDownloadFile('', '" + url + L"', 'game.apk', '游戏', '1.0', 'com.example.game');"))
-        << page_->LastError();
+        << m_page->LastError();
     // The download runs on the pool and leaves its record (downloaded).
     ASSERT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
     EXPECT_EQ(ReadWholeFile(download_ + L"game.apk").size(), 64u * 1024);
 
-    ASSERT_TRUE(page_->Run(L"var offered = [ext.AppStatus('old.apk', '2.0'), ext.AppStatus('none.apk', '1.0')];"
+    ASSERT_TRUE(m_page->Run(L"var offered = [ext.AppStatus('old.apk', '2.0'), ext.AppStatus('none.apk', '1.0')];"
                            L"ext.PageInit('');"
                            L"ext.extCall('你好');"
                            L"ext.PageType(519);"
@@ -157,42 +158,42 @@ TEST_F(ScriptInterfaceTest, PageScriptCallsEveryMethod) {
                            L"ext.refreshURL('x');"
                            L"ext.AppDetail('" + std::wstring(kStoreApiHost) + L"/v12/detail/1');"
                            L"ext.keydemo('com.example.game');"))
-        << page_->LastError();
+        << m_page->LastError();
 
-    EXPECT_EQ(page_->Eval(L"offered.join(',')"), L"false,true");
+    EXPECT_EQ(m_page->Eval(L"offered.join(',')"), L"false,true");
     EXPECT_EQ(Received(), L"{\"list\":[{\"pn\":\"com.example.game\",\"st\":2,\"vn\":0},"
                           L"{\"pn\":\"com.example.old\",\"st\":2,\"vn\":20}],\"status\":\"init\"}\n");
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].owner, control_.GetSafeHwnd());
+    EXPECT_EQ(g_boxes[0].owner, m_control.GetSafeHwnd());
     EXPECT_EQ(g_boxes[0].text, L"你好");
     EXPECT_EQ(g_boxes[0].caption, L"call external!");
     EXPECT_EQ(g_boxes[0].type, UINT(MB_OK));
-    EXPECT_EQ(selected_, std::vector<int>{3});
+    EXPECT_EQ(m_selected, std::vector<int>{3});
     EXPECT_EQ(ClipboardText(), L"KAHAO-123");
     EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
     // No window shows the detail control: the page opens the detail itself.
-    EXPECT_EQ(control_.RequestedUrl(), std::wstring(kStoreApiHost) + L"/v12/detail/1");
-    EXPECT_EQ(hidden_, 0);
+    EXPECT_EQ(m_control.RequestedUrl(), std::wstring(kStoreApiHost) + L"/v12/detail/1");
+    EXPECT_EQ(m_hidden, 0);
     g_myGiftsCtrl.DestroyWindow();
 }
 
 TEST_F(ScriptInterfaceTest, AppDetailHidesThePageHostOnlyWhenTheDetailIsShown) {
     GiveWindow(g_appDetailCtrl);
     const std::wstring detail = std::wstring(kStoreApiHost) + L"/v12/detail/2";
-    ASSERT_TRUE(page_->Run(L"window.external.AppDetail('" + detail + L"');")) << page_->LastError();
+    ASSERT_TRUE(m_page->Run(L"window.external.AppDetail('" + detail + L"');")) << m_page->LastError();
     EXPECT_EQ(g_appDetailCtrl.RequestedUrl(), detail);
-    EXPECT_EQ(control_.NavigationCount(), 0);
-    EXPECT_EQ(hidden_, 1);
+    EXPECT_EQ(m_control.NavigationCount(), 0);
+    EXPECT_EQ(m_hidden, 1);
     g_appDetailCtrl.DestroyWindow();
 }
 
 TEST_F(ScriptInterfaceTest, PageInitListsRecordsNewestFirstAndInstalledOnlyWithAPhone) {
-    ASSERT_TRUE(page_->Run(L"window.external.PageInit('');"));
+    ASSERT_TRUE(m_page->Run(L"window.external.PageInit('');"));
     Seed(1, "a.apk", "1", 1, DL_DOWNLOADED, 100, "com.a");
     Seed(2, "b.apk", "2", 2, DL_INSTALLED, 200, "com.b");
-    ASSERT_TRUE(page_->Run(L"window.external.PageInit('');"));
-    g_phoneConnectionState = 1;
-    ASSERT_TRUE(page_->Run(L"window.external.PageInit('');"));
+    ASSERT_TRUE(m_page->Run(L"window.external.PageInit('');"));
+    ProgramPhone().link.connectionState = 1;
+    ASSERT_TRUE(m_page->Run(L"window.external.PageInit('');"));
     EXPECT_EQ(Received(), L"{\"list\":null,\"status\":\"init\"}\n|"
                           L"{\"list\":[{\"pn\":\"com.a\",\"st\":2,\"vn\":1}],\"status\":\"init\"}\n|"
                           L"{\"list\":[{\"pn\":\"com.b\",\"st\":3,\"vn\":2},{\"pn\":\"com.a\",\"st\":2,\"vn\":1}],"
@@ -201,10 +202,10 @@ TEST_F(ScriptInterfaceTest, PageInitListsRecordsNewestFirstAndInstalledOnlyWithA
 
 TEST_F(ScriptInterfaceTest, NotifyTaskStateSendsTheOneRecordOrNull) {
     Seed(5, "b.apk", "2", 2, DL_INSTALLED, 200, "com.b");
-    control_.NotifyTaskState(L"5");   // installed, no phone: still sent
-    control_.NotifyTaskState(L"6");
-    control_.NotifyTaskState(L"5x");
-    control_.NotifyTaskState(L"70000");
+    m_control.NotifyTaskState(L"5");   // installed, no phone: still sent
+    m_control.NotifyTaskState(L"6");
+    m_control.NotifyTaskState(L"5x");
+    m_control.NotifyTaskState(L"70000");
     const std::wstring none = L"{\"list\":null,\"status\":\"init\"}\n";
     EXPECT_EQ(Received(), L"{\"list\":[{\"pn\":\"com.b\",\"st\":3,\"vn\":2}],\"status\":\"init\"}\n|" + none + L"|" +
                               none + L"|" + none);
@@ -218,25 +219,25 @@ TEST_F(ScriptInterfaceTest, AppStatusOffersMissingAndInstalledPackagesOnly) {
                  {DL_INSTALLED, true},    {DL_INSTALLING, false}, {DL_INSTALL_FAILED, false}};
     for (const auto& c : cases) {
         Seed(10 + c.state, ("s" + std::to_string(c.state) + ".apk").c_str(), "1.0", 1, c.state, 1, "com.s");
-        EXPECT_EQ(control_.AppStatus(L"s" + std::to_wstring(c.state) + L".apk", L"1.0"), c.offered) << c.state;
+        EXPECT_EQ(m_control.AppStatus(L"s" + std::to_wstring(c.state) + L".apk", L"1.0"), c.offered) << c.state;
     }
-    EXPECT_TRUE(control_.AppStatus(L"s0.apk", L"1.1"));   // another version is no record
-    EXPECT_TRUE(control_.AppStatus(L"none.apk", L"1.0"));
+    EXPECT_TRUE(m_control.AppStatus(L"s0.apk", L"1.1"));   // another version is no record
+    EXPECT_TRUE(m_control.AppStatus(L"none.apk", L"1.0"));
 }
 
 TEST_F(ScriptInterfaceTest, PageTypeCodesSelectTheirMarkers) {
     const std::pair<int, int> cases[] = {{157, 2}, {159, 5}, {160, 5}, {598, 5}, {519, 3},
                                          {0, 1},   {158, 1}, {599, 1}, {-1, 1}};
     for (const auto& [code, index] : cases) {
-        selected_.clear();
-        ASSERT_TRUE(page_->Run(L"window.external.PageType(" + std::to_wstring(code) + L");"));
-        EXPECT_EQ(selected_, std::vector<int>{index}) << code;
+        m_selected.clear();
+        ASSERT_TRUE(m_page->Run(L"window.external.PageType(" + std::to_wstring(code) + L");"));
+        EXPECT_EQ(m_selected, std::vector<int>{index}) << code;
     }
 }
 
 TEST_F(ScriptInterfaceTest, CopyOfAnEmptyTextLeavesAnEmptyUnicodeText) {
-    control_.copykahao(L"before");
-    ASSERT_TRUE(page_->Run(L"window.external.copykahao('');"));
+    m_control.copykahao(L"before");
+    ASSERT_TRUE(m_page->Run(L"window.external.copykahao('');"));
     EXPECT_EQ(ClipboardText(), L"");
 }
 
@@ -245,16 +246,16 @@ TEST_F(ScriptInterfaceTest, AnotherHostsPageGetsNothing) {
     for (const wchar_t* foreign : {L"http://evil.example/page.html", L"https://api.tesselar.com.evil.example/",
                                    L"https://api.tesselar.com@evil.example/", L"file:///C:/page.html", L"",
                                    L"http://api.tesselar.com/v12/recommend/"}) {   // plain http is another origin
-        JScriptPage page(control_, foreign);
+        JScriptPage page(m_control, foreign);
         ASSERT_TRUE(page.Ready());
         EXPECT_EQ(page.Eval(L"window.external"), L"null") << foreign;
     }
-    EXPECT_EQ(JScriptPage(control_, L"HTTPS://API.tesselar.com:443/x").Eval(L"window.external === null"), L"false");
+    EXPECT_EQ(JScriptPage(m_control, L"HTTPS://API.tesselar.com:443/x").Eval(L"window.external === null"), L"false");
 
     // The control has gone to another host's page: calls and state are refused.
-    control_.location = L"http://evil.example/";
-    EXPECT_FALSE(page_->Run(L"window.external.copykahao('taken by another host');"));
-    control_.NotifyTaskState(L"1");
+    m_control.location = L"http://evil.example/";
+    EXPECT_FALSE(m_page->Run(L"window.external.copykahao('taken by another host');"));
+    m_control.NotifyTaskState(L"1");
     EXPECT_EQ(Received(), L"");
     EXPECT_NE(ClipboardText(), L"taken by another host");
 }
@@ -265,11 +266,11 @@ TEST_F(ScriptInterfaceTest, AnotherHostsPageGetsNothing) {
 // the caller's window), and a caller of another origin is refused.
 TEST_F(ScriptInterfaceTest, AFrameOfAnotherHostInsideAStorePageIsRefused) {
     ASSERT_EQ(kStorePage.rfind(L"https://", 0), 0u);
-    ASSERT_TRUE(page_->Run(L"window.external.copykahao('from the store');")) << page_->LastError();
+    ASSERT_TRUE(m_page->Run(L"window.external.copykahao('from the store');")) << m_page->LastError();
     EXPECT_EQ(ClipboardText(), L"from the store");
 
     IDispatch* external = nullptr;
-    ASSERT_EQ(control_.GetExternalFor(kStorePage, &external), S_OK);
+    ASSERT_EQ(m_control.GetExternalFor(kStorePage, &external), S_OK);
     IDispatchEx* named = nullptr;
     ASSERT_EQ(external->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&named)), S_OK);
     VARIANT arg;
@@ -278,7 +279,7 @@ TEST_F(ScriptInterfaceTest, AFrameOfAnotherHostInsideAStorePageIsRefused) {
     DISPPARAMS params{&arg, nullptr, 1, 0};
     for (const wchar_t* frameUrl : {L"https://evil.example/frame.html", L"http://api.tesselar.com/v12/recommend/",
                                     L"about:blank"}) {
-        JScriptPage frame(control_, frameUrl, kStorePage);
+        JScriptPage frame(m_control, frameUrl, kStorePage);
         ASSERT_TRUE(frame.Ready());
         EXPECT_EQ(frame.Eval(L"window.external === null"), L"false") << frameUrl;
         EXPECT_EQ(CallerDocumentUrl(&frame), std::optional<std::wstring>(frameUrl));
@@ -287,8 +288,8 @@ TEST_F(ScriptInterfaceTest, AFrameOfAnotherHostInsideAStorePageIsRefused) {
         EXPECT_EQ(ClipboardText(), L"from the store") << frameUrl;
     }
     // The store page itself, named as the caller, is served.
-    EXPECT_EQ(CallerDocumentUrl(page_.get()), std::optional<std::wstring>(kStorePage));
-    EXPECT_EQ(named->InvokeEx(kCopykahao, 0, DISPATCH_METHOD, &params, nullptr, nullptr, page_.get()), S_OK);
+    EXPECT_EQ(CallerDocumentUrl(m_page.get()), std::optional<std::wstring>(kStorePage));
+    EXPECT_EQ(named->InvokeEx(kCopykahao, 0, DISPATCH_METHOD, &params, nullptr, nullptr, m_page.get()), S_OK);
     EXPECT_EQ(ClipboardText(), L"stolen");
     EXPECT_FALSE(CallerDocumentUrl(nullptr).has_value());
     VariantClear(&arg);

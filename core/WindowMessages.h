@@ -1,0 +1,107 @@
+#pragma once
+// Every private window message of the program's own windows and workers, in
+// one list from one base, so that no two messages share a number. A new
+// message goes at the end of its group. Messages another process sends or
+// reads keep fixed numbers and stand apart at the end; the platform kits
+// number their own.
+#include <windows.h>
+
+enum WindowMessage : UINT {
+    kFirstPrivateMessage = WM_APP + 0x100,
+
+    // To the main window.
+    WM_PHONE_LINKED = kFirstPrivateMessage,   // a phone is linked: run the link progress
+    WM_USB_DEVICE_READY,                      // adb sees an authorised device
+    WM_REFRESH_PHONE_PANEL,                   // redraw the phone picture
+    WM_PHONE_UNLINKED,                        // the phone client lost its link
+    // The USB phone may be gone: a device event ends a USB link (not a WiFi one).
+    WM_USB_LINK_GONE,
+    WM_UPDATE_FOUND,                          // the updater was started
+    WM_UPDATE_REFUSED,                        // the start's check refused the updater
+    // From an update check's worker, sent: asks the user (lParam: the
+    // question's text); answers IDYES or IDNO.
+    WM_UPDATE_QUESTION,
+    WM_UPDATE_CHECKED,                        // the check-for-update command's check ended
+    WM_AUTO_LOGIN_DONE,                       // the start-up login ended; lParam: its outcome
+    // Lights the current navigation item again once a click that did not
+    // change the page has finished (the clicked button lights itself).
+    WM_RESTORE_NAV_LIGHT,
+    // Opens the APK installer for the .apk path a later start forwarded.
+    WM_OPEN_APK_INSTALLER,
+    // The my-phone view shows the phone's facts, storage and screen afresh
+    // (after a link's facts arrived, or once the link is gone).
+    WM_REFRESH_MY_PHONE_VIEW,
+    // A download list's notice, posted with the address of g_toastInfo (the
+    // main window leaves it unshown).
+    WM_SHOW_TOAST,
+
+    // The main window's dialogs, each from its own worker.
+    WM_GUIDE_CONNECT_RESULT,   // the connection guide's connect attempt ended (wParam 1 linked)
+    WM_LINK_LOADED,            // the link progress: the device facts are in (or the request failed)
+    WM_PSUITE_PROGRESS,        // the assistant installer: wParam the percentage
+    WM_PSUITE_FINISHED,        // the assistant installer: the road's result
+    WM_PSUITE_STAGE,           // the assistant installer: wParam the stage the road has reached
+    WM_LOGIN_DONE,             // the login dialog: the login's end
+
+    // Pages. Sent to a page when the host shows it; wParam 1 when the page
+    // should start again from its start address (a click on its navigation item).
+    WM_CONTENT_PAGE_SHOWN,
+    WM_PAGE_SHOWN,             // the page host to the my-games page each time it shows it
+
+    // Downloads: notes of the download workers and the install thread to the
+    // download lists (wParam = task id << 16 | code).
+    WM_DOWNLOAD_PROGRESS,
+    WM_RELOAD_ACTIVE_LIST,
+    WM_RELOAD_FINISHED_LIST,
+    // The phone assistant's answer to a WiFi install, sent to the active list window.
+    WM_WIFI_INSTALL_DONE,
+    WM_WIFI_INSTALL_FAILED,
+    // Posted by a list to its own window: the finished task (wParam) is
+    // installed once the note that finished it has returned.
+    WM_INSTALL_DOWNLOADED,
+    // Posted to both list windows: the record of the task (wParam) changed;
+    // each list updates that task's rows alone.
+    WM_TASK_ROW_CHANGED,
+    WM_REQUEST_ENDED,          // a download request's worker has ended
+
+    // The emulator's install window.
+    WM_EMU_PROGRESS,           // a progress code (wParam) and the bar position (lParam)
+    WM_EMU_SHOW,               // show it once the main window is up
+    WM_EMU_FLOW_END,           // the flow has ended (code 5 or above)
+
+    // The phone manager window: the page worker's results.
+    WM_MOBILE_SMS_READY,
+    WM_MOBILE_CONTACTS_READY,
+    WM_MOBILE_MUSIC_READY,
+    WM_MOBILE_RING_READY,
+    WM_MOBILE_EBOOK_READY,
+    WM_MOBILE_ALBUM_READY,
+    WM_MOBILE_OTHERPIC_READY,
+    WM_MOBILE_PAGE_LOADED,     // results are waiting (the window takes them itself)
+    WM_MOBILE_THUMBNAIL,       // a thumbnail file has arrived; wParam the page (3 album, 4 other pictures)
+    WM_MOBILE_LOCAL_APK_READ,  // the package the user picked to install has been read (aapt, on a worker)
+
+    // The phone windows, each from its own worker.
+    WM_UNINSTALL_DONE,         // the app grid: an uninstall ended
+    // Sent to a phone grid itself after a release over one of its buttons:
+    // wParam the column, lParam the row.
+    WM_GRID_BUTTON,
+    WM_APK_PREPARED,           // the APK installer: the package has been read
+    WM_APKINSTALL_RESULT,      // the APK installer: the install ended
+    WM_MYPHONE_CAPTURED,       // the my-phone view: wParam 1 when a new picture was pulled
+    WM_MSG_SMS_SENT,           // the messages window: wParam 1 when the phone took the message
+
+    // The emulator downloader's engine: a direct download has ended.
+    WM_DIRECT_DOWNLOAD_DONE,
+
+    kPrivateMessageEnd
+};
+static_assert(kPrivateMessageEnd <= 0xC000, "private messages stay below the registered ones");
+
+// Fixed numbers: another process sends these, or reads the answer.
+constexpr UINT WM_TRAY_NOTIFY = WM_USER + 301;            // the shell: the tray icon's mouse messages
+// Answered by the page host with its current page type, for readers outside
+// the process (the program's window tests).
+constexpr UINT WM_PAGE_HOST_CURRENT_TYPE = WM_APP + 60;
+
+static_assert(WM_PAGE_HOST_CURRENT_TYPE < kFirstPrivateMessage);
