@@ -98,16 +98,27 @@ CHtmlCtrl::~CHtmlCtrl() {
     }
 }
 
-bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id) {
+bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id, bool whenShown) {
     if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id)) return false;
-    browser_ = BrowserHost::Open(*this);
+    if (whenShown) openWhenShown_ = true;
+    else browser_ = BrowserHost::Open(*this);
     return true;
+}
+
+void CHtmlCtrl::OpenBrowser() {
+    if (!openWhenShown_ || !m_hWnd) return;
+    openWhenShown_ = false;
+    browser_ = BrowserHost::Open(*this);
+    if (browser_ && !requestedUrl_.empty()) browser_->Navigate(requestedUrl_);
 }
 
 LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SIZE:
         if (browser_) browser_->Resize();
+        break;
+    case WM_WINDOWPOSCHANGED:   // shown as a tab of its own
+        if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) OpenBrowser();
         break;
     case WM_ERASEBKGND: {
         RECT client;
@@ -121,6 +132,7 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             browser_->Release();
             browser_ = nullptr;
         }
+        openWhenShown_ = false;
         break;
     }
     return CWnd::WindowProc(msg, wParam, lParam);

@@ -39,7 +39,11 @@ public:
 
     // Creates the control as a visible child and the browser inside it. The
     // window exists even where no browser can be made (HasBrowser() false).
-    bool Create(const RECT& rect, HWND parent, UINT id);
+    // With whenShown the browser is made only when the control or its page is
+    // first shown (OpenBrowser): a page never shown costs no browser.
+    bool Create(const RECT& rect, HWND parent, UINT id, bool whenShown = false);
+    // Makes a browser left for later, and opens the address last asked.
+    void OpenBrowser();
     bool HasBrowser() const { return browser_ != nullptr; }
 
     // Which store page's back and forward buttons follow this browser (0 none).
@@ -47,7 +51,8 @@ public:
     int PageIndex() const { return m_nPageIndex; }
     bool Chrome() const { return m_bChrome; }
 
-    // A control without a window ignores these.
+    // A control without a window ignores these; one whose browser waits for
+    // its showing keeps the address for then.
     void Navigate(const std::wstring& url);
     void GoBack();
     void GoForward();
@@ -110,6 +115,7 @@ private:
     bool m_bChrome;
     ScriptExternal external_{*this};
     BrowserHost* browser_ = nullptr;
+    bool openWhenShown_ = false;
     std::wstring requestedUrl_;
     int navigations_ = 0;
 };
