@@ -98,16 +98,27 @@ CHtmlCtrl::~CHtmlCtrl() {
     }
 }
 
-bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id) {
+bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id, bool whenShown) {
     if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id)) return false;
-    m_browser = BrowserHost::Open(*this);
+    if (whenShown) m_openWhenShown = true;
+    else m_browser = BrowserHost::Open(*this);
     return true;
+}
+
+void CHtmlCtrl::OpenBrowser() {
+    if (!m_openWhenShown || !m_hWnd) return;
+    m_openWhenShown = false;
+    m_browser = BrowserHost::Open(*this);
+    if (m_browser && !m_requestedUrl.empty()) m_browser->Navigate(m_requestedUrl);
 }
 
 LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SIZE:
         if (m_browser) m_browser->Resize();
+        break;
+    case WM_WINDOWPOSCHANGED:   // shown as a tab of its own
+        if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) OpenBrowser();
         break;
     case WM_ERASEBKGND: {
         RECT client;
@@ -121,6 +132,7 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             m_browser->Release();
             m_browser = nullptr;
         }
+        m_openWhenShown = false;
         break;
     }
     return CWnd::WindowProc(msg, wParam, lParam);

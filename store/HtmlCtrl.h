@@ -40,7 +40,11 @@ public:
 
     // Creates the control as a visible child and the browser inside it. The
     // window exists even where no browser can be made (HasBrowser() false).
-    bool Create(const RECT& rect, HWND parent, UINT id);
+    // With whenShown the browser is made only when the control or its page is
+    // first shown (OpenBrowser): a page never shown costs no browser.
+    bool Create(const RECT& rect, HWND parent, UINT id, bool whenShown = false);
+    // Makes a browser left for later, and opens the address last asked.
+    void OpenBrowser();
     bool HasBrowser() const { return m_browser != nullptr; }
 
     // Which store page's back and forward buttons follow this browser (0 none).
@@ -48,7 +52,8 @@ public:
     int PageIndex() const { return m_nPageIndex; }
     bool Chrome() const { return m_bChrome; }
 
-    // A control without a window ignores these.
+    // A control without a window ignores these; one whose browser waits for
+    // its showing keeps the address for then.
     void Navigate(const std::wstring& url);
     void GoBack();
     void GoForward();
@@ -111,6 +116,7 @@ private:
     bool m_bChrome;
     ScriptExternal m_external{*this};
     BrowserHost* m_browser = nullptr;
+    bool m_openWhenShown = false;
     std::wstring m_requestedUrl;
     int m_navigations = 0;
 };

@@ -18,7 +18,7 @@ bool StorePageDialog::CreatePage(TabNavDialog* host, CWnd* parent, const RECT& r
     RECT client;
     GetClientRect(m_hWnd, &client);
     client.top = kStripHeight;
-    if (!browser_.Create(client, m_hWnd, browserId)) return false;
+    if (!browser_.Create(client, m_hWnd, browserId, true)) return false;
     if (pageType_ >= kPageHotPicks && pageType_ <= kPageGameGiftPacks) browser_.SetPageIndex(pageType_);
     return true;
 }
@@ -102,6 +102,9 @@ LRESULT StorePageDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PRINTCLIENT:   // the picture buttons draw over what lies behind them
         PaintBackground(reinterpret_cast<HDC>(wParam));
         return 0;
+    case WM_WINDOWPOSCHANGED:   // the browser is made when the page is first shown
+        if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) browser_.OpenBrowser();
+        break;
     case WM_SIZE:
         if (browser_.GetSafeHwnd()) {
             int width = LOWORD(lParam), height = HIWORD(lParam);

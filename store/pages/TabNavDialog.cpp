@@ -85,6 +85,7 @@ BOOL TabNavDialog::OnInitDialog() {
                                 &m_giftPacks};
     const PageKey addresses[] = {PageKey::RMJX, PageKey::TXYX, PageKey::WLYX, PageKey::DJYX, PageKey::CYRJ,
                                  PageKey::YXLB};
+    // Each page's browser is made, and opens its address, when the page is first shown.
     for (UINT i = 0; i < 6; ++i) {
         pages[i]->CreatePage(this, &m_tabCtrl, area, 9000 + i, 5001 + i);
         pages[i]->ShowWindow(SW_HIDE);
@@ -97,7 +98,7 @@ BOOL TabNavDialog::OnInitDialog() {
             m_blanks[slot]->ShowWindow(SW_HIDE);
         }
     }
-    g_myGiftsCtrl.Create(RECT{0, 0, 0, 0}, m_tabCtrl.m_hWnd, 5009);
+    g_myGiftsCtrl.Create(RECT{0, 0, 0, 0}, m_tabCtrl.m_hWnd, 5009, true);
     g_myGiftsCtrl.ShowWindow(SW_HIDE);
     g_myGiftsCtrl.Navigate(MyGiftsAddress());
     m_search.CreatePage(this, &m_tabCtrl, area, 9013, 5001);
@@ -290,27 +291,35 @@ void TabNavDialog::ShowPage(int type) {
         m_tabCtrl.DeleteAll();
     }
     switch (type) {
-    case kPageHotPicks:
-        m_tabCtrl.Select(AddTab(m_hotPicks.m_hWnd, L"热门精选", type));
+    // A page is navigated before it is selected: a page shown for the first
+    // time then opens its browser once, at the address asked.
+    case kPageHotPicks: {
+        int tab = AddTab(m_hotPicks.m_hWnd, L"热门精选", type);
         m_hotPicks.Home();
+        m_tabCtrl.Select(tab);
         break;
-    case kPageTencentGames:
-        m_tabCtrl.Select(AddTab(m_tencentGames.m_hWnd, L"腾讯游戏", type));
+    }
+    case kPageTencentGames: {
+        int tab = AddTab(m_tencentGames.m_hWnd, L"腾讯游戏", type);
         m_tencentGames.Home();
+        m_tabCtrl.Select(tab);
         break;
+    }
     case kPageOnlineGames:
     case kPageSinglePlayerGames: {
         bool online = type == kPageOnlineGames;
         int onlineTab = AddTab(m_onlineGames.m_hWnd, L"网络游戏", online ? type : 0);
         int singleTab = AddTab(m_singlePlayer.m_hWnd, L"单机游戏", online ? 0 : type);
-        m_tabCtrl.Select(online ? onlineTab : singleTab);
         (online ? static_cast<StorePageDialog&>(m_onlineGames) : m_singlePlayer).Home();
+        m_tabCtrl.Select(online ? onlineTab : singleTab);
         break;
     }
-    case kPageCommonSoftware:
-        m_tabCtrl.Select(AddTab(m_commonSoftware.m_hWnd, L"常用软件", type));
+    case kPageCommonSoftware: {
+        int tab = AddTab(m_commonSoftware.m_hWnd, L"常用软件", type);
         m_commonSoftware.Home();
+        m_tabCtrl.Select(tab);
         break;
+    }
     case kPageGameGiftPacks: {
         int tab = AddTab(m_giftPacks.m_hWnd, L"游戏礼包");
         g_giftPackCtrl.Navigate(PageAddress(PageKey::YXLB));
@@ -341,8 +350,8 @@ void TabNavDialog::ShowPage(int type) {
         for (int i = 0; i < m_tabCtrl.GetCount(); ++i)
             if (m_tabCtrl.GetItemWnd(i) == m_search.m_hWnd) tab = i;
         if (tab < 0) tab = AddTab(m_search.m_hWnd, L"搜索结果", type);
-        m_tabCtrl.Select(tab);
         g_searchCtrl.Navigate(m_strSearchUrl);
+        m_tabCtrl.Select(tab);
         break;
     }
     default:

@@ -120,6 +120,27 @@ TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
     EXPECT_EQ(g_searchCtrl.NavigationCount(), 0);   // not until a search
 }
 
+// A browser is made when its page is first shown, and then opens the address
+// the page was given before.
+TEST_F(PageHostTest, PagesMakeTheirBrowsersWhenFirstShown) {
+    for (CHtmlCtrl* control : {&g_hotPicksCtrl, &g_tencentGamesCtrl, &g_onlineGamesCtrl, &g_singlePlayerCtrl,
+                               &g_commonSoftwareCtrl, &g_giftPackCtrl, &g_myGiftsCtrl, &g_searchCtrl})
+        EXPECT_FALSE(control->HasBrowser()) << control->PageIndex();
+    host_->ShowPage(TND_ONLINE_GAMES);
+    EXPECT_TRUE(g_onlineGamesCtrl.HasBrowser());
+    EXPECT_FALSE(g_singlePlayerCtrl.HasBrowser());   // its tab is there, not chosen
+    host_->Tabs().Select(1);
+    EXPECT_TRUE(g_singlePlayerCtrl.HasBrowser());
+    EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), PageAddress(PageKey::DJYX));
+
+    host_->ShowPage(TND_MY_GAMES);
+    EXPECT_FALSE(g_myGiftsCtrl.HasBrowser());
+    host_->Tabs().Select(1);
+    EXPECT_TRUE(g_myGiftsCtrl.HasBrowser());
+    EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
+    EXPECT_FALSE(g_hotPicksCtrl.HasBrowser());
+}
+
 TEST_F(PageHostTest, SearchOpensTheEncodedKeywordUnderTheRightPrefix) {
     host_->ShowPage(1);
     Search(L"王者 荣耀/1&x");
@@ -235,6 +256,8 @@ TEST_F(PageHostTest, BackAndForwardButtonsFollowTheBrowser) {
     host_->ShowPage(3);
     HWND back = host_->GetPageWindow(3).GetDlgItem(IDC_WLYX_BACK);
     HWND forward = host_->GetPageWindow(3).GetDlgItem(IDC_WLYX_FORWARD);
+    // The browser, made as the page showed, has told its first states already.
+    g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEFORWARD, true);
     g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEBACK, false);
     EXPECT_FALSE(IsWindowEnabled(back));
     EXPECT_TRUE(IsWindowEnabled(forward));
