@@ -1,15 +1,9 @@
 #include "ResumeTag.h"
 
 #include "TextConvert.h"
+#include "WebRequest.h"
 
 namespace {
-
-std::wstring QueryText(HINTERNET response, DWORD what) {
-    wchar_t text[512] = {};
-    DWORD size = sizeof text - sizeof(wchar_t);
-    if (!HttpQueryInfoW(response, what, text, &size, nullptr)) return L"";
-    return text;
-}
 
 std::wstring TagPath(const std::wstring& partPath) { return partPath + L".tag"; }
 
@@ -19,9 +13,9 @@ bool IsHeaderValue(const std::wstring& text) { return text.find_first_of(L"\r\n"
 } // namespace
 
 std::wstring ResponseValidator(HINTERNET response) {
-    std::wstring etag = QueryText(response, HTTP_QUERY_ETAG);
+    std::wstring etag = ReplyHeader(response, HTTP_QUERY_ETAG);
     if (!etag.empty() && etag.compare(0, 2, L"W/") != 0) return etag;
-    return QueryText(response, HTTP_QUERY_LAST_MODIFIED);
+    return ReplyHeader(response, HTTP_QUERY_LAST_MODIFIED);
 }
 
 std::wstring ReadResumeTag(const std::wstring& partPath) {

@@ -7,6 +7,7 @@
 #include "StatReporter.h"
 #include "StatValues.h"
 #include "TextConvert.h"
+#include "WebRequest.h"
 
 namespace {
 
@@ -42,11 +43,8 @@ std::wstring RequestDownloadAddress(const CStatReporter& settings, int virtualis
     if (!request) return L"";
     static const char header[] = "Content-Type: application/x-www-form-urlencoded";
     if (!HttpSendRequestA(request.Get(), header, sizeof header - 1, nullptr, 0)) return L"";
-    DWORD status = 0, size = sizeof status;
     // An error page is no address.
-    if (!HttpQueryInfoW(request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
-        status != 200)
-        return L"";
+    if (ReplyStatus(request.Get()) != 200) return L"";
     std::string answer(kMaxAnswerBytes, '\0');
     DWORD got = 0;
     if (!InternetReadFile(request.Get(), answer.data(), kMaxAnswerBytes, &got)) return L"";
