@@ -92,22 +92,22 @@ CHtmlCtrl::CHtmlCtrl(bool chrome) : m_bChrome(chrome) {}
 
 CHtmlCtrl::~CHtmlCtrl() {
     m_webPage.SetDocument(nullptr);
-    if (browser_) {
-        browser_->Close();
-        browser_->Release();
+    if (m_browser) {
+        m_browser->Close();
+        m_browser->Release();
     }
 }
 
 bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id) {
     if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, id)) return false;
-    browser_ = BrowserHost::Open(*this);
+    m_browser = BrowserHost::Open(*this);
     return true;
 }
 
 LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SIZE:
-        if (browser_) browser_->Resize();
+        if (m_browser) m_browser->Resize();
         break;
     case WM_ERASEBKGND: {
         RECT client;
@@ -116,10 +116,10 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case WM_DESTROY:
-        if (browser_) {
-            browser_->Close();
-            browser_->Release();
-            browser_ = nullptr;
+        if (m_browser) {
+            m_browser->Close();
+            m_browser->Release();
+            m_browser = nullptr;
         }
         break;
     }
@@ -128,35 +128,35 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void CHtmlCtrl::Navigate(const std::wstring& url) {
     if (!m_hWnd) return;
-    requestedUrl_ = url;
-    ++navigations_;
-    if (browser_) browser_->Navigate(url);
+    m_requestedUrl = url;
+    ++m_navigations;
+    if (m_browser) m_browser->Navigate(url);
 }
 
 void CHtmlCtrl::GoBack() {
-    if (browser_) browser_->GoBack();
+    if (m_browser) m_browser->GoBack();
 }
 
 void CHtmlCtrl::GoForward() {
-    if (browser_) browser_->GoForward();
+    if (m_browser) m_browser->GoForward();
 }
 
 void CHtmlCtrl::Refresh() {
     if (!m_hWnd) return;
-    ++navigations_;
-    if (browser_) browser_->Refresh();
+    ++m_navigations;
+    if (m_browser) m_browser->Refresh();
 }
 
-IDispatch* CHtmlCtrl::CurrentDocument() { return browser_ ? browser_->Document() : nullptr; }
+IDispatch* CHtmlCtrl::CurrentDocument() { return m_browser ? m_browser->Document() : nullptr; }
 
-std::wstring CHtmlCtrl::CurrentLocation() { return browser_ ? browser_->Location() : L""; }
+std::wstring CHtmlCtrl::CurrentLocation() { return m_browser ? m_browser->Location() : L""; }
 
 HRESULT CHtmlCtrl::GetExternalFor(const std::wstring& documentUrl, IDispatch** out) {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!IsOwnPageAddress(documentUrl)) return S_FALSE;
-    *out = &external_;
-    external_.AddRef();
+    *out = &m_external;
+    m_external.AddRef();
     return S_OK;
 }
 

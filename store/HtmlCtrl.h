@@ -40,7 +40,7 @@ public:
     // Creates the control as a visible child and the browser inside it. The
     // window exists even where no browser can be made (HasBrowser() false).
     bool Create(const RECT& rect, HWND parent, UINT id);
-    bool HasBrowser() const { return browser_ != nullptr; }
+    bool HasBrowser() const { return m_browser != nullptr; }
 
     // Which store page's back and forward buttons follow this browser (0 none).
     void SetPageIndex(int index) { m_nPageIndex = index; }
@@ -53,8 +53,8 @@ public:
     void GoForward();
     void Refresh();
     // The address last handed to Navigate, and how many navigations were asked.
-    const std::wstring& RequestedUrl() const { return requestedUrl_; }
-    int NavigationCount() const { return navigations_; }
+    const std::wstring& RequestedUrl() const { return m_requestedUrl; }
+    int NavigationCount() const { return m_navigations; }
 
     // The script methods of window.external.
     // Starts a download task from the six fields of a store link. False when
@@ -108,10 +108,10 @@ private:
     CWebPage m_webPage;
     int m_nPageIndex = 0;
     bool m_bChrome;
-    ScriptExternal external_{*this};
-    BrowserHost* browser_ = nullptr;
-    std::wstring requestedUrl_;
-    int navigations_ = 0;
+    ScriptExternal m_external{*this};
+    BrowserHost* m_browser = nullptr;
+    std::wstring m_requestedUrl;
+    int m_navigations = 0;
 };
 
 // PageType's code -> the index of the main window's marker.
