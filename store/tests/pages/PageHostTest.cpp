@@ -126,14 +126,14 @@ TEST_F(PageHostTest, PagesMakeTheirBrowsersWhenFirstShown) {
     for (CHtmlCtrl* control : {&g_hotPicksCtrl, &g_tencentGamesCtrl, &g_onlineGamesCtrl, &g_singlePlayerCtrl,
                                &g_commonSoftwareCtrl, &g_giftPackCtrl, &g_myGiftsCtrl, &g_searchCtrl})
         EXPECT_FALSE(control->HasBrowser()) << control->PageIndex();
-    host_->ShowPage(TND_ONLINE_GAMES);
+    host_->ShowPage(kPageOnlineGames);
     EXPECT_TRUE(g_onlineGamesCtrl.HasBrowser());
     EXPECT_FALSE(g_singlePlayerCtrl.HasBrowser());   // its tab is there, not chosen
     host_->Tabs().Select(1);
     EXPECT_TRUE(g_singlePlayerCtrl.HasBrowser());
     EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), PageAddress(PageKey::DJYX));
 
-    host_->ShowPage(TND_MY_GAMES);
+    host_->ShowPage(kPageMyGames);
     EXPECT_FALSE(g_myGiftsCtrl.HasBrowser());
     host_->Tabs().Select(1);
     EXPECT_TRUE(g_myGiftsCtrl.HasBrowser());
