@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include "FileAssociation.h"
 #include "FileVersion.h"
+#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
@@ -145,7 +146,7 @@ void CkorvessaDlg::RegisterDeviceNotifications() {
 
 void CkorvessaDlg::StartDownloadFromLink() {
     const LinkFields& f = g_linkFields;
-    g_windowlessHtmlCtrl.HttpDownloadFile(f[0], f[1], f[2], f[3], f[4], f[5]);
+    StartDownload({f[0], f[1], f[2], f[3], f[4], f[5]}, nullptr);
 }
 
 void CkorvessaDlg::ActOnStartArgument() {

@@ -10,6 +10,7 @@
 #include "PhoneConnection.h"
 #include "PhoneLinkState.h"
 #include "ProcessTools.h"
+#include "WindowPlace.h"
 #include "WinApp.h"
 
 CAdbTool* g_adbTool = nullptr;
@@ -25,6 +26,7 @@ void OpenProgramDatabases() {
         ::OutputDebugStringA(e.errorMessage());
     }
     StartDownloadManager();
+    g_downloadMessageBox = CentredMessageBox;
 }
 
 CAdbTool* CreateAdbTool() {
@@ -44,8 +46,7 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
             return g_phoneAgent.InstallApp(fileName, size) > 0;
         };
     });
-    // The active download list starts the install of each finished download
-    // (WM_INSTALL_DOWNLOADED); a second start here would only find it busy.
+    InstallEachFinishedDownload();
 }
 
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {

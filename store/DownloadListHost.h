@@ -14,9 +14,6 @@ constexpr UINT WM_SHOW_TOAST = WM_USER + 400;
 // The phone assistant's answer to a WiFi install, sent to the active list window.
 constexpr UINT WM_WIFI_INSTALL_DONE = WM_USER + 402;
 constexpr UINT WM_WIFI_INSTALL_FAILED = WM_USER + 403;
-// Posted by the list to its own window: the finished task (wParam) is installed
-// once the note that finished it has returned.
-constexpr UINT WM_INSTALL_DOWNLOADED = WM_APP + 40;
 // Posted to both list windows: the record of the task (wParam) changed; each
 // list updates that task's rows alone.
 constexpr UINT WM_TASK_ROW_CHANGED = WM_APP + 41;
@@ -37,8 +34,6 @@ struct DownloadListHooks {
     std::function<void(const std::wstring& parameters)> openFolder;
     // Hands a game's address to the emulator launch.
     std::function<void(const std::wstring& address)> tryInEmulator;
-    // Install a package on the phone as soon as its download has finished.
-    bool autoInstall = true;
 };
 extern DownloadListHooks g_downloadListHooks;
 
