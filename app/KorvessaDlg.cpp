@@ -99,6 +99,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
 
     OpenProgramDatabases();
+    g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     g_adbTool = CreateAdbTool();
     ConnectInstallAfterDownload(g_adbTool);
     ConnectPhoneAgent(m_hWnd, g_adbTool);

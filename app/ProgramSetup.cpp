@@ -10,7 +10,6 @@
 #include "PhoneConnection.h"
 #include "PhoneLinkState.h"
 #include "ProcessTools.h"
-#include "WindowPlace.h"
 #include "WinApp.h"
 
 CAdbTool* g_adbTool = nullptr;
@@ -26,7 +25,6 @@ void OpenProgramDatabases() {
         ::OutputDebugStringA(e.errorMessage());
     }
     StartDownloadManager();
-    g_downloadMessageBox = CentredMessageBox;
 }
 
 CAdbTool* CreateAdbTool() {
