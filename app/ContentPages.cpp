@@ -1,5 +1,6 @@
 #include "DownloadListHost.h"
 #include "DownloadListWindow.h"
+#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "KorvessaDlg.h"
 #include "MainNavigation.h"
@@ -29,7 +30,7 @@ void PlugInPages(CkorvessaDlg& main) {
     phone.linkedOverWifi = [] { return ProgramPhone().link.OverWifi(); };
     phone.startDownload = [](const std::wstring& icon, const std::wstring& url, const std::wstring& file,
                              const std::wstring& name, const std::wstring& version, const std::wstring& package) {
-        return g_windowlessHtmlCtrl.HttpDownloadFile(icon, url, file, name, version, package);
+        return StartDownload({icon, url, file, name, version, package}, nullptr);
     };
     phone.showMyPhone = [&main] { main.ShowPhoneView(0); };
     for (int mode : {0, 1})

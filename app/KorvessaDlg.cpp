@@ -5,6 +5,7 @@
 #include <shellapi.h>
 #include "FileAssociation.h"
 #include "FileVersion.h"
+#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
@@ -98,6 +99,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
 
     OpenProgramDatabases();
+    g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();
     ConnectInstallAfterDownload(ProgramPhone().adb);
     ConnectPhoneAgent(m_hWnd, ProgramPhone().adb);
@@ -145,7 +147,7 @@ void CkorvessaDlg::RegisterDeviceNotifications() {
 
 void CkorvessaDlg::StartDownloadFromLink() {
     const LinkFields& f = g_linkFields;
-    g_windowlessHtmlCtrl.HttpDownloadFile(f[0], f[1], f[2], f[3], f[4], f[5]);
+    StartDownload({f[0], f[1], f[2], f[3], f[4], f[5]}, nullptr);
 }
 
 void CkorvessaDlg::ActOnStartArgument() {

@@ -42,8 +42,7 @@ void ConnectInstallAfterDownload(CAdbTool* adb) {
             return g_phoneAgent.InstallApp(fileName, size) > 0;
         };
     });
-    // The active download list starts the install of each finished download
-    // (WM_INSTALL_DOWNLOADED); a second start here would only find it busy.
+    InstallEachFinishedDownload();
 }
 
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {

@@ -4,7 +4,7 @@
 #include <string>
 #include "StartArgument.h"
 
-// Fields 0 to 5 of the last store link, in the order HttpDownloadFile takes them.
+// Fields 0 to 5 of the last store link, in the order of DownloadTaskInfo.
 extern LinkFields g_linkFields;
 // The emulator item or .apk path of the start, or the last forwarded text.
 extern std::wstring g_startItem;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Download rate of the program's own download request against a plain
-# WinINet read loop in the same Wine process (store/tests/DownloadBench.cpp),
+# WinINet read loop in the same Wine process (downloads/tests/DownloadBench.cpp),
 # both from one native HTTP server with range support on 127.0.0.1
 # (benchmarks/rangeserver.py), so the server is never the slow side. The two
 # alternate for BENCH_RUNS rounds; every round and the medians are printed,

@@ -56,13 +56,11 @@ enum WindowMessage : UINT {
     // The phone assistant's answer to a WiFi install, sent to the active list window.
     WM_WIFI_INSTALL_DONE,
     WM_WIFI_INSTALL_FAILED,
-    // Posted by a list to its own window: the finished task (wParam) is
-    // installed once the note that finished it has returned.
-    WM_INSTALL_DOWNLOADED,
     // Posted to both list windows: the record of the task (wParam) changed;
     // each list updates that task's rows alone.
     WM_TASK_ROW_CHANGED,
     WM_REQUEST_ENDED,          // a download request's worker has ended
+    WM_TASK_FINISHED,          // a task's package is there (wParam: task id); "finished" is told
 
     // The emulator's install window.
     WM_EMU_PROGRESS,           // a progress code (wParam) and the bar position (lParam)

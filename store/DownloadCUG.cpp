@@ -31,39 +31,6 @@ constexpr int kWidths[2][DownloadCUG::kColumnCount] = {
     {10, 45, 60, 198, 138, 131, 33, 33, 0, 10, 86, 86, 0, 0, 0, 0, 0, 0},
 };
 
-const wchar_t* const kStatusTexts[] = {L"下载中……", L"已暂停", L"已下载", L"已安装", L"安装中……", L"安装失败"};
-const wchar_t* const kActionHints[] = {L"暂停下载", L"继续下载", L"安装应用到手机", L"重新安装手机中已安装的应用",
-                                       L"应用正在安装中，请稍候", L"应用安装失败，点击重新安装"};
-
-// Download speed of each running task, from its percentages.
-struct SpeedSample {
-    DWORD tick = 0;
-    int64_t bytes = 0;
-    double perSecond = 0;
-};
-std::map<uint16_t, SpeedSample> g_speeds;
-
-// The status of a paused task, with the reason when a failure stopped it.
-std::wstring PausedText(std::optional<Code> failure) {
-    switch (failure.value_or(Code::DL_PAUSED)) {
-    case Code::DL_NET_RESET:
-    case Code::DL_ERR_NETWORK: return L"已暂停(网络异常)";
-    case Code::DL_ERR_CREATE: return L"已暂停(创建失败)";
-    case Code::DL_ERR_FILE: return L"已暂停(文件异常)";
-    case Code::DL_ERR_OTHER: return L"已暂停(未知异常)";
-    case Code::DL_ERR_NOT_URL: return L"已暂停(下载地址无效)";
-    case Code::DL_ERR_NOT_PACKAGE: return L"已暂停(不是安装包，已删除)";
-    default: return kStatusTexts[1];
-    }
-}
-
-std::wstring SpeedText(double perSecond) {
-    wchar_t text[32];
-    if (perSecond >= 1024 * 1024) swprintf(text, 32, L"%.2fM/s", perSecond / (1024 * 1024));
-    else swprintf(text, 32, L"%dK/s", static_cast<int>(perSecond / 1024));
-    return text;
-}
-
 } // namespace
 
 // One record of the list queries, in their column order.
@@ -117,24 +84,17 @@ struct DownloadCUG::Pictures {
             if (b) ::DeleteObject(b);
     }
     HBITMAP ForState(int state) const {
-        switch (state) {
-        case 0: return pause;
-        case 1: return start;
-        case 2: return install;
-        case 3: return reinstall;
-        case 4: return installing;
-        default: return failed;
+        switch (DownloadStateOf(state).action) {
+        case ActionPicture::Pause: return pause;
+        case ActionPicture::Start: return start;
+        case ActionPicture::Install: return install;
+        case ActionPicture::Reinstall: return reinstall;
+        case ActionPicture::Installing: return installing;
+        case ActionPicture::InstallFailed: return failed;
         }
+        return failed;
     }
 };
-
-std::wstring DownloadSizeText(int64_t bytes) {
-    wchar_t text[32];
-    int64_t kilobytes = bytes / 1024;
-    if (kilobytes < 1024) swprintf(text, 32, L"%dK", static_cast<int>(kilobytes));
-    else swprintf(text, 32, L"%0.2fM", static_cast<double>(bytes) / 1048576.0);
-    return text;
-}
 
 int64_t SizeFromNote(LPARAM value) {
     if constexpr (sizeof(LPARAM) == 4) return static_cast<int64_t>(static_cast<uint32_t>(value));
@@ -210,7 +170,6 @@ void DownloadCUG::LoadRows() {
     } catch (const CppSQLite3Exception& e) {
         OutputDebugStringA(e.errorMessage());   // unreadable records show as an empty list
     }
-    m_sizes.clear();
     SetupLayout(static_cast<long>(records.size()));
     for (size_t i = 0; i < records.size(); ++i) FillRow(static_cast<long>(i) * 2, records[i]);
     RedrawAll();
@@ -230,7 +189,6 @@ void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
     if (row >= 0) {
         DeleteRow(row + 1);
         DeleteRow(row);
-        m_sizes.erase(taskId);
     }
     if (listed) {
         long at = std::clamp(position, 0L, TaskCount()) * 2;
@@ -241,7 +199,6 @@ void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
 
 void DownloadCUG::FillRow(long row, const TaskRecord& r) {
     if (!r.otherInfo.empty() && !g_taskPageType.Get(r.id)) g_taskPageType.Set(r.id, _wtoi(r.otherInfo.c_str()));
-    m_sizes[r.id] = r.fileSize;
     for (long part : {row, row + 1})
         for (int col = 0; col < kColumnCount; ++col) {
             CUGCell* cell = GetCellPtr(col, part);
@@ -278,7 +235,8 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
         QuickSetNumber(kColProgress, row,
                        r.fileSize > 0 ? static_cast<double>(std::min<int64_t>(done * 100 / r.fileSize, 100)) : 0);
         GetCellPtr(kColProgress, row + 1)->m_textColor = kStatusGrey;
-        SetStatus(row, r.state == 0 ? kStatusTexts[0] : PausedText(TaskFailure(r.id)));
+        SetStatus(row, r.state == DL_DOWNLOADING ? DownloadStateOf(DL_DOWNLOADING).status
+                                                 : PausedStatusText(g_downloadTasks.Failure(r.id)));
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
         GetCellPtr(kColButton11, row)->m_bitmap = Pics().remove;
     } else {
@@ -380,7 +338,7 @@ bool DownloadCUG::OnHint(int col, long row, std::wstring* text) {
     if (col == kColName && NameIsCut(row))
         *text = QuickGetText(kColName, row);
     else if (col == kColAction && state >= 0 && state <= 5 && (state < 4 || m_kind == kFinished))
-        *text = kActionHints[state];
+        *text = DownloadStateOf(state).actionHint;
     else if ((m_kind == kActive && col == kColButton11) || (m_kind == kFinished && col == kColState))
         *text = L"删除电脑上已下载的应用";
     else if (col == kColOpenFolder || (m_kind == kFinished && col == kColProgress))
@@ -415,11 +373,8 @@ std::wstring AppNameOf(const DownloadCUG* grid, long row, uint16_t id) {
 void FinishDownloadedTask(uint16_t id, const std::wstring& appName) {
     auto last = std::find(g_progressOrder.begin(), g_progressOrder.end(), id);
     if (last != g_progressOrder.end()) g_progressOrder.erase(last);
-    g_speeds.erase(id);
-    ShowToast(1, appName, L"已下载");
+    ShowToast(1, appName, DownloadStateOf(DL_DOWNLOADED).status);
     RequestTaskRowUpdate(id);
-    if (g_downloadListHooks.autoInstall && g_activeListWnd)
-        ::PostMessageW(g_activeListWnd, WM_INSTALL_DOWNLOADED, id, 0);
 }
 
 LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
@@ -433,22 +388,16 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
             ShowState(row, DL_PAUSED, status);
             SetBusy(row, false);
         }
-        g_speeds.erase(id);
         TellPage(id);
     };
 
     switch (code) {
     case Code::DL_SIZE: {
         int64_t size = SizeFromNote(lParam);
-        // The record holds the full 64-bit size when the note could not.
-        int64_t recorded = 0;
         try {
-            recorded = DlGetFileSize(id);
-            if (recorded > size && static_cast<uint32_t>(recorded) == static_cast<uint32_t>(size)) size = recorded;
-            else DlUpdateFileSize(size, id);
+            size = g_downloadTasks.NoteSize(id, size);
         } catch (const CppSQLite3Exception&) {
         }
-        m_sizes[id] = size;
         if (row >= 0) {
             QuickSetText(kColSize, row, DownloadSizeText(size));
             RedrawCell(kColSize, row);
@@ -463,29 +412,17 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
         if (row < 0) break;
         QuickSetNumber(kColProgress, row, percent);
         RedrawCell(kColProgress, row);
-        SpeedSample& speed = g_speeds[id];
-        int64_t bytes = m_sizes[id] * percent / 100;
-        DWORD now = ::GetTickCount();
-        if (speed.tick == 0 || bytes < speed.bytes) {
-            speed = SpeedSample{now, bytes, 0};
-        } else if (now - speed.tick >= 1000) {
-            speed.perSecond = static_cast<double>(bytes - speed.bytes) * 1000.0 / (now - speed.tick);
-            speed.tick = now;
-            speed.bytes = bytes;
-        }
-        wchar_t status[64];
-        swprintf(status, 64, L"%ls %d%%", kStatusTexts[0], percent);
-        std::wstring text = status;
-        if (speed.perSecond > 0) text += L"  " + SpeedText(speed.perSecond);
-        if (StateOfRow(row) == DL_DOWNLOADING) SetStatus(row, text);
-        if (g_progressOrder.back() == id) ShowToast(percent / 100.0f, QuickGetText(kColName, row), kStatusTexts[0]);
+        if (StateOfRow(row) == DL_DOWNLOADING)
+            SetStatus(row, DownloadingStatusText(percent, g_downloadTasks.Progress(id).perSecond));
+        if (g_progressOrder.back() == id)
+            ShowToast(percent / 100.0f, QuickGetText(kColName, row), DownloadStateOf(DL_DOWNLOADING).status);
         break;
     }
     case Code::DL_DONE: {
         if (row >= 0) {
             if (lParam) QuickSetText(kColLocalFile, row, reinterpret_cast<const wchar_t*>(lParam));
             QuickSetNumber(kColProgress, row, 100);
-            ShowState(row, DL_DOWNLOADED, kStatusTexts[2]);
+            ShowState(row, DL_DOWNLOADED, DownloadStateOf(DL_DOWNLOADED).status);
             SetBusy(row, false);
         }
         FinishDownloadedTask(id, AppNameOf(this, row, id));
@@ -493,12 +430,12 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
         break;
     }
     case Code::DL_PAUSED:
-        if (row >= 0) ShowToast(g_toastInfo.progress, QuickGetText(kColName, row), kStatusTexts[1]);
-        paused(kStatusTexts[1]);
+        if (row >= 0) ShowToast(g_toastInfo.progress, QuickGetText(kColName, row), DownloadStateOf(DL_PAUSED).status);
+        paused(DownloadStateOf(DL_PAUSED).status);
         break;
     case Code::DL_RUNNING:
         if (row >= 0) {
-            ShowState(row, DL_DOWNLOADING, kStatusTexts[0]);
+            ShowState(row, DL_DOWNLOADING, DownloadStateOf(DL_DOWNLOADING).status);
             SetBusy(row, false);
         }
         TellPage(id);
@@ -509,7 +446,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
         int state = code == Code::DL_INSTALLED ? DL_INSTALLED : code == Code::DL_INSTALLING ? DL_INSTALLING
                                                                                           : DL_INSTALL_FAILED;
         if (row >= 0) {
-            if (code != Code::DL_INSTALLED) ShowState(row, state, kStatusTexts[state]);
+            if (code != Code::DL_INSTALLED) ShowState(row, state, DownloadStateOf(state).status);
             SetBusy(row, false);
         }
         TellPage(id);
@@ -524,7 +461,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
     case Code::DL_ERR_FILE:
     case Code::DL_ERR_OTHER:
     case Code::DL_ERR_NOT_URL:
-    case Code::DL_ERR_NOT_PACKAGE: paused(PausedText(code)); break;
+    case Code::DL_ERR_NOT_PACKAGE: paused(PausedStatusText(code)); break;
     default: break;
     }
     return 1;

@@ -14,6 +14,7 @@
 
 #include "CUGProgressType_VQ.h"
 #include "DownloadProgress.h"
+#include "DownloadStates.h"
 #include "Lock.h"
 #include "UGCtrl.h"
 
@@ -122,17 +123,14 @@ private:
     int m_iconTypeIndex = 0;
     bool m_rowsStale = true;
     int m_normalFont = -1, m_boldFont = -1;
-    std::map<uint16_t, int64_t> m_sizes;
     int m_pressCol = -1;
     long m_pressRow = -1;
 };
 
 // Texts and the way out of the lists to the rest of the program.
-// Size text of the layout: "%dK" below 1024 kilobytes, else "%0.2fM".
-std::wstring DownloadSizeText(int64_t bytes);
-// A task has its package (recorded as downloaded): the notice, its row moved
-// from the active to the finished list once the current note has been
-// handled, then the install.
+// A task has its package (recorded as downloaded): the notice, and its row
+// moved from the active to the finished list once the current note has been
+// handled.
 void FinishDownloadedTask(uint16_t taskId, const std::wstring& appName);
 // The size a DL_SIZE note carries (never negative; a 32-bit note holds up to 4 GiB).
 int64_t SizeFromNote(LPARAM value);

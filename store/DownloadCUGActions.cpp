@@ -118,8 +118,8 @@ void DownloadCUG::PauseRow(long row) {
         // nothing will end; either way no note will come.
         SetBusy(row, false);
         if (StateOfRow(row) == DL_DOWNLOADING) {
-            Records([&] { return DlSetStatePaused(id); }, false);
-            ShowState(row, DL_PAUSED, L"已暂停");
+            Records([&] { return g_downloadTasks.MarkPaused(id); }, false);
+            ShowState(row, DL_PAUSED, DownloadStateOf(DL_PAUSED).status);
         }
         return;
     }
@@ -187,7 +187,7 @@ bool DownloadCUG::DeleteTask(uint16_t taskId, int reload) {
     }
     std::wstring file = Records([&] { return RecordText(DlQueryLocalFile(taskId)); }, std::wstring());
     if (!file.empty() && FileExists(file) && IsInDownloadFolder(file)) ForgetPartialFile(file);   // with its resume tag
-    if (!Records([&] { return DlDeleteTask(taskId); }, false)) return false;
+    if (!Records([&] { return g_downloadTasks.Delete(taskId); }, false)) return false;
     for (auto* ticked : {&g_tickedActive, &g_tickedFinished})
         ticked->erase(std::remove(ticked->begin(), ticked->end(), taskId), ticked->end());
     g_taskPageType.Erase(taskId);
@@ -250,12 +250,12 @@ bool DownloadCUG::AddLocalApk(const std::string& iconPath, const std::string& ap
     // Recorded as downloaded at once: the package is complete, and a busy
     // installer must not leave it looking like a download with nothing to pause.
     bool recorded = Records([&] {
-        DlInsertTask(Utf8ToWide(iconPath), Utf8ToWide(apkFileName), Utf8ToWide(appName), Utf8ToWide(version),
-                     Utf8ToWide(downloadUrl), Utf8ToWide(package), taskId, Utf8ToWide(localPath));
-        DlUpdateSizes(size, size, taskId);
-        return DlSetStateDownloaded(taskId);
+        return g_downloadTasks.AddLocalPackage(taskId, Utf8ToWide(iconPath), Utf8ToWide(apkFileName),
+                                               Utf8ToWide(appName), Utf8ToWide(version), Utf8ToWide(downloadUrl),
+                                               Utf8ToWide(package), Utf8ToWide(localPath), size);
     }, false);
     if (!recorded) return false;
     FinishDownloadedTask(taskId, Utf8ToWide(appName));
+    PostDownloadFinished(taskId);   // installed as a download would be
     return true;
 }

@@ -27,8 +27,6 @@ struct DownloadListHooks {
     std::function<void(const std::wstring& parameters)> openFolder;
     // Hands a game's address to the emulator launch.
     std::function<void(const std::wstring& address)> tryInEmulator;
-    // Install a package on the phone as soon as its download has finished.
-    bool autoInstall = true;
 };
 extern DownloadListHooks g_downloadListHooks;
 

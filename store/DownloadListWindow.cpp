@@ -4,11 +4,9 @@
 #include <algorithm>
 
 #include "DownloadListHost.h"
-#include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InstallAfterDownload.h"
-#include "TextConvert.h"
 
 namespace {
 
@@ -116,17 +114,6 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TASK_ROW_CHANGED:
         if (m_grid) m_grid->UpdateTaskRow(static_cast<uint16_t>(wParam));
         return 1;
-    case WM_INSTALL_DOWNLOADED: {
-        auto id = static_cast<uint16_t>(wParam);
-        std::wstring path;
-        try {
-            CppSQLite3Query query = DlQueryLocalFile(id);
-            if (!query.eof()) path = Utf8ToWide(query.getStringField(0));
-        } catch (const CppSQLite3Exception&) {
-        }
-        if (!path.empty()) InstallFinishedDownload(id, path);
-        return 0;
-    }
     case WM_WIFI_INSTALL_DONE:
         OnWifiInstallDone();
         return 1;

@@ -63,8 +63,7 @@ public:
     int NavigationCount() const { return m_navigations; }
 
     // The script methods of window.external.
-    // Starts a download task from the six fields of a store link. False when
-    // it was refused (ten downloads running) or could not be queued.
+    // A store link's download (StartDownload, the boxes owned by this control).
     bool HttpDownloadFile(const std::wstring& iconUrl, const std::wstring& downloadUrl,
                           const std::wstring& apkFileName, const std::wstring& appName,
                           const std::wstring& versionName, const std::wstring& packageName);
@@ -124,8 +123,3 @@ private:
 // PageType's code -> the index of the main window's marker.
 int PhonePageIndexForPageType(int code);
 
-// The program-wide browser object without a window (forwarded links use it).
-extern CHtmlCtrl g_windowlessHtmlCtrl;
-
-// How the controls' message boxes are shown (MessageBoxW); tests replace it.
-extern int (WINAPI* g_downloadMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -1,7 +1,6 @@
 #pragma once
 // The program-wide browser controls of the store. They exist from start to
-// exit; a control gets its window when a store page creates it. The
-// native-call control is g_windowlessHtmlCtrl (HtmlCtrl.h).
+// exit; a control gets its window when a store page creates it.
 #include "HtmlCtrl.h"
 
 extern CHtmlCtrl g_phoneManagerCtrl;    // never given a window

@@ -13,6 +13,7 @@
 #include "EmulatorRes.h"
 #include "EmulatorTestSupport.h"
 #include "FileUtil.h"
+#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "PageAddresses.h"
 #include "UiProbe.h"
@@ -109,7 +110,7 @@ protected:
 
 TEST_F(EmuLaunchTest, InstalledEmulatorTakesAGameWithoutTheDialog) {
     plugin_.CreateKey();
-    g_windowlessHtmlCtrl.keydemo(L"12345");
+    CHtmlCtrl().keydemo(L"12345");
     ASSERT_TRUE(plugin_.WaitForCall(L"12345"));
     EXPECT_FALSE(EmuInstallDia::LiveWindow());
     std::wstring call = plugin_.Calls().at(0);

@@ -14,7 +14,6 @@
 #include "DownloadRequest.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
-#include "HtmlCtrl.h"
 #include "TestHttpServer.h"
 #include "ThreadPool.h"
 
@@ -75,17 +74,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     CreateDownloadList(0, host, RECT{0, 0, 870, 430});
     CreateDownloadList(1, host, RECT{0, 430, 870, 860});
     g_downloadListHooks.toastWindow = host;
-    g_downloadListHooks.autoInstall = false;   // no phone here
 
-    CHtmlCtrl page;
-    page.HttpDownloadFile(L"", server.Url("/small.apk"), L"small.apk", L"小游戏", L"1.0.2", L"com.example.small");
-    page.HttpDownloadFile(L"", server.Url("/slow.apk"), L"slow.apk", L"慢速下载的大型游戏", L"2.3.0",
-                          L"com.example.slow");
-    page.HttpDownloadFile(L"", server.Url("/fast.apk"), L"fast.apk", L"快速游戏", L"5.1", L"com.example.fast");
-    page.HttpDownloadFile(L"", server.Url("/paused.apk"), L"paused.apk", L"暂停的游戏", L"0.9",
-                          L"com.example.paused");
-    page.HttpDownloadFile(L"", server.Url("/closed.apk"), L"closed.apk", L"已下架的游戏", L"1.1",
-                          L"com.example.closed");
+    StartDownload({L"", server.Url("/small.apk"), L"small.apk", L"小游戏", L"1.0.2", L"com.example.small"}, host);
+    StartDownload({L"", server.Url("/slow.apk"), L"slow.apk", L"慢速下载的大型游戏", L"2.3.0",
+                  L"com.example.slow"}, host);
+    StartDownload({L"", server.Url("/fast.apk"), L"fast.apk", L"快速游戏", L"5.1", L"com.example.fast"}, host);
+    StartDownload({L"", server.Url("/paused.apk"), L"paused.apk", L"暂停的游戏", L"0.9",
+                  L"com.example.paused"}, host);
+    StartDownload({L"", server.Url("/closed.apk"), L"closed.apk", L"已下架的游戏", L"1.1",
+                  L"com.example.closed"}, host);
 
     DWORD start = ::GetTickCount();
     bool pausedOne = false, marked = false;

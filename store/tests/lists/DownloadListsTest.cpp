@@ -43,7 +43,6 @@ protected:
         g_boxes.clear();
         g_answer = IDOK;
         savedHooks_ = g_downloadListHooks;
-        g_downloadListHooks.autoInstall = false;
         g_downloadListHooks.openFolder = [this](const std::wstring& parameters) { opened_.push_back(parameters); };
         UpdateInstallHooks([](InstallHooks& hooks) {
             hooks.messageBox = [](const std::wstring& text) { g_boxes.push_back({text, MB_OK}); };
@@ -69,6 +68,7 @@ protected:
         g_tickedFinished.clear();
         g_progressOrder.clear();
         g_downloadListHooks = savedHooks_;
+        SetDownloadFinishedHandler(nullptr);
         UpdateInstallHooks([](InstallHooks& hooks) { hooks.messageBox = nullptr; });
         g_downloadMessageBox = MessageBoxW;
         DownloadTest::TearDown();
@@ -115,8 +115,7 @@ protected:
     // Starts a download the way a store page does; returns its task id.
     uint16_t StartDownload(const std::string& path, const std::wstring& package) {
         size_t before = g_activeRequests.size();
-        EXPECT_TRUE(g_windowlessHtmlCtrl.HttpDownloadFile(L"", server_.Url(path), package + L".apk", L"游戏", L"1.0",
-                                                          package));
+        EXPECT_TRUE(::StartDownload({L"", server_.Url(path), package + L".apk", L"游戏", L"1.0", package}, nullptr));
         return g_activeRequests.size() > before ? g_activeRequests.back()->GetLookupId() : 0;
     }
 
@@ -370,10 +369,11 @@ TEST_F(DownloadListsTest, AFinishedNoteRebuildsTheListsAfterwardsAndWaitsForABus
     std::wstring final = download_ + L"60.apk";
     WriteWholeFile(final, "package");
     DlSetStateDownloaded(60);
-    g_downloadListHooks.autoInstall = true;
+    InstallEachFinishedDownload();   // as the program does at start
     InstallSlot busy;   // another install runs
     ASSERT_TRUE(busy.held());
     Note(60, Code::DL_DONE, reinterpret_cast<LPARAM>(final.c_str()));
+    PostDownloadFinished(60);   // as the request's end does after its last note
     // The grid that handled the note is still the list's grid, showing the task done.
     EXPECT_EQ(Active(), grid);
     long row = grid->RowOfTask(60);

@@ -146,7 +146,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     DownloadRecordPath = folder + L"dlrecords.db";
     if (!::CopyFileW(argv[1], DownloadRecordPath.c_str(), FALSE)) return 3;
     DownloadFolderPath = folder + L"download\\";
-    g_downloadListHooks.autoInstall = false;
 
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = HostProc;

@@ -44,6 +44,9 @@ bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath);
 // state 2): installs it, or tells the user to install it from the list
 // later when another install runs. User-interface thread.
 void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath);
+// Makes every finished download install (the finished-download handler);
+// the program does so at start.
+void InstallEachFinishedDownload();
 
 // The phone assistant's answer to a WiFi install. Each WiFi install waits
 // for its own answer; answers come in the order the requests went out, so
@@ -54,9 +57,7 @@ void OnWifiInstallFailed();
 // Waits until the last started install thread has ended; false on time-out.
 bool WaitForInstallThread(DWORD timeoutMs);
 
-// The texts the user sees.
-extern const wchar_t kInstallingText[];          // "安装中……"
-extern const wchar_t kInstallFailedText[];       // "安装失败"
+// The texts the user sees (besides the states' own, DownloadStates.h).
 extern const wchar_t kNoDeviceText[];            // "安装失败，设备未连接"
 extern const wchar_t kInstallRefusedText[];      // "安装失败,安装包不存在或者应用已安装。"
 extern const wchar_t kWifiSentText[];            // "已发送"

@@ -1,32 +1,37 @@
 #include "DownloadTasks.h"
 
 #include <algorithm>
-#include <map>
 #include <random>
 
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
-#include "DownloadRequest.h"
-#include "FileUtil.h"
-#include "Lock.h"
+#include "ProductName.h"
+#include "TextConvert.h"
 #include "ThreadPool.h"
 #include "WindowMessages.h"
 
-std::wstring DownloadFolderPath = GetModuleDir() + L"download\\";
 std::vector<CRWDownFile*> g_activeRequests;
-HWND g_activeListWnd = nullptr;
-HWND g_finishedListWnd = nullptr;
+int (WINAPI* g_downloadMessageBox)(HWND, const wchar_t*, const wchar_t*, UINT) = MessageBoxW;
 int g_currentStorePageType = 0;
 
 namespace {
 
 DownloadFinishedHandler g_finishedHandler;
-CriticalSection g_failureLock;
-std::map<uint16_t, DownloadProgressCode> g_failures;
 
 // Ends the life of a request once its worker has let go of it: it leaves the
 // active list (its slot is free again) and is freed.
 LRESULT CALLBACK EndWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TASK_FINISHED) {
+        auto id = static_cast<uint16_t>(wParam);
+        std::wstring path;
+        try {
+            CppSQLite3Query query = DlQueryLocalFile(id);
+            if (!query.eof()) path = Utf8ToWide(query.getStringField(0));
+        } catch (const CppSQLite3Exception&) {
+        }
+        if (!path.empty() && g_finishedHandler) g_finishedHandler(id, path);
+        return 0;
+    }
     if (message != WM_REQUEST_ENDED) return DefWindowProcW(window, message, wParam, lParam);
     auto* request = reinterpret_cast<CRWDownFile*>(lParam);
     g_activeRequests.erase(std::remove(g_activeRequests.begin(), g_activeRequests.end(), request),
@@ -58,27 +63,50 @@ bool TaskIdInUse(uint16_t id) {
     return !DlQueryState(id).eof();
 }
 
-} // namespace
-
-std::wstring IconFolderPath() { return GetModuleDir() + L"tools\\icon\\"; }
-
-bool EnsureDownloadFolders() {
-    std::wstring tools = GetModuleDir() + L"tools";
-    CreateDirectoryW(DownloadFolderPath.c_str(), nullptr);
-    CreateDirectoryW(tools.c_str(), nullptr);
-    CreateDirectoryW(IconFolderPath().c_str(), nullptr);
-    DWORD attributes = GetFileAttributesW(DownloadFolderPath.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+// The older record of the same package gives way to the new task; its
+// request, if one still runs, is asked to stop so that only the new task
+// writes the package's partial file (which the new task then resumes).
+void ReplaceOlderTask(const std::wstring& packageName) {
+    if (DlCountByPackage(packageName) <= 0) return;
+    CppSQLite3Query older = DlQueryIdByPackage(packageName);
+    auto id = static_cast<uint16_t>(older.eof() ? 0 : older.getIntField(0));
+    older.finalize();
+    g_downloadTasks.Delete(id);
+    if (CRWDownFile* running = FindActiveRequest(id)) running->RequestPause();
 }
 
-bool DownloadFolderWritable() {
-    if (!EnsureDownloadFolders()) return false;
-    std::wstring probe = DownloadFolderPath + L"~write-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(file);
-    return true;
+} // namespace
+
+bool StartDownload(const DownloadTaskInfo& info, HWND owner) {
+    if (g_activeRequests.size() >= kMaxActiveDownloads) {
+        g_downloadMessageBox(owner, L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！",
+                             kProductName, MB_ICONEXCLAMATION | MB_OK);
+        return false;
+    }
+    // Without a folder to write to, the task could neither be recorded nor
+    // downloaded: the user learns it here rather than never.
+    if (!DownloadFolderWritable()) {
+        g_downloadMessageBox(owner, (L"下载目录无法写入，请检查程序目录的写入权限：\n" + DownloadFolderPath).c_str(),
+                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+        return false;
+    }
+    uint16_t id = 0;
+    try {
+        ReplaceOlderTask(info.packageName);
+        id = NewTaskId();
+    } catch (const CppSQLite3Exception&) {
+        id = 0;
+    }
+    if (id == 0) {
+        g_downloadMessageBox(owner, L"下载记录无法读写，请检查程序目录下的 dlrecords.db。", kProductName,
+                             MB_ICONEXCLAMATION | MB_OK);
+        return false;
+    }
+    g_taskPageType.Set(id, g_currentStorePageType);
+
+    auto* request = new CRWDownFile(&info, id, true);
+    request->SetLookupId(id);
+    return QueueDownloadRequest(request);
 }
 
 void StartDownloadManager() {
@@ -132,19 +160,4 @@ bool ResumeDownloadTask(uint16_t taskId) {
 
 void SetDownloadFinishedHandler(DownloadFinishedHandler handler) { g_finishedHandler = std::move(handler); }
 
-void RememberTaskFailure(uint16_t taskId, DownloadProgressCode code) {
-    LockGuard guard(g_failureLock);
-    g_failures[taskId] = code;
-}
-
-void ForgetTaskFailure(uint16_t taskId) {
-    LockGuard guard(g_failureLock);
-    g_failures.erase(taskId);
-}
-
-std::optional<DownloadProgressCode> TaskFailure(uint16_t taskId) {
-    LockGuard guard(g_failureLock);
-    auto it = g_failures.find(taskId);
-    if (it == g_failures.end()) return std::nullopt;
-    return it->second;
-}
+void PostDownloadFinished(uint16_t taskId) { PostMessageW(EndWindow(), WM_TASK_FINISHED, taskId, 0); }

@@ -9,7 +9,6 @@
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
 #include "FileUtil.h"
-#include "HtmlCtrl.h"
 #include "TaskIcon.h"
 #include "TextConvert.h"
 
@@ -46,7 +45,7 @@ protected:
     }
     bool Download(const std::wstring& url, const std::wstring& package = L"com.example.game",
                   const std::wstring& icon = L"", const std::wstring& appName = L"游戏") {
-        return g_windowlessHtmlCtrl.HttpDownloadFile(icon, url, L"game.apk", appName, L"1.0", package);
+        return StartDownload({icon, url, L"game.apk", appName, L"1.0", package}, nullptr);
     }
     bool WaitForAll() { return PumpUntil([] { return g_activeRequests.empty(); }); }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include "AdbTool.h"
 #include "DownloadProgress.h"
+#include "DownloadStates.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InstallGate.h"
@@ -11,8 +12,6 @@
 #include "ProductName.h"
 #include "TextConvert.h"
 
-const wchar_t kInstallingText[] = L"安装中……";
-const wchar_t kInstallFailedText[] = L"安装失败";
 const wchar_t kNoDeviceText[] = L"安装失败，设备未连接";
 const wchar_t kInstallRefusedText[] = L"安装失败,安装包不存在或者应用已安装。";
 const wchar_t kWifiSentText[] = L"已发送";
@@ -84,11 +83,7 @@ std::wstring FirstText(CppSQLite3Query query, int column) {
 }
 
 void SetState(const InstallHooks& hooks, uint16_t id, DownloadState state) {
-    Records([&] {
-        return state == DL_INSTALLING  ? DlSetStateInstalling(id)
-               : state == DL_INSTALLED ? DlSetStateInstalled(id)
-                                       : DlSetStateInstallFailed(id);
-    });
+    Records([&] { return g_downloadTasks.SetInstallState(id, state); });
     if (hooks.note) hooks.note(id, state);
 }
 
@@ -137,7 +132,7 @@ std::wstring Install(const InstallHooks& hooks, const InstallJob& job) {
     std::wstring fileName = job.packagePath.substr(job.packagePath.find_last_of(L'\\') + 1);
 
     if (hooks.linkedOverWifi && hooks.linkedOverWifi()) {
-        Toast(hooks, appName, kInstallingText);
+        Toast(hooks, appName, DownloadStateOf(DL_INSTALLING).status);
         SetState(hooks, id, DL_INSTALLING);
         WaitForWifiAnswer({id, appName});
         bool sent = hooks.wifiInstall && hooks.wifiInstall(fileName, GetFileLength(job.packagePath));
@@ -152,7 +147,7 @@ std::wstring Install(const InstallHooks& hooks, const InstallJob& job) {
         SetState(hooks, id, DL_INSTALL_FAILED);
         return kNoDeviceText;
     }
-    Toast(hooks, appName, kInstallingText);
+    Toast(hooks, appName, DownloadStateOf(DL_INSTALLING).status);
     SetState(hooks, id, DL_INSTALLING);
     Sleep(100);
     if (hooks.reloadFinishedList) hooks.reloadFinishedList();
@@ -160,7 +155,7 @@ std::wstring Install(const InstallHooks& hooks, const InstallJob& job) {
         SetState(hooks, id, DL_INSTALLED);
         return L"";
     }
-    Toast(hooks, appName, kInstallFailedText);
+    Toast(hooks, appName, DownloadStateOf(DL_INSTALL_FAILED).status);
     SetState(hooks, id, DL_INSTALL_FAILED);
     return kInstallRefusedText;
 }
@@ -197,6 +192,8 @@ void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath) {
     std::wstring text = L"\u300A" + appName + L"\u300B" + kInstallBusyText;
     Tell(Hooks(), text.c_str());
 }
+
+void InstallEachFinishedDownload() { SetDownloadFinishedHandler(InstallFinishedDownload); }
 
 bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath) {
     // The slot is taken before the thread starts and each thread gets its own

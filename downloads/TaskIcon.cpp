@@ -4,9 +4,10 @@
 #include <thread>
 
 #include "CxImage.h"
+#include "DownloadFolders.h"
 #include "DownloadProgress.h"
 #include "DownloadRecords.h"
-#include "DownloadTasks.h"
+#include "DownloadTaskModel.h"
 #include "SafeFileName.h"
 #include "WebAddress.h"
 #include "WebRequest.h"
@@ -76,7 +77,7 @@ void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std:
         std::wstring icon = FetchTaskIcon(iconUrl, appName);
         if (icon.empty()) return;
         try {
-            DlSetIconPath(taskId, icon);
+            g_downloadTasks.SetIconPath(taskId, icon);
         } catch (const CppSQLite3Exception&) {
             return;
         }

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <cwchar>
 
-#include "DownloadRecordStore.h"
+#include "DownloadFolders.h"
 #include "DownloadRecords.h"
-#include "DownloadTasks.h"
+#include "DownloadTaskModel.h"
 #include "FileUtil.h"
 #include "HttpHeaders.h"
 #include "InternetHandle.h"
@@ -148,17 +148,17 @@ void CRWDownFile::CloseFile() {
 void CRWDownFile::Fail(DownloadProgressCode code) {
     CloseFile();
     try {
-        g_downloadRecordStore.SetPausedSize(taskId_, PartialLength(), DL_PAUSED);
+        g_downloadTasks.SetPaused(taskId_, PartialLength());
     } catch (const CppSQLite3Exception&) {
     }
-    RememberTaskFailure(taskId_, code);
+    g_downloadTasks.RememberFailure(taskId_, code);
     Notify(code);
 }
 
 CRWDownFile::Step CRWDownFile::Pause() {
     CloseFile();
     try {
-        g_downloadRecordStore.SetPausedSize(taskId_, GetFileLength(tempPath_), DL_PAUSED);
+        g_downloadTasks.SetPaused(taskId_, GetFileLength(tempPath_));
     } catch (const CppSQLite3Exception&) {
     }
     Notify(Code::DL_PAUSED);
@@ -183,6 +183,7 @@ int CRWDownFile::Execute() {
     }
     completed_ = ok;
     CloseFile();
+    g_downloadTasks.Stopped(taskId_);
     // From here on the request may be freed by its owner.
     if (endWindow_) PostMessageW(endWindow_, endMessage_, 0, reinterpret_cast<LPARAM>(this));
     return ok ? 0 : 1;
@@ -197,8 +198,8 @@ bool CRWDownFile::PrepareNewTask() {
         tempPath_ = finalPath_ + kPartialSuffix;
         // The record names the partial file from the start: it is where the
         // bytes go. The page's own file name is kept: the page asks by it.
-        DlInsertTask(L"", info_.apkFileName, info_.appName, info_.versionName, url_, info_.packageName, taskId_,
-                     tempPath_);
+        g_downloadTasks.Insert(taskId_, info_.apkFileName, info_.appName, info_.versionName, url_,
+                               info_.packageName, tempPath_);
     }
     if (notifyWindow_) PostMessageW(notifyWindow_, WM_RELOAD_ACTIVE_LIST, 0, 0);
     // The icon comes on its own thread, after the record: a slow icon server
@@ -223,14 +224,14 @@ bool CRWDownFile::PrepareResumedTask() {
 }
 
 bool CRWDownFile::Run() {
-    ForgetTaskFailure(taskId_);
+    g_downloadTasks.ForgetFailure(taskId_);
     if (!IsWebAddress(url_)) {
         Fail(Code::DL_ERR_NOT_URL);
         return false;
     }
 
     Notify(Code::DL_START, reinterpret_cast<LPARAM>(tempPath_.c_str()));
-    if (!newTask_) g_downloadRecordStore.UpdateLocalFile(taskId_, tempPath_);
+    if (!newTask_) g_downloadTasks.SetLocalFile(taskId_, tempPath_);
     if (!OpenPartialFile()) {
         if (IsPauseRequested()) Pause();
         else Fail(Code::DL_ERR_CREATE);
@@ -387,12 +388,13 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     // the 32-bit build, and the list takes the record's size then.
     if (total >= 0) {
         try {
-            DlUpdateFileSize(total, taskId_);
+            g_downloadTasks.RecordTotal(taskId_, total);
         } catch (const CppSQLite3Exception&) {
         }
     }
+    g_downloadTasks.SetTotal(taskId_, total < 0 ? offset : total);
     Notify(Code::DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
-    if (!(newTask_ && firstAttempt)) DlSetStateDownloading(taskId_);   // a new record starts downloading
+    if (!(newTask_ && firstAttempt)) g_downloadTasks.SetDownloading(taskId_);   // a new record starts downloading
     Notify(Code::DL_RUNNING);
     return ReceiveBody(reader, response, total, progressed);
 }
@@ -401,6 +403,7 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(WatchedReader& reader, InternetHandle
                                            bool& progressed) {
     int64_t start = PartialLength();
     auto progress = [&](int64_t copied) {
+        g_downloadTasks.SetDone(taskId_, start + copied);
         if (total <= 0) return;
         int percent = static_cast<int>(static_cast<double>(start + copied) * 100.0 / static_cast<double>(total));
         if (percent == lastPercent_) return;
@@ -450,7 +453,7 @@ bool CRWDownFile::Finish() {
         }
     }
     try {
-        g_downloadRecordStore.SetDownloaded(taskId_, finalPath_, size, DL_DOWNLOADED);
+        g_downloadTasks.SetDownloaded(taskId_, finalPath_, size);
     } catch (const CppSQLite3Exception& e) {
         OutputDebugStringA(e.errorMessage());
         MoveFileExW(finalPath_.c_str(), tempPath_.c_str(), MOVEFILE_REPLACE_EXISTING);

@@ -1,26 +1,31 @@
 #pragma once
-// The program's download tasks: the queued and running requests (at most
-// ten), task ids, the folders packages and icons go to, the repair of the
+// The program's download tasks: the one call that starts a download, the
+// queued and running requests (at most ten), task ids, the repair of the
 // records at start and exit, and the hook that runs when a package is there.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "DownloadFolders.h"
 #include "DownloadProgress.h"
-
-class CRWDownFile;
+#include "DownloadRequest.h"
+#include "DownloadTaskModel.h"
 
 constexpr size_t kMaxActiveDownloads = 10;
 
-extern std::wstring DownloadFolderPath;   // program folder + "download\"
-std::wstring IconFolderPath();            // program folder + "tools\icon\"
-bool EnsureDownloadFolders();
-// The download folder exists (made when missing) and takes a new file.
-bool DownloadFolderWritable();
+// Starts a download task from the six fields of a store link: at most ten
+// run at once, the download folder must take files, an older task of the
+// same package gives way, and the task remembers the store page it came
+// from. Refusals are told in a box owned by `owner` (may be null); false
+// then, or when the task could not be queued. User-interface thread.
+bool StartDownload(const DownloadTaskInfo& info, HWND owner);
+
+// How the download boxes are shown (MessageBoxW unless the program or a test
+// sets another).
+extern int (WINAPI* g_downloadMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // Start-up and exit: folders, and records left downloading come back paused,
 // those left installing come back as install failed.
@@ -29,8 +34,6 @@ void StopDownloadManager();
 
 // Queued and running requests, oldest first. User-interface thread only.
 extern std::vector<CRWDownFile*> g_activeRequests;
-extern HWND g_activeListWnd;
-extern HWND g_finishedListWnd;
 // Page type of the store page being shown; the page host keeps it current.
 extern int g_currentStorePageType;
 
@@ -48,13 +51,12 @@ bool ResumeDownloadTask(uint16_t taskId);
 CRWDownFile* FindActiveRequest(uint16_t taskId);
 
 // Runs on the user-interface thread after a package has been completed,
-// renamed to its final path and recorded as downloaded (state 2).
+// renamed to its final path and recorded as downloaded (state 2), once the
+// note that told the lists has been handled. The program sets it at start
+// (InstallEachFinishedDownload); tests may set their own.
 using DownloadFinishedHandler = std::function<void(uint16_t taskId, const std::wstring& finalPath)>;
 void SetDownloadFinishedHandler(DownloadFinishedHandler handler);
-
-// Why a task stopped, when a failure stopped it: kept for the life of the
-// program (the records have no place for it) so that the lists show the
-// reason after a reload too. A task that runs again forgets it. Any thread.
-void RememberTaskFailure(uint16_t taskId, DownloadProgressCode code);
-void ForgetTaskFailure(uint16_t taskId);
-std::optional<DownloadProgressCode> TaskFailure(uint16_t taskId);
+// A package recorded as downloaded by other means (a local package added to
+// the lists) finishes the same way: the handler runs for it later, with the
+// recorded path. User-interface thread.
+void PostDownloadFinished(uint16_t taskId);

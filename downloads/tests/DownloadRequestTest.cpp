@@ -1,8 +1,8 @@
 #include <atomic>
 #include <thread>
 
-#include "DownloadCUG.h"
 #include "DownloadRecords.h"
+#include "DownloadStates.h"
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
 #include "PageRecordStates.h"
@@ -167,7 +167,7 @@ TEST_F(DownloadRequestTest, UnsupportedAddressesEndWithAnError) {
         EXPECT_EQ(RunNewTask(kId, url, L"game.apk"), 1) << url;
         EXPECT_EQ(NoteCodes(), std::vector<Code>{Code::DL_ERR_NOT_URL}) << url;
         EXPECT_EQ(StateOf(kId), DL_PAUSED) << url;
-        EXPECT_EQ(TaskFailure(kId), Code::DL_ERR_NOT_URL) << url;   // the lists show why after a reload too
+        EXPECT_EQ(g_downloadTasks.Failure(kId), Code::DL_ERR_NOT_URL) << url;   // the lists show why after a reload too
         EXPECT_FALSE(FileExists(Partial())) << url;
         DlDeleteTask(kId);
     }
@@ -319,7 +319,7 @@ TEST_F(DownloadRequestTest, ABodyThatIsNoPackageNeverCountsAsFinished) {
         EXPECT_EQ(RunNewTask(kId, server_.Url(c.path), name), 1) << c.path;
         EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NOT_PACKAGE) << c.path;
         EXPECT_EQ(StateOf(kId), DL_PAUSED) << c.path;
-        EXPECT_EQ(TaskFailure(kId), Code::DL_ERR_NOT_PACKAGE) << c.path;
+        EXPECT_EQ(g_downloadTasks.Failure(kId), Code::DL_ERR_NOT_PACKAGE) << c.path;
         EXPECT_FALSE(FileExists(Final(name))) << c.path;
         EXPECT_FALSE(FileExists(Partial(name))) << c.path;
         DlDeleteTask(kId);

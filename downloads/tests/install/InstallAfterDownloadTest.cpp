@@ -5,6 +5,7 @@
 #include <vector>
 #include "AdbTool.h"
 #include "DownloadRecords.h"
+#include "DownloadStates.h"
 #include "FakeTools.h"
 #include "InstallAfterDownload.h"
 #include "InstallGate.h"
@@ -120,8 +121,8 @@ TEST_F(InstallTest, UsbInstallOutcomes) {
         EXPECT_EQ(adb.GetTaskId(), std::to_wstring(id));
         EXPECT_EQ(g_installRunning.load(), 0);
     }
-    EXPECT_EQ(toasts.front(), L"游戏 41|" + std::wstring(kInstallingText));
-    EXPECT_EQ(toasts.back(), L"游戏 42|" + std::wstring(kInstallFailedText));
+    EXPECT_EQ(toasts.front(), L"游戏 41|" + std::wstring(DownloadStateOf(DL_INSTALLING).status));
+    EXPECT_EQ(toasts.back(), L"游戏 42|" + std::wstring(DownloadStateOf(DL_INSTALL_FAILED).status));
 }
 
 TEST_F(InstallTest, DeviceStatesBeforeTheInstall) {

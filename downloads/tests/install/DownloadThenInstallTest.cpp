@@ -6,7 +6,6 @@
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
 #include "FakeTools.h"
-#include "HtmlCtrl.h"
 #include "InstallAfterDownload.h"
 #include "InstallGate.h"
 #include "TextConvert.h"
@@ -51,7 +50,7 @@ protected:
     bool Download(const char* path, const wchar_t* package) {
         std::wstring url = L"http://127.0.0.1:" + std::to_wstring(server_.Port()) + Utf8ToWide(path);
         std::wstring file = Utf8ToWide(path + 1);
-        return g_windowlessHtmlCtrl.HttpDownloadFile(L"", url, file, L"游戏", L"1.0", package);
+        return StartDownload({L"", url, file, L"游戏", L"1.0", package}, nullptr);
     }
     uint16_t IdOf(const wchar_t* package) {
         CppSQLite3Query q = DlQueryIdByPackage(package);

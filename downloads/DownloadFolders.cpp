@@ -1,0 +1,28 @@
+#include "DownloadFolders.h"
+
+#include <windows.h>
+
+#include "FileUtil.h"
+
+std::wstring DownloadFolderPath = GetModuleDir() + L"download\\";
+
+std::wstring IconFolderPath() { return GetModuleDir() + L"tools\\icon\\"; }
+
+bool EnsureDownloadFolders() {
+    std::wstring tools = GetModuleDir() + L"tools";
+    CreateDirectoryW(DownloadFolderPath.c_str(), nullptr);
+    CreateDirectoryW(tools.c_str(), nullptr);
+    CreateDirectoryW(IconFolderPath().c_str(), nullptr);
+    DWORD attributes = GetFileAttributesW(DownloadFolderPath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DownloadFolderWritable() {
+    if (!EnsureDownloadFolders()) return false;
+    std::wstring probe = DownloadFolderPath + L"~write-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
