@@ -48,9 +48,9 @@ enum WindowMessage : UINT {
     WM_CONTENT_PAGE_SHOWN,
     WM_PAGE_SHOWN,             // the page host to the my-games page each time it shows it
 
-    // Downloads: notes of the download workers and the install thread to the
-    // download lists (wParam = task id << 16 | code).
-    WM_DOWNLOAD_PROGRESS,
+    // Downloads: posted to a download list when a task's step in the task
+    // model changed (wParam: task id); the list reads the task there.
+    WM_DOWNLOAD_TASK_CHANGED,
     WM_RELOAD_ACTIVE_LIST,
     WM_RELOAD_FINISHED_LIST,
     // The phone assistant's answer to a WiFi install, sent to the active list window.

@@ -1,6 +1,6 @@
 #pragma once
-// Notes of the download workers and the install thread to the download
-// lists: WM_DOWNLOAD_PROGRESS with wParam = task id << 16 | code.
+// The steps of a download task that its request and the install write to
+// the task model (DownloadTaskModel.h), which the lists read.
 #include <windows.h>
 
 #include <cstdint>
@@ -8,11 +8,11 @@
 
 // Scoped: the record states of DownloadRecords.h share some of these names.
 enum class DownloadProgressCode : uint16_t {
-    DL_START = 1,              // lParam: const wchar_t* temporary path
-    DL_SIZE = 16,              // lParam: total bytes
-    DL_RESUME = 32,            // lParam: bytes already in the partial file
-    DL_PERCENT = 48,           // lParam: whole percent 0..100
-    DL_DONE = 80,              // lParam: const wchar_t* final path (the file is there)
+    DL_START = 1,              // the partial file's path
+    DL_SIZE = 16,              // total bytes
+    DL_RESUME = 32,            // bytes already in the partial file
+    DL_PERCENT = 48,           // whole percent 0..100
+    DL_DONE = 80,              // the final path (the file is there)
     DL_NET_RESET = 96,
     DL_PAUSED = 128,
     DL_RUNNING = 144,
@@ -27,8 +27,9 @@ enum class DownloadProgressCode : uint16_t {
     DL_ERR_NOT_PACKAGE = 243,  // the body is no package (an error page, a compressed answer): removed
 };
 
-inline WPARAM MakeProgressParam(uint16_t taskId, DownloadProgressCode code) {
-    return (static_cast<WPARAM>(taskId) << 16) | static_cast<uint16_t>(code);
+// The install's steps, which the finished list shows; the others are the
+// download's, which the active list shows.
+inline bool IsInstallStep(DownloadProgressCode code) {
+    return code == DownloadProgressCode::DL_INSTALLING || code == DownloadProgressCode::DL_INSTALLED ||
+           code == DownloadProgressCode::DL_INSTALL_FAILED;
 }
-inline uint16_t ProgressTaskId(WPARAM wParam) { return static_cast<uint16_t>((wParam >> 16) & 0xFFFF); }
-inline uint16_t ProgressCode(WPARAM wParam) { return static_cast<uint16_t>(wParam & 0xFFFF); }

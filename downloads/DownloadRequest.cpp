@@ -120,21 +120,13 @@ CRWDownFile::CRWDownFile(const DownloadTaskInfo* info, uint16_t taskId, bool new
 
 CRWDownFile::~CRWDownFile() { CloseFile(); }
 
-void CRWDownFile::SetNotifyTarget(DWORD threadId, HWND window, UINT message) {
-    notifyThread_ = threadId;
-    notifyWindow_ = window;
-    notifyMessage_ = message;
-}
-
 void CRWDownFile::SetEndTarget(HWND window, UINT message) {
     endWindow_ = window;
     endMessage_ = message;
 }
 
-void CRWDownFile::Notify(DownloadProgressCode code, LPARAM value) {
-    WPARAM wParam = MakeProgressParam(taskId_, code);
-    if (notifyWindow_) SendMessageW(notifyWindow_, notifyMessage_, wParam, value);
-    if (notifyThread_) PostThreadMessageW(notifyThread_, notifyMessage_, wParam, value);
+void CRWDownFile::Notify(DownloadProgressCode code, int64_t value, const std::wstring& path) {
+    g_downloadTasks.Step(taskId_, code, value, path);
 }
 
 void CRWDownFile::CloseFile() {
@@ -201,10 +193,11 @@ bool CRWDownFile::PrepareNewTask() {
         g_downloadTasks.Insert(taskId_, info_.apkFileName, info_.appName, info_.versionName, url_,
                                info_.packageName, tempPath_);
     }
-    if (notifyWindow_) PostMessageW(notifyWindow_, WM_RELOAD_ACTIVE_LIST, 0, 0);
+    HWND list = g_activeListWnd;
+    if (list) PostMessageW(list, WM_RELOAD_ACTIVE_LIST, 0, 0);
     // The icon comes on its own thread, after the record: a slow icon server
     // neither delays the download nor holds its slot.
-    FetchTaskIconLater(taskId_, info_.iconUrl, info_.appName, notifyWindow_);
+    FetchTaskIconLater(taskId_, info_.iconUrl, info_.appName, list);
     return true;
 }
 
@@ -230,7 +223,7 @@ bool CRWDownFile::Run() {
         return false;
     }
 
-    Notify(Code::DL_START, reinterpret_cast<LPARAM>(tempPath_.c_str()));
+    Notify(Code::DL_START, 0, tempPath_);
     if (!newTask_) g_downloadTasks.SetLocalFile(taskId_, tempPath_);
     if (!OpenPartialFile()) {
         if (IsPauseRequested()) Pause();
@@ -339,7 +332,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     int64_t offset = PartialLength();
     std::wstring headers = kRequestHeaders;
     if (offset > 0) {
-        if (firstAttempt) Notify(Code::DL_RESUME, static_cast<LPARAM>(offset));
+        if (firstAttempt) Notify(Code::DL_RESUME, offset);
         headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
         std::wstring tag = ReadResumeTag(tempPath_);
         if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
@@ -384,16 +377,14 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
         return Step::Stop;
     }
 
-    // The record takes the full size first: the note holds 32 bits only in
-    // the 32-bit build, and the list takes the record's size then.
-    if (total >= 0) {
-        try {
-            g_downloadTasks.RecordTotal(taskId_, total);
-        } catch (const CppSQLite3Exception&) {
-        }
+    // The record takes the size before the lists are told; an unknown total
+    // is recorded as what the partial file holds.
+    int64_t size = total < 0 ? offset : total;
+    try {
+        g_downloadTasks.RecordTotal(taskId_, size);
+    } catch (const CppSQLite3Exception&) {
     }
-    g_downloadTasks.SetTotal(taskId_, total < 0 ? offset : total);
-    Notify(Code::DL_SIZE, static_cast<LPARAM>(total < 0 ? offset : total));
+    Notify(Code::DL_SIZE, size);
     if (!(newTask_ && firstAttempt)) g_downloadTasks.SetDownloading(taskId_);   // a new record starts downloading
     Notify(Code::DL_RUNNING);
     return ReceiveBody(reader, response, total, progressed);
@@ -461,6 +452,6 @@ bool CRWDownFile::Finish() {
         return false;
     }
     WriteResumeTag(tempPath_, L"");
-    Notify(Code::DL_DONE, reinterpret_cast<LPARAM>(finalPath_.c_str()));
+    Notify(Code::DL_DONE, 0, finalPath_);
     return true;
 }

@@ -2,7 +2,7 @@
 // One download of one package over HTTP(S), run on the worker pool: creates
 // or reloads the task's record, fills "<final path>.df!" (resuming from what
 // it already holds, only while the server's file is still the same one),
-// reports each step as a progress note, stops at a pause request in every
+// writes each step to the task model, stops at a pause request in every
 // state, and gives the file its final name once it is complete and is a
 // package.
 #include <windows.h>
@@ -37,9 +37,6 @@ public:
     CRWDownFile(const DownloadTaskInfo* info, uint16_t taskId, bool newTask);
     ~CRWDownFile() override;
 
-    // Notes go by SendMessageW to the window and PostThreadMessageW to the
-    // thread; either may be 0.
-    void SetNotifyTarget(DWORD threadId, HWND window, UINT message);
     // Posted (message, 0, this) when Execute has finished with the request;
     // the receiver owns it from then on.
     void SetEndTarget(HWND window, UINT message);
@@ -57,7 +54,7 @@ public:
 private:
     enum class Step { Done, Retry, Stop };
 
-    void Notify(DownloadProgressCode code, LPARAM value = 0);
+    void Notify(DownloadProgressCode code, int64_t value = 0, const std::wstring& path = {});
     void CloseFile();
     void Fail(DownloadProgressCode code);
     Step Pause();
@@ -76,9 +73,6 @@ private:
     uint16_t taskId_;
     bool newTask_;
     DownloadTaskInfo info_;
-    DWORD notifyThread_ = 0;
-    HWND notifyWindow_ = nullptr;
-    UINT notifyMessage_ = 0;
     HWND endWindow_ = nullptr;
     UINT endMessage_ = 0;
     std::wstring url_;

@@ -11,11 +11,13 @@ namespace {
 
 constexpr DWORD kSpeedPeriodMs = 1000;
 
+using Code = DownloadProgressCode;
+
 } // namespace
 
 void DownloadTaskModel::SetDone(uint16_t taskId, int64_t done) {
     LockGuard guard(lock_);
-    Meter& meter = tasks_[taskId];
+    Task& meter = tasks_[taskId];
     meter.progress.done = done;
     DWORD now = GetTickCount();
     if (meter.tick == 0 || done < meter.bytes) {
@@ -42,7 +44,52 @@ TaskProgress DownloadTaskModel::Progress(uint16_t taskId) const {
 
 void DownloadTaskModel::Stopped(uint16_t taskId) {
     LockGuard guard(lock_);
-    tasks_.erase(taskId);
+    auto it = tasks_.find(taskId);
+    if (it == tasks_.end()) return;
+    Task& task = it->second;
+    task.progress.done = 0;
+    task.progress.perSecond = 0;
+    task.tick = 0;
+    task.bytes = 0;
+}
+
+void DownloadTaskModel::Step(uint16_t taskId, Code code, int64_t value, const std::wstring& path) {
+    TaskProgress now;
+    {
+        LockGuard guard(lock_);
+        TaskProgress& task = tasks_[taskId].progress;
+        switch (code) {
+        case Code::DL_SIZE:
+            task.total = value;
+            task.sizeNumber = ++lastNumber_;
+            break;
+        case Code::DL_RESUME: task.resumedAt = value; break;
+        case Code::DL_PERCENT: task.percent = static_cast<int>(value); break;
+        default:
+            if (code == Code::DL_START) {
+                task.percent = -1;
+                task.resumedAt = 0;
+            }
+            if (code == Code::DL_START || code == Code::DL_DONE) task.path = path;
+            task.step = code;
+            task.stepNumber = ++lastNumber_;
+            break;
+        }
+        now = task;
+    }
+    if (HWND list = IsInstallStep(code) ? g_finishedListWnd : g_activeListWnd)
+        PostMessageW(list, WM_DOWNLOAD_TASK_CHANGED, taskId, 0);
+    StepWatcher watcher;
+    {
+        LockGuard guard(lock_);
+        watcher = watcher_;
+    }
+    if (watcher) watcher(taskId, code, now);
+}
+
+void DownloadTaskModel::SetStepWatcher(StepWatcher watcher) {
+    LockGuard guard(lock_);
+    watcher_ = std::move(watcher);
 }
 
 void DownloadTaskModel::RememberFailure(uint16_t taskId, DownloadProgressCode code) {
@@ -97,22 +144,16 @@ bool DownloadTaskModel::SetInstallState(uint16_t taskId, int state) {
                                    : DlSetStateInstallFailed(taskId);
 }
 
-int64_t DownloadTaskModel::NoteSize(uint16_t taskId, int64_t noteSize) {
-    int64_t size = noteSize;
-    int64_t recorded = DlGetFileSize(taskId);
-    if (recorded > size && static_cast<uint32_t>(recorded) == static_cast<uint32_t>(size)) size = recorded;
-    else DlUpdateFileSize(size, taskId);
-    SetTotal(taskId, size);
-    return size;
-}
-
 bool DownloadTaskModel::MarkPaused(uint16_t taskId) {
     Stopped(taskId);
     return DlSetStatePaused(taskId);
 }
 
 bool DownloadTaskModel::Delete(uint16_t taskId) {
-    Stopped(taskId);
+    {
+        LockGuard guard(lock_);
+        tasks_.erase(taskId);
+    }
     ForgetFailure(taskId);
     return DlDeleteTask(taskId);
 }

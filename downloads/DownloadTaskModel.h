@@ -1,12 +1,16 @@
 #pragma once
 // The download tasks as the workers write them and the windows read them:
-// each task's bytes done and total, its speed and the failure that stopped
-// it, under one lock; and the writes of a task's record that the lists and
-// the start of a download ask for. The requests write their own progress
-// here while they run.
+// each task's last step (started, running, percent, done, paused and why,
+// installing...), bytes done and total, its speed and the failure that
+// stopped it, under one lock; and the writes of a task's record that the
+// lists and the start of a download ask for. The requests and the install
+// write their steps here and the lists read them: a step posts
+// WM_DOWNLOAD_TASK_CHANGED (wParam: task id) to the list that shows it, and
+// nobody waits for a window.
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,15 +18,25 @@
 #include "DownloadProgress.h"
 #include "Lock.h"
 
-// The list windows the download notes go to (null while not shown).
+// The list windows the task notes go to (null while not shown).
 // User-interface thread.
 extern HWND g_activeListWnd;
 extern HWND g_finishedListWnd;
 
 struct TaskProgress {
-    int64_t done = 0;
+    int64_t done = 0;         // while it runs
     int64_t total = 0;        // 0 while unknown
     double perSecond = 0;     // measured over a second or more; 0 until then
+    // The last step: DL_START, DL_RUNNING, DL_DONE, DL_PAUSED, a failure or
+    // an install state (0 before the first), and when it was taken: every
+    // step of every task takes the next number, so a reader tells a step it
+    // has not seen from one it has, even the same step again.
+    DownloadProgressCode step{};
+    uint32_t stepNumber = 0;
+    uint32_t sizeNumber = 0;  // when the total was last told (DL_SIZE)
+    int percent = -1;         // whole percent of this run; -1 before the first
+    int64_t resumedAt = 0;    // what the partial file held when this run resumed it
+    std::wstring path;        // the partial file once started, the package once done
 };
 
 class DownloadTaskModel {
@@ -31,8 +45,19 @@ public:
     void SetDone(uint16_t taskId, int64_t done);
     void SetTotal(uint16_t taskId, int64_t total);
     TaskProgress Progress(uint16_t taskId) const;
-    // The task stopped or finished: its speed starts afresh next time.
+    // The task stopped or finished: its bytes and speed start afresh next
+    // time; its last step stays until it is deleted.
     void Stopped(uint16_t taskId);
+
+    // A step of a task (value: DL_SIZE its total, DL_RESUME the bytes kept,
+    // DL_PERCENT the whole percent; path: DL_START the partial file, DL_DONE
+    // the package). Posts the note to the list that shows the step: the
+    // install states to the finished list, the others to the active one.
+    void Step(uint16_t taskId, DownloadProgressCode code, int64_t value = 0, const std::wstring& path = {});
+    // Also told of each step, on the thread that took it, after the note
+    // (tests record the steps in their order).
+    using StepWatcher = std::function<void(uint16_t taskId, DownloadProgressCode code, const TaskProgress& task)>;
+    void SetStepWatcher(StepWatcher watcher);
 
     // Why a task stopped, when a failure stopped it: kept for the life of
     // the program (the records have no place for it) so that the lists show
@@ -57,9 +82,6 @@ public:
     // install failed; false when the record could not be written).
     void SetIconPath(uint16_t taskId, const std::wstring& iconPath);
     bool SetInstallState(uint16_t taskId, int state);
-    // The size a DL_SIZE note carried; the record keeps the full 64-bit size
-    // when the note could not. Returns the size the task has.
-    int64_t NoteSize(uint16_t taskId, int64_t noteSize);
     // A task shown downloading with nothing running for it.
     bool MarkPaused(uint16_t taskId);
     // Deletes the task's record; false when it could not.
@@ -70,14 +92,16 @@ public:
                          const std::wstring& package, const std::wstring& localPath, int64_t size);
 
 private:
-    struct Meter {
+    struct Task {
         TaskProgress progress;
         DWORD tick = 0;          // when `bytes` was measured
         int64_t bytes = 0;
     };
     mutable CriticalSection lock_;
-    std::map<uint16_t, Meter> tasks_;
+    std::map<uint16_t, Task> tasks_;
     std::map<uint16_t, DownloadProgressCode> failures_;
+    uint32_t lastNumber_ = 0;
+    StepWatcher watcher_;
 };
 
 extern DownloadTaskModel g_downloadTasks;

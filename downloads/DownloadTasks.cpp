@@ -142,7 +142,6 @@ CRWDownFile* FindActiveRequest(uint16_t taskId) {
 }
 
 bool QueueDownloadRequest(CRWDownFile* request) {
-    request->SetNotifyTarget(0, g_activeListWnd, WM_DOWNLOAD_PROGRESS);
     request->SetEndTarget(EndWindow(), WM_REQUEST_ENDED);
     // A refused request may still sit in the pool's queue (a wake-up owed),
     // so it is not freed here; if it ever runs, its end frees it.

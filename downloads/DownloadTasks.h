@@ -41,9 +41,8 @@ extern int g_currentStorePageType;
 // 0 when every id is taken. User-interface thread.
 uint16_t NewTaskId();
 
-// Sets the request's notes to the active list, posts it to the pool and
-// lists it; the manager frees it once it has run. False when the pool
-// refuses it (the request is then not listed).
+// Posts the request to the pool and lists it; the manager frees it once it
+// has run. False when the pool refuses it (the request is then not listed).
 bool QueueDownloadRequest(CRWDownFile* request);
 // Continues a paused task from its record. False at the limit of ten, when
 // the task already runs, or when the pool refuses.

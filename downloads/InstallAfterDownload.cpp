@@ -31,13 +31,10 @@ struct WifiInstall {
 };
 std::deque<WifiInstall> g_wifiWaiting;
 
-// The finished list shows install states through the download notes; the
-// sender waits until the list has applied each one.
-void NoteToFinishedList(uint16_t id, DownloadState state) {
-    DownloadProgressCode code = state == DL_INSTALLING  ? DownloadProgressCode::DL_INSTALLING
-                                : state == DL_INSTALLED ? DownloadProgressCode::DL_INSTALLED
-                                                        : DownloadProgressCode::DL_INSTALL_FAILED;
-    if (HWND list = g_finishedListWnd) SendMessageW(list, WM_DOWNLOAD_PROGRESS, MakeProgressParam(id, code), 0);
+DownloadProgressCode InstallStep(DownloadState state) {
+    return state == DL_INSTALLING  ? DownloadProgressCode::DL_INSTALLING
+           : state == DL_INSTALLED ? DownloadProgressCode::DL_INSTALLED
+                                   : DownloadProgressCode::DL_INSTALL_FAILED;
 }
 
 void ReloadFinishedList() {
@@ -62,7 +59,6 @@ bool TakeWifiInstall(uint16_t id) {
 InstallHooks Hooks() {
     LockGuard guard(g_lock);
     InstallHooks hooks = g_hooks;
-    if (!hooks.note) hooks.note = NoteToFinishedList;
     if (!hooks.reloadFinishedList) hooks.reloadFinishedList = ReloadFinishedList;
     return hooks;
 }
@@ -82,8 +78,10 @@ std::wstring FirstText(CppSQLite3Query query, int column) {
     return query.eof() ? L"" : Utf8ToWide(query.getStringField(column));
 }
 
+// The finished list reads the state from the task model.
 void SetState(const InstallHooks& hooks, uint16_t id, DownloadState state) {
     Records([&] { return g_downloadTasks.SetInstallState(id, state); });
+    g_downloadTasks.Step(id, InstallStep(state));
     if (hooks.note) hooks.note(id, state);
 }
 

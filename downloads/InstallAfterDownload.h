@@ -12,9 +12,10 @@
 class CAdbTool;
 
 // What the install needs from the rest of the program. The download list
-// and the phone link fill these in. Left empty, note and reloadFinishedList
-// go to the finished list window (g_finishedListWnd), messageBox shows a
-// plain message box, and the others do nothing.
+// and the phone link fill these in. Left empty, reloadFinishedList goes to
+// the finished list window (g_finishedListWnd), messageBox shows a plain
+// message box, and the others do nothing. Each state is a step of the task
+// model too, which the finished list reads.
 struct InstallHooks {
     CAdbTool* adb = nullptr;
     // True while the phone is linked over WiFi rather than USB.
@@ -22,7 +23,7 @@ struct InstallHooks {
     // Hands the install to the phone assistant; true when the request went
     // out. Its answer arrives later as OnWifiInstallDone or OnWifiInstallFailed.
     std::function<bool(const std::wstring& fileName, int64_t sizeBytes)> wifiInstall;
-    // The task's record changed to `state`: the finished list shows it.
+    // The task's record changed to `state` (after its step in the task model).
     std::function<void(uint16_t taskId, DownloadState state)> note;
     std::function<void(const std::wstring& appName, const std::wstring& text)> toast;
     std::function<void(const std::wstring& text)> messageBox;

@@ -96,11 +96,6 @@ struct DownloadCUG::Pictures {
     }
 };
 
-int64_t SizeFromNote(LPARAM value) {
-    if constexpr (sizeof(LPARAM) == 4) return static_cast<int64_t>(static_cast<uint32_t>(value));
-    return value < 0 ? 0 : static_cast<int64_t>(value);
-}
-
 DownloadCUG::DownloadCUG(int kind)
     : m_kind(kind == kFinished ? kFinished : kActive), m_pictures(nullptr), m_iconType(std::make_unique<IconType>()) {
     m_progressTypeIndex = AddCellType(&m_progressType);
@@ -377,12 +372,49 @@ void FinishDownloadedTask(uint16_t id, const std::wstring& appName) {
     RequestTaskRowUpdate(id);
 }
 
-LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
-    uint16_t id = ProgressTaskId(wParam);
-    auto code = static_cast<Code>(ProgressCode(wParam));
+// Steps seen together are shown in the order they were taken: the size, the
+// running state, the percentage, then how the run ended.
+// The finished list shows the install's steps, the active list the others.
+void DownloadCUG::ShowTask(uint16_t id) {
+    TaskProgress task = g_downloadTasks.Progress(id);
+    Shown& shown = m_shown[id];
+    Shown before = shown;
+    shown = {task.stepNumber, task.sizeNumber, task.percent};
     if (!g_taskPageType.Get(id)) g_taskPageType.Set(id, g_currentStorePageType);
-    if (m_kind == kActive) EnsureRows();   // the toasts show its rows' names and progress
+    bool newStep = task.stepNumber != before.stepNumber && IsInstallStep(task.step) == (m_kind == kFinished);
+    if (m_kind == kFinished) {
+        if (newStep) ShowStep(RowOfTask(id), id, task);
+        return;
+    }
+    EnsureRows();   // the toasts show its rows' names and progress
     long row = RowOfTask(id);
+    if (task.sizeNumber != before.sizeNumber) {
+        if (row >= 0) ShowSize(row, task.total);
+        TellPage(id);
+    }
+    bool running = task.step == Code::DL_RUNNING;
+    if (newStep && running) ShowStep(row, id, task);
+    if (task.percent >= 0 && (task.percent != before.percent || (newStep && running))) ShowPercent(row, id, task);
+    if (newStep && !running) ShowStep(row, id, task);
+}
+
+void DownloadCUG::ShowSize(long row, int64_t size) {
+    QuickSetText(kColSize, row, DownloadSizeText(size));
+    RedrawCell(kColSize, row);
+}
+
+void DownloadCUG::ShowPercent(long row, uint16_t id, const TaskProgress& task) {
+    if (std::find(g_progressOrder.begin(), g_progressOrder.end(), id) == g_progressOrder.end())
+        g_progressOrder.push_back(id);
+    if (row < 0) return;
+    QuickSetNumber(kColProgress, row, task.percent);
+    RedrawCell(kColProgress, row);
+    if (StateOfRow(row) == DL_DOWNLOADING) SetStatus(row, DownloadingStatusText(task.percent, task.perSecond));
+    if (g_progressOrder.back() == id)
+        ShowToast(task.percent / 100.0f, QuickGetText(kColName, row), DownloadStateOf(DL_DOWNLOADING).status);
+}
+
+void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
     auto paused = [&](const std::wstring& status) {
         if (row >= 0) {
             ShowState(row, DL_PAUSED, status);
@@ -390,49 +422,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
         }
         TellPage(id);
     };
-
-    switch (code) {
-    case Code::DL_SIZE: {
-        int64_t size = SizeFromNote(lParam);
-        try {
-            size = g_downloadTasks.NoteSize(id, size);
-        } catch (const CppSQLite3Exception&) {
-        }
-        if (row >= 0) {
-            QuickSetText(kColSize, row, DownloadSizeText(size));
-            RedrawCell(kColSize, row);
-        }
-        TellPage(id);
-        break;
-    }
-    case Code::DL_PERCENT: {
-        int percent = static_cast<int>(lParam);
-        if (std::find(g_progressOrder.begin(), g_progressOrder.end(), id) == g_progressOrder.end())
-            g_progressOrder.push_back(id);
-        if (row < 0) break;
-        QuickSetNumber(kColProgress, row, percent);
-        RedrawCell(kColProgress, row);
-        if (StateOfRow(row) == DL_DOWNLOADING)
-            SetStatus(row, DownloadingStatusText(percent, g_downloadTasks.Progress(id).perSecond));
-        if (g_progressOrder.back() == id)
-            ShowToast(percent / 100.0f, QuickGetText(kColName, row), DownloadStateOf(DL_DOWNLOADING).status);
-        break;
-    }
-    case Code::DL_DONE: {
-        if (row >= 0) {
-            if (lParam) QuickSetText(kColLocalFile, row, reinterpret_cast<const wchar_t*>(lParam));
-            QuickSetNumber(kColProgress, row, 100);
-            ShowState(row, DL_DOWNLOADED, DownloadStateOf(DL_DOWNLOADED).status);
-            SetBusy(row, false);
-        }
-        FinishDownloadedTask(id, AppNameOf(this, row, id));
-        TellPage(id);
-        break;
-    }
-    case Code::DL_PAUSED:
-        if (row >= 0) ShowToast(g_toastInfo.progress, QuickGetText(kColName, row), DownloadStateOf(DL_PAUSED).status);
-        paused(DownloadStateOf(DL_PAUSED).status);
-        break;
+    switch (task.step) {
     case Code::DL_RUNNING:
         if (row >= 0) {
             ShowState(row, DL_DOWNLOADING, DownloadStateOf(DL_DOWNLOADING).status);
@@ -440,13 +430,28 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
         }
         TellPage(id);
         break;
+    case Code::DL_DONE:
+        if (row >= 0) {
+            if (!task.path.empty()) QuickSetText(kColLocalFile, row, task.path);
+            QuickSetNumber(kColProgress, row, 100);
+            ShowState(row, DL_DOWNLOADED, DownloadStateOf(DL_DOWNLOADED).status);
+            SetBusy(row, false);
+        }
+        FinishDownloadedTask(id, AppNameOf(this, row, id));
+        TellPage(id);
+        break;
+    case Code::DL_PAUSED:
+        if (row >= 0) ShowToast(g_toastInfo.progress, QuickGetText(kColName, row), DownloadStateOf(DL_PAUSED).status);
+        paused(DownloadStateOf(DL_PAUSED).status);
+        break;
     case Code::DL_INSTALLED:
     case Code::DL_INSTALL_FAILED:
     case Code::DL_INSTALLING: {
-        int state = code == Code::DL_INSTALLED ? DL_INSTALLED : code == Code::DL_INSTALLING ? DL_INSTALLING
-                                                                                          : DL_INSTALL_FAILED;
+        int state = task.step == Code::DL_INSTALLED    ? DL_INSTALLED
+                    : task.step == Code::DL_INSTALLING ? DL_INSTALLING
+                                                       : DL_INSTALL_FAILED;
         if (row >= 0) {
-            if (code != Code::DL_INSTALLED) ShowState(row, state, DownloadStateOf(state).status);
+            if (state != DL_INSTALLED) ShowState(row, state, DownloadStateOf(state).status);
             SetBusy(row, false);
         }
         TellPage(id);
@@ -461,8 +466,7 @@ LRESULT DownloadCUG::OnProgress(WPARAM wParam, LPARAM lParam) {
     case Code::DL_ERR_FILE:
     case Code::DL_ERR_OTHER:
     case Code::DL_ERR_NOT_URL:
-    case Code::DL_ERR_NOT_PACKAGE: paused(PausedStatusText(code)); break;
+    case Code::DL_ERR_NOT_PACKAGE: paused(PausedStatusText(task.step)); break;
     default: break;
     }
-    return 1;
 }

@@ -2,19 +2,21 @@
 // The download list grid. Every task takes two rows: icon, name, version,
 // size, a progress bar over a status line, and its buttons. The active list
 // (kind 0) shows tasks downloading or paused, the finished list (kind 1)
-// every other state. The grid applies the download notes to its rows and
-// acts on its buttons and check boxes.
+// every other state. The grid shows the tasks of the task model in its rows
+// and acts on its buttons and check boxes.
 #include <windows.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "CUGProgressType_VQ.h"
 #include "DownloadProgress.h"
 #include "DownloadStates.h"
+#include "DownloadTaskModel.h"
 #include "Lock.h"
 #include "UGCtrl.h"
 
@@ -54,8 +56,9 @@ public:
     // Shows the task's record as it is now: its row pair is rebuilt, moved to
     // its place, added or removed; the other rows stay as they are.
     void UpdateTaskRow(uint16_t taskId);
-    // The handler of WM_DOWNLOAD_PROGRESS; returns 1.
-    LRESULT OnProgress(WPARAM wParam, LPARAM lParam);
+    // The task's steps in the task model since this list last showed it
+    // (WM_DOWNLOAD_TASK_CHANGED): its row, the notices, the page's note.
+    void ShowTask(uint16_t taskId);
 
     // The first row of the task's pair, or -1.
     long RowOfTask(uint16_t taskId) const;
@@ -113,7 +116,18 @@ private:
     bool NameIsCut(long row);
     HWND Owner() const;
 
+    // What the list has shown of each task's steps.
+    struct Shown {
+        uint32_t stepNumber = 0;
+        uint32_t sizeNumber = 0;
+        int percent = -1;
+    };
+    void ShowSize(long row, int64_t size);
+    void ShowPercent(long row, uint16_t taskId, const TaskProgress& task);
+    void ShowStep(long row, uint16_t taskId, const TaskProgress& task);
+
     int m_kind;
+    std::unordered_map<uint16_t, Shown> m_shown;
     Pictures* m_pictures;
     CUGProgressType_VQ m_progressType;
     CUGTransparentBMPType m_pictureType;
@@ -129,8 +143,6 @@ private:
 
 // Texts and the way out of the lists to the rest of the program.
 // A task has its package (recorded as downloaded): the notice, and its row
-// moved from the active to the finished list once the current note has been
-// handled.
+// moved from the active to the finished list once the current step has been
+// shown.
 void FinishDownloadedTask(uint16_t taskId, const std::wstring& appName);
-// The size a DL_SIZE note carries (never negative; a 32-bit note holds up to 4 GiB).
-int64_t SizeFromNote(LPARAM value);

@@ -105,8 +105,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) OnCommand(LOWORD(wParam));
         return 0;
-    case WM_DOWNLOAD_PROGRESS:
-        return m_grid ? m_grid->OnProgress(wParam, lParam) : 1;
+    case WM_DOWNLOAD_TASK_CHANGED:
+        if (m_grid) m_grid->ShowTask(static_cast<uint16_t>(wParam));
+        return 1;
     case WM_RELOAD_ACTIVE_LIST:
     case WM_RELOAD_FINISHED_LIST:
         Reload();

@@ -53,5 +53,5 @@ public:
 
 // Creates the list window of a kind (0 active, 1 finished) as a child of
 // parent at rect; the window lives until it is destroyed with its parent.
-// It becomes the target of the download notes and reloads of its kind.
+// It becomes the target of the task notes and reloads of its kind.
 HWND CreateDownloadList(int kind, HWND parent, const RECT& rect);

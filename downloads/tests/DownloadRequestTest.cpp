@@ -336,7 +336,7 @@ TEST_F(DownloadRequestTest, APauseStopsTheDownloadInEveryState) {
         notes_.clear();
         DownloadTaskInfo info{L"", server_.Url(path), Utf8ToWide(path + 1), L"游戏", L"1.0", L"com.example.game"};
         CRWDownFile request(&info, kId, true);
-        request.SetNotifyTarget(0, NoteWindow(), WM_DOWNLOAD_PROGRESS);
+        NoteWindow();
         std::atomic<bool> ended{false};
         std::thread worker([&] {
             request.Execute();
@@ -355,8 +355,8 @@ TEST_F(DownloadRequestTest, APauseStopsTheDownloadInEveryState) {
     }
 }
 
-// Sizes of 4 GiB and more: the record holds the full size when the note
-// cannot (32-bit build), and the size text is right.
+// Sizes of 4 GiB and more: the record and the task model hold the full
+// size, and the size text is right.
 TEST_F(DownloadRequestTest, SizesOf4GiBAndMoreStayWhole) {
     constexpr int64_t kHuge = 5000000000LL;
     server_.AddMadeUpFile("/huge.apk", kHuge);
@@ -371,6 +371,7 @@ TEST_F(DownloadRequestTest, SizesOf4GiBAndMoreStayWhole) {
     EXPECT_EQ(NoteCodes().back(), Code::DL_PAUSED);
     EXPECT_EQ(recordedAtNote, kHuge);
     EXPECT_EQ(DlGetFileSize(kId), kHuge);
+    EXPECT_EQ(g_downloadTasks.Progress(kId).total, kHuge);
     EXPECT_EQ(DownloadSizeText(kHuge), L"4768.37M");
     EXPECT_EQ(DownloadSizeText(6LL << 30), L"6144.00M");
 }

@@ -56,3 +56,52 @@ TEST(DownloadStates, TextsOfTheLists) {
     for (const Case& c : cases) EXPECT_EQ(c.shown, c.expected);
     EXPECT_EQ(DownloadStateOf(DL_PAUSED).action, ActionPicture::Start);
 }
+
+namespace {
+
+int NotesFor(HWND list, uint16_t taskId) {
+    int count = 0;
+    MSG message;
+    while (PeekMessageW(&message, list, WM_DOWNLOAD_TASK_CHANGED, WM_DOWNLOAD_TASK_CHANGED, PM_REMOVE))
+        count += message.wParam == taskId;
+    return count;
+}
+
+} // namespace
+
+// A task's steps outlive its run, each numbered afresh (the same step again
+// too); each posts a note to the list that shows it, and nobody waits.
+TEST(DownloadTaskModel, KeepsNumberedStepsAndPostsEachToItsList) {
+    HWND active = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND finished = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    g_activeListWnd = active;
+    g_finishedListWnd = finished;
+    DownloadTaskModel model;
+    model.Step(5, Code::DL_START, 0, L"C:\\game.apk.df!");
+    model.Step(5, Code::DL_SIZE, int64_t(5) << 30);
+    model.Step(5, Code::DL_RUNNING);
+    model.Step(5, Code::DL_PERCENT, 40);
+    model.Stopped(5);
+    TaskProgress task = model.Progress(5);
+    EXPECT_EQ(task.step, Code::DL_RUNNING);
+    EXPECT_EQ(task.total, int64_t(5) << 30);
+    EXPECT_EQ(task.percent, 40);
+    EXPECT_EQ(task.path, L"C:\\game.apk.df!");
+    EXPECT_GT(task.stepNumber, task.sizeNumber);
+    EXPECT_EQ(NotesFor(active, 5), 4);
+
+    model.Step(5, Code::DL_RUNNING);
+    EXPECT_GT(model.Progress(5).stepNumber, task.stepNumber);
+    model.Step(5, Code::DL_START);
+    EXPECT_EQ(model.Progress(5).percent, -1);   // a new run counts afresh
+    model.Step(5, Code::DL_DONE, 0, L"C:\\game.apk");
+    model.Step(5, Code::DL_INSTALLED);
+    EXPECT_EQ(model.Progress(5).path, L"C:\\game.apk");
+    EXPECT_EQ(NotesFor(active, 5), 3);
+    EXPECT_EQ(NotesFor(finished, 5), 1);
+    EXPECT_EQ(model.Progress(6).stepNumber, 0u);   // another task is untouched
+
+    g_activeListWnd = g_finishedListWnd = nullptr;
+    DestroyWindow(active);
+    DestroyWindow(finished);
+}

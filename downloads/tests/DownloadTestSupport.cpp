@@ -90,6 +90,7 @@ void DownloadTest::SetUp() {
 
 void DownloadTest::TearDown() {
     server_.Stop();
+    g_downloadTasks.SetStepWatcher(nullptr);
     if (window_) DestroyWindow(window_);
     {
         LockGuard lock(DownloadRecordLock);
@@ -100,17 +101,34 @@ void DownloadTest::TearDown() {
     std::filesystem::remove_all(std::filesystem::path(folder_), ignored);
 }
 
+namespace {
+
+constexpr UINT kStepsTaken = WM_APP + 1;   // steps of other threads wait in pending_
+
+} // namespace
+
 LRESULT CALLBACK DownloadTest::NoteProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<DownloadTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && message == WM_DOWNLOAD_PROGRESS) {
-        CapturedNote note{ProgressTaskId(wParam), static_cast<Code>(ProgressCode(wParam)), lParam, L""};
-        if ((note.code == Code::DL_START || note.code == Code::DL_DONE) && lParam)
-            note.text = reinterpret_cast<const wchar_t*>(lParam);
-        self->notes_.push_back(note);
-        if (self->onNote_) self->onNote_(note);
+    if (self && message == kStepsTaken) {
+        std::vector<CapturedNote> taken;
+        {
+            std::lock_guard<std::mutex> guard(self->pendingLock_);
+            taken.swap(self->pending_);
+        }
+        for (const CapturedNote& note : taken) self->TakeNote(note);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The value of a step as the task model keeps it.
+static CapturedNote NoteOf(uint16_t id, Code code, const TaskProgress& task) {
+    CapturedNote note{id, code, 0, L""};
+    if (code == Code::DL_SIZE) note.value = static_cast<LPARAM>(task.total);
+    if (code == Code::DL_RESUME) note.value = static_cast<LPARAM>(task.resumedAt);
+    if (code == Code::DL_PERCENT) note.value = task.percent;
+    if (code == Code::DL_START || code == Code::DL_DONE) note.text = task.path;
+    return note;
 }
 
 HWND DownloadTest::NoteWindow() {
@@ -123,7 +141,24 @@ HWND DownloadTest::NoteWindow() {
     window_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               windowClass.hInstance, nullptr);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Each download step is recorded: at once when this thread took it (a
+    // request run here), otherwise when this thread next runs its messages,
+    // so no worker waits for the test. The install's states go to the hooks.
+    DWORD thread = GetCurrentThreadId();
+    g_downloadTasks.SetStepWatcher([this, thread](uint16_t id, Code code, const TaskProgress& task) {
+        if (IsInstallStep(code)) return;
+        CapturedNote note = NoteOf(id, code, task);
+        if (GetCurrentThreadId() == thread) return TakeNote(note);
+        std::lock_guard<std::mutex> guard(pendingLock_);
+        pending_.push_back(note);
+        PostMessageW(window_, kStepsTaken, 0, 0);
+    });
     return window_;
+}
+
+void DownloadTest::TakeNote(const CapturedNote& note) {
+    notes_.push_back(note);
+    if (onNote_) onNote_(note);
 }
 
 std::vector<Code> DownloadTest::NoteCodes() const {
@@ -140,7 +175,7 @@ const CapturedNote* DownloadTest::FindNote(Code code) const {
 }
 
 int DownloadTest::RunRequest(CRWDownFile& request) {
-    request.SetNotifyTarget(0, NoteWindow(), WM_DOWNLOAD_PROGRESS);
+    NoteWindow();
     return request.Execute();
 }
 

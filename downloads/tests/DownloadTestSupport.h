@@ -1,8 +1,9 @@
 #pragma once
 // Shared set-up of the download tests: a fresh record file and download
-// folder per test, the loopback server, captured progress notes.
+// folder per test, the loopback server, the steps of the task model as they are taken.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct CapturedNote {
     uint16_t taskId;
     Code code;
     LPARAM value;
-    std::wstring text;   // the path carried by Code::DL_START and Code::DL_DONE
+    std::wstring text;   // the path of Code::DL_START and Code::DL_DONE
 };
 
 // Made-up package bytes: a zip file's first four bytes, then noise.
@@ -32,11 +33,12 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A message-only window of the test thread receiving WM_DOWNLOAD_PROGRESS.
+    // A message-only window of the test thread; from the first call on, it
+    // records each download step of the task model in notes_.
     HWND NoteWindow();
     std::vector<Code> NoteCodes() const;
     const CapturedNote* FindNote(Code code) const;
-    // Runs a request on this thread, its notes to NoteWindow().
+    // Runs a request on this thread, its steps recorded.
     int RunRequest(CRWDownFile& request);
     int RunNewTask(uint16_t id, const std::wstring& url, const std::wstring& apkName,
                    const std::wstring& package = L"com.example.game");
@@ -49,10 +51,14 @@ protected:
     std::wstring download_;   // folder_ + "download\"
     TestHttpServer server_;
     std::vector<CapturedNote> notes_;
-    // Runs inside each note, while the worker waits (for checks at that moment).
+    // Runs at each step (for checks at that moment, when the request runs on
+    // this thread).
     std::function<void(const CapturedNote&)> onNote_;
 
 private:
+    void TakeNote(const CapturedNote& note);
+    std::mutex pendingLock_;
+    std::vector<CapturedNote> pending_;
     static LRESULT CALLBACK NoteProc(HWND, UINT, WPARAM, LPARAM);
     HWND window_ = nullptr;
 };

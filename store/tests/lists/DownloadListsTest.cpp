@@ -81,8 +81,11 @@ protected:
         SendMessageW(g_activeListWnd, WM_RELOAD_ACTIVE_LIST, 0, 0);
         SendMessageW(g_finishedListWnd, WM_RELOAD_FINISHED_LIST, 0, 0);
     }
-    LRESULT Note(uint16_t id, Code code, LPARAM value = 0, HWND list = nullptr) {
-        return SendMessageW(list ? list : g_activeListWnd, WM_DOWNLOAD_PROGRESS, MakeProgressParam(id, code), value);
+    // A step of the task in the task model, as its request or the install
+    // takes it; the list has shown it when this returns.
+    LRESULT Note(uint16_t id, Code code, int64_t value = 0, const std::wstring& path = {}, HWND list = nullptr) {
+        g_downloadTasks.Step(id, code, value, path);
+        return SendMessageW(list ? list : g_activeListWnd, WM_DOWNLOAD_TASK_CHANGED, id, 0);
     }
     // A task recorded in a state, with its partial or final file in the download folder.
     std::wstring AddTask(uint16_t id, int state, const std::string& path, const std::wstring& name = L"游戏",
@@ -133,8 +136,6 @@ TEST(DownloadListTexts, SizesAreShownInKilobytesOrMegabytesAndNeverNegative) {
     } cases[] = {{900 * 1024, L"900K"}, {1572864, L"1.50M"}, {0, L"0K"}, {1023 * 1024 + 1023, L"1023K"},
                  {int64_t(3) << 30, L"3072.00M"}, {int64_t(5) << 30, L"5120.00M"}};
     for (const Case& c : cases) EXPECT_EQ(DownloadSizeText(c.bytes), c.text) << c.bytes;
-    // A note of 3 GiB arrives as the bits of a 32-bit value on a 32-bit build.
-    EXPECT_EQ(SizeFromNote(static_cast<LPARAM>(static_cast<ULONG_PTR>(0xC0000000u))), int64_t(0xC0000000u));
 }
 
 TEST_F(DownloadListsTest, NotesChangeOnlyTheRowOfTheirTask) {
@@ -150,7 +151,6 @@ TEST_F(DownloadListsTest, NotesChangeOnlyTheRowOfTheirTask) {
     EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row123), L"0K");
     Note(123, Code::DL_SIZE, 1572864);
     EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row123), L"1.50M");
-    EXPECT_EQ(DlGetFileSize(123), 1572864);
 
     // The newest download's percentage becomes a notice; an older one's only moves its bar.
     Note(12, Code::DL_RUNNING);
@@ -177,16 +177,48 @@ TEST_F(DownloadListsTest, NotesChangeOnlyTheRowOfTheirTask) {
     EXPECT_EQ(Active()->ProgressOfRow(row12), 60);
 }
 
-TEST_F(DownloadListsTest, ASizeTheNoteCannotCarryComesFromTheRecord) {
+// Sizes beyond 32 bits show whole, from the record and from the task model;
+// the list only shows them (the request records the size).
+TEST_F(DownloadListsTest, ASizeBeyond32BitsShowsWhole) {
     AddTask(7, DL_PAUSED, "/a.apk");
     DlUpdateFileSize(int64_t(5) << 30, 7);
     Reload();
     long row = Active()->RowOfTask(7);
     EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"5120.00M");
-    // The same size as a 32-bit note holds only its low bits (1 GiB here).
-    Note(7, Code::DL_SIZE, static_cast<LPARAM>(static_cast<ULONG_PTR>(0x40000000u)));
-    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"5120.00M");
+    Note(7, Code::DL_SIZE, int64_t(6) << 30);
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"6144.00M");
     EXPECT_EQ(DlGetFileSize(7), int64_t(5) << 30);
+}
+
+// Steps the list reads together show as they would one by one, each once.
+TEST_F(DownloadListsTest, StepsReadTogetherShowInTheirOrderAndOnlyOnce) {
+    AddTask(14, DL_PAUSED, "/a.apk", L"十四");
+    Reload();
+    long row = Active()->RowOfTask(14);
+    ASSERT_GE(row, 0);
+    for (Code code : {Code::DL_START, Code::DL_RUNNING}) g_downloadTasks.Step(14, code);
+    g_downloadTasks.Step(14, Code::DL_SIZE, 2048 * 1024);
+    g_downloadTasks.Step(14, Code::DL_PERCENT, 42);
+    SendMessageW(g_activeListWnd, WM_DOWNLOAD_TASK_CHANGED, 14, 0);
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"2.00M");
+    EXPECT_EQ(Active()->StateOfRow(row), DL_DOWNLOADING);
+    EXPECT_EQ(Active()->ProgressOfRow(row), 42);
+    EXPECT_EQ(Active()->StatusOfRow(row).rfind(L"下载中…… 42%", 0), 0u);
+    EXPECT_FLOAT_EQ(g_toastInfo.progress, 0.42f);
+
+    // A pause shows once, however many notes come for it; a run that starts
+    // and fails between two readings shows its failure.
+    g_toastInfo.message.clear();
+    g_downloadTasks.Step(14, Code::DL_PAUSED);
+    SendMessageW(g_activeListWnd, WM_DOWNLOAD_TASK_CHANGED, 14, 0);
+    EXPECT_EQ(g_toastInfo.message, L"已暂停");
+    g_toastInfo.message.clear();
+    Pump();   // the notes the steps posted find nothing new
+    EXPECT_TRUE(g_toastInfo.message.empty());
+    for (Code code : {Code::DL_START, Code::DL_RUNNING, Code::DL_ERR_NETWORK}) g_downloadTasks.Step(14, code);
+    Pump();
+    EXPECT_EQ(Active()->StatusOfRow(row), L"已暂停(网络异常)");
+    EXPECT_EQ(Active()->StateOfRow(row), DL_PAUSED);
 }
 
 // A reload while a task runs, or a start after the program ended during a
@@ -372,8 +404,8 @@ TEST_F(DownloadListsTest, AFinishedNoteRebuildsTheListsAfterwardsAndWaitsForABus
     InstallEachFinishedDownload();   // as the program does at start
     InstallSlot busy;   // another install runs
     ASSERT_TRUE(busy.held());
-    Note(60, Code::DL_DONE, reinterpret_cast<LPARAM>(final.c_str()));
-    PostDownloadFinished(60);   // as the request's end does after its last note
+    Note(60, Code::DL_DONE, 0, final);
+    PostDownloadFinished(60);   // as the request's end does after its last step
     // The grid that handled the note is still the list's grid, showing the task done.
     EXPECT_EQ(Active(), grid);
     long row = grid->RowOfTask(60);
@@ -411,7 +443,7 @@ TEST_F(DownloadListsTest, AFinishedDownloadMovesOnlyItsRowsToTheirPlace) {
     WriteWholeFile(final, "package");
     g_downloadRecordStore.UpdateLocalFile(82, final);   // as the request records it
     DlSetStateDownloaded(82);
-    Note(82, Code::DL_DONE, reinterpret_cast<LPARAM>(final.c_str()));
+    Note(82, Code::DL_DONE, 0, final);
     ASSERT_TRUE(PumpUntil([&] { return Finished()->TaskCount() == 3; }));
     EXPECT_EQ(Active()->TaskCount(), 0);
     // Newest first, as a reload would show them; the rows around it kept their tick and the highlight.
@@ -425,7 +457,7 @@ TEST_F(DownloadListsTest, AFinishedDownloadMovesOnlyItsRowsToTheirPlace) {
 
     // An install's state shows in that row alone; a deleted record's rows go.
     DlSetStateInstalled(82);
-    Note(82, Code::DL_INSTALLED, 0, g_finishedListWnd);
+    Note(82, Code::DL_INSTALLED, 0, {}, g_finishedListWnd);
     ASSERT_TRUE(PumpUntil([&] { return Finished()->StateOfRow(2) == DL_INSTALLED; }));
     DlDeleteTask(83);
     RequestTaskRowUpdate(83);

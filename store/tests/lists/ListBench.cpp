@@ -196,8 +196,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         DlSetStateDownloaded(task);
         std::wstring path = DownloadFolderPath + L"done.apk";
         start = NowMs();
-        ::SendMessageW(g_activeListWnd, WM_DOWNLOAD_PROGRESS, MakeProgressParam(task, DownloadProgressCode::DL_DONE),
-                       reinterpret_cast<LPARAM>(path.c_str()));
+        g_downloadTasks.Step(task, DownloadProgressCode::DL_DONE, 0, path);
         double longest = 0;
         bool moved = PumpUntil([&] { return g_finishedGrid->RowOfTask(task) >= 0 && g_activeGrid->RowOfTask(task) < 0; },
                                &longest);
