@@ -18,8 +18,8 @@
 #include "DownloadProgress.h"
 #include "Lock.h"
 
-// The list windows the task notes go to (null while not shown).
-// User-interface thread.
+// The list windows the task notes go to (null while not shown). Set on the
+// user-interface thread; read by whoever takes a step.
 extern HWND g_activeListWnd;
 extern HWND g_finishedListWnd;
 
