@@ -3,6 +3,7 @@
 #include <thread>
 #include "AssistantInstaller.h"
 #include "DownloadTasks.h"
+#include "FaceFont.h"
 #include "MainMessages.h"
 #include "Pictures.h"
 #include "ProgramSetup.h"
@@ -57,14 +58,7 @@ BOOL CPSuiteDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     SetWindowText(L"安装手机助手");
     CentreOnOwner(710, 500);
-    LOGFONTW font{};
-    font.lfHeight = 26;
-    font.lfWidth = 11;
-    font.lfWeight = 200;
-    font.lfCharSet = GB2312_CHARSET;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lstrcpynW(font.lfFaceName, L"宋体", LF_FACESIZE);
-    m_percentFont = ::CreateFontIndirectW(&font);
+    m_percentFont = CreateFaceFont(L"宋体", 26, {.weight = 200, .width = 11, .clipPrecision = CLIP_STROKE_PRECIS});
     HWND percent = GetDlgItem(IDC_PSUITE_PERCENT);
     ::SendMessageW(percent, WM_SETFONT, reinterpret_cast<WPARAM>(m_percentFont), TRUE);
     ::MoveWindow(percent, kPercentX, kStatusY, kCancelX - kStatusGap - kPercentX, kStatusHeight, TRUE);

@@ -1,6 +1,7 @@
 #include "PhonePicture.h"
 #include <memory>
 #include "BitmapFile.h"
+#include "FaceFont.h"
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
 #include "PhoneLock.h"
@@ -20,15 +21,9 @@ const int kMargin = 8;
 // The picture's place in the column, under the phone section's buttons.
 const RECT kPlace = {0, 566, 160, 110};
 
-HFONT ModelFont() {
-    LOGFONTW font{};
-    font.lfHeight = 20;   // letters in their own proportions, smoothed
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = GB2312_CHARSET;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    return ::CreateFontIndirectW(&font);
+HFONT ModelFont() {   // letters in their own proportions, smoothed
+    return CreateFaceFont(L"微软雅黑", 20,
+                          {.weight = FW_NORMAL, .clipPrecision = CLIP_STROKE_PRECIS, .quality = ANTIALIASED_QUALITY});
 }
 
 HBITMAP LoadBitmapFile(const std::wstring& path) {

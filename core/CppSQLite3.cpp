@@ -184,14 +184,7 @@ CppSQLite3DB::~CppSQLite3DB() {
 
 void CppSQLite3DB::open(const char* path) {
     UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    std::string_view narrow = path ? path : "";
-    std::wstring wide;
-    if (!narrow.empty()) {
-        int n = MultiByteToWideChar(codePage, 0, narrow.data(), int(narrow.size()), nullptr, 0);
-        wide.resize(size_t(n));
-        MultiByteToWideChar(codePage, 0, narrow.data(), int(narrow.size()), wide.data(), n);
-    }
-    open(wide);
+    open(CodePageToWide(codePage, path ? path : ""));
 }
 
 void CppSQLite3DB::open(const std::wstring& path) {

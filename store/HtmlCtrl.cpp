@@ -9,6 +9,7 @@
 #include "ProductName.h"
 #include "StoreBrowsers.h"
 #include "TextConvert.h"
+#include "WindowBackground.h"
 #include "WindowPlace.h"
 
 CHtmlCtrl g_windowlessHtmlCtrl(false);
@@ -109,12 +110,9 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
         if (browser_) browser_->Resize();
         break;
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(m_hWnd, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    case WM_ERASEBKGND:
+        FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return 1;
-    }
     case WM_DESTROY:
         if (browser_) {
             browser_->Close();

@@ -8,6 +8,8 @@
 
 #include "CUGMultiFontType.h"
 #include "CUGProgressType_VQ.h"
+#include "DibSection.h"
+#include "FaceFont.h"
 #include "FileUtil.h"
 #include "MyCUGButtonType.h"
 #include "UGCtrl.h"
@@ -18,14 +20,8 @@ namespace {
 class Canvas {
 public:
     Canvas(int width, int height) : dc_(::CreateCompatibleDC(nullptr)) {
-        BITMAPINFO format{};
-        format.bmiHeader.biSize = sizeof format.bmiHeader;
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        uint32_t* bits = nullptr;
+        bitmap_ = CreateDib32(width, height, &bits);
         old_ = ::SelectObject(dc_, bitmap_);
         RECT all{0, 0, width, height};
         ::FillRect(dc_, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
@@ -173,7 +169,7 @@ class MultiFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GdiPlus::Start();
-        font_ = ::CreateFontW(16, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Liberation Sans");
+        font_ = CreateFaceFont(L"Liberation Sans", 16, {.weight = 400, .charSet = DEFAULT_CHARSET});
         grid_.AddCellType(&type_);
         cell_.m_font = font_;
         cell_.m_textColor = RGB(0, 0, 0);

@@ -5,9 +5,8 @@
 
 #include <cwchar>
 
-#include "PictureHelpers.h"
 #include "SkinPackage.h"
-#include "TextConvert.h"
+#include "TextEncoding.h"
 
 namespace {
 

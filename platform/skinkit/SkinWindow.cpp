@@ -1,5 +1,7 @@
 #include "SkinWindow.h"
 
+#include "FaceFont.h"
+
 #include <shlobj.h>
 
 namespace {
@@ -330,9 +332,9 @@ HFONT SkinWindow::Font(const std::wstring& id) {
     SkinFont wanted;
     auto it = theme_.fonts.find(id);
     if (it != theme_.fonts.end()) wanted = it->second;
-    HFONT font = CreateFontW(-wanted.size, 0, 0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, wanted.underline, FALSE,
-                             GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH, wanted.face.empty() ? L"宋体" : wanted.face.c_str());
+    HFONT font = CreateFaceFont(wanted.face.empty() ? L"宋体" : wanted.face.c_str(), -wanted.size,
+                                {.weight = wanted.bold ? FW_BOLD : FW_NORMAL, .underline = wanted.underline,
+                                 .quality = ANTIALIASED_QUALITY});
     fonts_[id] = font;
     return font;
 }

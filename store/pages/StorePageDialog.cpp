@@ -3,6 +3,7 @@
 #include <exdisp.h>
 
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 
 StorePageDialog::StorePageDialog(UINT templateId, int pageType, CHtmlCtrl& browser, Commands commands,
                                  std::vector<PageButton> buttons)
@@ -83,24 +84,11 @@ bool StorePageDialog::PreTranslateMessage(MSG* msg) {
     return ChildDialog::PreTranslateMessage(msg);
 }
 
-void StorePageDialog::PaintBackground(HDC dc) {
-    if (!background_) return;
-    Gdiplus::Graphics graphics(dc);
-    graphics.DrawImage(background_.get(), 0, 0, 1024, 637);
-}
-
 LRESULT StorePageDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;   // the picture buttons draw over what lies behind them
+    auto paint = [this](HDC dc) { PaintPicture(dc, background_.get(), 1024, 637); };
+    if (HandleSelfPaint(m_hWnd, msg, wParam, paint, &painted)) return painted;
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(m_hWnd, &ps);
-        PaintBackground(dc);
-        EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:   // the picture buttons draw over what lies behind them
-        PaintBackground(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_SIZE:
         if (browser_.GetSafeHwnd()) {
             int width = LOWORD(lParam), height = HIWORD(lParam);

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "DibSection.h"
+#include "FaceFont.h"
 
 namespace {
 
@@ -84,15 +86,9 @@ bool FakeEmulator::Register(HKEY root, const std::wstring& keyPath) {
 
 bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring& label, bool blackBackground) {
     const int side = 96;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = side;
-    info.bmiHeader.biHeight = -side;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
+    uint32_t* bits = nullptr;
     HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDib32(side, side, &bits);
     if (!bitmap) {
         ::DeleteDC(dc);
         return false;
@@ -103,8 +99,8 @@ bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring&
     HGDIOBJ oldBrush = ::SelectObject(dc, brush);
     HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
     ::RoundRect(dc, 4, 4, side - 4, side - 4, 28, 28);
-    HFONT font = ::CreateFontW(-52, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
-                               L"WenQuanYi Micro Hei");
+    HFONT font = CreateFaceFont(L"WenQuanYi Micro Hei", -52,
+                                {.weight = FW_BOLD, .charSet = DEFAULT_CHARSET, .quality = ANTIALIASED_QUALITY});
     HGDIOBJ oldFont = ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));
@@ -115,7 +111,7 @@ bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring&
 
     // GDI leaves alpha alone: the tile's pixels are the ones it drew.
     CxImage image(side, side);
-    const auto* pixels = static_cast<const uint32_t*>(bits);
+    const auto* pixels = bits;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             uint32_t p = pixels[y * side + x] & 0xFFFFFF;

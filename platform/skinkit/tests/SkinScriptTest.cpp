@@ -7,7 +7,7 @@
 
 #include "SkinApp.h"
 #include "TestPackage.h"
-#include "TextConvert.h"
+#include "TextEncoding.h"
 
 namespace {
 
