@@ -12,15 +12,15 @@ const COLORREF kPlaceholderText = RGB(107, 110, 117);
 
 ContentHost::~ContentHost() {
     DestroyWindow();
-    if (background_) ::DeleteObject(background_);
-    if (font_) ::DeleteObject(font_);
+    if (m_background) ::DeleteObject(m_background);
+    if (m_font) ::DeleteObject(m_font);
 }
 
 bool ContentHost::Create(HWND parent, const RECT& rect, UINT id) {
     RECT area{rect.left, rect.top, rect.left + rect.right, rect.top + rect.bottom};
     if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_CLIPCHILDREN, area, parent, id)) return false;
-    background_ = ::CreateSolidBrush(kPageBackground);
-    font_ = CreateFaceFont(L"微软雅黑", -20);
+    m_background = ::CreateSolidBrush(kPageBackground);
+    m_font = CreateFaceFont(L"微软雅黑", -20);
     return true;
 }
 
@@ -49,13 +49,13 @@ HWND ContentHost::MakePlaceholder(int type) {
                                   client.right, client.bottom, m_hWnd,
                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(PageControlId(type))),
                                   ::GetModuleHandleW(nullptr), nullptr);
-    if (page && font_) ::SendMessageW(page, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    if (page && m_font) ::SendMessageW(page, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
     return page;
 }
 
 void ContentHost::SetPage(int type, HWND page) {
-    auto it = pages_.find(type);
-    if (it != pages_.end() && it->second != page) ::DestroyWindow(it->second);
+    auto it = m_pages.find(type);
+    if (it != m_pages.end() && it->second != page) ::DestroyWindow(it->second);
     RECT client{};
     ::GetClientRect(m_hWnd, &client);
     ::SetParent(page, m_hWnd);
@@ -63,23 +63,23 @@ void ContentHost::SetPage(int type, HWND page) {
     ::SetWindowLongPtrW(page, GWL_STYLE, (style & ~(WS_POPUP | WS_CAPTION | WS_THICKFRAME)) | WS_CHILD);
     ::SetWindowLongPtrW(page, GWLP_ID, PageControlId(type));
     ::SetWindowPos(page, nullptr, 0, 0, client.right, client.bottom,
-                   SWP_NOZORDER | SWP_FRAMECHANGED | (type == current_ ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
-    pages_[type] = page;
+                   SWP_NOZORDER | SWP_FRAMECHANGED | (type == m_current ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    m_pages[type] = page;
 }
 
 HWND ContentHost::Page(int type) {
-    auto it = pages_.find(type);
-    if (it != pages_.end()) return it->second;
+    auto it = m_pages.find(type);
+    if (it != m_pages.end()) return it->second;
     HWND page = MakePlaceholder(type);
-    pages_[type] = page;
+    m_pages[type] = page;
     return page;
 }
 
 void ContentHost::ShowPage(int type, bool reload) {
     HWND shown = Page(type);
-    for (auto& [other, page] : pages_)
+    for (auto& [other, page] : m_pages)
         if (page != shown) ::ShowWindow(page, SW_HIDE);
-    current_ = type;
+    m_current = type;
     ::ShowWindow(shown, SW_SHOW);
     ::SendMessageW(shown, WM_CONTENT_PAGE_SHOWN, reload ? 1 : 0, 0);
 }
@@ -89,9 +89,9 @@ LRESULT ContentHost::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:   // the placeholders
         ::SetTextColor(reinterpret_cast<HDC>(wParam), kPlaceholderText);
         ::SetBkColor(reinterpret_cast<HDC>(wParam), kPageBackground);
-        return reinterpret_cast<LRESULT>(background_);
+        return reinterpret_cast<LRESULT>(m_background);
     case WM_ERASEBKGND:
-        FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), background_);
+        FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), m_background);
         return TRUE;
     }
     return CWnd::WindowProc(msg, wParam, lParam);

@@ -45,7 +45,7 @@ public:
     // Shows that page, hides the others and tells the page.
     void ShowPage(int type, bool reload = false);
     // The type shown last; -1 before the first.
-    int CurrentPage() const { return current_; }
+    int CurrentPage() const { return m_current; }
 
     // The name a page's placeholder shows.
     static const wchar_t* PageName(int type);
@@ -56,8 +56,8 @@ protected:
 private:
     HWND MakePlaceholder(int type);
 
-    std::map<int, HWND> pages_;
-    int current_ = -1;
-    HBRUSH background_ = nullptr;
-    HFONT font_ = nullptr;
+    std::map<int, HWND> m_pages;
+    int m_current = -1;
+    HBRUSH m_background = nullptr;
+    HFONT m_font = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "ProgramSetup.h"
 #include "Settings.h"
 #include "resource.h"
+#include "WindowBackground.h"
 
 namespace {
 
@@ -128,9 +129,8 @@ void CPSuiteDlg::OnFinished(int result) {
 }
 
 void CPSuiteDlg::Paint(HDC dc) {
+    PaintPicture(dc, m_background.get());
     Gdiplus::Graphics graphics(dc);
-    if (m_background)
-        graphics.DrawImage(m_background.get(), 0, 0, m_background->GetWidth(), m_background->GetHeight());
     int width = m_bar ? m_percent * static_cast<int>(m_bar->GetWidth()) / 100 : 0;
     if (width > 0)
         graphics.DrawImage(m_bar.get(), Gdiplus::Rect(kBarX, kBarY, width, m_bar->GetHeight()), 0, 0, width,

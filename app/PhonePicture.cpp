@@ -37,7 +37,7 @@ HBITMAP LoadBitmapFile(const std::wstring& path) {
 } // namespace
 
 PhonePicture::~PhonePicture() {
-    if (bitmap_) ::DeleteObject(bitmap_);
+    if (m_bitmap) ::DeleteObject(m_bitmap);
 }
 
 std::wstring PhonePicture::PathFor(const std::wstring& model) {
@@ -77,7 +77,7 @@ bool PhonePicture::Draw(const std::wstring& model, const std::wstring& path) {
 
 PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
     if (model.empty()) return kNoModel;
-    if (model == model_ && bitmap_) return kUnchanged;
+    if (model == m_model && m_bitmap) return kUnchanged;
     std::wstring path = PathFor(model);
     if (path.empty()) return kFailed;
     Result result = kLoaded;
@@ -90,12 +90,12 @@ PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
     HBITMAP bitmap = LoadBitmapFile(path);
     if (!bitmap) return kFailed;   // the control keeps what it showed
     HBITMAP previous = reinterpret_cast<HBITMAP>(
-        ::SendMessageW(control_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+        ::SendMessageW(m_control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
     // A control may answer with a copy of its own; either way nothing stays behind.
-    if (previous && previous != bitmap_) ::DeleteObject(previous);
-    if (bitmap_) ::DeleteObject(bitmap_);
-    bitmap_ = bitmap;
-    model_ = model;
+    if (previous && previous != m_bitmap) ::DeleteObject(previous);
+    if (m_bitmap) ::DeleteObject(m_bitmap);
+    m_bitmap = bitmap;
+    m_model = model;
     return result;
 }
 

@@ -317,9 +317,8 @@ void CMyPhoneDlg::OpenMediaLink(int id) {
 }
 
 void CMyPhoneDlg::Paint(HDC dc) {
-    Gdiplus::Graphics g(dc);
-    if (m_composed) g.DrawImage(m_composed.get(), 0, 0, 990, 610);
-    if (m_infoPanel) g.DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
+    PaintPicture(dc, m_composed.get(), 990, 610);
+    if (m_infoPanel) Gdiplus::Graphics(dc).DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
 }
 
 HBRUSH CMyPhoneDlg::OnCtlColor(HDC dc, HWND control) {

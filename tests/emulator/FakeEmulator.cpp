@@ -27,31 +27,31 @@ void WriteUnicodeIni(const std::wstring& path) {
 
 FakeEmulator::FakeEmulator(const std::wstring& folder) {
     MakeFolders(folder + L"Pavanel\\bin");
-    program_ = folder + L"Pavanel\\bin\\Pavanel.exe";
-    appData_ = folder + L"Pavanel\\AppData";
-    MakeFolders(appData_);
-    HANDLE file = ::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    m_program = folder + L"Pavanel\\bin\\Pavanel.exe";
+    m_appData = folder + L"Pavanel\\AppData";
+    MakeFolders(m_appData);
+    HANDLE file = ::CreateFileW(m_program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ::CloseHandle(file);
 }
 
 FakeEmulator::~FakeEmulator() {
-    if (!root_) return;
-    if (!keyExisted_) {
-        ::RegDeleteKeyW(root_, keyPath_.c_str());
+    if (!m_root) return;
+    if (!m_keyExisted) {
+        ::RegDeleteKeyW(m_root, m_keyPath.c_str());
         return;
     }
     HKEY key;
-    if (::RegOpenKeyExW(root_, keyPath_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    if (oldValue_)
-        ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(oldValue_->c_str()),
-                         DWORD((oldValue_->size() + 1) * sizeof(wchar_t)));
+    if (::RegOpenKeyExW(m_root, m_keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (m_oldValue)
+        ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_oldValue->c_str()),
+                         DWORD((m_oldValue->size() + 1) * sizeof(wchar_t)));
     else
         ::RegDeleteValueW(key, L"LastProPath");
     ::RegCloseKey(key);
 }
 
 std::wstring FakeEmulator::AddGame(const Game& game) {
-    std::wstring folder = appData_ + L"\\" + game.folder;
+    std::wstring folder = m_appData + L"\\" + game.folder;
     MakeFolders(folder);
     std::wstring leaf = folder.substr(folder.find_last_of(L'\\') + 1);
     std::wstring ini = folder + L"\\" + leaf + L".ini";
@@ -65,21 +65,21 @@ std::wstring FakeEmulator::AddGame(const Game& game) {
 
 bool FakeEmulator::Register(HKEY root, const std::wstring& keyPath) {
     HKEY key;
-    keyExisted_ = ::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (keyExisted_) {
+    m_keyExisted = ::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (m_keyExisted) {
         wchar_t value[MAX_PATH] = {};
         DWORD bytes = sizeof(value) - sizeof(wchar_t);
         if (::RegQueryValueExW(key, L"LastProPath", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) ==
             ERROR_SUCCESS)
-            oldValue_ = value;
+            m_oldValue = value;
         ::RegCloseKey(key);
     }
     if (::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    root_ = root;
-    keyPath_ = keyPath;
-    LSTATUS status = ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program_.c_str()),
-                                      DWORD((program_.size() + 1) * sizeof(wchar_t)));
+    m_root = root;
+    m_keyPath = keyPath;
+    LSTATUS status = ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_program.c_str()),
+                                      DWORD((m_program.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
