@@ -211,6 +211,24 @@ TEST(CxImage, MixPutsTheSourceOverByItsAlpha) {
     EXPECT_TRUE(base.Mix(mask, CxImage::OpAlphaOver, 3, 3, true)) << "offsets clip";
 }
 
+// GDI and the pixel reader agree: the top row comes first, colours 0x00RRGGBB.
+TEST(DibSection, TopRowFirstInRgbOrder) {
+    uint32_t* bits = nullptr;
+    HBITMAP picture = CreateDib32(3, 2, &bits);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(bits);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, picture);
+    std::memset(bits, 0, 3 * 2 * 4);
+    ::SetPixelV(dc, 2, 0, RGB(0x11, 0x22, 0x33));
+    ::GdiFlush();
+    EXPECT_EQ(bits[2] & 0xFFFFFF, 0x112233u);
+    EXPECT_EQ(bits[3 + 2], 0u);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(picture);
+}
+
 TEST(CxImage, DrawBlendsWithAlpha) {
     CxImage image(2, 2);
     for (long y = 0; y < 2; ++y)
