@@ -378,7 +378,8 @@ void SkinWindow::DrawElements(Gdiplus::Graphics& g, HDC dc, const std::vector<st
             DrawElements(g, dc, e->children);
             break;
         case ElementKind::Button: {
-            const wchar_t* state = e.get() == m_pressed && e.get() == m_hover ? L"_down" : e.get() == m_hover ? L"_over" : L"_normal";
+            const wchar_t* state =
+                e.get() == m_pressed && e.get() == m_hover ? L"_down" : e.get() == m_hover ? L"_over" : L"_normal";
             const SkinImage* image = m_theme.Image(e->image + state);
             if (!image) image = m_theme.Image(e->image);
             if (image) DrawPicture(g, *image, e->rect);
