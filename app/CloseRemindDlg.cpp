@@ -2,6 +2,7 @@
 #include <windowsx.h>
 #include "Pictures.h"
 #include "Settings.h"
+#include "WindowBackground.h"
 #include "WindowPlace.h"
 #include "resource.h"
 
@@ -73,7 +74,7 @@ void CCloseRemindDlg::OnCancel() { EndDialog(kCancelled); }
 LRESULT CCloseRemindDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-        if (PaintBackground(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: {

@@ -1,5 +1,8 @@
 #include "ContentHost.h"
 
+#include "FaceFont.h"
+#include "WindowBackground.h"
+
 namespace {
 
 const COLORREF kPageBackground = RGB(242, 243, 245);
@@ -17,11 +20,7 @@ bool ContentHost::Create(HWND parent, const RECT& rect, UINT id) {
     RECT area{rect.left, rect.top, rect.left + rect.right, rect.top + rect.bottom};
     if (!CreateEx(0, nullptr, L"", WS_CHILD | WS_CLIPCHILDREN, area, parent, id)) return false;
     m_background = ::CreateSolidBrush(kPageBackground);
-    LOGFONTW font{};
-    font.lfHeight = -20;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    m_font = ::CreateFontIndirectW(&font);
+    m_font = CreateFaceFont(L"微软雅黑", -20);
     return true;
 }
 
@@ -91,12 +90,9 @@ LRESULT ContentHost::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         ::SetTextColor(reinterpret_cast<HDC>(wParam), kPlaceholderText);
         ::SetBkColor(reinterpret_cast<HDC>(wParam), kPageBackground);
         return reinterpret_cast<LRESULT>(m_background);
-    case WM_ERASEBKGND: {
-        RECT client{};
-        ::GetClientRect(m_hWnd, &client);
-        ::FillRect(reinterpret_cast<HDC>(wParam), &client, m_background);
+    case WM_ERASEBKGND:
+        FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), m_background);
         return TRUE;
-    }
     }
     return CWnd::WindowProc(msg, wParam, lParam);
 }

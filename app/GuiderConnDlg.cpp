@@ -10,6 +10,7 @@
 #include "TextConvert.h"
 #include "WifiLinkListener.h"
 #include "resource.h"
+#include "WindowBackground.h"
 
 namespace {
 
@@ -121,11 +122,11 @@ void CGuiderConnDlg::OnDisconnect() {
 }
 
 void CGuiderConnDlg::Paint(HDC dc) {
+    PaintPicture(dc, m_background.get());
     Gdiplus::Graphics graphics(dc);
     auto draw = [&](Gdiplus::Bitmap* picture, int x, int y) {
         if (picture) graphics.DrawImage(picture, x, y, picture->GetWidth(), picture->GetHeight());
     };
-    draw(m_background.get(), 0, 0);
     if (m_qrPage) {
         draw(m_wifiHint.get(), 165, 55);
         draw(m_qr.get(), 250, 90);

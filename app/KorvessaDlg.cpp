@@ -3,6 +3,7 @@
 #include <windowsx.h>
 #include <dbt.h>
 #include <shellapi.h>
+#include "FaceFont.h"
 #include "FileAssociation.h"
 #include "FileVersion.h"
 #include "DownloadTasks.h"
@@ -21,6 +22,7 @@
 #include "SettingsDlg.h"
 #include "StartTexts.h"
 #include "WinApp.h"
+#include "WindowBackground.h"
 #include "WindowPlace.h"
 #include "resource.h"
 
@@ -81,13 +83,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
 
-    LOGFONTW font{};
-    font.lfHeight = 20;
-    font.lfWeight = 200;
-    font.lfCharSet = GB2312_CHARSET;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    m_userNameFont = ::CreateFontIndirectW(&font);
+    m_userNameFont = CreateFaceFont(L"微软雅黑", 20, {.weight = 200, .clipPrecision = CLIP_STROKE_PRECIS});
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
 
@@ -240,15 +236,7 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     return TRUE;
 }
 
-void CkorvessaDlg::PaintBackground(HDC dc) {
-    if (!m_background) return;
-    Gdiplus::Graphics graphics(dc);
-    graphics.DrawImage(m_background.get(), 0, 0, kWindowWidth, kWindowHeight);
-}
-
-void CkorvessaDlg::OnPaint() {
-    PAINTSTRUCT paint;
-    HDC dc = ::BeginPaint(m_hWnd, &paint);
+void CkorvessaDlg::Paint(HDC dc) {
     if (::IsIconic(m_hWnd)) {
         RECT client;
         ::GetClientRect(m_hWnd, &client);
@@ -257,9 +245,8 @@ void CkorvessaDlg::OnPaint() {
         ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         ::DrawIcon(dc, x, y, m_bigIcon);
     } else {
-        PaintBackground(dc);
+        PaintPicture(dc, m_background.get(), kWindowWidth, kWindowHeight);
     }
-    ::EndPaint(m_hWnd, &paint);
 }
 
 LRESULT CkorvessaDlg::OnNcHitTest(LPARAM lParam) {
@@ -386,15 +373,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_tray.Restore(true);
         return 0;
     }
+    LRESULT painted = 0;   // children with transparent parts draw over it too
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
-    case WM_PAINT:
-        OnPaint();
-        return 0;
-    case WM_PRINTCLIENT:   // children with transparent parts draw over it
-        PaintBackground(reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_ERASEBKGND:
-        return TRUE;
     case WM_QUERYDRAGICON:   // dragged while minimised: the program's icon
         return reinterpret_cast<LRESULT>(m_bigIcon);
     case WM_NCHITTEST:

@@ -69,8 +69,7 @@ private:
     void StartDownloadFromLink();
 
     // Painting and small messages (KorvessaDlg.cpp).
-    void PaintBackground(HDC dc);
-    void OnPaint();
+    void Paint(HDC dc);
     LRESULT OnNcHitTest(LPARAM lParam);
     HBRUSH OnCtlColor(HDC dc, HWND control);
     HBRUSH PhoneSectionBrush(HDC dc, HWND section);

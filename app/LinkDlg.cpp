@@ -5,6 +5,7 @@
 #include "MainMessages.h"
 #include "Pictures.h"
 #include "PhoneAgent.h"
+#include "WindowBackground.h"
 #include "WindowMessages.h"
 #include "WindowPlace.h"
 #include "resource.h"
@@ -81,9 +82,8 @@ void CLinkDlg::OnTimer() {
 }
 
 void CLinkDlg::Paint(HDC dc) {
+    PaintPicture(dc, m_background.get());
     Gdiplus::Graphics graphics(dc);
-    if (m_background)
-        graphics.DrawImage(m_background.get(), 0, 0, m_background->GetWidth(), m_background->GetHeight());
     if (m_bar && BarWidth() > 0)
         graphics.DrawImage(m_bar.get(), Gdiplus::Rect(129, 75, BarWidth(), m_bar->GetHeight()), 0, 0, BarWidth(),
                            m_bar->GetHeight(), Gdiplus::UnitPixel);

@@ -3,8 +3,10 @@
 #include <shellapi.h>
 #include <algorithm>
 #include "AccountFile.h"
+#include "FaceFont.h"
 #include "Pictures.h"
 #include "ProductName.h"
+#include "WindowBackground.h"
 #include "WindowMessages.h"
 #include "WindowPlace.h"
 #include "resource.h"
@@ -23,15 +25,7 @@ const COLORREF kEditColour = RGB(39, 163, 209);
 const COLORREF kTitleColour = RGB(40, 170, 218);
 const COLORREF kCheckBrushColour = RGB(51, 181, 229);
 
-HFONT MakeFont(int height) {
-    LOGFONTW font{};
-    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
-    font.lfHeight = height;
-    font.lfWidth = 0;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    return ::CreateFontIndirectW(&font);
-}
+HFONT MakeFont(int height) { return CreateFaceFont(L"微软雅黑", height, {.weight = FW_NORMAL}); }
 
 std::wstring ConnectionErrorText(DWORD error) {
     wchar_t text[512] = {};
@@ -241,7 +235,7 @@ HBRUSH LoginDia::OnCtlColor(HDC dc, HWND control) {
 LRESULT LoginDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-        if (PaintBackground(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORSTATIC:

@@ -3,12 +3,14 @@
 #include <thread>
 #include "AssistantInstaller.h"
 #include "DownloadTasks.h"
+#include "FaceFont.h"
 #include "MainMessages.h"
 #include "PhoneSession.h"
 #include "Pictures.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
 #include "resource.h"
+#include "WindowBackground.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -54,14 +56,7 @@ BOOL CPSuiteDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     SetWindowText(L"安装手机助手");
     CentreOnOwner(710, 500);
-    LOGFONTW font{};
-    font.lfHeight = 26;
-    font.lfWidth = 11;
-    font.lfWeight = 200;
-    font.lfCharSet = GB2312_CHARSET;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    lstrcpynW(font.lfFaceName, L"宋体", LF_FACESIZE);
-    m_percentFont = ::CreateFontIndirectW(&font);
+    m_percentFont = CreateFaceFont(L"宋体", 26, {.weight = 200, .width = 11, .clipPrecision = CLIP_STROKE_PRECIS});
     HWND percent = GetDlgItem(IDC_PSUITE_PERCENT);
     ::SendMessageW(percent, WM_SETFONT, reinterpret_cast<WPARAM>(m_percentFont), TRUE);
     ::MoveWindow(percent, kPercentX, kStatusY, kCancelX - kStatusGap - kPercentX, kStatusHeight, TRUE);
@@ -131,9 +126,8 @@ void CPSuiteDlg::OnFinished(int result) {
 }
 
 void CPSuiteDlg::Paint(HDC dc) {
+    PaintPicture(dc, m_background.get());
     Gdiplus::Graphics graphics(dc);
-    if (m_background)
-        graphics.DrawImage(m_background.get(), 0, 0, m_background->GetWidth(), m_background->GetHeight());
     int width = m_bar ? m_percent * static_cast<int>(m_bar->GetWidth()) / 100 : 0;
     if (width > 0)
         graphics.DrawImage(m_bar.get(), Gdiplus::Rect(kBarX, kBarY, width, m_bar->GetHeight()), 0, 0, width,

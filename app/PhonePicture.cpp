@@ -1,6 +1,7 @@
 #include "PhonePicture.h"
 #include <memory>
 #include "BitmapFile.h"
+#include "FaceFont.h"
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
 #include "PhoneLock.h"
@@ -20,15 +21,9 @@ const int kMargin = 8;
 // The picture's place in the column, under the phone section's buttons.
 const RECT kPlace = {0, 566, 160, 110};
 
-HFONT ModelFont() {
-    LOGFONTW font{};
-    font.lfHeight = 20;   // letters in their own proportions, smoothed
-    font.lfWeight = FW_NORMAL;
-    font.lfCharSet = GB2312_CHARSET;
-    font.lfClipPrecision = CLIP_STROKE_PRECIS;
-    font.lfQuality = ANTIALIASED_QUALITY;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    return ::CreateFontIndirectW(&font);
+HFONT ModelFont() {   // letters in their own proportions, smoothed
+    return CreateFaceFont(L"微软雅黑", 20,
+                          {.weight = FW_NORMAL, .clipPrecision = CLIP_STROKE_PRECIS, .quality = ANTIALIASED_QUALITY});
 }
 
 HBITMAP LoadBitmapFile(const std::wstring& path) {
@@ -42,7 +37,7 @@ HBITMAP LoadBitmapFile(const std::wstring& path) {
 } // namespace
 
 PhonePicture::~PhonePicture() {
-    if (bitmap_) ::DeleteObject(bitmap_);
+    if (m_bitmap) ::DeleteObject(m_bitmap);
 }
 
 std::wstring PhonePicture::PathFor(const std::wstring& model) {
@@ -82,7 +77,7 @@ bool PhonePicture::Draw(const std::wstring& model, const std::wstring& path) {
 
 PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
     if (model.empty()) return kNoModel;
-    if (model == model_ && bitmap_) return kUnchanged;
+    if (model == m_model && m_bitmap) return kUnchanged;
     std::wstring path = PathFor(model);
     if (path.empty()) return kFailed;
     Result result = kLoaded;
@@ -95,12 +90,12 @@ PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
     HBITMAP bitmap = LoadBitmapFile(path);
     if (!bitmap) return kFailed;   // the control keeps what it showed
     HBITMAP previous = reinterpret_cast<HBITMAP>(
-        ::SendMessageW(control_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+        ::SendMessageW(m_control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
     // A control may answer with a copy of its own; either way nothing stays behind.
-    if (previous && previous != bitmap_) ::DeleteObject(previous);
-    if (bitmap_) ::DeleteObject(bitmap_);
-    bitmap_ = bitmap;
-    model_ = model;
+    if (previous && previous != m_bitmap) ::DeleteObject(previous);
+    if (m_bitmap) ::DeleteObject(m_bitmap);
+    m_bitmap = bitmap;
+    m_model = model;
     return result;
 }
 

@@ -13,7 +13,7 @@ class PhonePicture {
 public:
     enum Result { kNoModel = -1, kUnchanged = 0, kDrawn = 1, kLoaded = 2, kFailed = 3 };
 
-    explicit PhonePicture(HWND control) : control_(control) {}
+    explicit PhonePicture(HWND control) : m_control(control) {}
     ~PhonePicture();
     PhonePicture(const PhonePicture&) = delete;
     PhonePicture& operator=(const PhonePicture&) = delete;
@@ -35,7 +35,7 @@ public:
     static void RefreshOnMain(CkorvessaDlg& main);
 
 private:
-    HWND control_;
-    HBITMAP bitmap_ = nullptr;
-    std::wstring model_;
+    HWND m_control;
+    HBITMAP m_bitmap = nullptr;
+    std::wstring m_model;
 };

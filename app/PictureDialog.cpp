@@ -1,5 +1,6 @@
 #include "PictureDialog.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 #include "WindowPlace.h"
 
 void PictureDialog::CentreOnOwner(int width, int height) {

@@ -6,8 +6,5 @@
 class CPngButton;
 void SetButtonStrip(CPngButton& button, const wchar_t* path);
 
-// Paints a frameless dialog's background picture at its own size; false when
-// there is none (the dialog then erases as usual).
-bool PaintBackground(HDC dc, Gdiplus::Bitmap* picture);
 // Lets a press on a frameless window's background drag the window.
 void DragWindow(HWND window);

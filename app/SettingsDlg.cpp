@@ -1,6 +1,7 @@
 #include "SettingsDlg.h"
 #include "PictureHelpers.h"
 #include "ProductName.h"
+#include "WindowBackground.h"
 #include "WindowPlace.h"
 #include "resource.h"
 
@@ -106,26 +107,11 @@ bool settingDlg::PreTranslateMessage(MSG* msg) {
     return CDialogEx::PreTranslateMessage(msg);
 }
 
-void settingDlg::Paint(HDC dc) {
-    if (!m_background) return;
-    Gdiplus::Graphics graphics(dc);
-    graphics.DrawImage(m_background.get(), 0, 0, m_background->GetWidth(), m_background->GetHeight());
-}
-
 LRESULT settingDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;   // the picture buttons draw over it too
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { PaintPicture(dc, m_background.get()); }, &painted))
+        return painted;
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(m_hWnd, &ps);
-        Paint(dc);
-        ::EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:   // the picture buttons draw over it
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
-    case WM_ERASEBKGND:
-        return TRUE;
     case WM_NCHITTEST: {
         // A press that hits no control drags the dialog.
         LRESULT hit = Default();

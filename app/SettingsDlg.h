@@ -25,7 +25,6 @@ private:
     void PlaceControls();
     void Show(const SettingsChoice& choice);
     bool IsChecked(int id) const;
-    void Paint(HDC dc);
 
     RegistryPlaces m_places;
     PngPhoneButton m_okButton, m_cancelButton, m_closeButton;

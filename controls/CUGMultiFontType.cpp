@@ -1,4 +1,6 @@
 #include "CUGMultiFontType.h"
+#include "DibSection.h"
+#include "FaceFont.h"
 #include "PictureHelpers.h"
 
 #include <cwchar>
@@ -44,9 +46,8 @@ void CUGMultiFontType::ApplyTag(HDC dc, const std::wstring& tag) {
     if (fields[0] == L"F") {
         std::wstring face = fields.size() > 1 ? fields[1] : L"";
         int height = static_cast<int>(Field(fields, 2, 12) * m_yScale);
-        HFONT font = ::CreateFontW(height, 0, 0, 0, Field(fields, 3, 400), FALSE, FALSE, FALSE, GB2312_CHARSET,
-                                   OUT_DEFAULT_PRECIS, CLIP_STROKE_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                                   face.c_str());
+        HFONT font = CreateFaceFont(face.c_str(), height,
+                                    {.weight = Field(fields, 3, 400), .clipPrecision = CLIP_STROKE_PRECIS});
         if (!font) return;
         HFONT old = static_cast<HFONT>(::SelectObject(dc, font));
         if (!m_previousFont) m_previousFont = old;
@@ -107,14 +108,8 @@ void CUGMultiFontType::OnDraw(HDC dc, RECT* rect, int, long row, CUGCell* cell, 
 
     // Everything is drawn off-screen first, then copied in one step.
     HDC memory = ::CreateCompatibleDC(dc);
-    BITMAPINFO format{};
-    format.bmiHeader.biSize = sizeof format.bmiHeader;
-    format.bmiHeader.biWidth = width;
-    format.bmiHeader.biHeight = -height;
-    format.bmiHeader.biPlanes = 1;
-    format.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP picture = ::CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+    uint32_t* bits = nullptr;
+    HBITMAP picture = CreateDib32(width, height, &bits);
     HGDIOBJ oldPicture = ::SelectObject(memory, picture);
     RECT whole{0, 0, width, height};
     DrawBackground(memory, &whole, backColor);

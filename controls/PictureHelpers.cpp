@@ -1,7 +1,6 @@
 #include "PictureHelpers.h"
 #include "PictureFit.h"
 #include "PictureCache.h"
-#include "SysCompat.h"
 
 std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
     if (!GdiPlus::Start()) return nullptr;
@@ -43,29 +42,6 @@ std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance,
     return DecodeBitmap(static_cast<const BYTE*>(bytes), size);
 }
 
-std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size) {
-    if (!bytes || size == 0 || !GdiPlus::Start()) return nullptr;
-    IStream* stream = CreateMemStream(static_cast<const BYTE*>(bytes), size);
-    if (!stream) return nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> result;
-    {
-        Gdiplus::Bitmap decoded(stream);
-        if (decoded.GetLastStatus() == Gdiplus::Ok) {
-            // Draw it into a bitmap of our own so that nothing refers to the stream later.
-            auto copy = std::make_unique<Gdiplus::Bitmap>(decoded.GetWidth(), decoded.GetHeight(),
-                                                          PixelFormat32bppARGB);
-            if (copy->GetLastStatus() == Gdiplus::Ok) {
-                Gdiplus::Graphics g(copy.get());
-                g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-                if (g.DrawImage(&decoded, 0, 0, decoded.GetWidth(), decoded.GetHeight()) == Gdiplus::Ok)
-                    result = std::move(copy);
-            }
-        }
-    }
-    stream->Release();
-    return result;
-}
-
 bool SavePng(Gdiplus::Image* image, const std::wstring& path) {
     if (!image || !GdiPlus::Start()) return false;
     UINT count = 0, size = 0;
@@ -95,34 +71,6 @@ CxImage ComposeAvatar(const std::wstring& avatarPath, const std::wstring& maskPa
     if (mask.Load(maskPath)) avatar.Mix(mask, CxImage::OpAlphaOver, 0, 0, true);
     avatar.Save(outputPath, CXIMAGE_FORMAT_BMP);
     return avatar;
-}
-
-bool HandleSelfPaint(HWND window, UINT msg, WPARAM wParam, const std::function<void(HDC)>& paint, LRESULT* result) {
-    switch (msg) {
-    case WM_ERASEBKGND:
-        *result = TRUE;
-        return true;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = ::BeginPaint(window, &ps);
-        paint(dc);
-        ::EndPaint(window, &ps);
-        *result = 0;
-        return true;
-    }
-    case WM_PRINTCLIENT:
-        paint(reinterpret_cast<HDC>(wParam));
-        *result = 0;
-        return true;
-    }
-    return false;
-}
-
-bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture) {
-    if (!picture) return false;
-    Gdiplus::Graphics graphics(dc);
-    graphics.DrawImage(picture, 0, 0, picture->GetWidth(), picture->GetHeight());
-    return true;
 }
 
 RECT FitInside(UINT width, UINT height, int boxWidth, int boxHeight) {

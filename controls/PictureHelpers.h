@@ -1,6 +1,5 @@
 #pragma once
 // Picture helpers shared by the windows.
-#include <functional>
 #include <memory>
 #include <string>
 #include "CxImage.h"
@@ -18,18 +17,8 @@ void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width
 // null when the resource is missing or is no picture. The bitmap is fully
 // decoded: it does not depend on the resource afterwards.
 std::unique_ptr<Gdiplus::Bitmap> LoadResourceBitmap(UINT id, HINSTANCE instance, const wchar_t* type);
-// A bitmap decoded from a picture file's bytes (PNG, BMP, JPEG, GIF); null
-// when they are no picture. It does not refer to the bytes afterwards.
-std::unique_ptr<Gdiplus::Bitmap> DecodeBitmap(const BYTE* bytes, UINT size);
 // Writes the image to path as PNG; false when it cannot.
 bool SavePng(Gdiplus::Image* image, const std::wstring& path);
-// Answers WM_ERASEBKGND with the picture at the top-left corner at its own
-// size (picture buttons draw over it too); false when there is no picture.
-bool EraseWithPicture(HDC dc, Gdiplus::Bitmap* picture);
-// Windows painted whole from pictures: nothing is erased, and WM_PAINT and
-// WM_PRINTCLIENT (picture controls drawing what lies behind them) both draw
-// through `paint`. True, with *result set, when msg was one of those.
-bool HandleSelfPaint(HWND window, UINT msg, WPARAM wParam, const std::function<void(HDC)>& paint, LRESULT* result);
 // A drawing surface on the image; null when it cannot be made.
 std::unique_ptr<Gdiplus::Graphics> GraphicsFromImage(Gdiplus::Image* image);
 // The round user picture: the avatar at 50 x 50 under the mask, written to

@@ -1,8 +1,13 @@
 #include "PngButton.h"
 
+#include "PictureCache.h"
+
 CPngButton::CPngButton() { GdiPlus::Start(); }
 
-void CPngButton::StopGdiPlus() { GdiPlus::Stop(); }
+void CPngButton::StopGdiPlus() {
+    ReleaseSharedPictures();   // the cached pictures go before GDI+ does
+    GdiPlus::Stop();
+}
 
 void CPngButton::SetImage(Gdiplus::Bitmap* bitmap) {
     m_strip.Set(bitmap);

@@ -7,14 +7,14 @@
 // ---- CppSQLite3Exception ----
 
 CppSQLite3Exception::CppSQLite3Exception(int errorCode, const char* detail)
-    : code_(errorCode),
-      message_(sqlite3_mprintf("%s[%d]: %s", errorCodeAsString(errorCode), errorCode,
+    : m_code(errorCode),
+      m_message(sqlite3_mprintf("%s[%d]: %s", errorCodeAsString(errorCode), errorCode,
                                detail ? detail : "")) {}
 
 CppSQLite3Exception::CppSQLite3Exception(const CppSQLite3Exception& other)
-    : code_(other.code_), message_(other.message_ ? sqlite3_mprintf("%s", other.message_) : nullptr) {}
+    : m_code(other.m_code), m_message(other.m_message ? sqlite3_mprintf("%s", other.m_message) : nullptr) {}
 
-CppSQLite3Exception::~CppSQLite3Exception() { sqlite3_free(message_); }
+CppSQLite3Exception::~CppSQLite3Exception() { sqlite3_free(m_message); }
 
 const char* CppSQLite3Exception::errorCodeAsString(int code) {
     static const char* const names[] = {
@@ -68,14 +68,14 @@ void Bind(sqlite3* db, sqlite3_stmt* stmt, const SqlValues& values) {
 CppSQLite3Query::CppSQLite3Query() = default;
 
 CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* stmt, bool eof, bool ownStatement)
-    : db_(db), stmt_(stmt), eof_(eof), cols_(stmt ? sqlite3_column_count(stmt) : 0), own_(ownStatement) {}
+    : m_db(db), m_stmt(stmt), m_eof(eof), m_cols(stmt ? sqlite3_column_count(stmt) : 0), m_own(ownStatement) {}
 
 CppSQLite3Query::CppSQLite3Query(CppSQLite3Query&& other) noexcept
-    : db_(other.db_), stmt_(other.stmt_), eof_(other.eof_), cols_(other.cols_), own_(other.own_) {
-    other.stmt_ = nullptr;
-    other.eof_ = true;
-    other.cols_ = 0;
-    other.own_ = false;
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_eof(other.m_eof), m_cols(other.m_cols), m_own(other.m_own) {
+    other.m_stmt = nullptr;
+    other.m_eof = true;
+    other.m_cols = 0;
+    other.m_own = false;
 }
 
 CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
@@ -84,15 +84,15 @@ CppSQLite3Query& CppSQLite3Query::operator=(CppSQLite3Query&& other) noexcept {
         finalize();
     } catch (...) {
     }
-    db_ = other.db_;
-    stmt_ = other.stmt_;
-    eof_ = other.eof_;
-    cols_ = other.cols_;
-    own_ = other.own_;
-    other.stmt_ = nullptr;
-    other.eof_ = true;
-    other.cols_ = 0;
-    other.own_ = false;
+    m_db = other.m_db;
+    m_stmt = other.m_stmt;
+    m_eof = other.m_eof;
+    m_cols = other.m_cols;
+    m_own = other.m_own;
+    other.m_stmt = nullptr;
+    other.m_eof = true;
+    other.m_cols = 0;
+    other.m_own = false;
     return *this;
 }
 
@@ -104,54 +104,54 @@ CppSQLite3Query::~CppSQLite3Query() {
 }
 
 void CppSQLite3Query::checkStatement() const {
-    if (!stmt_) ThrowOwn("Null Virtual Machine pointer");
+    if (!m_stmt) ThrowOwn("Null Virtual Machine pointer");
 }
 
 bool CppSQLite3Query::eof() {
     checkStatement();
-    return eof_;
+    return m_eof;
 }
 
 void CppSQLite3Query::nextRow() {
     checkStatement();
-    int rc = sqlite3_step(stmt_);
+    int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_DONE) {
-        eof_ = true;
+        m_eof = true;
     } else if (rc != SQLITE_ROW) {
-        rc = sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        eof_ = true;
-        ThrowError(db_, rc);
+        rc = sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        m_eof = true;
+        ThrowError(m_db, rc);
     }
 }
 
 int CppSQLite3Query::fieldDataType(int index) {
     checkStatement();
-    if (index < 0 || index >= cols_) ThrowOwn("Invalid field index requested");
-    return sqlite3_column_type(stmt_, index);
+    if (index < 0 || index >= m_cols) ThrowOwn("Invalid field index requested");
+    return sqlite3_column_type(m_stmt, index);
 }
 
 int CppSQLite3Query::getIntField(int index, int nullValue) {
     if (fieldDataType(index) == SQLITE_NULL) return nullValue;
-    return sqlite3_column_int(stmt_, index);
+    return sqlite3_column_int(m_stmt, index);
 }
 
 int64_t CppSQLite3Query::getInt64Field(int index, int64_t nullValue) {
     if (fieldDataType(index) == SQLITE_NULL) return nullValue;
-    return sqlite3_column_int64(stmt_, index);
+    return sqlite3_column_int64(m_stmt, index);
 }
 
 std::string CppSQLite3Query::getStringField(int index, const char* nullValue) {
     if (fieldDataType(index) == SQLITE_NULL) return nullValue ? nullValue : "";
-    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
-    return std::string(text ? text : "", size_t(sqlite3_column_bytes(stmt_, index)));
+    auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
+    return std::string(text ? text : "", size_t(sqlite3_column_bytes(m_stmt, index)));
 }
 
 int CppSQLite3Query::fieldIndex(const char* name) {
     checkStatement();
     if (name)
-        for (int i = 0; i < cols_; ++i) {
-            const char* column = sqlite3_column_name(stmt_, i);
+        for (int i = 0; i < m_cols; ++i) {
+            const char* column = sqlite3_column_name(m_stmt, i);
             if (column && std::strcmp(column, name) == 0) return i;
         }
     ThrowOwn("Invalid field name requested");
@@ -159,16 +159,16 @@ int CppSQLite3Query::fieldIndex(const char* name) {
 
 const char* CppSQLite3Query::fieldValue(const char* name) {
     int index = fieldIndex(name);
-    return reinterpret_cast<const char*>(sqlite3_column_text(stmt_, index));
+    return reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, index));
 }
 
 void CppSQLite3Query::finalize() {
-    if (stmt_ && own_) {
-        int rc = sqlite3_finalize(stmt_);
-        stmt_ = nullptr;
-        if (rc != SQLITE_OK) ThrowError(db_, rc);
+    if (m_stmt && m_own) {
+        int rc = sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+        if (rc != SQLITE_OK) ThrowError(m_db, rc);
     }
-    stmt_ = nullptr;
+    m_stmt = nullptr;
 }
 
 // ---- CppSQLite3DB ----
@@ -184,14 +184,7 @@ CppSQLite3DB::~CppSQLite3DB() {
 
 void CppSQLite3DB::open(const char* path) {
     UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-    std::string_view narrow = path ? path : "";
-    std::wstring wide;
-    if (!narrow.empty()) {
-        int n = MultiByteToWideChar(codePage, 0, narrow.data(), int(narrow.size()), nullptr, 0);
-        wide.resize(size_t(n));
-        MultiByteToWideChar(codePage, 0, narrow.data(), int(narrow.size()), wide.data(), n);
-    }
-    open(wide);
+    open(CodePageToWide(codePage, path ? path : ""));
 }
 
 void CppSQLite3DB::open(const std::wstring& path) {
@@ -204,7 +197,7 @@ void CppSQLite3DB::open(const std::wstring& path) {
         sqlite3_close(db);
         throw error;
     }
-    sqlite3_busy_timeout(db, busyTimeoutMs_);
+    sqlite3_busy_timeout(db, m_busyTimeoutMs);
     // Read the schema now, so that a file that is not a database (or cannot
     // be read) is reported by open itself rather than by a later statement.
     char* detail = nullptr;
@@ -215,29 +208,29 @@ void CppSQLite3DB::open(const std::wstring& path) {
         sqlite3_close(db);
         throw error;
     }
-    db_ = db;
+    m_db = db;
 }
 
 void CppSQLite3DB::close() {
-    if (!db_) return;
-    if (sqlite3_close(db_) != SQLITE_OK) ThrowOwn("Unable to close database");
-    db_ = nullptr;
+    if (!m_db) return;
+    if (sqlite3_close(m_db) != SQLITE_OK) ThrowOwn("Unable to close database");
+    m_db = nullptr;
 }
 
 void CppSQLite3DB::setBusyTimeout(int milliseconds) {
-    busyTimeoutMs_ = milliseconds;
-    if (db_) sqlite3_busy_timeout(db_, milliseconds);
+    m_busyTimeoutMs = milliseconds;
+    if (m_db) sqlite3_busy_timeout(m_db, milliseconds);
 }
 
 void CppSQLite3DB::checkOpen() const {
-    if (!db_) ThrowOwn("Database not open");
+    if (!m_db) ThrowOwn("Database not open");
 }
 
 sqlite3_stmt* CppSQLite3DB::compile(const char* sql) {
     checkOpen();
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
-    if (rc != SQLITE_OK) ThrowError(db_, rc);
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr);
+    if (rc != SQLITE_OK) ThrowError(m_db, rc);
     return stmt;
 }
 
@@ -246,32 +239,32 @@ int CppSQLite3DB::execDML(const char* sql, const SqlValues& values) {
     if (values.empty()) {
         // Several statements in one text (a schema) run in turn.
         char* detail = nullptr;
-        int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &detail);
+        int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &detail);
         if (rc != SQLITE_OK) {
-            CppSQLite3Exception error(rc, detail ? detail : sqlite3_errmsg(db_));
+            CppSQLite3Exception error(rc, detail ? detail : sqlite3_errmsg(m_db));
             sqlite3_free(detail);
             throw error;
         }
-        return sqlite3_changes(db_);
+        return sqlite3_changes(m_db);
     }
     sqlite3_stmt* stmt = compile(sql);
-    Bind(db_, stmt, values);
+    Bind(m_db, stmt, values);
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
     int finalized = sqlite3_finalize(stmt);
     if (rc == SQLITE_OK) rc = finalized;
-    if (rc != SQLITE_OK) ThrowError(db_, finalized != SQLITE_OK ? finalized : rc);
-    return sqlite3_changes(db_);
+    if (rc != SQLITE_OK) ThrowError(m_db, finalized != SQLITE_OK ? finalized : rc);
+    return sqlite3_changes(m_db);
 }
 
 CppSQLite3Query CppSQLite3DB::execQuery(const char* sql, const SqlValues& values) {
     sqlite3_stmt* stmt = compile(sql);
-    Bind(db_, stmt, values);
+    Bind(m_db, stmt, values);
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return CppSQLite3Query(db_, stmt, true);
-    if (rc == SQLITE_ROW) return CppSQLite3Query(db_, stmt, false);
+    if (rc == SQLITE_DONE) return CppSQLite3Query(m_db, stmt, true);
+    if (rc == SQLITE_ROW) return CppSQLite3Query(m_db, stmt, false);
     rc = sqlite3_finalize(stmt);
-    ThrowError(db_, rc);
+    ThrowError(m_db, rc);
 }
 
 int CppSQLite3DB::execScalar(const char* sql, const SqlValues& values, int nullValue) {
@@ -288,6 +281,6 @@ bool CppSQLite3DB::tableExists(const char* table) {
 }
 
 void CppSQLite3DB::rollback() noexcept {
-    if (db_ && !sqlite3_get_autocommit(db_))
-        sqlite3_exec(db_, "rollback transaction;", nullptr, nullptr, nullptr);
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "rollback transaction;", nullptr, nullptr, nullptr);
 }

@@ -21,13 +21,13 @@ public:
     CppSQLite3Exception& operator=(const CppSQLite3Exception&) = delete;
     virtual ~CppSQLite3Exception();
 
-    int errorCode() const { return code_; }
-    const char* errorMessage() const { return message_ ? message_ : ""; }
+    int errorCode() const { return m_code; }
+    const char* errorMessage() const { return m_message ? m_message : ""; }
     static const char* errorCodeAsString(int code);
 
 private:
-    int code_;
-    char* message_;   // from sqlite3_mprintf
+    int m_code;
+    char* m_message;   // from sqlite3_mprintf
 };
 
 // One value bound to a "?" placeholder: UTF-8 text or a 64-bit integer.
@@ -46,7 +46,7 @@ public:
 
     bool eof();
     void nextRow();
-    int numFields() const { return cols_; }
+    int numFields() const { return m_cols; }
     int getIntField(int index, int nullValue = 0);
     int64_t getInt64Field(int index, int64_t nullValue = 0);
     std::string getStringField(int index, const char* nullValue = "");
@@ -57,11 +57,11 @@ public:
 
 private:
     void checkStatement() const;
-    sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmt_ = nullptr;
-    bool eof_ = true;
-    int cols_ = 0;
-    bool own_ = false;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    bool m_eof = true;
+    int m_cols = 0;
+    bool m_own = false;
 };
 
 class CppSQLite3DB {
@@ -74,7 +74,7 @@ public:
     // Path in the process's file code page; created when missing.
     void open(const char* path);
     void open(const std::wstring& path);
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return m_db != nullptr; }
     void close();
     // How long a statement waits for another connection's lock (60000 ms).
     void setBusyTimeout(int milliseconds);
@@ -104,12 +104,12 @@ public:
         }
     }
 
-    sqlite3* handle() const { return db_; }
+    sqlite3* handle() const { return m_db; }
 
 private:
     sqlite3_stmt* compile(const char* sql);
     void checkOpen() const;
     void rollback() noexcept;
-    sqlite3* db_ = nullptr;
-    int busyTimeoutMs_ = 60000;
+    sqlite3* m_db = nullptr;
+    int m_busyTimeoutMs = 60000;
 };

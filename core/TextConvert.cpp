@@ -2,35 +2,6 @@
 #include <windows.h>
 #include <cstring>
 
-namespace {
-
-std::wstring ToWide(UINT codePage, std::string_view text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(codePage, 0, text.data(), (int)text.size(), nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(n, L'\0');
-    MultiByteToWideChar(codePage, 0, text.data(), (int)text.size(), out.data(), n);
-    return out;
-}
-
-std::string FromWide(UINT codePage, std::wstring_view text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(codePage, 0, text.data(), (int)text.size(), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(n, '\0');
-    WideCharToMultiByte(codePage, 0, text.data(), (int)text.size(), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-} // namespace
-
-std::string WideToUtf8(std::wstring_view text) { return FromWide(CP_UTF8, text); }
-std::wstring Utf8ToWide(std::string_view text) { return ToWide(CP_UTF8, text); }
-std::string WideToAnsi(std::wstring_view text) { return FromWide(CP_ACP, text); }
-std::wstring AnsiToWide(std::string_view text) { return ToWide(CP_ACP, text); }
-std::string Utf8ToAnsi(std::string_view text) { return WideToAnsi(Utf8ToWide(text)); }
-std::string AnsiToUtf8(std::string_view text) { return WideToUtf8(AnsiToWide(text)); }
-
 std::string QueryValue(std::wstring_view text) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
@@ -61,7 +32,7 @@ bool HasDbcsLeadByte(std::wstring_view text) {
     if (!GetLocaleInfoW(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
                         reinterpret_cast<LPWSTR>(&codePage), sizeof codePage / sizeof(wchar_t)))
         codePage = GetACP();
-    for (unsigned char c : FromWide(codePage, text))
+    for (unsigned char c : WideToCodePage(codePage, text))
         if (IsDBCSLeadByteEx(codePage, c)) return true;
     return false;
 }

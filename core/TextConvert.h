@@ -1,15 +1,10 @@
 #pragma once
-// Text conversions between UTF-16 (windows, paths), the ANSI code page
-// (code page 936 on the systems the program serves) and UTF-8.
+// Text helpers of the program; the code-page conversions themselves live
+// below every library.
 #include <string>
 #include <string_view>
 
-std::string WideToUtf8(std::wstring_view text);
-std::wstring Utf8ToWide(std::string_view text);
-std::string WideToAnsi(std::wstring_view text);   // characters without a form become '?'
-std::wstring AnsiToWide(std::string_view text);
-std::string Utf8ToAnsi(std::string_view text);
-std::string AnsiToUtf8(std::string_view text);
+#include "TextEncoding.h"
 
 // A query or form value as UTF-8 with what would break the request line or
 // the query escaped (blanks become "+"; "&", "=", "#", "%", "+", "?", control

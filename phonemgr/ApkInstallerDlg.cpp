@@ -1,12 +1,14 @@
 #include "ApkInstallerDlg.h"
 #include <windowsx.h>
 #include "AdbTool.h"
+#include "FaceFont.h"
 #include "FileUtil.h"
 #include "InstallGate.h"
 #include "MyPhoneResource.h"
 #include "PhoneSession.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
+#include "WindowBackground.h"
 #include "WindowPlace.h"
 
 const wchar_t apkInstaller::kInstallingText[] = L"正在安装应用...请稍等。";
@@ -27,14 +29,7 @@ const int kCloseSide = 32, kCloseX = kWidth - kCloseSide;
 // install button; a longer text wraps onto its second line.
 const RECT kStatusPlace{30, 118, 350, 158};
 
-HFONT MakeFont(int height, int weight) {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWeight = weight;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    return ::CreateFontIndirectW(&font);
-}
+HFONT MakeFont(int height, int weight) { return CreateFaceFont(L"微软雅黑", height, {.weight = weight}); }
 
 void SetStrip(CPngButton& button, UINT resource) {
     if (auto strip = LoadResourceBitmap(resource, ::GetModuleHandleW(nullptr), L"PNG")) button.SetImage(strip.get());
@@ -190,21 +185,18 @@ std::wstring apkInstaller::Status() const {
     return text;
 }
 
-void apkInstaller::PaintBackground(HDC dc) {
+void apkInstaller::Paint(HDC dc) {
+    PaintPicture(dc, m_background.get(), kWidth, kHeight);
+    if (!m_icon) return;
     Gdiplus::Graphics g(dc);
-    if (m_background) g.DrawImage(m_background.get(), 0, 0, kWidth, kHeight);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    if (m_icon) g.DrawImage(m_icon.get(), 30, 50, 60, 60);
+    g.DrawImage(m_icon.get(), 30, 50, 60, 60);
 }
 
 LRESULT apkInstaller::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
-    case WM_ERASEBKGND:
-        PaintBackground(reinterpret_cast<HDC>(wParam));
-        return TRUE;
-    case WM_PRINTCLIENT:
-        PaintBackground(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_CTLCOLORSTATIC:
         ::SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
         ::SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);

@@ -69,7 +69,7 @@ private:
     void OnClose();
     void SetText(int id, const std::wstring& text, int x, int y, int width, int height);
     void SetStatus(const std::wstring& text);
-    void PaintBackground(HDC dc);
+    void Paint(HDC dc);
 
     std::wstring m_apkPath;
     std::wstring m_iconPath;

@@ -2,6 +2,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 #include "ContactsPictures.h"
+#include "FaceFont.h"
 #include "MobileDlg.h"
 #include "MsgGrid.h"
 #include "MyPhoneResource.h"
@@ -11,6 +12,7 @@
 #include "PhoneNumGrid.h"
 #include "PhoneTexts.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 #include "WindowMessages.h"
 
 CMsgPhoneNum* g_msgPhoneNum = nullptr;
@@ -81,12 +83,7 @@ void CloseContactsAndMessages() {
 }
 
 CMsgPhoneNum::CMsgPhoneNum() : CDialogEx(IDD_MSG_PHONE_NUM), m_wait(this) {
-    LOGFONTW font{};
-    font.lfHeight = 14;
-    font.lfWeight = 200;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, L"宋体", LF_FACESIZE);
-    m_font = ::CreateFontIndirectW(&font);
+    m_font = CreateFaceFont(L"宋体", 14, {.weight = 200});
     m_background = LoadPicture(ContactsPicture(L"vq_mp_bg.png"));
 }
 
@@ -328,8 +325,7 @@ void CMsgPhoneNum::OnCommand(int id, int code) {
 }
 
 void CMsgPhoneNum::Paint(HDC dc) {
-    Gdiplus::Graphics g(dc);
-    if (m_background) g.DrawImage(m_background.get(), 0, 0, kWidth, kHeight);
+    PaintPicture(dc, m_background.get(), kWidth, kHeight);
     RECT frame = m_view == kMessages ? kSmsGridPlace : kContactGridPlace;
     ::InflateRect(&frame, 1, 1);
     HBRUSH line = ::CreateSolidBrush(RGB(180, 180, 180));
@@ -338,13 +334,9 @@ void CMsgPhoneNum::Paint(HDC dc) {
 }
 
 LRESULT CMsgPhoneNum::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;
+    if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
-    case WM_ERASEBKGND:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return TRUE;
-    case WM_PRINTCLIENT:
-        Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_CTLCOLORSTATIC: {
         HDC dc = reinterpret_cast<HDC>(wParam);
         int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));

@@ -3,11 +3,13 @@
 #include <atomic>
 
 #include "ContactsWindow.h"
+#include "FaceFont.h"
 #include "LocalApkInstall.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneManagerRes.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -130,11 +132,7 @@ BOOL CMobileDlg::OnInitDialog() {
     ShowToolbar(m_mode);
     ::ShowWindow(GetDlgItem(IDC_MOBILE_SPARE_STATIC), SW_HIDE);
 
-    LOGFONTW font{};
-    font.lfHeight = 16;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    m_noticeFont = ::CreateFontIndirectW(&font);
+    m_noticeFont = CreateFaceFont(L"微软雅黑", 16);
     HWND notice = GetDlgItem(IDC_MOBILE_LOAD_FAILED);
     ::SendMessageW(notice, WM_SETFONT, reinterpret_cast<WPARAM>(m_noticeFont), FALSE);
     ::MoveWindow(notice, 0, 300, kWidth, 24, FALSE);
@@ -204,12 +202,9 @@ void CMobileDlg::CreateAppGridsAndWorker() {
 }
 
 void CMobileDlg::Paint(HDC dc) {
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    ::FillRect(dc, &client, m_white);
-    Gdiplus::Graphics graphics(dc);
-    if (m_background) graphics.DrawImage(m_background.get(), 0, 0, 994, 614);
-    if (m_title) graphics.DrawImage(m_title.get(), 0, 44, 863, 28);
+    FillClient(m_hWnd, dc, m_white);
+    PaintPicture(dc, m_background.get(), 994, 614);
+    if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 
 void CMobileDlg::OnInstallLocalApk() { m_localApk.Start(m_hWnd, WM_MOBILE_LOCAL_APK_READ); }

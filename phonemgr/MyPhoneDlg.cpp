@@ -1,6 +1,7 @@
 #include "MyPhoneDlg.h"
 #include <commdlg.h>
 #include "AdbTool.h"
+#include "FaceFont.h"
 #include "MobileDlg.h"
 #include "MyPhoneResource.h"
 #include "PhoneManagerRes.h"
@@ -9,6 +10,7 @@
 #include "PhoneTexts.h"
 #include "PictureFit.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 
 namespace {
 
@@ -58,15 +60,6 @@ const FactPlace kFacts[] = {
     {IDC_MP_BATTERY, 634, 183, 190, &PhoneDeviceInfo::battery},
 };
 
-HFONT MakeFont(const wchar_t* face, int height, int weight) {
-    LOGFONTW font{};
-    font.lfHeight = height;
-    font.lfWeight = weight;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, face, LF_FACESIZE);
-    return ::CreateFontIndirectW(&font);
-}
-
 std::shared_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return SharedPicture(std::wstring(kPictureDir) + name); }
 
 // The screen's place on the phone frame.
@@ -88,9 +81,9 @@ CMyPhoneDlg* g_myPhoneDlg = nullptr;
 
 CMyPhoneDlg::CMyPhoneDlg(CAdbTool* adb, MyPhoneActions actions)
     : CDialogEx(IDD_MY_PHONE), m_adb(adb), m_actions(std::move(actions)) {
-    m_boldFont = MakeFont(L"MS Song", 14, 600);
-    m_plainFont = MakeFont(L"MS Song", 14, 200);
-    m_factFont = MakeFont(L"微软雅黑", 18, 200);
+    m_boldFont = CreateFaceFont(L"MS Song", 14, {.weight = 600});
+    m_plainFont = CreateFaceFont(L"MS Song", 14, {.weight = 200});
+    m_factFont = CreateFaceFont(L"微软雅黑", 18, {.weight = 200});
     m_whiteBrush = ::CreateSolidBrush(RGB(255, 255, 255));
 }
 
@@ -324,9 +317,8 @@ void CMyPhoneDlg::OpenMediaLink(int id) {
 }
 
 void CMyPhoneDlg::Paint(HDC dc) {
-    Gdiplus::Graphics g(dc);
-    if (m_composed) g.DrawImage(m_composed.get(), 0, 0, 990, 610);
-    if (m_infoPanel) g.DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
+    PaintPicture(dc, m_composed.get(), 990, 610);
+    if (m_infoPanel) Gdiplus::Graphics(dc).DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
 }
 
 HBRUSH CMyPhoneDlg::OnCtlColor(HDC dc, HWND control) {

@@ -1,25 +1,17 @@
 #include "PictureBitmap.h"
 
 #include "CxImage.h"
+#include "DibSection.h"
 
 namespace {
 
 HBITMAP ToBitmap(const CxImage& picture) {
     if (!picture.IsValid()) return nullptr;
     int width = static_cast<int>(picture.GetWidth()), height = static_cast<int>(picture.GetHeight());
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC screen = ::GetDC(nullptr);
-    HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ::ReleaseDC(nullptr, screen);
+    uint32_t* out = nullptr;
+    HBITMAP bitmap = CreateDib32(width, height, &out);
     if (!bitmap) return nullptr;
     // Straight alpha over white, pixel by pixel: the cell needs no alpha.
-    auto* out = static_cast<uint32_t*>(bits);
     const std::vector<uint32_t>& in = picture.Pixels();
     for (size_t i = 0; i < in.size(); ++i) {
         uint32_t p = in[i], a = p >> 24;

@@ -5,6 +5,7 @@
 #include "MobileServices.h"
 #include "PhoneManagerRes.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 
 namespace {
 

@@ -7,6 +7,8 @@
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InstallAfterDownload.h"
+#include "TextConvert.h"
+#include "WindowBackground.h"
 
 namespace {
 
@@ -68,12 +70,9 @@ void DownloadListWindow::Reload() {
 }
 
 void DownloadListWindow::Paint(HDC dc) {
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    ::FillRect(dc, &client, m_white);
-    Gdiplus::Graphics graphics(dc);
-    if (m_background) graphics.DrawImage(m_background.get(), 0, 0, 994, 614);
-    if (m_title) graphics.DrawImage(m_title.get(), 0, 44, 863, 28);
+    FillClient(m_hWnd, dc, m_white);
+    PaintPicture(dc, m_background.get(), 994, 614);
+    if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 
 void DownloadListWindow::OnCommand(int id) {

@@ -8,6 +8,7 @@
 #include "ProductName.h"
 #include "StoreBrowsers.h"
 #include "TextConvert.h"
+#include "WindowBackground.h"
 
 StoreWindowCalls g_storeWindowCalls;
 
@@ -70,12 +71,9 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED:   // shown as a tab of its own
         if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) OpenBrowser();
         break;
-    case WM_ERASEBKGND: {
-        RECT client;
-        GetClientRect(m_hWnd, &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    case WM_ERASEBKGND:
+        FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return 1;
-    }
     case WM_DESTROY:
         if (m_browser) {
             m_browser->Close();

@@ -8,6 +8,8 @@
 
 #include "CUGMultiFontType.h"
 #include "CUGProgressType_VQ.h"
+#include "DibSection.h"
+#include "FaceFont.h"
 #include "FileUtil.h"
 #include "MyCUGButtonType.h"
 #include "UGCtrl.h"
@@ -17,31 +19,25 @@ namespace {
 // A 32-bit memory picture to draw cells on.
 class Canvas {
 public:
-    Canvas(int width, int height) : dc_(::CreateCompatibleDC(nullptr)) {
-        BITMAPINFO format{};
-        format.bmiHeader.biSize = sizeof format.bmiHeader;
-        format.bmiHeader.biWidth = width;
-        format.bmiHeader.biHeight = -height;
-        format.bmiHeader.biPlanes = 1;
-        format.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        bitmap_ = ::CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old_ = ::SelectObject(dc_, bitmap_);
+    Canvas(int width, int height) : m_dc(::CreateCompatibleDC(nullptr)) {
+        uint32_t* bits = nullptr;
+        m_bitmap = CreateDib32(width, height, &bits);
+        m_old = ::SelectObject(m_dc, m_bitmap);
         RECT all{0, 0, width, height};
-        ::FillRect(dc_, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+        ::FillRect(m_dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
     }
     ~Canvas() {
-        ::SelectObject(dc_, old_);
-        ::DeleteObject(bitmap_);
-        ::DeleteDC(dc_);
+        ::SelectObject(m_dc, m_old);
+        ::DeleteObject(m_bitmap);
+        ::DeleteDC(m_dc);
     }
-    HDC dc() const { return dc_; }
-    COLORREF At(int x, int y) const { return ::GetPixel(dc_, x, y); }
+    HDC dc() const { return m_dc; }
+    COLORREF At(int x, int y) const { return ::GetPixel(m_dc, x, y); }
 
 private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ old_;
+    HDC m_dc;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
 };
 
 bool Reddish(COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 110 && GetBValue(c) < 110; }
@@ -173,31 +169,31 @@ class MultiFontTest : public ::testing::Test {
 protected:
     void SetUp() override {
         GdiPlus::Start();
-        font_ = ::CreateFontW(16, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Liberation Sans");
-        grid_.AddCellType(&type_);
-        cell_.m_font = font_;
-        cell_.m_textColor = RGB(0, 0, 0);
+        m_font = CreateFaceFont(L"Liberation Sans", 16, {.weight = 400, .charSet = DEFAULT_CHARSET});
+        m_grid.AddCellType(&m_type);
+        m_cell.m_font = m_font;
+        m_cell.m_textColor = RGB(0, 0, 0);
     }
-    void TearDown() override { ::DeleteObject(font_); }
+    void TearDown() override { ::DeleteObject(m_font); }
     int BestWidth(const std::wstring& text) {
-        cell_.SetText(text);
+        m_cell.SetText(text);
         Canvas canvas(10, 10);
         SIZE size{0, 25};
-        type_.GetBestSize(canvas.dc(), &size, &cell_);
+        m_type.GetBestSize(canvas.dc(), &size, &m_cell);
         return size.cx;
     }
 
-    HFONT font_ = nullptr;
-    NoticeGrid grid_;
-    CUGMultiFontType type_;
-    CUGCell cell_;
+    HFONT m_font = nullptr;
+    NoticeGrid m_grid;
+    CUGMultiFontType m_type;
+    CUGCell m_cell;
 };
 
 TEST_F(MultiFontTest, AColourTagAndALineBreakDrawRedTextOnTwoLines) {
-    cell_.SetText(L"<:C,255,0,0> A&B");
+    m_cell.SetText(L"<:C,255,0,0> A&B");
     Canvas canvas(120, 60);
     RECT cell{0, 0, 120, 60};
-    type_.OnDraw(canvas.dc(), &cell, 0, 0, &cell_, 0, 0);
+    m_type.OnDraw(canvas.dc(), &cell, 0, 0, &m_cell, 0, 0);
     auto line1 = ColumnsWhere(canvas, RECT{0, 8, 120, 24}, Reddish);
     auto line2 = ColumnsWhere(canvas, RECT{0, 26, 120, 44}, Reddish);
     ASSERT_FALSE(line1.empty());
@@ -251,13 +247,13 @@ TEST_F(MultiFontTest, BubblesFollowTheRowsWhoSaysFlag) {
     ::CreateDirectoryW(folder.c_str(), nullptr);
     WriteSolidPicture(folder + L"vq_mp_yousay.png", 40, 20, RGB(0, 160, 0));
     WriteSolidPicture(folder + L"vq_mp_isay.png", 40, 20, RGB(0, 0, 160));
-    type_.LoadBubbleImages(folder);
-    type_.m_whoSays = {0, 1, 7};
-    cell_.SetText(L"");
+    m_type.LoadBubbleImages(folder);
+    m_type.m_whoSays = {0, 1, 7};
+    m_cell.SetText(L"");
     auto draw = [&](long row) {
         auto canvas = std::make_unique<Canvas>(500, 60);
         RECT cell{0, 0, 500, 60};
-        type_.OnDraw(canvas->dc(), &cell, 0, row, &cell_, 0, 0);
+        m_type.OnDraw(canvas->dc(), &cell, 0, row, &m_cell, 0, 0);
         return canvas;
     };
     auto mine = draw(0);   // right-hand bubble: x 88 .. 481, 40 high

@@ -3,6 +3,7 @@
 // by ctest; other windows on the shared display do not get into the picture).
 #include <memory>
 #include "CxImage.h"
+#include "FaceFont.h"
 #include "GradientProgressCtrl.h"
 #include "MyEdit.h"
 #include "PhoneSplitButton.h"
@@ -76,7 +77,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     caption[2].SendMessage(WM_MOUSEHOVER);
 
-    HFONT font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, GB2312_CHARSET, 0, 0, 0, 0, L"微软雅黑");
+    HFONT font = CreateFaceFont(L"微软雅黑", -12, {.weight = FW_NORMAL});
     CEditTrans transparent;
     transparent.SubclassWindow(window.AddChild(L"EDIT", ES_AUTOHSCROLL, {180, 200, 420, 224}, 300, L"透明编辑框 transparent"));
     transparent.SetTextColor(RGB(60, 60, 60));

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include "GradientProgressCtrl.h"
+#include "FaceFont.h"
 #include "MyEdit.h"
 #include "TestWindow.h"
 
@@ -60,7 +61,7 @@ TEST_F(ProgressTest, ReleasedClickIsACommandWithTheBarsId) {
 
 TEST(EditTest, MyEditCentresOneLineSixPixelsIn) {
     TestWindow parent;
-    HFONT font = ::CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
+    HFONT font = CreateFaceFont(L"Tahoma", -12, {.weight = FW_NORMAL, .charSet = DEFAULT_CHARSET});
     HWND hwnd = parent.AddChild(L"EDIT", WS_BORDER | ES_AUTOHSCROLL, {10, 10, 170, 40}, 3, L"Ky");
     ::SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     RECT window, client;

@@ -3,6 +3,7 @@
 // colour (also for children that draw over it) and counts the clicks its
 // children report.
 #include <map>
+#include "WindowBackground.h"
 #include "Wnd.h"
 
 class TestWindow : public CWnd {
@@ -55,21 +56,10 @@ public:
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        switch (msg) {
-        case WM_COMMAND:
+        LRESULT painted = 0;
+        if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Fill(dc); }, &painted)) return painted;
+        if (msg == WM_COMMAND) {
             if (HIWORD(wParam) == BN_CLICKED) ++clicks[LOWORD(wParam)];
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = ::BeginPaint(m_hWnd, &ps);
-            Fill(dc);
-            ::EndPaint(m_hWnd, &ps);
-            return 0;
-        }
-        case WM_PRINTCLIENT:
-            Fill(reinterpret_cast<HDC>(wParam));
             return 0;
         }
         return Default();

@@ -139,14 +139,13 @@ int main()
         R"({"appname":"big","num":1,"leng":")" + std::to_string(kLarge) + R"(","packagename":"com.big"})",
         std::string(kLarge, 'p'));
 
+    // The small exchange: the agent talks to the same bare server as the bare
+    // socket, so that only the two clients differ (the fake phone's own
+    // bookkeeping per request would count against the agent).
     CPhoneAgent agent;
-    FakePhone phone;
-    if (!phone.Listen(0))
-        return 1;
-    agent.SetUsbPort(phone.Port());
-    phone.Script("SMS_MOB_MOBINFO", device);
-    phone.Script("GAM_APP_INSTALL", large);
-
+    BareServer agentPeer;
+    agentPeer.Start(device);
+    agent.SetUsbPort(agentPeer.port);
     agent.GetDeviceInfo();  // connect and warm up
     std::vector<double> agentSmall, bareSmall;
     for (int i = 0; i < kRounds; ++i) {
@@ -161,6 +160,15 @@ int main()
     printf("device facts exchange, median of %d rounds of %d: agent %.3f ms, bare socket request/reply %.3f ms, "
            "ratio %.2f\n",
            kRounds, kSmallExchanges, Median(agentSmall), Median(bareSmall), Median(agentSmall) / Median(bareSmall));
+
+    agent.Close();
+    agentPeer.Stop();
+
+    FakePhone phone;
+    if (!phone.Listen(0))
+        return 1;
+    agent.SetUsbPort(phone.Port());
+    phone.Script("GAM_APP_INSTALL", large);
 
     const double mb = double(large.size()) / (1024 * 1024);
     const int kLargeRounds = kRounds;

@@ -54,6 +54,9 @@ TEST(PhoneJson, ReaderTakes936BytesAndComments)
     ASSERT_TRUE(Parse("/* phone */ {\"name\":\"\xD5\xC5\xC8\xFD\"}", v));
     EXPECT_EQ(Text(v, "name"), "\xD5\xC5\xC8\xFD");
     EXPECT_FALSE(Parse("{\"name\":", v));
+    ASSERT_TRUE(Parse("{\"a\":1}", v));   // nothing of the refused text is left over
+    EXPECT_EQ(v.size(), 1u);
+    EXPECT_EQ(v["a"].asInt(), 1);
 }
 
 // The reader throws past its stack limit: a text nested that deep is

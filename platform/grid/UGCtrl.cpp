@@ -1,5 +1,7 @@
 #include "UGCtrl.h"
 
+#include "FaceFont.h"
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -161,8 +163,7 @@ void CUGCtrl::QuickSetBackColor(int col, long row, COLORREF color) {
 }
 
 int CUGCtrl::AddFont(const wchar_t* face, int height, int weight) {
-    HFONT font = ::CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                               CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, face);
+    HFONT font = CreateFaceFont(face, height, {.weight = weight, .charSet = DEFAULT_CHARSET});
     if (!font) return -1;
     m_fonts.push_back(font);
     return static_cast<int>(m_fonts.size()) - 1;

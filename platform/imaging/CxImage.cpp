@@ -1,5 +1,6 @@
 #include "CxImage.h"
 #include "CxImageCodecs.h"
+#include "DibSection.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -189,17 +190,9 @@ bool CxImage::Draw(HDC dc, long x, long y, long cx, long cy) const {
     if (!IsValid() || !dc) return false;
     if (cx < 0) cx = m_width;
     if (cy < 0) cy = m_height;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = static_cast<LONG>(m_width);
-    info.bmiHeader.biHeight = -static_cast<LONG>(m_height);   // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    uint32_t* out = nullptr;
+    HBITMAP bitmap = CreateDib32(static_cast<int>(m_width), static_cast<int>(m_height), &out);
     if (!bitmap) return false;
-    auto* out = static_cast<uint32_t*>(bits);
     for (size_t i = 0; i < m_pixels.size(); ++i) {   // AlphaBlend wants premultiplied colours
         uint32_t p = m_pixels[i];
         unsigned a = A(p);

@@ -5,9 +5,8 @@
 
 #include <cwchar>
 
-#include "PictureHelpers.h"
 #include "SkinPackage.h"
-#include "TextConvert.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -73,12 +72,12 @@ bool ParseColor(const SkinTheme& theme, const std::wstring& text, COLORREF* colo
 class ThemeReader {
 public:
     ThemeReader(const SkinPackage& package, SkinTheme* theme, std::wstring* error)
-        : package_(package), theme_(*theme), error_(*error) {}
+        : m_package(package), m_theme(*theme), m_error(*error) {}
 
     bool ReadMain(const std::wstring& file) {
-        const std::string* bytes = package_.Find(kXml, file);
+        const std::string* bytes = m_package.Find(kXml, file);
         if (!bytes) return Fail(L"the skin package has no " + file);
-        xmlDocPtr doc = ParseXml(*bytes, file, &error_);
+        xmlDocPtr doc = ParseXml(*bytes, file, &m_error);
         if (!doc) return false;
         bool ok = ReadThemeRoot(xmlDocGetRootElement(doc), file);
         xmlFreeDoc(doc);
@@ -87,39 +86,39 @@ public:
 
 private:
     bool Fail(const std::wstring& text) {
-        error_ = text;
+        m_error = text;
         return false;
     }
 
     bool ReadThemeRoot(xmlNodePtr root, const std::wstring& file) {
         if (!Is(root, "theme")) return Fail(file + L": the root element is <" + Name(root) + L">, not <theme>");
-        theme_.name = Attr(root, "name");
+        m_theme.name = Attr(root, "name");
         // Resources first, wherever the includes stand: the window refers to them.
         for (xmlNodePtr n = root->children; n; n = n->next)
             if (Is(n, "include") && !ReadInclude(Attr(n, "file"))) return false;
         for (xmlNodePtr n = root->children; n; n = n->next) {
             if (Is(n, "scriptlist")) {
                 for (xmlNodePtr s = n->children; s; s = s->next)
-                    if (Is(s, "script")) theme_.scripts.push_back(Attr(s, "file"));
+                    if (Is(s, "script")) m_theme.scripts.push_back(Attr(s, "file"));
             } else if (Is(n, "traylist")) {
                 for (xmlNodePtr t = n->children; t; t = t->next)
                     if (Is(t, "tray"))
-                        theme_.trays.push_back({Attr(t, "id"), StripDollar(Attr(t, "icon")), Attr(t, "tip"),
+                        m_theme.trays.push_back({Attr(t, "id"), StripDollar(Attr(t, "icon")), Attr(t, "tip"),
                                                 Attr(t, "OnNotify"), Flag(t, "visible", false)});
             } else if (Is(n, "viewlist")) {
                 for (xmlNodePtr v = n->children; v; v = v->next)
                     if (Is(v, "view") && !ReadView(v)) return false;
             }
         }
-        if (theme_.views.empty()) return Fail(file + L" describes no window");
+        if (m_theme.views.empty()) return Fail(file + L" describes no window");
         return true;
     }
 
     // A missing include is skipped, as a skin may name optional lists.
     bool ReadInclude(const std::wstring& file) {
-        const std::string* bytes = package_.Find(kXml, file);
+        const std::string* bytes = m_package.Find(kXml, file);
         if (!bytes) return true;
-        xmlDocPtr doc = ParseXml(*bytes, file, &error_);
+        xmlDocPtr doc = ParseXml(*bytes, file, &m_error);
         if (!doc) return false;
         bool ok = true;
         for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n && ok; n = n->next) {
@@ -127,22 +126,22 @@ private:
                 SkinFont font{Attr(n, "face"), _wtoi(Attr(n, "size", L"12").c_str()), Flag(n, "bold", false),
                               Flag(n, "underline", false)};
                 if (font.size <= 0 || font.size > 200) ok = Fail(file + L": font " + Attr(n, "id") + L" has a bad size");
-                theme_.fonts[Attr(n, "id")] = font;
+                m_theme.fonts[Attr(n, "id")] = font;
             } else if (Is(n, "color")) {
                 COLORREF color;
-                if (!ParseColor(theme_, Attr(n, "value"), &color))
+                if (!ParseColor(m_theme, Attr(n, "value"), &color))
                     ok = Fail(file + L": colour " + Attr(n, "id") + L" has a bad value");
-                theme_.colors[Attr(n, "id")] = color;
+                m_theme.colors[Attr(n, "id")] = color;
             } else if (Is(n, "image")) {
                 ok = ReadImage(n, file);
             } else if (Is(n, "icon")) {
-                const std::string* icon = package_.Find(L"xlut_icon", Attr(n, "file"));
-                if (icon) theme_.icons[Attr(n, "id")] = *icon;
+                const std::string* icon = m_package.Find(L"xlut_icon", Attr(n, "file"));
+                if (icon) m_theme.icons[Attr(n, "id")] = *icon;
             } else if (Is(n, "menu")) {
                 SkinMenu menu{Attr(n, "id"), {}};
                 for (xmlNodePtr i = n->children; i; i = i->next)
                     if (Is(i, "item")) menu.items.push_back({Attr(i, "id"), Attr(i, "text"), Attr(i, "onClick")});
-                theme_.menus.push_back(menu);
+                m_theme.menus.push_back(menu);
             }
         }
         xmlFreeDoc(doc);
@@ -151,13 +150,13 @@ private:
 
     bool ReadImage(xmlNodePtr n, const std::wstring& file) {
         std::wstring id = Attr(n, "id"), path = Attr(n, "file");
-        const std::string* bytes = package_.Find(L"xlut_image", SkinPackage::ImageStreamName(path));
+        const std::string* bytes = m_package.Find(L"xlut_image", SkinPackage::ImageStreamName(path));
         if (!bytes) return Fail(file + L": picture " + path + L" is not in the package");
         std::shared_ptr<Gdiplus::Bitmap> bitmap =
             DecodeBitmap(reinterpret_cast<const BYTE*>(bytes->data()), static_cast<UINT>(bytes->size()));
         if (!bitmap) return Fail(L"picture " + path + L" cannot be decoded");
         int w = bitmap->GetWidth(), h = bitmap->GetHeight();
-        theme_.images[id] = {bitmap, Gdiplus::Rect(0, 0, w, h)};
+        m_theme.images[id] = {bitmap, Gdiplus::Rect(0, 0, w, h)};
         int cols = _wtoi(Attr(n, "cols", L"1").c_str()), rows = _wtoi(Attr(n, "rows", L"1").c_str());
         if (cols < 1 || rows < 1 || cols > w || rows > h) return Fail(file + L": picture " + id + L" has bad slicing");
         std::wstring parts = Attr(n, "parts");
@@ -168,7 +167,7 @@ private:
             std::wstring part = parts.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
             if (part.empty()) break;
             int pw = w / cols, ph = h / rows;
-            theme_.images[part] = {bitmap, Gdiplus::Rect((k % cols) * pw, (k / cols) * ph, pw, ph)};
+            m_theme.images[part] = {bitmap, Gdiplus::Rect((k % cols) * pw, (k / cols) * ph, pw, ph)};
             start = end == std::wstring::npos ? parts.size() : end;
         }
         return true;
@@ -186,7 +185,7 @@ private:
         view.visible = Flag(v, "visible", true);
         view.center = Flag(v, "center", false);
         view.layered = Flag(v, "layered", false);
-        view.hasKeyColor = Has(v, "keycolor") && ParseColor(theme_, Attr(v, "keycolor"), &view.keyColor);
+        view.hasKeyColor = Has(v, "keycolor") && ParseColor(m_theme, Attr(v, "keycolor"), &view.keyColor);
         view.windowText = Attr(v, "windowtext");
         view.windowFont = StripDollar(Attr(v, "windowfont"));
         view.onCreate = Attr(v, "onCreate");
@@ -196,7 +195,7 @@ private:
         for (int i = 0; i < 9; ++i) view.frame[i] = StripDollar(Attr(v, frame[i]));
         RECT whole = {0, 0, view.width, view.height};
         if (!ReadChildren(v, whole, view.width, true, &view.children)) return false;
-        theme_.views.push_back(std::move(view));
+        m_theme.views.push_back(std::move(view));
         return true;
     }
 
@@ -236,15 +235,15 @@ private:
             e->objectId = Attr(n, "objectid");
             std::wstring align = Attr(n, "align");
             e->align = align == L"center" ? DT_CENTER : align == L"right" ? DT_RIGHT : DT_LEFT;
-            if (Has(n, "color") && !ParseColor(theme_, Attr(n, "color"), &e->color))
+            if (Has(n, "color") && !ParseColor(m_theme, Attr(n, "color"), &e->color))
                 return Fail(L"<" + Name(n) + L" id=\"" + e->id + L"\">: bad colour \"" + Attr(n, "color") + L"\"");
             e->min = _wtoi(Attr(n, "min", L"0").c_str());
             e->max = _wtoi(Attr(n, "max", L"100").c_str());
             if (e->max <= e->min) e->max = e->min + 1;
             e->value = e->min;
             // A picture gives the natural size; a button's is that of its normal state.
-            const SkinImage* image = theme_.Image(kind == ElementKind::Button ? e->image + L"_normal" : e->image);
-            if (!image) image = theme_.Image(e->image);
+            const SkinImage* image = m_theme.Image(kind == ElementKind::Button ? e->image + L"_normal" : e->image);
+            if (!image) image = m_theme.Image(e->image);
             if (!e->image.empty() && !image)
                 return Fail(L"<" + Name(n) + L" id=\"" + e->id + L"\">: no picture \"" + e->image + L"\"");
             int x, y, w, h;
@@ -260,9 +259,9 @@ private:
         return true;
     }
 
-    const SkinPackage& package_;
-    SkinTheme& theme_;
-    std::wstring& error_;
+    const SkinPackage& m_package;
+    SkinTheme& m_theme;
+    std::wstring& m_error;
 };
 
 // W, integers, + - * / (left to right, * and / first).

@@ -1,5 +1,7 @@
 #include "SkinWindow.h"
 
+#include "FaceFont.h"
+
 #include <shlobj.h>
 
 namespace {
@@ -53,15 +55,15 @@ SkinElement* ButtonIn(std::vector<std::unique_ptr<SkinElement>>& elements, POINT
 }  // namespace
 
 SkinWindow::SkinWindow(SkinTheme& theme, SkinView& view, Actions actions)
-    : theme_(theme), view_(view), actions_(std::move(actions)), text_(view.windowText) {
-    trayShown_.assign(theme_.trays.size(), false);
-    trayCodes_.assign(theme_.trays.size(), {});
+    : m_theme(theme), m_view(view), m_actions(std::move(actions)), m_text(view.windowText) {
+    m_trayShown.assign(m_theme.trays.size(), false);
+    m_trayCodes.assign(m_theme.trays.size(), {});
 }
 
 SkinWindow::~SkinWindow() {
-    if (hwnd_) DestroyWindow(hwnd_);
-    for (auto& [id, font] : fonts_) DeleteObject(font);
-    if (icon_) DestroyIcon(icon_);
+    if (m_hwnd) DestroyWindow(m_hwnd);
+    for (auto& [id, font] : m_fonts) DeleteObject(font);
+    if (m_icon) DestroyIcon(m_icon);
 }
 
 bool SkinWindow::Create(std::wstring* error) {
@@ -76,65 +78,65 @@ bool SkinWindow::Create(std::wstring* error) {
         wc.lpszClassName = kClassName;
         RegisterClassExW(&wc);
     }
-    int x = view_.left, y = view_.top;
-    if (view_.center) {
+    int x = m_view.left, y = m_view.top;
+    if (m_view.center) {
         RECT work;
         SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-        x = work.left + (work.right - work.left - view_.width) / 2;
-        y = work.top + (work.bottom - work.top - view_.height) / 2;
+        x = work.left + (work.right - work.left - m_view.width) / 2;
+        y = work.top + (work.bottom - work.top - m_view.height) / 2;
     }
-    DWORD exStyle = WS_EX_APPWINDOW | (view_.layered && view_.hasKeyColor ? WS_EX_LAYERED : 0);
-    hwnd_ = CreateWindowExW(exStyle, kClassName, text_.c_str(), WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, x, y,
-                            view_.width, view_.height, nullptr, nullptr, instance, this);
-    if (!hwnd_) {
+    DWORD exStyle = WS_EX_APPWINDOW | (m_view.layered && m_view.hasKeyColor ? WS_EX_LAYERED : 0);
+    m_hwnd = CreateWindowExW(exStyle, kClassName, m_text.c_str(), WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, x, y,
+                            m_view.width, m_view.height, nullptr, nullptr, instance, this);
+    if (!m_hwnd) {
         *error = L"the window cannot be created";
         return false;
     }
-    if (exStyle & WS_EX_LAYERED) SetLayeredWindowAttributes(hwnd_, view_.keyColor, 255, LWA_COLORKEY);
-    for (const SkinTray& tray : theme_.trays) {
-        auto it = theme_.icons.find(tray.icon);
-        if (it != theme_.icons.end() && !icon_) icon_ = IconFromIco(it->second, 16);
+    if (exStyle & WS_EX_LAYERED) SetLayeredWindowAttributes(m_hwnd, m_view.keyColor, 255, LWA_COLORKEY);
+    for (const SkinTray& tray : m_theme.trays) {
+        auto it = m_theme.icons.find(tray.icon);
+        if (it != m_theme.icons.end() && !m_icon) m_icon = IconFromIco(it->second, 16);
     }
-    if (icon_) {
-        SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
-        SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    if (m_icon) {
+        SendMessageW(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_icon));
+        SendMessageW(m_hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_icon));
     }
-    for (SkinTray& tray : theme_.trays)
+    for (SkinTray& tray : m_theme.trays)
         if (tray.visible) SetTrayVisible(tray, true);
-    if (view_.visible) Show(false, false);
+    if (m_view.visible) Show(false, false);
     return true;
 }
 
-SkinElement* SkinWindow::Find(const std::wstring& id) { return FindIn(view_.children, id); }
+SkinElement* SkinWindow::Find(const std::wstring& id) { return FindIn(m_view.children, id); }
 
 void SkinWindow::Show(bool activate, bool restore) {
-    if (!hwnd_) return;
-    ShowWindow(hwnd_, IsIconic(hwnd_) || restore ? SW_RESTORE : SW_SHOW);
-    if (activate) SetForegroundWindow(hwnd_);
+    if (!m_hwnd) return;
+    ShowWindow(m_hwnd, IsIconic(m_hwnd) || restore ? SW_RESTORE : SW_SHOW);
+    if (activate) SetForegroundWindow(m_hwnd);
 }
 
-void SkinWindow::Hide() { if (hwnd_) ShowWindow(hwnd_, SW_HIDE); }
-void SkinWindow::Minimize() { if (hwnd_) ShowWindow(hwnd_, SW_MINIMIZE); }
+void SkinWindow::Hide() { if (m_hwnd) ShowWindow(m_hwnd, SW_HIDE); }
+void SkinWindow::Minimize() { if (m_hwnd) ShowWindow(m_hwnd, SW_MINIMIZE); }
 
 void SkinWindow::BringToTop() {
-    if (!hwnd_) return;
-    BringWindowToTop(hwnd_);
-    SetForegroundWindow(hwnd_);
+    if (!m_hwnd) return;
+    BringWindowToTop(m_hwnd);
+    SetForegroundWindow(m_hwnd);
 }
 
-bool SkinWindow::Visible() const { return hwnd_ && IsWindowVisible(hwnd_); }
-bool SkinWindow::Minimized() const { return hwnd_ && IsIconic(hwnd_); }
+bool SkinWindow::Visible() const { return m_hwnd && IsWindowVisible(m_hwnd); }
+bool SkinWindow::Minimized() const { return m_hwnd && IsIconic(m_hwnd); }
 
 void SkinWindow::SetText(const std::wstring& text) {
-    text_ = text;
-    if (hwnd_) SetWindowTextW(hwnd_, text.c_str());
+    m_text = text;
+    if (m_hwnd) SetWindowTextW(m_hwnd, text.c_str());
 }
 
-std::wstring SkinWindow::Text() const { return text_; }
+std::wstring SkinWindow::Text() const { return m_text; }
 
 std::wstring SkinWindow::FolderDialog(const std::wstring& title) {
     BROWSEINFOW info = {};
-    info.hwndOwner = hwnd_;
+    info.hwndOwner = m_hwnd;
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
     PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
@@ -146,64 +148,64 @@ std::wstring SkinWindow::FolderDialog(const std::wstring& title) {
 }
 
 void SkinWindow::SetTimeout(const std::wstring& statement, UINT milliseconds) {
-    if (!hwnd_) return;
-    UINT_PTR id = nextTimer_++;
-    timers_[id] = statement;
-    SetTimer(hwnd_, id, milliseconds, nullptr);
+    if (!m_hwnd) return;
+    UINT_PTR id = m_nextTimer++;
+    m_timers[id] = statement;
+    SetTimer(m_hwnd, id, milliseconds, nullptr);
 }
 
 bool SkinWindow::TrackMenu(const std::wstring& menuId, int x, int y) {
-    for (const SkinMenu& menu : theme_.menus) {
+    for (const SkinMenu& menu : m_theme.menus) {
         if (menu.id != menuId) continue;
         HMENU popup = CreatePopupMenu();
         for (size_t i = 0; i < menu.items.size(); ++i)
             AppendMenuW(popup, MF_STRING, i + 1, menu.items[i].text.c_str());
         // The window must be in front, or the menu stays open after a click elsewhere.
-        SetForegroundWindow(hwnd_);
-        UINT chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, hwnd_, nullptr);
-        PostMessageW(hwnd_, WM_NULL, 0, 0);
+        SetForegroundWindow(m_hwnd);
+        UINT chosen = TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0, m_hwnd, nullptr);
+        PostMessageW(m_hwnd, WM_NULL, 0, 0);
         DestroyMenu(popup);
-        if (chosen >= 1 && chosen <= menu.items.size()) actions_.run(HandlerCode(menu.items[chosen - 1].handler));
+        if (chosen >= 1 && chosen <= menu.items.size()) m_actions.run(HandlerCode(menu.items[chosen - 1].handler));
         return true;
     }
     return false;
 }
 
-int SkinWindow::TrayIndex(const SkinTray& tray) const { return static_cast<int>(&tray - theme_.trays.data()); }
+int SkinWindow::TrayIndex(const SkinTray& tray) const { return static_cast<int>(&tray - m_theme.trays.data()); }
 
 void SkinWindow::TrayIcon(SkinTray& tray, DWORD message, UINT flags) {
     NOTIFYICONDATAW data = {};
     data.cbSize = NOTIFYICONDATAW_V2_SIZE;   // the form XP knows
-    data.hWnd = hwnd_;
+    data.hWnd = m_hwnd;
     data.uID = TrayIndex(tray) + 1;
     data.uFlags = flags | NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = kTrayMessage;
-    data.hIcon = icon_ ? icon_ : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+    data.hIcon = m_icon ? m_icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
     lstrcpynW(data.szTip, tray.tip.c_str(), ARRAYSIZE(data.szTip));
     Shell_NotifyIconW(message, &data);
 }
 
 void SkinWindow::SetTrayVisible(SkinTray& tray, bool visible) {
     int i = TrayIndex(tray);
-    if (!hwnd_ || trayShown_[i] == visible) return;
+    if (!m_hwnd || m_trayShown[i] == visible) return;
     TrayIcon(tray, visible ? NIM_ADD : NIM_DELETE, 0);
-    trayShown_[i] = visible;
+    m_trayShown[i] = visible;
     tray.visible = visible;
 }
 
 void SkinWindow::SetTrayTip(SkinTray& tray, const std::wstring& tip) {
     tray.tip = tip;
-    if (hwnd_ && trayShown_[TrayIndex(tray)]) TrayIcon(tray, NIM_MODIFY, 0);
+    if (m_hwnd && m_trayShown[TrayIndex(tray)]) TrayIcon(tray, NIM_MODIFY, 0);
 }
 
-void SkinWindow::RegisterTrayNotify(SkinTray& tray, int code) { trayCodes_[TrayIndex(tray)].push_back(code); }
+void SkinWindow::RegisterTrayNotify(SkinTray& tray, int code) { m_trayCodes[TrayIndex(tray)].push_back(code); }
 
 void SkinWindow::ShowTrayInfo(SkinTray& tray, const std::wstring& title, const std::wstring& text, UINT timeout,
                               int type) {
-    if (!hwnd_ || !trayShown_[TrayIndex(tray)]) return;
+    if (!m_hwnd || !m_trayShown[TrayIndex(tray)]) return;
     NOTIFYICONDATAW data = {};
     data.cbSize = NOTIFYICONDATAW_V2_SIZE;
-    data.hWnd = hwnd_;
+    data.hWnd = m_hwnd;
     data.uID = TrayIndex(tray) + 1;
     data.uFlags = NIF_INFO;
     lstrcpynW(data.szInfo, text.c_str(), ARRAYSIZE(data.szInfo));
@@ -216,17 +218,17 @@ void SkinWindow::ShowTrayInfo(SkinTray& tray, const std::wstring& title, const s
 bool SkinWindow::Click(const std::wstring& id) {
     SkinElement* e = Find(id);
     if (!e || e->kind != ElementKind::Button || !e->visible) return false;
-    actions_.run(HandlerCode(e->handler));
+    m_actions.run(HandlerCode(e->handler));
     return true;
 }
 
-SkinElement* SkinWindow::ButtonAt(POINT p) { return ButtonIn(view_.children, p); }
+SkinElement* SkinWindow::ButtonAt(POINT p) { return ButtonIn(m_view.children, p); }
 
 LRESULT CALLBACK SkinWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* self = static_cast<SkinWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->hwnd_ = hwnd;
+        self->m_hwnd = hwnd;
     }
     auto* self = reinterpret_cast<SkinWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     return self ? self->Handle(msg, wp, lp) : DefWindowProcW(hwnd, msg, wp, lp);
@@ -236,104 +238,104 @@ LRESULT SkinWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case WM_NCHITTEST: {
         POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        ScreenToClient(hwnd_, &p);
+        ScreenToClient(m_hwnd, &p);
         // Everything but a button drags the window.
         return ButtonAt(p) ? HTCLIENT : HTCAPTION;
     }
     case WM_MOUSEMOVE: {
         POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
         SkinElement* over = ButtonAt(p);
-        if (over != hover_) {
-            hover_ = over;
+        if (over != m_hover) {
+            m_hover = over;
             Refresh();
         }
-        if (!tracking_) {
-            TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, hwnd_, 0};
-            tracking_ = TrackMouseEvent(&track);
+        if (!m_tracking) {
+            TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, m_hwnd, 0};
+            m_tracking = TrackMouseEvent(&track);
         }
         return 0;
     }
     case WM_MOUSELEAVE:
-        tracking_ = false;
-        hover_ = nullptr;
+        m_tracking = false;
+        m_hover = nullptr;
         Refresh();
         return 0;
     case WM_LBUTTONDOWN: {
         POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        pressed_ = ButtonAt(p);
-        if (pressed_) SetCapture(hwnd_);
+        m_pressed = ButtonAt(p);
+        if (m_pressed) SetCapture(m_hwnd);
         Refresh();
         return 0;
     }
     case WM_LBUTTONUP: {
         POINT p = {static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
-        SkinElement* clicked = pressed_ && pressed_ == ButtonAt(p) ? pressed_ : nullptr;
-        pressed_ = nullptr;
-        if (GetCapture() == hwnd_) ReleaseCapture();
+        SkinElement* clicked = m_pressed && m_pressed == ButtonAt(p) ? m_pressed : nullptr;
+        m_pressed = nullptr;
+        if (GetCapture() == m_hwnd) ReleaseCapture();
         Refresh();
-        if (clicked) actions_.run(HandlerCode(clicked->handler));
+        if (clicked) m_actions.run(HandlerCode(clicked->handler));
         return 0;
     }
     case WM_TIMER: {
-        auto it = timers_.find(wp);
-        if (it == timers_.end()) break;
-        KillTimer(hwnd_, wp);
+        auto it = m_timers.find(wp);
+        if (it == m_timers.end()) break;
+        KillTimer(m_hwnd, wp);
         std::wstring statement = it->second;
-        timers_.erase(it);
-        actions_.run(statement);
+        m_timers.erase(it);
+        m_actions.run(statement);
         return 0;
     }
     case kTrayMessage: {
         size_t i = wp - 1;
-        if (i >= theme_.trays.size()) return 0;
+        if (i >= m_theme.trays.size()) return 0;
         int code = lp == WM_RBUTTONUP ? kTrayRightButton : lp == WM_LBUTTONUP ? kTrayClick : 0;
         bool registered = false;
-        for (int c : trayCodes_[i]) registered |= c == code;
+        for (int c : m_trayCodes[i]) registered |= c == code;
         if (code && registered) {
             POINT p;
             GetCursorPos(&p);
-            actions_.trayNotify(theme_.trays[i], code, p.x, p.y);
+            m_actions.trayNotify(m_theme.trays[i], code, p.x, p.y);
         }
         return 0;
     }
     case WM_CLOSE: {
-        std::wstring code = HandlerCode(view_.onClose);
+        std::wstring code = HandlerCode(m_view.onClose);
         if (code.empty()) Hide();
-        else actions_.run(code);
+        else m_actions.run(code);
         return 0;
     }
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
+        HDC dc = BeginPaint(m_hwnd, &ps);
         Paint(dc);
-        EndPaint(hwnd_, &ps);
+        EndPaint(m_hwnd, &ps);
         return 0;
     }
     case WM_DESTROY:
-        for (SkinTray& tray : theme_.trays) SetTrayVisible(tray, false);
-        for (auto& [id, statement] : timers_) KillTimer(hwnd_, id);
-        timers_.clear();
+        for (SkinTray& tray : m_theme.trays) SetTrayVisible(tray, false);
+        for (auto& [id, statement] : m_timers) KillTimer(m_hwnd, id);
+        m_timers.clear();
         break;
     case WM_NCDESTROY:
-        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-        hwnd_ = nullptr;
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        m_hwnd = nullptr;
         break;
     }
-    return DefWindowProcW(hwnd_, msg, wp, lp);
+    return DefWindowProcW(m_hwnd, msg, wp, lp);
 }
 
 HFONT SkinWindow::Font(const std::wstring& id) {
-    auto cached = fonts_.find(id);
-    if (cached != fonts_.end()) return cached->second;
+    auto cached = m_fonts.find(id);
+    if (cached != m_fonts.end()) return cached->second;
     SkinFont wanted;
-    auto it = theme_.fonts.find(id);
-    if (it != theme_.fonts.end()) wanted = it->second;
-    HFONT font = CreateFontW(-wanted.size, 0, 0, 0, wanted.bold ? FW_BOLD : FW_NORMAL, FALSE, wanted.underline, FALSE,
-                             GB2312_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                             DEFAULT_PITCH, wanted.face.empty() ? L"宋体" : wanted.face.c_str());
-    fonts_[id] = font;
+    auto it = m_theme.fonts.find(id);
+    if (it != m_theme.fonts.end()) wanted = it->second;
+    HFONT font = CreateFaceFont(wanted.face.empty() ? L"宋体" : wanted.face.c_str(), -wanted.size,
+                                {.weight = wanted.bold ? FW_BOLD : FW_NORMAL, .underline = wanted.underline,
+                                 .quality = ANTIALIASED_QUALITY});
+    m_fonts[id] = font;
     return font;
 }
 
@@ -354,8 +356,8 @@ void SkinWindow::DrawPicture(Gdiplus::Graphics& g, const SkinImage& image, const
 
 void SkinWindow::DrawFrame(Gdiplus::Graphics& g) {
     const SkinImage* parts[9];
-    for (int i = 0; i < 9; ++i) parts[i] = theme_.Image(view_.frame[i]);
-    int W = view_.width, H = view_.height;
+    for (int i = 0; i < 9; ++i) parts[i] = m_theme.Image(m_view.frame[i]);
+    int W = m_view.width, H = m_view.height;
     if (!parts[4]) {
         Gdiplus::SolidBrush fill(Gdiplus::Color(255, 43, 108, 184));
         g.FillRectangle(&fill, 0, 0, W, H);
@@ -376,21 +378,22 @@ void SkinWindow::DrawElements(Gdiplus::Graphics& g, HDC dc, const std::vector<st
             DrawElements(g, dc, e->children);
             break;
         case ElementKind::Button: {
-            const wchar_t* state = e.get() == pressed_ && e.get() == hover_ ? L"_down" : e.get() == hover_ ? L"_over" : L"_normal";
-            const SkinImage* image = theme_.Image(e->image + state);
-            if (!image) image = theme_.Image(e->image);
+            const wchar_t* state =
+                e.get() == m_pressed && e.get() == m_hover ? L"_down" : e.get() == m_hover ? L"_over" : L"_normal";
+            const SkinImage* image = m_theme.Image(e->image + state);
+            if (!image) image = m_theme.Image(e->image);
             if (image) DrawPicture(g, *image, e->rect);
             break;
         }
         case ElementKind::Progress: {
-            if (const SkinImage* back = theme_.Image(e->background)) DrawPicture(g, *back, e->rect);
+            if (const SkinImage* back = m_theme.Image(e->background)) DrawPicture(g, *back, e->rect);
             int width = e->rect.right - e->rect.left;
             int filled = static_cast<int>(static_cast<long long>(width) * (e->value - e->min) / (e->max - e->min));
-            if (const SkinImage* bar = theme_.Image(e->bar)) DrawPicture(g, *bar, e->rect, filled);
+            if (const SkinImage* bar = m_theme.Image(e->bar)) DrawPicture(g, *bar, e->rect, filled);
             break;
         }
         case ElementKind::Static: {
-            if (const SkinImage* image = theme_.Image(e->image)) DrawPicture(g, *image, e->rect);
+            if (const SkinImage* image = m_theme.Image(e->image)) DrawPicture(g, *image, e->rect);
             if (e->text.empty()) break;
             g.Flush(Gdiplus::FlushIntentionSync);
             HGDIOBJ old = SelectObject(dc, Font(e->font));
@@ -410,7 +413,7 @@ void SkinWindow::DrawElements(Gdiplus::Graphics& g, HDC dc, const std::vector<st
 
 void SkinWindow::Paint(HDC dc) {
     RECT client;
-    GetClientRect(hwnd_, &client);
+    GetClientRect(m_hwnd, &client);
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
     HGDIOBJ old = SelectObject(memory, bitmap);
@@ -419,11 +422,11 @@ void SkinWindow::Paint(HDC dc) {
         // Whole pixels only: a blended edge would mix the key colour into the frame.
         g.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
         g.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        Gdiplus::SolidBrush key(Gdiplus::Color(255, GetRValue(view_.keyColor), GetGValue(view_.keyColor),
-                                               GetBValue(view_.keyColor)));
+        Gdiplus::SolidBrush key(Gdiplus::Color(255, GetRValue(m_view.keyColor), GetGValue(m_view.keyColor),
+                                               GetBValue(m_view.keyColor)));
         g.FillRectangle(&key, 0, 0, client.right, client.bottom);
         DrawFrame(g);
-        DrawElements(g, memory, view_.children);
+        DrawElements(g, memory, m_view.children);
         g.Flush(Gdiplus::FlushIntentionSync);
     }
     BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);

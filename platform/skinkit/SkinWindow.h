@@ -29,9 +29,9 @@ public:
     SkinWindow& operator=(const SkinWindow&) = delete;
 
     bool Create(std::wstring* error);
-    HWND Handle() const { return hwnd_; }
+    HWND Handle() const { return m_hwnd; }
     SkinElement* Find(const std::wstring& id);
-    void Refresh() { if (hwnd_) InvalidateRect(hwnd_, nullptr, FALSE); }
+    void Refresh() { if (m_hwnd) InvalidateRect(m_hwnd, nullptr, FALSE); }
 
     // Script operations of the window.
     void Show(bool activate, bool restore);
@@ -67,18 +67,18 @@ private:
     void TrayIcon(SkinTray& tray, DWORD message, UINT flags);
     int TrayIndex(const SkinTray& tray) const;
 
-    SkinTheme& theme_;
-    SkinView& view_;
-    Actions actions_;
-    HWND hwnd_ = nullptr;
-    HICON icon_ = nullptr;
-    std::map<std::wstring, HFONT> fonts_;
-    SkinElement* hover_ = nullptr;
-    SkinElement* pressed_ = nullptr;
-    bool tracking_ = false;
-    std::map<UINT_PTR, std::wstring> timers_;
-    UINT_PTR nextTimer_ = 100;
-    std::vector<bool> trayShown_;
-    std::vector<std::vector<int>> trayCodes_;
-    std::wstring text_;
+    SkinTheme& m_theme;
+    SkinView& m_view;
+    Actions m_actions;
+    HWND m_hwnd = nullptr;
+    HICON m_icon = nullptr;
+    std::map<std::wstring, HFONT> m_fonts;
+    SkinElement* m_hover = nullptr;
+    SkinElement* m_pressed = nullptr;
+    bool m_tracking = false;
+    std::map<UINT_PTR, std::wstring> m_timers;
+    UINT_PTR m_nextTimer = 100;
+    std::vector<bool> m_trayShown;
+    std::vector<std::vector<int>> m_trayCodes;
+    std::wstring m_text;
 };

@@ -7,6 +7,7 @@
 #include "EmulatorRes.h"
 #include "HtmlCtrl.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 
 EmuInstallDia g_emuInstallDia;
 std::atomic<HWND> EmuInstallDia::s_window{nullptr};
@@ -92,7 +93,7 @@ void EmuInstallDia::OnFlowEnd() {
 LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-        if (EraseWithPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
     case WM_EMU_SHOW:
         ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "DibSection.h"
 #include "EmuLaunch.h"
 #include "EmulatorRes.h"
 #include "HtmlCtrl.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
+#include "WindowBackground.h"
 
 CWdyxDia g_myGamesPage;
 
@@ -41,16 +43,9 @@ CxImage OnWhite(const CxImage& image) {
 // the file cannot be read.
 HBITMAP IconBitmap(const std::wstring& path) {
     const int side = CWdyxDia::kIconSide;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = side;
-    info.bmiHeader.biHeight = -side;   // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    uint32_t* pixels = nullptr;
+    HBITMAP bitmap = CreateDib32(side, side, &pixels);
     if (!bitmap) return nullptr;
-    auto* pixels = static_cast<uint32_t*>(bits);
     std::fill(pixels, pixels + side * side, 0xFFFFFFu);
     CxImage image;
     if (!path.empty() && image.Load(path)) {
@@ -228,7 +223,7 @@ bool CWdyxDia::PreTranslateMessage(MSG* msg) {
 LRESULT CWdyxDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-        if (EraseWithPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
     case WM_CTLCOLORSTATIC:
         if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_MY_GAMES_EMPTY) {

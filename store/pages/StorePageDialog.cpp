@@ -4,6 +4,7 @@
 
 #include "PictureHelpers.h"
 #include "TabNavDialogType.h"
+#include "WindowBackground.h"
 
 StorePageDialog::StorePageDialog(UINT templateId, int pageType, CHtmlCtrl& browser, Commands commands,
                                  std::vector<PageButton> buttons)
@@ -84,24 +85,11 @@ bool StorePageDialog::PreTranslateMessage(MSG* msg) {
     return ChildDialog::PreTranslateMessage(msg);
 }
 
-void StorePageDialog::PaintBackground(HDC dc) {
-    if (!background_) return;
-    Gdiplus::Graphics graphics(dc);
-    graphics.DrawImage(background_.get(), 0, 0, 1024, 637);
-}
-
 LRESULT StorePageDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT painted = 0;   // the picture buttons draw over what lies behind them
+    auto paint = [this](HDC dc) { PaintPicture(dc, background_.get(), 1024, 637); };
+    if (HandleSelfPaint(m_hWnd, msg, wParam, paint, &painted)) return painted;
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(m_hWnd, &ps);
-        PaintBackground(dc);
-        EndPaint(m_hWnd, &ps);
-        return 0;
-    }
-    case WM_PRINTCLIENT:   // the picture buttons draw over what lies behind them
-        PaintBackground(reinterpret_cast<HDC>(wParam));
-        return 0;
     case WM_WINDOWPOSCHANGED:   // the browser is made when the page is first shown
         if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) browser_.OpenBrowser();
         break;

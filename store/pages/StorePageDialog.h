@@ -63,8 +63,6 @@ protected:
     CHtmlCtrl& browser_;
 
 private:
-    void PaintBackground(HDC dc);
-
     int pageType_;
     Commands commands_;
     std::vector<PageButton> layout_;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "DownloadTasks.h"
+#include "FaceFont.h"
 #include "MyGamesPage.h"
 #include "PageAddresses.h"
 #include "PictureHelpers.h"
@@ -131,8 +132,7 @@ void TabNavDialog::StyleTabStrip() {
     HDC screen = ::GetDC(nullptr);
     int height = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);   // 10 points
     ::ReleaseDC(nullptr, screen);
-    m_tabFont = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, GB2312_CHARSET, OUT_DEFAULT_PRECIS,
-                            CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH, L"微软雅黑");
+    m_tabFont = CreateFaceFont(L"微软雅黑", height, {.weight = FW_NORMAL, .quality = CLEARTYPE_QUALITY});
     m_tabCtrl.SetFonts(m_tabFont, m_tabFont);
     m_tabCtrl.SetTabCursor(LoadCursorW(module, MAKEINTRESOURCEW(IDC_TAB_HAND)));
     m_tabCtrl.SetBehavior(TabCtrlBehavior_hotTrack);
@@ -142,12 +142,7 @@ void TabNavDialog::StyleTabStrip() {
 
 void TabNavDialog::CreateSearchField() {
     HWND field = GetDlgItem(IDC_SEARCH_FIELD);
-    LOGFONTW font{};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
-    font.lfHeight = 18;
-    font.lfCharSet = GB2312_CHARSET;
-    lstrcpynW(font.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    m_searchFont = CreateFontIndirectW(&font);
+    m_searchFont = CreateFaceFont(L"微软雅黑", 18, {.weight = FW_NORMAL});
     ::SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(m_searchFont), FALSE);
     ::SendMessageW(field, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(kSearchMargin, kSearchMargin));
     ::MoveWindow(field, 541, 0, 244, 33, TRUE);

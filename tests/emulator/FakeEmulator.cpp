@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "CxImage.h"
+#include "DibSection.h"
+#include "FaceFont.h"
 
 namespace {
 
@@ -25,31 +27,31 @@ void WriteUnicodeIni(const std::wstring& path) {
 
 FakeEmulator::FakeEmulator(const std::wstring& folder) {
     MakeFolders(folder + L"Pavanel\\bin");
-    program_ = folder + L"Pavanel\\bin\\Pavanel.exe";
-    appData_ = folder + L"Pavanel\\AppData";
-    MakeFolders(appData_);
-    HANDLE file = ::CreateFileW(program_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    m_program = folder + L"Pavanel\\bin\\Pavanel.exe";
+    m_appData = folder + L"Pavanel\\AppData";
+    MakeFolders(m_appData);
+    HANDLE file = ::CreateFileW(m_program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ::CloseHandle(file);
 }
 
 FakeEmulator::~FakeEmulator() {
-    if (!root_) return;
-    if (!keyExisted_) {
-        ::RegDeleteKeyW(root_, keyPath_.c_str());
+    if (!m_root) return;
+    if (!m_keyExisted) {
+        ::RegDeleteKeyW(m_root, m_keyPath.c_str());
         return;
     }
     HKEY key;
-    if (::RegOpenKeyExW(root_, keyPath_.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
-    if (oldValue_)
-        ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(oldValue_->c_str()),
-                         DWORD((oldValue_->size() + 1) * sizeof(wchar_t)));
+    if (::RegOpenKeyExW(m_root, m_keyPath.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+    if (m_oldValue)
+        ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_oldValue->c_str()),
+                         DWORD((m_oldValue->size() + 1) * sizeof(wchar_t)));
     else
         ::RegDeleteValueW(key, L"LastProPath");
     ::RegCloseKey(key);
 }
 
 std::wstring FakeEmulator::AddGame(const Game& game) {
-    std::wstring folder = appData_ + L"\\" + game.folder;
+    std::wstring folder = m_appData + L"\\" + game.folder;
     MakeFolders(folder);
     std::wstring leaf = folder.substr(folder.find_last_of(L'\\') + 1);
     std::wstring ini = folder + L"\\" + leaf + L".ini";
@@ -63,36 +65,30 @@ std::wstring FakeEmulator::AddGame(const Game& game) {
 
 bool FakeEmulator::Register(HKEY root, const std::wstring& keyPath) {
     HKEY key;
-    keyExisted_ = ::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
-    if (keyExisted_) {
+    m_keyExisted = ::RegOpenKeyExW(root, keyPath.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (m_keyExisted) {
         wchar_t value[MAX_PATH] = {};
         DWORD bytes = sizeof(value) - sizeof(wchar_t);
         if (::RegQueryValueExW(key, L"LastProPath", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) ==
             ERROR_SUCCESS)
-            oldValue_ = value;
+            m_oldValue = value;
         ::RegCloseKey(key);
     }
     if (::RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return false;
-    root_ = root;
-    keyPath_ = keyPath;
-    LSTATUS status = ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(program_.c_str()),
-                                      DWORD((program_.size() + 1) * sizeof(wchar_t)));
+    m_root = root;
+    m_keyPath = keyPath;
+    LSTATUS status = ::RegSetValueExW(key, L"LastProPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_program.c_str()),
+                                      DWORD((m_program.size() + 1) * sizeof(wchar_t)));
     ::RegCloseKey(key);
     return status == ERROR_SUCCESS;
 }
 
 bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring& label, bool blackBackground) {
     const int side = 96;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = side;
-    info.bmiHeader.biHeight = -side;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
+    uint32_t* bits = nullptr;
     HDC dc = ::CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDib32(side, side, &bits);
     if (!bitmap) {
         ::DeleteDC(dc);
         return false;
@@ -103,8 +99,8 @@ bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring&
     HGDIOBJ oldBrush = ::SelectObject(dc, brush);
     HGDIOBJ oldPen = ::SelectObject(dc, ::GetStockObject(NULL_PEN));
     ::RoundRect(dc, 4, 4, side - 4, side - 4, 28, 28);
-    HFONT font = ::CreateFontW(-52, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
-                               L"WenQuanYi Micro Hei");
+    HFONT font = CreateFaceFont(L"WenQuanYi Micro Hei", -52,
+                                {.weight = FW_BOLD, .charSet = DEFAULT_CHARSET, .quality = ANTIALIASED_QUALITY});
     HGDIOBJ oldFont = ::SelectObject(dc, font);
     ::SetBkMode(dc, TRANSPARENT);
     ::SetTextColor(dc, RGB(255, 255, 255));
@@ -115,7 +111,7 @@ bool DrawGameIcon(const std::wstring& path, uint32_t colour, const std::wstring&
 
     // GDI leaves alpha alone: the tile's pixels are the ones it drew.
     CxImage image(side, side);
-    const auto* pixels = static_cast<const uint32_t*>(bits);
+    const auto* pixels = bits;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x) {
             uint32_t p = pixels[y * side + x] & 0xFFFFFF;

@@ -17,8 +17,8 @@ public:
     FakeEmulator(const FakeEmulator&) = delete;
     FakeEmulator& operator=(const FakeEmulator&) = delete;
 
-    const std::wstring& ProgramPath() const { return program_; }
-    const std::wstring& AppData() const { return appData_; }
+    const std::wstring& ProgramPath() const { return m_program; }
+    const std::wstring& AppData() const { return m_appData; }
 
     struct Game {
         std::wstring folder;       // below AppData, may be nested ("a\b")
@@ -36,11 +36,11 @@ public:
     bool Register(HKEY root, const std::wstring& keyPath);
 
 private:
-    std::wstring program_, appData_;
-    HKEY root_ = nullptr;
-    std::wstring keyPath_;
-    bool keyExisted_ = false;
-    std::optional<std::wstring> oldValue_;
+    std::wstring m_program, m_appData;
+    HKEY m_root = nullptr;
+    std::wstring m_keyPath;
+    bool m_keyExisted = false;
+    std::optional<std::wstring> m_oldValue;
 };
 
 // A square icon picture: a rounded tile of the colour with the first letter

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 #include "CxImage.h"
+#include "DibSection.h"
 
 namespace {
 
@@ -210,23 +211,39 @@ TEST(CxImage, MixPutsTheSourceOverByItsAlpha) {
     EXPECT_TRUE(base.Mix(mask, CxImage::OpAlphaOver, 3, 3, true)) << "offsets clip";
 }
 
+// GDI and the pixel reader agree: the top row comes first, colours 0x00RRGGBB.
+TEST(DibSection, TopRowFirstInRgbOrder) {
+    uint32_t* bits = nullptr;
+    HBITMAP picture = CreateDib32(3, 2, &bits);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(bits);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, picture);
+    std::memset(bits, 0, 3 * 2 * 4);
+    ::SetPixelV(dc, 2, 0, RGB(0x11, 0x22, 0x33));
+    ::GdiFlush();
+    EXPECT_EQ(bits[2] & 0xFFFFFF, 0x112233u);
+    EXPECT_EQ(bits[3 + 2], 0u);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(picture);
+}
+
 TEST(CxImage, DrawBlendsWithAlpha) {
     CxImage image(2, 2);
     for (long y = 0; y < 2; ++y)
         for (long x = 0; x < 2; ++x) image.SetPixelColor(x, y, Bgra(0, 0, 255, 128));
     HDC dc = ::CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 4, -4, 1, 32, BI_RGB};
-    void* bits = nullptr;
-    HBITMAP target = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    uint32_t* bits = nullptr;
+    HBITMAP target = CreateDib32(4, 4, &bits);
     ::SelectObject(dc, target);
     std::memset(bits, 0xFF, 4 * 4 * 4);
     ASSERT_TRUE(image.Draw(dc, 1, 1));
     ::GdiFlush();
-    uint32_t drawn = static_cast<uint32_t*>(bits)[1 * 4 + 1];
+    uint32_t drawn = bits[1 * 4 + 1];
     EXPECT_EQ((drawn >> 16) & 0xFF, 255u);
     EXPECT_NEAR(static_cast<int>(drawn & 0xFF), 127, 2);   // white under half red
-    EXPECT_EQ(static_cast<uint32_t*>(bits)[0], 0xFFFFFFFFu);
+    EXPECT_EQ(bits[0], 0xFFFFFFFFu);
     ::DeleteDC(dc);
     ::DeleteObject(target);
 }

@@ -10,7 +10,7 @@
 #include "SkinApp.h"
 #include "SkinPackage.h"
 #include "TestPackage.h"
-#include "TextConvert.h"
+#include "TextEncoding.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "SkinApp.h"
 #include "TestPackage.h"
-#include "TextConvert.h"
+#include "TextEncoding.h"
 
 namespace {
 
@@ -30,22 +30,22 @@ protected:
     void SetUp() override {
         OleInitialize(nullptr);
         TakeDownCoreLog();
-        app_ = std::make_unique<SkinApp>(TestFolder());
-        ASSERT_TRUE(app_->Load(TestFolder() + L"Downloader.fsp", L"Downloader.xml")) << WideToUtf8(app_->Error());
+        m_app = std::make_unique<SkinApp>(TestFolder());
+        ASSERT_TRUE(m_app->Load(TestFolder() + L"Downloader.fsp", L"Downloader.xml")) << WideToUtf8(m_app->Error());
     }
     void TearDown() override {
-        app_.reset();
+        m_app.reset();
         OleUninitialize();
     }
 
     SkinElement& E(const wchar_t* id) {
-        SkinElement* e = app_->Element(id);
+        SkinElement* e = m_app->Element(id);
         EXPECT_TRUE(e) << WideToUtf8(id);
         static SkinElement none;
         return e ? *e : none;
     }
     void Call(const wchar_t* function, std::vector<VARIANT> args) {
-        EXPECT_TRUE(app_->Scripts().Call(function, args)) << WideToUtf8(app_->Scripts().LastError());
+        EXPECT_TRUE(m_app->Scripts().Call(function, args)) << WideToUtf8(m_app->Scripts().LastError());
         for (VARIANT& v : args) VariantClear(&v);
     }
     // Pumps messages; true when the skin asked to quit meanwhile.
@@ -62,14 +62,14 @@ protected:
         return false;
     }
 
-    std::unique_ptr<SkinApp> app_;
+    std::unique_ptr<SkinApp> m_app;
 };
 
 TEST_F(DownloaderSkin, StartShowsTheWindowWithTheObjectsFolder) {
     std::string log = TakeDownCoreLog();
     EXPECT_EQ(log, "Advise\nInit\n") << "events are attached before Init";
-    EXPECT_TRUE(app_->Window()->Visible());
-    EXPECT_EQ(app_->Window()->Text(), L"云栖鹿下载器");
+    EXPECT_TRUE(m_app->Window()->Visible());
+    EXPECT_EQ(m_app->Window()->Text(), L"云栖鹿下载器");
     EXPECT_EQ(E(L"sta_Path").text, L"C:\\Download");
     EXPECT_TRUE(E(L"btn_Download").visible);
     EXPECT_FALSE(E(L"btn_Pause").visible);
@@ -78,21 +78,21 @@ TEST_F(DownloaderSkin, StartShowsTheWindowWithTheObjectsFolder) {
 
 TEST_F(DownloaderSkin, ButtonsDriveTheDownload) {
     TakeDownCoreLog();
-    ASSERT_TRUE(app_->Window()->Click(L"btn_Download"));
+    ASSERT_TRUE(m_app->Window()->Click(L"btn_Download"));
     EXPECT_EQ(TakeDownCoreLog(), "DownloadFile C:\\Download\n");
     EXPECT_FALSE(E(L"btn_Download").visible);
     EXPECT_FALSE(E(L"btn_ChangeFolder").visible);
     EXPECT_TRUE(E(L"btn_Pause").visible);
     EXPECT_EQ(E(L"sta_Speed").text, L"正在连接...");
-    EXPECT_FALSE(app_->Window()->Click(L"btn_Download")) << "a hidden button takes no click";
+    EXPECT_FALSE(m_app->Window()->Click(L"btn_Download")) << "a hidden button takes no click";
 
-    ASSERT_TRUE(app_->Window()->Click(L"btn_Pause"));
+    ASSERT_TRUE(m_app->Window()->Click(L"btn_Pause"));
     EXPECT_EQ(TakeDownCoreLog(), "Pause\n");
     EXPECT_TRUE(E(L"btn_Continue").visible);
     EXPECT_FALSE(E(L"btn_Pause").visible);
     EXPECT_EQ(E(L"sta_Speed").text, L"暂停");
 
-    ASSERT_TRUE(app_->Window()->Click(L"btn_Continue"));
+    ASSERT_TRUE(m_app->Window()->Click(L"btn_Continue"));
     EXPECT_EQ(TakeDownCoreLog(), "Continue\n");
     EXPECT_TRUE(E(L"btn_Pause").visible);
     EXPECT_FALSE(E(L"btn_Continue").visible);
@@ -135,7 +135,7 @@ TEST_F(DownloaderSkin, ProgressTexts) {
     for (const auto& s : sizes) {
         VARIANT result;
         VariantInit(&result);
-        ASSERT_TRUE(app_->Scripts().Call(L"ByteSizeToString", {Number(s.bytes)}, &result));
+        ASSERT_TRUE(m_app->Scripts().Call(L"ByteSizeToString", {Number(s.bytes)}, &result));
         EXPECT_EQ(std::wstring(V_VT(&result) == VT_BSTR ? V_BSTR(&result) : L"?"), s.text) << s.bytes;
         VariantClear(&result);
     }
@@ -157,11 +157,11 @@ TEST_F(DownloaderSkin, SavePathAndModuleLabel) {
     EXPECT_TRUE(E(L"sta_Str").visible);
     EXPECT_EQ(E(L"sta_Title").text, L"");
     EXPECT_EQ(E(L"sta_Logo").image, L"img_Logo3");
-    EXPECT_EQ(app_->Window()->Text(), L"三国电脑版");
+    EXPECT_EQ(m_app->Window()->Text(), L"三国电脑版");
     // Names that are no handler are ignored.
     Call(L"OnPlenuviaNotify", {Text(L"VTXCheckFinish"), VARIANT{}, VARIANT{}});
     Call(L"OnPlenuviaNotify", {Text(L"a);Quit(//"), VARIANT{}, VARIANT{}});
-    EXPECT_TRUE(app_->Window()->Visible());
+    EXPECT_TRUE(m_app->Window()->Visible());
 }
 
 // The installer starts by itself: the install button shows only for an
@@ -180,25 +180,25 @@ TEST_F(DownloaderSkin, FinishShowsInstallOnlyWhenItWaitsThenQuits) {
     EXPECT_FALSE(Pump(500)) << "not before a second";
     EXPECT_TRUE(Pump(2000)) << "the loop ends a second after the finish";
     EXPECT_EQ(TakeDownCoreLog().rfind("Pause\n", 0), 0u);
-    EXPECT_FALSE(app_->Window()->Visible());
+    EXPECT_FALSE(m_app->Window()->Visible());
 }
 
 TEST_F(DownloaderSkin, CloseButtonHidesToTheTray) {
-    ASSERT_TRUE(app_->Window()->Click(L"btnClose"));
-    EXPECT_FALSE(app_->Window()->Visible());
+    ASSERT_TRUE(m_app->Window()->Click(L"btnClose"));
+    EXPECT_FALSE(m_app->Window()->Visible());
     Call(L"OnPlenuviaNotify", {Text(L"ActiveMainWnd"), VARIANT{}, VARIANT{}});
-    EXPECT_TRUE(app_->Window()->Visible());
+    EXPECT_TRUE(m_app->Window()->Visible());
     // The tray icon's click toggles the window.
     Call(L"OnTrayNotify", {VARIANT{}, Number(2), Number(10), Number(10)});
-    EXPECT_FALSE(app_->Window()->Visible());
+    EXPECT_FALSE(m_app->Window()->Visible());
     Call(L"OnTrayNotify", {VARIANT{}, Number(2), Number(10), Number(10)});
-    EXPECT_TRUE(app_->Window()->Visible());
+    EXPECT_TRUE(m_app->Window()->Visible());
     // A minimised window comes back with one click.
-    app_->Window()->Minimize();
-    ASSERT_TRUE(app_->Window()->Minimized());
+    m_app->Window()->Minimize();
+    ASSERT_TRUE(m_app->Window()->Minimized());
     Call(L"OnTrayNotify", {VARIANT{}, Number(2), Number(10), Number(10)});
-    EXPECT_TRUE(app_->Window()->Visible());
-    EXPECT_FALSE(app_->Window()->Minimized());
+    EXPECT_TRUE(m_app->Window()->Visible());
+    EXPECT_FALSE(m_app->Window()->Minimized());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <exdispid.h>
 
 #include "BrowserHost.h"
+#include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "PageAddresses.h"
 #include "RecordedBoxes.h"

@@ -1,0 +1,18 @@
+#pragma once
+// How the windows paint their backgrounds: a picture, a colour, or both,
+// drawn in WM_PAINT and WM_PRINTCLIENT alike.
+#include <functional>
+
+#include "GdiPlus.h"
+
+// Draws the picture at the top-left corner at its own size; false when there
+// is no picture (the window then erases as usual).
+bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture);
+// The same, stretched to width x height.
+bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height);
+// Fills the window's client area with the brush.
+void FillClient(HWND window, HDC dc, HBRUSH brush);
+// Windows painted whole by themselves: nothing is erased, and WM_PAINT and
+// WM_PRINTCLIENT (picture controls drawing what lies behind them) both draw
+// through `paint`. True, with *result set, when msg was one of those.
+bool HandleSelfPaint(HWND window, UINT msg, WPARAM wParam, const std::function<void(HDC)>& paint, LRESULT* result);
