@@ -332,10 +332,11 @@ TEST(MsgCenter, TextsCrossProcessesAndAReceiverThatRestarts) {
     CloseHandle(receiver);
     EXPECT_EQ(ReadFileText(out), "12289|3|downloader|1|0|0,0,0|0|50\n12289|3|downloader|1|0|0,0,0|1|100\n");
 
-    // Receiver gone: the sender does not wait.
+    // Receiver gone: the sender does not wait for its answer (a wait would
+    // last the whole done time-out, far longer than any load makes a send).
     DWORD start = GetTickCount();
     downloader.SendText(L"0|0", L"oxbrin", IPC_SETUP_PROGRESS);
-    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_LT(GetTickCount() - start, downloader.DoneTimeout() / 2);
 
     // It comes back and takes over its record.
     DeleteFileW(out.c_str());
