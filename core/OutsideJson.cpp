@@ -5,24 +5,25 @@
 
 namespace {
 
-// One reader per thread, made once: making a reader costs more than reading
-// a small reply (a phone exchange reads one each time). A reader starts
-// afresh at every text, even after one that threw.
-Json::CharReader& ThreadReader() {
-    thread_local std::unique_ptr<Json::CharReader> reader = [] {
-        Json::CharReaderBuilder builder;
-        builder["allowComments"] = true;
-        builder["collectComments"] = false;
-        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+// The reader's settings are made once; a reader is made per text (a
+// thread_local reader would be destroyed at thread exit, which the MinGW
+// run-time does unreliably for objects with destructors).
+const Json::CharReaderBuilder& ReaderSettings() {
+    static const Json::CharReaderBuilder builder = [] {
+        Json::CharReaderBuilder settings;
+        settings["allowComments"] = true;
+        settings["collectComments"] = false;
+        return settings;
     }();
-    return *reader;
+    return builder;
 }
 
 } // namespace
 
 bool ParseOutsideJson(const char* begin, const char* end, Json::Value& out) {
     try {
-        return ThreadReader().parse(begin, end, &out, nullptr);
+        std::unique_ptr<Json::CharReader> reader(ReaderSettings().newCharReader());
+        return reader->parse(begin, end, &out, nullptr);
     } catch (const Json::Exception&) {
         return false;   // nested beyond the reader's stack limit, among others
     } catch (const std::bad_alloc&) {
