@@ -5,12 +5,16 @@
 # with none. start_bench starts them in turn, round after round, from one
 # process (Wine's desktop and server stay up between starts), times each from
 # its start to its first window, reads its resident memory after it settled
-# and ends it. Prints every start and the medians. Asserts nothing.
-#   benchmarks/startup.sh        (BENCH_RUNS=5, BENCH_SETTLE_MS=3000 by default)
+# and ends it; the next start waits BENCH_GAP_MS after the last one ended, and
+# each round begins with the next program. Prints every start and the
+# medians. Asserts nothing.
+#   benchmarks/startup.sh        (BENCH_RUNS=5, BENCH_SETTLE_MS=3000,
+#                                 BENCH_GAP_MS=3000 by default)
 # Needs a build: bash scripts/build.sh
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench-env.sh" startbench
 settle=${BENCH_SETTLE_MS:-3000}
+gap=${BENCH_GAP_MS:-3000}
 
 # A copy of the program folder of its own: the program writes beside itself.
 cp -r "$build/korvessa" "$work/program"
@@ -19,7 +23,7 @@ for n in 0 1000 10000; do
 done
 program=$(winpath "$work/program/korvessa.exe")
 echo "load before: $(uptime | sed 's/.*load/load/')"
-"$root/scripts/wine-run" "$build/tests/start_bench.exe" "$runs" "$settle" \
+"$root/scripts/wine-run" "$build/tests/start_bench.exe" "$runs" "$settle" "$gap" \
   "minimal=$(winpath "$build/tests/minimal_window.exe")" \
   "program=$program|$(winpath "$work/records-0.db")" \
   "program-1000=$program|$(winpath "$work/records-1000.db")" \

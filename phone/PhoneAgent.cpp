@@ -192,7 +192,7 @@ CPhoneAgent::Reply CPhoneAgent::ReadReply(Json::Value& out)
         DropLink(kDataFailedText);
         return Reply::LinkLost;
     }
-    return PhoneJson::Parse(text.data(), text.data() + n, out) ? Reply::Ok : Reply::Unparsed;
+    return replyReader_.Parse(text.data(), text.data() + n, out) ? Reply::Ok : Reply::Unparsed;
 }
 
 bool CPhoneAgent::ReceiveResponse(Json::Value& out)

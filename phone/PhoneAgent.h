@@ -217,6 +217,8 @@ private:
     int connected = 0;
     // kReceivePiece bytes, made at the first attachment; used under PhoneLock.
     std::unique_ptr<char[]> piece_;
+    // Reads every reply; used under PhoneLock.
+    OutsideJsonReader replyReader_;
     // Attached files and bytes read since the last command was sent.
     int attachedFiles_ = 0;
     int64_t attachedBytes_ = 0;

@@ -1,5 +1,8 @@
-// start_bench <rounds> <settle-ms> <label>=<program>[|<dlrecords source>] ...
-// Starts each program in turn, round after round, and times its start until
+// start_bench <rounds> <settle-ms> <gap-ms> <label>=<program>[|<dlrecords source>] ...
+// Starts each program in turn, round after round (each round begins with the
+// next program, so none always follows the same one), gap-ms after the last
+// one ended (Wine's desktop still tidies after a program that ends), and
+// times its start until
 // its first visible top-level window; settle-ms later it reads the
 // process's resident memory, then ends it. A program with a dlrecords
 // source gets that file copied to dlrecords.db beside it before each start.
@@ -99,14 +102,15 @@ bool RunOnce(Program& program, DWORD settleMs) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 4) {
-        std::fwprintf(stderr, L"usage: start_bench <rounds> <settle-ms> <label>=<program>[|<records>] ...\n");
+    if (argc < 5) {
+        std::fwprintf(stderr, L"usage: start_bench <rounds> <settle-ms> <gap-ms> <label>=<program>[|<records>] ...\n");
         return 2;
     }
     int rounds = _wtoi(argv[1]);
     DWORD settle = static_cast<DWORD>(_wtoi(argv[2]));
+    DWORD gap = static_cast<DWORD>(_wtoi(argv[3]));
     std::vector<Program> programs;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 4; i < argc; ++i) {
         std::wstring argument = argv[i];
         size_t equals = argument.find(L'='), bar = argument.find(L'|');
         if (equals == std::wstring::npos) return 2;
@@ -118,8 +122,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     int failures = 0;
     for (int round = 0; round < rounds; ++round)
-        for (Program& program : programs)
-            if (!RunOnce(program, settle)) ++failures;
+        for (size_t i = 0; i < programs.size(); ++i) {
+            ::Sleep(gap);
+            if (!RunOnce(programs[(round + i) % programs.size()], settle)) ++failures;
+        }
     for (const Program& program : programs)
         std::wprintf(L"median %-14ls start %8.0f ms   resident %7.1f MB   (%zu starts)\n", program.label.c_str(),
                      Median(program.startMs), Median(program.residentMb), program.startMs.size());
