@@ -67,6 +67,24 @@ void ContentHost::SetPage(int type, HWND page) {
     m_pages[type] = page;
 }
 
+void ContentHost::SetPageMaker(int type, std::function<HWND()> make) {
+    m_makers[type] = std::move(make);
+    if (m_currentPage == type && Shown()) MakeCurrentPage();
+}
+
+bool ContentHost::Shown() const {
+    return (::GetWindowLongPtrW(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool ContentHost::MakeCurrentPage() {
+    auto maker = m_makers.find(m_currentPage);
+    if (maker == m_makers.end()) return false;
+    std::function<HWND()> make = std::move(maker->second);
+    m_makers.erase(maker);
+    if (HWND page = make()) SetPage(m_currentPage, page);
+    return true;
+}
+
 HWND ContentHost::Page(int type) {
     auto it = m_pages.find(type);
     if (it != m_pages.end()) return it->second;
@@ -76,10 +94,15 @@ HWND ContentHost::Page(int type) {
 }
 
 void ContentHost::ShowPage(int type, bool reload) {
+    m_currentPage = type;
+    if (!Shown() && m_makers.count(type)) {   // built when the host shows
+        for (auto& [other, page] : m_pages) ::ShowWindow(page, SW_HIDE);
+        return;
+    }
+    MakeCurrentPage();
     HWND shown = Page(type);
     for (auto& [other, page] : m_pages)
         if (page != shown) ::ShowWindow(page, SW_HIDE);
-    m_currentPage = type;
     ::ShowWindow(shown, SW_SHOW);
     ::SendMessageW(shown, WM_CONTENT_PAGE_SHOWN, reload ? 1 : 0, 0);
 }
@@ -93,6 +116,9 @@ LRESULT ContentHost::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), m_background);
         return TRUE;
+    case WM_SHOWWINDOW:
+        if (wParam && MakeCurrentPage()) ShowPage(m_currentPage);
+        break;
     }
     return CWnd::WindowProc(msg, wParam, lParam);
 }

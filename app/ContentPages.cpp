@@ -14,8 +14,9 @@
 
 // The one place where the download lists, the phone manager and the my-phone
 // view join the main window: the page host takes the other areas' windows
-// into its slots (TabNavDialog::AttachWindow), the my-phone view takes its
-// page with MyPhoneView().SetPage(kPageMyPhone, window).
+// into its slots (TabNavDialog::AttachWindow, or AttachWindowMaker for a
+// window made when first shown), the my-phone view takes its page's maker
+// with MyPhoneView().SetPageMaker(kPageMyPhone, make).
 void PlugInPages(CkorvessaDlg& main) {
     TabNavDialog& host = main.PageHost();
     HWND tabs = host.Tabs().m_hWnd;
@@ -24,7 +25,8 @@ void PlugInPages(CkorvessaDlg& main) {
     host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
     host.AttachWindow(TabNavDialog::Slot::MyGames, g_myGamesPage.CreatePage(&host.Tabs(), area));
 
-    // The phone manager: installed apps (mode 0) and updatable apps (mode 1).
+    // The phone manager: installed apps (mode 0) and updatable apps (mode 1),
+    // each made when its page first shows.
     MobileServices& phone = PhoneManagerServices();
     phone.adb = ProgramPhone().adb;
     phone.linkedOverWifi = [] { return ProgramPhone().link.OverWifi(); };
@@ -33,10 +35,13 @@ void PlugInPages(CkorvessaDlg& main) {
         return StartDownload({icon, url, file, name, version, package}, nullptr);
     };
     phone.showMyPhone = [&main] { main.ShowPhoneView(0); };
+    auto slot = [](int mode) { return mode == 0 ? TabNavDialog::Slot::AppManagement : TabNavDialog::Slot::UpdatableApps; };
     for (int mode : {0, 1})
-        if (CMobileDlg* manager = CreatePhoneManager(mode, &host.Tabs()))
-            host.AttachWindow(mode == 0 ? TabNavDialog::Slot::AppManagement : TabNavDialog::Slot::UpdatableApps,
-                              manager->m_hWnd);
+        host.AttachWindowMaker(slot(mode), [mode, &host]() -> HWND {
+            CMobileDlg* manager = CreatePhoneManager(mode, &host.Tabs());
+            return manager ? manager->m_hWnd : nullptr;
+        });
+    phone.makeManager = [slot, &host](int mode) { host.SlotWindow(slot(mode)); };
 
     // Notices go to the main window, which leaves them unshown.
     g_downloadListHooks.toastWindow = main.m_hWnd;

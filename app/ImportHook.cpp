@@ -161,16 +161,20 @@ void ReportMissing(const char* functionName) {
 } // namespace
 
 ImportHook::ImportHook(const char* moduleName, const char* functionName, void* replacement)
+    : ImportHook(Apply::Later, moduleName, functionName, replacement) {
+    if (target) ReplaceImportInAllModules(moduleName, target, replacement);
+}
+
+ImportHook::ImportHook(Apply, const char* moduleName, const char* functionName, void* replacement)
     : next(g_importHooks), moduleName(moduleName), functionName(functionName), target(nullptr),
       replacement(replacement) {
     g_importHooks = this;
     if (HMODULE library = GetModuleHandleA(moduleName))
         target = reinterpret_cast<void*>(GetProcAddress(library, functionName));
-    if (target)
-        ReplaceImportInAllModules(moduleName, target, replacement);
-    else
-        ReportMissing(functionName);
+    if (!target) ReportMissing(functionName);
 }
+
+void ApplyImportHooks() { ReapplyAll(); }
 
 ImportHook::~ImportHook() {
     if (target) ReplaceImportInAllModules(moduleName, replacement, target);

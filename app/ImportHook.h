@@ -7,6 +7,11 @@
 struct ImportHook {
     // Registers the hook and redirects every loaded module's import of it.
     ImportHook(const char* moduleName, const char* functionName, void* replacement);
+    // Registers the hook only: ApplyImportHooks then redirects the hooks
+    // registered so far in one pass over the modules (a pass costs far more
+    // than the hooks it applies).
+    enum class Apply { Later };
+    ImportHook(Apply, const char* moduleName, const char* functionName, void* replacement);
     // Gives every module the real function back and unregisters the hook.
     ~ImportHook();
     ImportHook(const ImportHook&) = delete;
@@ -31,6 +36,8 @@ void ReplaceImportInAllModules(const char* moduleName, void* current, void* repl
 // to `current`. False when there is none, or when the module's tables cannot
 // be read or the slot cannot be written (the module is then unchanged).
 bool ReplaceImportInModule(const char* moduleName, void* current, void* replacement, HMODULE module);
+// Every registered hook, in every module of the process.
+void ApplyImportHooks();
 // After a library load with these LoadLibraryEx flags: every registered hook
 // is applied again, unless the load mapped a file only as data or resources.
 void ReapplyHooks(HMODULE module, DWORD flags);

@@ -188,8 +188,8 @@ void CkorvessaDlg::BuildContentHosts() {
     ::SetWindowLongPtrW(m_pageHost->m_hWnd, GWLP_ID, IDC_CONTENT_HOST);
     m_pageHost->ShowWindow(SW_HIDE);
     m_myPhoneView.Create(m_hWnd, {162, 78, kWindowWidth - 162, 602}, IDC_MY_PHONE_VIEW);
-    m_myPhoneView.ShowPage(kPageMyPhone);
     PlugInPages(*this);
+    m_myPhoneView.ShowPage(kPageMyPhone);
 }
 
 void CkorvessaDlg::BuildCaptionButtons() {

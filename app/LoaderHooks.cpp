@@ -43,11 +43,14 @@ namespace {
 template <class Function>
 void* Address(Function* function) { return reinterpret_cast<void*>(function); }
 
-// In this order; they stay for the process's life.
-ImportHook loadLibraryA("Kernel32.dll", "LoadLibraryA", Address(&HookedLoadLibraryA));
-ImportHook loadLibraryW("Kernel32.dll", "LoadLibraryW", Address(&HookedLoadLibraryW));
-ImportHook loadLibraryExA("Kernel32.dll", "LoadLibraryExA", Address(&HookedLoadLibraryExA));
-ImportHook loadLibraryExW("Kernel32.dll", "LoadLibraryExW", Address(&HookedLoadLibraryExW));
-ImportHook getProcAddress("Kernel32.dll", "GetProcAddress", Address(&HookedGetProcAddress));
+// In this order; they stay for the process's life. Registered first, then
+// applied in one pass over the modules.
+constexpr ImportHook::Apply kLater = ImportHook::Apply::Later;
+ImportHook loadLibraryA(kLater, "Kernel32.dll", "LoadLibraryA", Address(&HookedLoadLibraryA));
+ImportHook loadLibraryW(kLater, "Kernel32.dll", "LoadLibraryW", Address(&HookedLoadLibraryW));
+ImportHook loadLibraryExA(kLater, "Kernel32.dll", "LoadLibraryExA", Address(&HookedLoadLibraryExA));
+ImportHook loadLibraryExW(kLater, "Kernel32.dll", "LoadLibraryExW", Address(&HookedLoadLibraryExW));
+ImportHook getProcAddress(kLater, "Kernel32.dll", "GetProcAddress", Address(&HookedGetProcAddress));
+const bool applied = (ApplyImportHooks(), true);
 
 } // namespace

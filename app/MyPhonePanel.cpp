@@ -18,7 +18,9 @@ void Navigate(HWND main, int id) { ::SendMessageW(main, WM_COMMAND, MAKEWPARAM(i
 
 } // namespace
 
-void PlugInMyPhonePanel(CkorvessaDlg& main) {
+namespace {
+
+HWND MakeMyPhonePanel(CkorvessaDlg& main) {
     HWND window = main.m_hWnd;
     MyPhoneActions actions;
     actions.showConnectionGuide = [&main] { main.ShowConnectionGuide(); };
@@ -40,12 +42,19 @@ void PlugInMyPhonePanel(CkorvessaDlg& main) {
     auto* panel = new CMyPhoneDlg(ProgramPhone().adb, std::move(actions));
     if (!panel->Create(IDD_MY_PHONE, &main.MyPhoneView())) {
         delete panel;
-        return;
+        return nullptr;
     }
-    main.MyPhoneView().SetPage(kPageMyPhone, panel->m_hWnd);
     g_myPhoneDlg = panel;
     panel->RefreshStorage();
     panel->ShowCaptureFile();
+    return panel->m_hWnd;
+}
+
+} // namespace
+
+void PlugInMyPhonePanel(CkorvessaDlg& main) {
+    g_myPhoneDlg = nullptr;   // until this window's view first shows
+    main.MyPhoneView().SetPageMaker(kPageMyPhone, [&main] { return MakeMyPhonePanel(main); });
 }
 
 // The installer opens at once; it asks adb for the phone on its worker.

@@ -1,6 +1,6 @@
 #pragma once
 // The my-phone panel inside the main window's my-phone view, its links wired
-// to the main window's navigation.
+// to the main window's navigation; built when the view first shows.
 class CkorvessaDlg;
 void PlugInMyPhonePanel(CkorvessaDlg& main);
 

@@ -77,7 +77,11 @@ CMobileDlg* CreatePhoneManager(int mode, CWnd* parent) {
     return window;
 }
 
-CMobileDlg* CMobileDlg::Instance(int mode) { return mode == 0 || mode == 1 ? g_instances[mode] : nullptr; }
+CMobileDlg* CMobileDlg::Instance(int mode) {
+    if (mode != 0 && mode != 1) return nullptr;
+    if (!g_instances[mode] && PhoneManagerServices().makeManager) PhoneManagerServices().makeManager(mode);
+    return g_instances[mode];
+}
 
 CMobileDlg::CMobileDlg(int mode, CWnd* parent)
     : CDialogEx(IDD_MOBILE, parent), m_mode(mode == 1 ? 1 : 0), m_wait(this),

@@ -23,7 +23,8 @@ public:
     CMobileDlg(int mode, CWnd* parent = nullptr);
     ~CMobileDlg() override;
 
-    // The live window of a mode (0 or 1); null when there is none.
+    // The live window of a mode (0 or 1), made now through the services'
+    // makeManager when the program has not made it yet; null when there is none.
     static CMobileDlg* Instance(int mode);
     int Mode() const { return m_mode; }
 

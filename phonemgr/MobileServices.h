@@ -19,6 +19,9 @@ struct MobileServices {
         startDownload;
     // Shows the main window's my-phone view (link "查看手机概况").
     std::function<void()> showMyPhone;
+    // Makes the phone manager window of a mode (0 or 1): the program makes
+    // each when first needed.
+    std::function<void(int mode)> makeManager;
     // A message box; returns the button pressed.
     std::function<int(HWND owner, const std::wstring& text, UINT type)> messageBox;
     // File dialogs: the chosen path, empty when cancelled. filter is in the

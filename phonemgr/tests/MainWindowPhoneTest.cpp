@@ -162,6 +162,8 @@ TEST_F(MainWindowPhone, MyPhoneLinksOpenTheGuideOrTheirViewsAndPages) {
     TakeOverServices();
     int guides = 0;
     Services().runConnectionGuide = [&guides](HWND) { ++guides; };
+    EXPECT_EQ(g_myPhoneDlg, nullptr);   // the panel is built when its view first shows
+    main.ShowPhoneView(0);
     ASSERT_NE(g_myPhoneDlg, nullptr);
     HWND panel = g_myPhoneDlg->m_hWnd;
     auto press = [panel](int id) { ::SendMessageW(panel, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); };
@@ -218,6 +220,7 @@ TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     TakeOverServices();
     ProgramPhone().link.connectionState = kPhoneLinked;
     ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
+    main.ShowPhoneView(0);
     ASSERT_NE(g_myPhoneDlg, nullptr);
     g_myPhoneDlg->RefreshStorage();
     ASSERT_EQ(g_myPhoneDlg->Fact(IDC_MP_MODEL), L"M1");

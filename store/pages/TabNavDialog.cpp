@@ -267,8 +267,18 @@ void TabNavDialog::AttachWindow(Slot slot, HWND window) {
     m_attached[index] = window;
 }
 
-HWND TabNavDialog::SlotWindow(Slot slot) const {
+void TabNavDialog::AttachWindowMaker(Slot slot, std::function<HWND()> make) {
     int index = static_cast<int>(slot);
+    if (index >= 0 && index < static_cast<int>(Slot::Count)) m_makers[index] = std::move(make);
+}
+
+HWND TabNavDialog::SlotWindow(Slot slot) {
+    int index = static_cast<int>(slot);
+    if (!m_attached[index] && m_makers[index]) {
+        std::function<HWND()> make = std::move(m_makers[index]);
+        m_makers[index] = nullptr;
+        AttachWindow(slot, make());
+    }
     if (m_attached[index]) return m_attached[index];
     return m_blanks[index] ? m_blanks[index]->m_hWnd : nullptr;
 }

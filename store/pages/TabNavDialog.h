@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ public:
     // Puts a window of another area in its slot (a child of the tab strip,
     // sized to its page area); until then the slot shows an empty page.
     void AttachWindow(Slot slot, HWND window);
+    // Or hands the slot a maker that builds its window when the slot's page
+    // first shows (a window seldom shown costs nothing at start).
+    void AttachWindowMaker(Slot slot, std::function<HWND()> make);
+    // The slot's window (made now when a maker waits); a blank page when none.
+    HWND SlotWindow(Slot slot);
 
     void ShowPage(int type);
     // The page of type 1-6 or 14; any other type throws std::logic_error.
@@ -65,7 +71,6 @@ private:
     void PlaceCategoryList(UINT id);
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
     void OnCategorySelected(UINT listId, int item);
-    HWND SlotWindow(Slot slot) const;
     CategoryPage& CategoryPageOf(int pageType);
 
     TabCtrlComplex m_tabCtrl;
@@ -80,6 +85,7 @@ private:
     CDiaSearch m_search;
     std::unique_ptr<Blank> m_blanks[static_cast<int>(Slot::Count)];
     HWND m_attached[static_cast<int>(Slot::Count)] = {};
+    std::function<HWND()> m_makers[static_cast<int>(Slot::Count)];
     CPngButton m_searchButton;
     HFONT m_searchFont = nullptr;
     HFONT m_tabFont = nullptr;
