@@ -104,8 +104,12 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             BOOL read = InternetReadFile(request, buffer.data(), readSize, &got);
             DWORD error = GetLastError();
             DWORD took = GetTickCount() - started;
-            std::lock_guard<std::mutex> guard(job->lock);
-            if (job->abandoned) return;
+            std::unique_lock<std::mutex> guard(job->lock);
+            if (job->abandoned) {
+                guard.unlock();
+                InternetCloseHandle(request);   // the watcher left the response to this thread
+                return;
+            }
             if (!read) return job->Finish(Result::Failed, error);
             if (got == 0) return job->Finish(Result::Ok, 0);
             // Written under the lock: once the watcher has given up, not a
@@ -120,6 +124,10 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
     }).detach();
     Result result = Watch(*job, progress);
     copied = job->written;
-    if (result == Result::Stalled || result == Result::Stopped) InternetCloseHandle(response.Release());
+    // Closing a response with body left unread makes WinINet (Wine's at
+    // least) read the rest off the connection first, which for a large
+    // download lasts as long as the download: the reader thread, which sees
+    // that it was given up after its current read, closes it instead.
+    if (result == Result::Stalled || result == Result::Stopped) response.Release();
     return result;
 }

@@ -30,9 +30,6 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
         return false;
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
     ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
-    m_background = SharedProgramPicture(L"res\\manmobile\\guanlibeijing.png");
-    m_title = SharedProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
-                                                         : L"res\\download\\yiwanchengbiaoti.png");
     CreateToolbar();
     m_grid = std::make_unique<DownloadCUG>(m_kind);
     (m_kind == DownloadCUG::kActive ? g_activeGrid : g_finishedGrid) = m_grid.get();
@@ -71,6 +68,12 @@ void DownloadListWindow::Reload() {
 
 void DownloadListWindow::Paint(HDC dc) {
     FillClient(m_hWnd, dc, m_white);
+    if (!m_picturesLoaded) {   // decoded when first drawn: the lists are hidden at start
+        m_picturesLoaded = true;
+        m_background = SharedProgramPicture(L"res\\manmobile\\guanlibeijing.png");
+        m_title = SharedProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
+                                                             : L"res\\download\\yiwanchengbiaoti.png");
+    }
     PaintPicture(dc, m_background.get(), 994, 614);
     if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }

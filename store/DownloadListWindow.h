@@ -40,6 +40,7 @@ private:
     HWND m_tickAll = nullptr;
     HBRUSH m_white;
     std::shared_ptr<Gdiplus::Bitmap> m_background, m_title;   // shared program pictures
+    bool m_picturesLoaded = false;
 };
 
 class DownMgrNew : public DownloadListWindow {

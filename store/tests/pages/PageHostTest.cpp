@@ -99,6 +99,29 @@ TEST_F(PageHostTest, EachPageTypeShowsItsTabs) {
     EXPECT_EQ(host_->GetPageWindow(4).GetRectInParent().top, TabCtrlComplex::kStripHeight);
 }
 
+// A slot's maker runs when its page first shows, once; until then nothing
+// is built, and another page's showing leaves it waiting.
+TEST_F(PageHostTest, ASlotWindowIsMadeWhenItsPageFirstShows) {
+    int made = 0;
+    HWND window = nullptr;
+    host_->AttachWindowMaker(TabNavDialog::Slot::UpdatableApps, [&] {
+        ++made;
+        window = CreateWindowExW(0, L"STATIC", L"made", WS_CHILD, 0, 0, 10, 10, parent_.m_hWnd, nullptr, nullptr,
+                                 nullptr);
+        return window;
+    });
+    host_->ShowPage(kPageAppManagement);
+    EXPECT_EQ(made, 0);
+    host_->ShowPage(kPageUpdatableApps);
+    ASSERT_EQ(made, 1);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(GetParent(window), host_->Tabs().m_hWnd);
+    host_->ShowPage(kPageHotPicks);
+    host_->ShowPage(kPageUpdatableApps);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(host_->SlotWindow(TabNavDialog::Slot::UpdatableApps), window);
+}
+
 TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
     const std::pair<int, CHtmlCtrl*> pages[] = {{1, &g_hotPicksCtrl}, {2, &g_tencentGamesCtrl},
                                                 {3, &g_onlineGamesCtrl}, {4, &g_singlePlayerCtrl},
