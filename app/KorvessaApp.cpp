@@ -16,7 +16,6 @@
 #include "ProductName.h"
 #include "SingleInstance.h"
 #include "StartTexts.h"
-#include "ThreadPool.h"
 
 CkorvessaApp g_korvessaApp;
 
@@ -53,8 +52,6 @@ BOOL CkorvessaApp::InitInstance() {
     DWORD connections = 10;
     ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
     ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
-
-    g_threadPool.Create(10, &g_outputLogger);
 
     // Created, never owned: it only tells whether another instance runs. The
     // first instance keeps the handle until it ends.

@@ -115,6 +115,11 @@ bool ThreadPool::Create(uint16_t threadCount, TP::Logger* logger) {
     }
 }
 
+bool ThreadPool::IsCreated() {
+    PoolLock lock(lock_);
+    return threads_ && !shutdown_;
+}
+
 bool ThreadPool::AddThreads() {
     try {
         PoolLock lock(lock_);

@@ -39,6 +39,8 @@ public:
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     bool Create(uint16_t threadCount, TP::Logger* logger = nullptr);
+    // True between a successful Create and Destroy.
+    bool IsCreated();
     bool PostRequest(TP::AbstractRequest* request);
     bool Destroy();
 

@@ -143,6 +143,9 @@ CRWDownFile* FindActiveRequest(uint16_t taskId) {
 
 bool QueueDownloadRequest(CRWDownFile* request) {
     request->SetEndTarget(EndWindow(), WM_REQUEST_ENDED);
+    // The workers start with the first download: an idle worker costs about
+    // a megabyte, and many starts of the program download nothing.
+    if (!g_threadPool.IsCreated()) g_threadPool.Create(static_cast<uint16_t>(kMaxActiveDownloads), &g_outputLogger);
     // A refused request may still sit in the pool's queue (a wake-up owed),
     // so it is not freed here; if it ever runs, its end frees it.
     if (!g_threadPool.PostRequest(request)) return false;

@@ -154,10 +154,13 @@ TEST_F(PoolTest, ThreadCountLimits) {
 TEST_F(PoolTest, PostBeforeCreateIsRefused) {
     TestRequest request(journal, 1);
     pool.Create(0, &logger);   // refused, but installs the logger
+    EXPECT_FALSE(pool.IsCreated());
     EXPECT_FALSE(pool.PostRequest(&request));
     EXPECT_EQ(logger.Count(L"ThreadPool is destroyed or not created yet"), 1);
     ASSERT_TRUE(pool.Create(2, &logger));
+    EXPECT_TRUE(pool.IsCreated());
     EXPECT_TRUE(pool.Destroy());
+    EXPECT_FALSE(pool.IsCreated());
     EXPECT_EQ(request.runs, 0);
     EXPECT_FALSE(pool.PostRequest(&request));
 }
