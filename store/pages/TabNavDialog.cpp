@@ -81,17 +81,9 @@ BOOL TabNavDialog::OnInitDialog() {
     CreateCategoryList(IDC_ONLINE_TYPES, L"res\\html\\online_types.png", 8);
     CreateCategoryList(IDC_SINGLE_TYPES, L"res\\html\\single_types.png", 16);
 
-    RECT area = m_tabCtrl.PageArea();
-    StorePageDialog* pages[] = {&m_hotPicks, &m_tencentGames, &m_onlineGames, &m_singlePlayer, &m_commonSoftware,
-                                &m_giftPacks};
-    const PageKey addresses[] = {PageKey::RMJX, PageKey::TXYX, PageKey::WLYX, PageKey::DJYX, PageKey::CYRJ,
-                                 PageKey::YXLB};
-    // Each page's browser is made, and opens its address, when the page is first shown.
-    for (UINT i = 0; i < 6; ++i) {
-        pages[i]->CreatePage(this, &m_tabCtrl, area, 9000 + i, 5001 + i);
-        pages[i]->ShowWindow(SW_HIDE);
-        pages[i]->Browser().Navigate(PageAddress(addresses[i]));
-    }
+    // Each store page is made when first shown; its browser when the page
+    // first shows, and opens its address then.
+    m_pageArea = m_tabCtrl.PageArea();
     for (int slot = 0; slot < static_cast<int>(Slot::Count); ++slot) {
         m_blanks[slot] = std::make_unique<Blank>();
         if (m_blanks[slot]->Create(IDD_BLANK_PAGE, &m_tabCtrl)) {
@@ -102,8 +94,6 @@ BOOL TabNavDialog::OnInitDialog() {
     g_myGiftsCtrl.Create(RECT{0, 0, 0, 0}, m_tabCtrl.m_hWnd, 5009, true);
     g_myGiftsCtrl.ShowWindow(SW_HIDE);
     g_myGiftsCtrl.Navigate(MyGiftsAddress());
-    m_search.CreatePage(this, &m_tabCtrl, area, 9013, 5001);
-    m_search.ShowWindow(SW_HIDE);
 
     StyleTabStrip();
     m_tabCtrl.onSelect = [this](int tab) {
@@ -234,6 +224,22 @@ void TabNavDialog::OnCategorySelected(UINT listId, int item) {
     page.m_bListToggle = true;
 }
 
+StorePageDialog& TabNavDialog::MadePage(int type) {
+    StorePageDialog& page = GetPageWindow(type);
+    if (page.m_hWnd) return page;
+    if (type == kPageSearchResults) {
+        page.CreatePage(this, &m_tabCtrl, m_pageArea, 9013, 5001);
+    } else {
+        static const PageKey kAddresses[] = {PageKey::RMJX, PageKey::TXYX, PageKey::WLYX,
+                                             PageKey::DJYX, PageKey::CYRJ, PageKey::YXLB};
+        UINT index = static_cast<UINT>(type - kPageHotPicks);
+        page.CreatePage(this, &m_tabCtrl, m_pageArea, 9000 + index, 5001 + index);
+        if (page.m_hWnd) page.Browser().Navigate(PageAddress(kAddresses[index]));
+    }
+    if (page.m_hWnd) page.ShowWindow(SW_HIDE);
+    return page;
+}
+
 StorePageDialog& TabNavDialog::GetPageWindow(int type) {
     switch (type) {
     case kPageHotPicks: return m_hotPicks;
@@ -299,13 +305,13 @@ void TabNavDialog::ShowPage(int type) {
     // A page is navigated before it is selected: a page shown for the first
     // time then opens its browser once, at the address asked.
     case kPageHotPicks: {
-        int tab = AddTab(m_hotPicks.m_hWnd, L"热门精选", type);
+        int tab = AddTab(MadePage(type).m_hWnd, L"热门精选", type);
         m_hotPicks.Home();
         m_tabCtrl.Select(tab);
         break;
     }
     case kPageTencentGames: {
-        int tab = AddTab(m_tencentGames.m_hWnd, L"腾讯游戏", type);
+        int tab = AddTab(MadePage(type).m_hWnd, L"腾讯游戏", type);
         m_tencentGames.Home();
         m_tabCtrl.Select(tab);
         break;
@@ -313,20 +319,20 @@ void TabNavDialog::ShowPage(int type) {
     case kPageOnlineGames:
     case kPageSinglePlayerGames: {
         bool online = type == kPageOnlineGames;
-        int onlineTab = AddTab(m_onlineGames.m_hWnd, L"网络游戏", online ? type : 0);
-        int singleTab = AddTab(m_singlePlayer.m_hWnd, L"单机游戏", online ? 0 : type);
+        int onlineTab = AddTab(MadePage(kPageOnlineGames).m_hWnd, L"网络游戏", online ? type : 0);
+        int singleTab = AddTab(MadePage(kPageSinglePlayerGames).m_hWnd, L"单机游戏", online ? 0 : type);
         (online ? static_cast<StorePageDialog&>(m_onlineGames) : m_singlePlayer).Home();
         m_tabCtrl.Select(online ? onlineTab : singleTab);
         break;
     }
     case kPageCommonSoftware: {
-        int tab = AddTab(m_commonSoftware.m_hWnd, L"常用软件", type);
+        int tab = AddTab(MadePage(type).m_hWnd, L"常用软件", type);
         m_commonSoftware.Home();
         m_tabCtrl.Select(tab);
         break;
     }
     case kPageGameGiftPacks: {
-        int tab = AddTab(m_giftPacks.m_hWnd, L"游戏礼包");
+        int tab = AddTab(MadePage(type).m_hWnd, L"游戏礼包");
         g_giftPackCtrl.Navigate(PageAddress(PageKey::YXLB));
         m_tabCtrl.Select(tab);
         break;
@@ -351,10 +357,11 @@ void TabNavDialog::ShowPage(int type) {
         break;
     }
     case kPageSearchResults: {
+        HWND results = MadePage(type).m_hWnd;
         int tab = -1;
         for (int i = 0; i < m_tabCtrl.GetCount(); ++i)
-            if (m_tabCtrl.GetItemWnd(i) == m_search.m_hWnd) tab = i;
-        if (tab < 0) tab = AddTab(m_search.m_hWnd, L"搜索结果", type);
+            if (m_tabCtrl.GetItemWnd(i) == results) tab = i;
+        if (tab < 0) tab = AddTab(results, L"搜索结果", type);
         g_searchCtrl.Navigate(m_strSearchUrl);
         m_tabCtrl.Select(tab);
         break;

@@ -39,7 +39,8 @@ public:
     HWND SlotWindow(Slot slot);
 
     void ShowPage(int type);
-    // The page of type 1-6 or 14; any other type throws std::logic_error.
+    // The page of type 1-6 or 14 (without a window until first shown); any
+    // other type throws std::logic_error.
     StorePageDialog& GetPageWindow(int type);
     // The browser control of type 6; any other type throws std::logic_error.
     CHtmlCtrl& GetPageBrowser(int type);
@@ -72,6 +73,8 @@ private:
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
     void OnCategorySelected(UINT listId, int item);
     CategoryPage& CategoryPageOf(int pageType);
+    // GetPageWindow, made (hidden, its address set) when it has no window yet.
+    StorePageDialog& MadePage(int type);
 
     TabCtrlComplex m_tabCtrl;
     int m_nGiftSubTab = 6;
@@ -94,6 +97,7 @@ private:
     HIMAGELIST m_onlineImages = nullptr;
     HIMAGELIST m_singleImages = nullptr;
     std::wstring m_strSearchUrl;
+    RECT m_pageArea{};
 };
 
 // The page host as the main window uses it: created, placed at rect in

@@ -127,17 +127,22 @@ TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
                                                 {3, &g_onlineGamesCtrl}, {4, &g_singlePlayerCtrl},
                                                 {5, &g_commonSoftwareCtrl}, {6, &g_giftPackCtrl}};
     const PageKey keys[] = {PageKey::RMJX, PageKey::TXYX, PageKey::WLYX, PageKey::DJYX, PageKey::CYRJ, PageKey::YXLB};
+    // A page is made when first shown.
+    for (int type = kPageHotPicks; type <= kPageGameGiftPacks; ++type)
+        EXPECT_EQ(host_->GetPageWindow(type).m_hWnd, nullptr) << type;
     for (size_t i = 0; i < 6; ++i) {
         auto [type, control] = pages[i];
-        EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << "at creation " << type;
+        host_->ShowPage(type);
+        EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << "first shown " << type;
+        EXPECT_EQ(control->PageIndex(), type);
+        // The platform's browser is in place even where it cannot load a page.
+        EXPECT_TRUE(control->HasBrowser()) << type;
+        // Shown again, it opens its address again.
         Click(host_->GetPageWindow(type), host_->GetPageWindow(type).HomeCommand());
         int before = control->NavigationCount();
         host_->ShowPage(type);
         EXPECT_EQ(control->NavigationCount(), before + 1) << type;
         EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << type;
-        EXPECT_EQ(control->PageIndex(), type);
-        // The platform's browser is in place even where it cannot load a page.
-        EXPECT_TRUE(control->HasBrowser()) << type;
     }
     EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
     EXPECT_EQ(g_searchCtrl.NavigationCount(), 0);   // not until a search
