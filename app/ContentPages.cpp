@@ -35,7 +35,9 @@ void PlugInPages(CkorvessaDlg& main) {
         return StartDownload({icon, url, file, name, version, package}, nullptr);
     };
     phone.showMyPhone = [&main] { main.ShowPhoneView(0); };
-    auto slot = [](int mode) { return mode == 0 ? TabNavDialog::Slot::AppManagement : TabNavDialog::Slot::UpdatableApps; };
+    auto slot = [](int mode) {
+        return mode == 0 ? TabNavDialog::Slot::AppManagement : TabNavDialog::Slot::UpdatableApps;
+    };
     for (int mode : {0, 1})
         host.AttachWindowMaker(slot(mode), [mode, &host]() -> HWND {
             CMobileDlg* manager = CreatePhoneManager(mode, &host.Tabs());

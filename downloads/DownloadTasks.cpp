@@ -5,6 +5,7 @@
 
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
+#include "MessageWindow.h"
 #include "ProductName.h"
 #include "TextConvert.h"
 #include "ThreadPool.h"
@@ -47,14 +48,7 @@ LRESULT CALLBACK EndWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 // A message-only window on the user-interface thread (the first caller's).
 HWND EndWindow() {
     static HWND window = nullptr;
-    if (window) return window;
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = EndWindowProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"KorvessaDownloadTasks";
-    RegisterClassW(&windowClass);
-    window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                             windowClass.hInstance, nullptr);
+    if (!window) window = CreateMessageWindow(L"KorvessaDownloadTasks", EndWindowProc);
     return window;
 }
 

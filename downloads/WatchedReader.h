@@ -33,7 +33,8 @@ public:
     // ends. `progress` runs on the caller's thread with the bytes written so
     // far, whenever that count has grown. After Stalled or Stopped the
     // response is taken (the reader thread closes it once its current read
-    // returns; not a byte more is written). Failed leaves the read's error in GetLastError().
+    // returns; not a byte more is written). Failed leaves the read's error in
+    // GetLastError().
     Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void(int64_t)>& progress,
                     int64_t& copied);
 

@@ -11,6 +11,7 @@
 
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
+#include "MessageWindow.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "TextConvert.h"
@@ -133,13 +134,7 @@ static CapturedNote NoteOf(uint16_t id, Code code, const TaskProgress& task) {
 
 HWND DownloadTest::NoteWindow() {
     if (window_) return window_;
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = NoteProc;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"DownloadTestNotes";
-    RegisterClassW(&windowClass);
-    window_ = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              windowClass.hInstance, nullptr);
+    window_ = CreateMessageWindow(L"DownloadTestNotes", NoteProc);
     SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     // Each download step is recorded: at once when this thread took it (a
     // request run here), otherwise when this thread next runs its messages,
