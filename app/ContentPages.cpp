@@ -23,7 +23,8 @@ void PlugInPages(CkorvessaDlg& main) {
     RECT area = host.Tabs().PageArea();
     host.AttachWindow(TabNavDialog::Slot::ActiveDownloads, CreateDownloadList(DownloadCUG::kActive, tabs, area));
     host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
-    host.AttachWindow(TabNavDialog::Slot::MyGames, g_myGamesPage.CreatePage(&host.Tabs(), area));
+    host.AttachWindowMaker(TabNavDialog::Slot::MyGames,
+                           [&host, area] { return g_myGamesPage.CreatePage(&host.Tabs(), area); });
 
     // The phone manager: installed apps (mode 0) and updatable apps (mode 1),
     // each made when its page first shows.

@@ -1,6 +1,9 @@
 #include "ImportHook.h"
 
-#include <tlhelp32.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <vector>
 
 #include <cstdio>
 #include <cstring>
@@ -59,14 +62,9 @@ public:
 
     // The import address slot holding `address` in the table at `rva`; null when none does.
     ULONG_PTR* FindSlot(DWORD rva, ULONG_PTR address) const {
-        const BYTE* end = base_;
         for (DWORD offset = rva;; offset += sizeof(ULONG_PTR)) {
-            if (!InImage(offset, sizeof(ULONG_PTR))) return nullptr;
+            if (!Bytes(offset, sizeof(ULONG_PTR))) return nullptr;
             const BYTE* slot = base_ + offset;
-            if (slot + sizeof(ULONG_PTR) > end) {   // checked region by region, not slot by slot
-                end = ReadableEnd(slot);
-                if (slot + sizeof(ULONG_PTR) > end) return nullptr;
-            }
             ULONG_PTR value = *reinterpret_cast<const volatile ULONG_PTR*>(slot);
             if (value == 0) return nullptr;
             if (value == address) return reinterpret_cast<ULONG_PTR*>(const_cast<BYTE*>(slot));
@@ -79,13 +77,18 @@ private:
         return rva < span && size <= span - rva;
     }
 
+    // Checked region by region: the readable region found last is remembered.
     const BYTE* Bytes(DWORD rva, size_t size) const {
         if (!InImage(rva, size)) return nullptr;
         const BYTE* p = base_ + rva;
         for (const BYTE* q = p; q < p + size;) {
-            const BYTE* end = ReadableEnd(q);
-            if (end == q) return nullptr;
-            q = end;
+            if (q < readableFrom_ || q >= readableTo_) {
+                const BYTE* end = ReadableEnd(q);
+                if (end == q) return nullptr;
+                readableFrom_ = q;
+                readableTo_ = end;
+            }
+            q = readableTo_;
         }
         return p;
     }
@@ -94,6 +97,8 @@ private:
     const T* At(DWORD rva) const { return reinterpret_cast<const T*>(Bytes(rva, sizeof(T))); }
 
     const BYTE* base_;
+    mutable const BYTE* readableFrom_ = nullptr;
+    mutable const BYTE* readableTo_ = nullptr;
     DWORD size_ = 0;
     DWORD imports_ = 0;
 };
@@ -120,20 +125,24 @@ bool WriteSlot(ULONG_PTR* slot, ULONG_PTR value) {
 // (while the exclusion holds), each kept loaded while it is visited.
 template <class Visit>
 void ForEachModule(Visit visit) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, GetCurrentProcessId());
-    if (snapshot == INVALID_HANDLE_VALUE) return;
+    // The loader's own list: a Toolhelp snapshot of it costs about 25 ms under
+    // Wine, and every library load walks the modules again.
+    std::vector<HMODULE> modules(256);
+    DWORD needed = 0;
+    HANDLE self = GetCurrentProcess();
+    while (EnumProcessModules(self, modules.data(), static_cast<DWORD>(modules.size() * sizeof(HMODULE)), &needed) &&
+           needed > modules.size() * sizeof(HMODULE))
+        modules.resize(needed / sizeof(HMODULE) + 16);
+    modules.resize(std::min<size_t>(modules.size(), needed / sizeof(HMODULE)));
     HMODULE own = CurrentModule();
-    MODULEENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Module32FirstW(snapshot, &entry); more; more = Module32NextW(snapshot, &entry)) {
-        if (g_excludeOwnModule && entry.hModule == own) continue;
-        HMODULE held = nullptr;   // a module unloaded since the snapshot is skipped
-        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(entry.hModule), &held))
+    for (HMODULE module : modules) {
+        if (g_excludeOwnModule && module == own) continue;
+        HMODULE held = nullptr;   // a module unloaded since it was listed is skipped
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(module), &held))
             continue;
-        if (held == entry.hModule) visit(held);
+        if (held == module) visit(held);
         FreeLibrary(held);
     }
-    CloseHandle(snapshot);
 }
 
 void ReapplyAll() {

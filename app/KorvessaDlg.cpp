@@ -89,7 +89,6 @@ BOOL CkorvessaDlg::OnInitDialog() {
 
     // The store's addresses; a missing or unreadable file keeps the built-in ones.
     PageConfig::Load(L"page.xml");
-    RunService(Services().startWifiListener, m_hWnd);
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
@@ -107,11 +106,9 @@ BOOL CkorvessaDlg::OnInitDialog() {
         ProgramPhone().installerOpen.SetOpen(false);
     }
     RegisterDeviceNotifications();
-    RunService(Services().startUpdateCheck, m_hWnd);
 
     m_background = SharedPicture(L"res\\main\\bodybg_new.png");
-    std::wstring title = ProductTitle();
-    SetWindowText(title);
+    SetWindowText(ProductTitle());
     PlaceCentred(m_hWnd, nullptr, kWindowWidth, kWindowHeight);
     ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) | CS_DROPSHADOW);
 
@@ -119,17 +116,23 @@ BOOL CkorvessaDlg::OnInitDialog() {
     BuildNavigation();
     BuildContentHosts();
     BuildCaptionButtons();
-    m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, title);
-    RunService(Services().startConnectThread, m_hWnd);
-
     ActOnStartArgument();
-    RunService(Services().autoLogin, m_hWnd);
 
     SelectNav(kNavHotPicks);
     ShowPage(kPageHotPicks);
     if (m_startMode == StartMode::Link) OnDownloadManager();
-    ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
+    // None of the services draws in the window: they start once it shows.
+    ::PostMessageW(m_hWnd, WM_START_SERVICES, 0, 0);
     return FALSE;
+}
+
+void CkorvessaDlg::StartServices() {
+    m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, ProductTitle());
+    RunService(Services().startWifiListener, m_hWnd);
+    RunService(Services().startUpdateCheck, m_hWnd);
+    RunService(Services().startConnectThread, m_hWnd);
+    RunService(Services().autoLogin, m_hWnd);
+    ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
 }
 
 void CkorvessaDlg::RegisterDeviceNotifications() {
@@ -436,6 +439,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                                  MB_YESNO | MB_ICONQUESTION);
     case WM_AUTO_LOGIN_DONE:
         RunService(Services().autoLoginDone, m_hWnd, lParam);
+        return 0;
+    case WM_START_SERVICES:
+        StartServices();
         return 0;
     case WM_RESTORE_NAV_LIGHT:
         RestoreLight();

@@ -65,6 +65,7 @@ private:
     void BuildCaptionButtons();
     void BuildContentHosts();
     void RegisterDeviceNotifications();
+    void StartServices();
     void ActOnStartArgument();
     void StartDownloadFromLink();
 

@@ -34,6 +34,8 @@ enum WindowMessage : UINT {
     // A download list's notice, posted with the address of g_toastInfo (the
     // main window leaves it unshown).
     WM_SHOW_TOAST,
+    // The window shows: its services start (posted by its start-up).
+    WM_START_SERVICES,
 
     // The main window's dialogs, each from its own worker.
     WM_GUIDE_CONNECT_RESULT,   // the connection guide's connect attempt ended (wParam 1 linked)
@@ -47,6 +49,7 @@ enum WindowMessage : UINT {
     // should start again from its start address (a click on its navigation item).
     WM_CONTENT_PAGE_SHOWN,
     WM_PAGE_SHOWN,             // the page host to the my-games page each time it shows it
+    WM_OPEN_BROWSER,           // a browser control to itself: its page has shown, make the browser
 
     // Downloads: posted to a download list when a task's step in the task
     // model changed (wParam: task id); the list reads the task there.

@@ -8,6 +8,7 @@
 #include "ProductName.h"
 #include "StoreBrowsers.h"
 #include "TextConvert.h"
+#include "WindowMessages.h"
 #include "WindowBackground.h"
 
 StoreWindowCalls g_storeWindowCalls;
@@ -57,6 +58,10 @@ bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id, bool whenShown) {
 }
 
 void CHtmlCtrl::OpenBrowser() {
+    if (m_openWhenShown && m_hWnd) ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, 0, 0);
+}
+
+void CHtmlCtrl::OpenBrowserNow() {
     if (!m_openWhenShown || !m_hWnd) return;
     m_openWhenShown = false;
     m_browser = BrowserHost::Open(*this);
@@ -71,6 +76,9 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED:   // shown as a tab of its own
         if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) OpenBrowser();
         break;
+    case WM_OPEN_BROWSER:
+        OpenBrowserNow();
+        return 0;
     case WM_ERASEBKGND:
         FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         return 1;

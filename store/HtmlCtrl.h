@@ -43,7 +43,9 @@ public:
     // With whenShown the browser is made only when the control or its page is
     // first shown (OpenBrowser): a page never shown costs no browser.
     bool Create(const RECT& rect, HWND parent, UINT id, bool whenShown = false);
-    // Makes a browser left for later, and opens the address last asked.
+    // Makes a browser left for later, and opens the address last asked, once
+    // the messages already waiting are handled: the page draws first (making
+    // a browser takes about 100 ms, most of a start's window).
     void OpenBrowser();
     bool HasBrowser() const { return m_browser != nullptr; }
 
@@ -108,6 +110,7 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void OpenBrowserNow();
     void SendPageState(const std::vector<PageRecordState>& records);
 
     CWebPage m_webPage;

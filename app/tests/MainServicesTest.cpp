@@ -92,9 +92,11 @@ struct MainServicesTest : ::testing::Test {
 
 } // namespace
 
-TEST_F(MainServicesTest, StartUpRunsTheSlotsInOrderAndMessagesReachTheirs) {
+TEST_F(MainServicesTest, StartUpRunsTheSlotsInOrderOnceShownAndMessagesReachTheirs) {
     CkorvessaDlg main;
     ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    EXPECT_TRUE(calls.empty()) << "the services wait for the window to show";
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return calls.size() >= 4; }, 10000));
     EXPECT_EQ(calls, (std::vector<std::string>{"wifi", "update", "connect", "autologin"}));
     EXPECT_EQ(seen, main.m_hWnd);
     LRESULT dragIcon = ::SendMessageW(main, WM_QUERYDRAGICON, 0, 0);

@@ -96,26 +96,49 @@ uint32_t CxImageCodecs::Detect(const uint8_t* d, size_t n) {
     return CXIMAGE_FORMAT_UNKNOWN;
 }
 
-bool CxImageCodecs::DecodePng(CxImage& image, const uint8_t* data, size_t size) {
+bool CxImageCodecs::DecodePngRows(const uint8_t* data, size_t size, const PngRows& rows, std::string& error) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return image.Fail(png.message);
-    if (!SizeAllowed(png.width, png.height)) {
-        png_image_free(&png);
-        return image.Fail("picture size out of bounds");
-    }
-    png.format = PNG_FORMAT_BGRA;
-    if (!image.SetSize(png.width, png.height)) {
-        png_image_free(&png);
+    if (!png_image_begin_read_from_memory(&png, data, size)) {
+        error = png.message;
         return false;
     }
-    if (!png_image_finish_read(&png, nullptr, image.m_pixels.data(), 0, nullptr)) {
-        image.m_pixels.clear();
-        image.m_width = image.m_height = 0;
-        return image.Fail(png.message);
+    if (!SizeAllowed(png.width, png.height)) {
+        png_image_free(&png);
+        error = "picture size out of bounds";
+        return false;
     }
-    image.m_frames = 1;
+    png.format = PNG_FORMAT_BGRA;
+    int32_t stride = 0;
+    uint8_t* first = rows(png.width, png.height, stride);
+    if (!first) {
+        png_image_free(&png);
+        error = "no memory for the picture";
+        return false;
+    }
+    if (!png_image_finish_read(&png, nullptr, first, stride, nullptr)) {
+        error = png.message;
+        return false;
+    }
     return true;
+}
+
+bool CxImageCodecs::DecodePng(CxImage& image, const uint8_t* data, size_t size) {
+    bool sizeRefused = false;   // SetSize has said why
+    auto rows = [&](uint32_t width, uint32_t height, int32_t& stride) -> uint8_t* {
+        sizeRefused = !image.SetSize(width, height);
+        stride = static_cast<int32_t>(width * 4);
+        return sizeRefused ? nullptr : reinterpret_cast<uint8_t*>(image.m_pixels.data());
+    };
+    std::string error;
+    if (DecodePngRows(data, size, rows, error)) {
+        image.m_frames = 1;
+        return true;
+    }
+    if (sizeRefused) return false;
+    image.m_pixels.clear();
+    image.m_width = image.m_height = 0;
+    return image.Fail(error);
 }
 
 bool CxImageCodecs::DecodeJpeg(CxImage& image, const uint8_t* data, size_t size) {

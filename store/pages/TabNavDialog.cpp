@@ -78,8 +78,10 @@ BOOL TabNavDialog::OnInitDialog() {
     m_tabCtrl.Create(WS_VISIBLE | WS_CLIPSIBLINGS, RECT{0, 0, 860, 642}, m_hWnd, IDC_TAB_STRIP);
     SetWindowPos(m_tabCtrl.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     CreateSearchField();
-    CreateCategoryList(IDC_ONLINE_TYPES, L"res\\html\\online_types.png", 8);
-    CreateCategoryList(IDC_SINGLE_TYPES, L"res\\html\\single_types.png", 16);
+    for (UINT list : {IDC_ONLINE_TYPES, IDC_SINGLE_TYPES}) {   // filled when first shown
+        ::ShowWindow(GetDlgItem(list), SW_HIDE);
+        PlaceCategoryList(list);
+    }
 
     // Each store page is made when first shown; its browser when the page
     // first shows, and opens its address then.
@@ -99,7 +101,8 @@ BOOL TabNavDialog::OnInitDialog() {
     m_tabCtrl.onSelect = [this](int tab) {
         HWND chosen = m_tabCtrl.GetItemWnd(tab);
         bool gifts = chosen == g_myGiftsCtrl.m_hWnd;
-        if ((gifts || chosen == SlotWindow(Slot::MyGames)) && g_storeWindowCalls.chooseMyGamesTab)
+        bool games = chosen && chosen == m_attached[static_cast<int>(Slot::MyGames)];   // made by now if chosen
+        if ((gifts || games) && g_storeWindowCalls.chooseMyGamesTab)
             g_storeWindowCalls.chooseMyGamesTab(gifts);
     };
     g_storeWindowCalls.commandState = [this](int page, long command, bool enabled) {
@@ -151,9 +154,13 @@ void TabNavDialog::CreateSearchField() {
     SetStaticPicture(GetDlgItem(IDC_SEARCH_SEPARATOR), L"res\\html\\baise.png", 535, 0, 6, 33);
 }
 
-void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int count) {
+void TabNavDialog::FillCategoryList(UINT id) {
+    HIMAGELIST& images = id == IDC_ONLINE_TYPES ? m_onlineImages : m_singleImages;
+    if (images) return;
+    const wchar_t* pictures = id == IDC_ONLINE_TYPES ? L"res\\html\\online_types.png" : L"res\\html\\single_types.png";
+    int count = id == IDC_ONLINE_TYPES ? 8 : 16;
     HWND list = GetDlgItem(id);
-    HIMAGELIST images = ImageList_Create(62, 26, ILC_COLOR32, count, 0);
+    images = ImageList_Create(62, 26, ILC_COLOR32, count, 0);
     if (auto strip = SharedPicture(pictures)) {
         HBITMAP bitmap = nullptr;
         if (strip->GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) == Gdiplus::Ok) {
@@ -162,7 +169,6 @@ void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int coun
         }
     }
     ListView_SetImageList(list, images, LVSIL_NORMAL);
-    (id == IDC_ONLINE_TYPES ? m_onlineImages : m_singleImages) = images;
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT | LVS_EX_HIDELABELS);
     ListView_SetIconSpacing(list, 70, 52);   // room for the texts where labels cannot be hidden
     for (int i = 0; i < count; ++i) {
@@ -175,8 +181,6 @@ void TabNavDialog::CreateCategoryList(UINT id, const wchar_t* pictures, int coun
         item.iImage = i;
         ListView_InsertItem(list, &item);
     }
-    ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_HIDEWINDOW);
-    PlaceCategoryList(id);
 }
 
 // From the left edge and top 79 to 372 pixels short of the right edge and 75 above the bottom.
@@ -202,6 +206,7 @@ CategoryPage& TabNavDialog::CategoryPageOf(int pageType) {
 void TabNavDialog::ShowCategoryList(int pageType, bool show) {
     HWND list = CategoryList(pageType);
     if (show) {
+        FillCategoryList(pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
         // Cleared, so that choosing the same category again navigates again.
         ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

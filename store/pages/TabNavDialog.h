@@ -68,7 +68,7 @@ private:
     struct Blank;
     void CreateSearchField();
     void StyleTabStrip();
-    void CreateCategoryList(UINT id, const wchar_t* pictures, int count);
+    void FillCategoryList(UINT id);   // its pictures and items, once
     void PlaceCategoryList(UINT id);
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
     void OnCategorySelected(UINT listId, int item);

@@ -5,6 +5,7 @@
 #include <vector>
 #include "CxImage.h"
 #include "DibSection.h"
+#include "GdiPlus.h"
 
 namespace {
 
@@ -181,6 +182,39 @@ TEST(CxImage, HostilePicturesGiveErrors) {
     EXPECT_FALSE(image.Decode(nullptr, 0));
     EXPECT_FALSE(image.Load(L"no such picture.png"));
     EXPECT_FALSE(image.Decode(png.data(), png.size(), CXIMAGE_FORMAT_JPG)) << "the wrong format is refused";
+}
+
+// A picture decodes to the colours (and, from a PNG, the straight alpha) of its
+// file, whichever decoder the format takes; what is no whole picture gives
+// none. GDI+ reads a 32-bit BMP as opaque.
+TEST(DecodeBitmap, GivesTheFilesColoursAndRefusesBrokenPictures) {
+    std::vector<uint8_t> png, bmp;
+    ASSERT_TRUE(Sample().Encode(png, CXIMAGE_FORMAT_PNG));
+    ASSERT_TRUE(Sample().Encode(bmp, CXIMAGE_FORMAT_BMP));
+    CxImage sample = Sample();
+    for (const std::vector<uint8_t>* file : {&png, &bmp}) {
+        bool withAlpha = file == &png;
+        std::unique_ptr<Gdiplus::Bitmap> bitmap = DecodeBitmap(file->data(), static_cast<UINT>(file->size()));
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(bitmap->GetWidth(), 3u);
+        ASSERT_EQ(bitmap->GetHeight(), 2u);
+        for (INT y = 0; y < 2; ++y)
+            for (INT x = 0; x < 3; ++x) {
+                RGBQUAD want = sample.GetPixelColor(x, y);
+                if (want.rgbReserved == 0) continue;   // a clear pixel's colour is not kept
+                BYTE alpha = withAlpha ? want.rgbReserved : 255;
+                Gdiplus::Color got;
+                ASSERT_EQ(bitmap->GetPixel(x, y, &got), Gdiplus::Ok);
+                EXPECT_EQ(got.GetValue(), Gdiplus::Color::MakeARGB(alpha, want.rgbRed, want.rgbGreen, want.rgbBlue))
+                    << (withAlpha ? "png " : "bmp ") << x << "," << y;
+            }
+    }
+    std::vector<uint8_t> cut(png.begin(), png.begin() + png.size() / 2);
+    std::vector<uint8_t> wide = png;   // IHDR claims 100000 x 100000
+    wide[16] = 0; wide[17] = 1; wide[18] = 0x86; wide[19] = 0xA0;
+    wide[20] = 0; wide[21] = 1; wide[22] = 0x86; wide[23] = 0xA0;
+    EXPECT_FALSE(DecodeBitmap(cut.data(), static_cast<UINT>(cut.size())));
+    EXPECT_FALSE(DecodeBitmap(wide.data(), static_cast<UINT>(wide.size())));
 }
 
 TEST(CxImage, ResampleKeepsColoursAndClearEdgesClean) {

@@ -39,6 +39,11 @@ protected:
         for (int i = 0; i < host_->Tabs().GetCount(); ++i) texts.push_back(host_->Tabs().GetItemText(i));
         return texts;
     }
+    // What the pages posted themselves (a shown page makes its browser then).
+    static void HandlePosted() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
     std::wstring SelectedText() { return host_->Tabs().GetItemText(host_->Tabs().GetSel()); }
     void Click(HWND button) {
         ASSERT_TRUE(button);
@@ -136,6 +141,7 @@ TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
         EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << "first shown " << type;
         EXPECT_EQ(control->PageIndex(), type);
         // The platform's browser is in place even where it cannot load a page.
+        HandlePosted();
         EXPECT_TRUE(control->HasBrowser()) << type;
         // Shown again, it opens its address again.
         Click(host_->GetPageWindow(type), host_->GetPageWindow(type).HomeCommand());
@@ -155,15 +161,20 @@ TEST_F(PageHostTest, PagesMakeTheirBrowsersWhenFirstShown) {
                                &g_commonSoftwareCtrl, &g_giftPackCtrl, &g_myGiftsCtrl, &g_searchCtrl})
         EXPECT_FALSE(control->HasBrowser()) << control->PageIndex();
     host_->ShowPage(kPageOnlineGames);
+    EXPECT_FALSE(g_onlineGamesCtrl.HasBrowser()) << "made once the page has drawn";
+    HandlePosted();
     EXPECT_TRUE(g_onlineGamesCtrl.HasBrowser());
     EXPECT_FALSE(g_singlePlayerCtrl.HasBrowser());   // its tab is there, not chosen
     host_->Tabs().Select(1);
+    HandlePosted();
     EXPECT_TRUE(g_singlePlayerCtrl.HasBrowser());
     EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), PageAddress(PageKey::DJYX));
 
     host_->ShowPage(kPageMyGames);
+    HandlePosted();
     EXPECT_FALSE(g_myGiftsCtrl.HasBrowser());
     host_->Tabs().Select(1);
+    HandlePosted();
     EXPECT_TRUE(g_myGiftsCtrl.HasBrowser());
     EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
     EXPECT_FALSE(g_hotPicksCtrl.HasBrowser());
