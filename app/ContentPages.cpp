@@ -21,8 +21,11 @@ void PlugInPages(CkorvessaDlg& main) {
     TabNavDialog& host = main.PageHost();
     HWND tabs = host.Tabs().m_hWnd;
     RECT area = host.Tabs().PageArea();
-    host.AttachWindow(TabNavDialog::Slot::ActiveDownloads, CreateDownloadList(DownloadCUG::kActive, tabs, area));
-    host.AttachWindow(TabNavDialog::Slot::FinishedDownloads, CreateDownloadList(DownloadCUG::kFinished, tabs, area));
+    // The download lists follow the task model from when they are made.
+    host.AttachWindowMaker(TabNavDialog::Slot::ActiveDownloads,
+                           [tabs, area] { return CreateDownloadList(DownloadCUG::kActive, tabs, area); });
+    host.AttachWindowMaker(TabNavDialog::Slot::FinishedDownloads,
+                           [tabs, area] { return CreateDownloadList(DownloadCUG::kFinished, tabs, area); });
     host.AttachWindowMaker(TabNavDialog::Slot::MyGames,
                            [&host, area] { return g_myGamesPage.CreatePage(&host.Tabs(), area); });
 

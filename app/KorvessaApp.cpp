@@ -5,7 +5,6 @@
 #include <commctrl.h>
 #include <ole2.h>
 #include <shellapi.h>
-#include <wininet.h>
 
 #include "CrashRpt.h"
 #include "FileUtil.h"
@@ -48,10 +47,6 @@ BOOL CkorvessaApp::InitInstance() {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&controls);
     ::OleInitialize(nullptr);
-
-    DWORD connections = 10;
-    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
-    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
 
     // Created, never owned: it only tells whether another instance runs. The
     // first instance keeps the handle until it ends.

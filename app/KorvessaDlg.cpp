@@ -127,6 +127,10 @@ BOOL CkorvessaDlg::OnInitDialog() {
 }
 
 void CkorvessaDlg::StartServices() {
+    // Before any download: WinINet's limit of connections to one server.
+    DWORD connections = 10;
+    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
+    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
     m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, ProductTitle());
     RunService(Services().startWifiListener, m_hWnd);
     RunService(Services().startUpdateCheck, m_hWnd);

@@ -193,11 +193,10 @@ bool CRWDownFile::PrepareNewTask() {
         g_downloadTasks.Insert(taskId_, info_.apkFileName, info_.appName, info_.versionName, url_,
                                info_.packageName, tempPath_);
     }
-    HWND list = g_activeListWnd;
-    if (list) PostMessageW(list, WM_RELOAD_ACTIVE_LIST, 0, 0);
+    if (HWND list = g_activeListWnd) PostMessageW(list, WM_RELOAD_ACTIVE_LIST, 0, 0);
     // The icon comes on its own thread, after the record: a slow icon server
     // neither delays the download nor holds its slot.
-    FetchTaskIconLater(taskId_, info_.iconUrl, info_.appName, list);
+    FetchTaskIconLater(taskId_, info_.iconUrl, info_.appName);
     return true;
 }
 

@@ -70,8 +70,7 @@ std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appN
     return relative;
 }
 
-void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName,
-                        HWND listWindow) {
+void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName) {
     if (!IsWebAddress(iconUrl)) return;
     std::thread([=] {
         std::wstring icon = FetchTaskIcon(iconUrl, appName);
@@ -81,7 +80,8 @@ void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std:
         } catch (const CppSQLite3Exception&) {
             return;
         }
-        if (listWindow) PostMessageW(listWindow, WM_RELOAD_ACTIVE_LIST, 0, 0);
+        // The lists as they are now: either may have been made meanwhile.
+        if (HWND active = g_activeListWnd) PostMessageW(active, WM_RELOAD_ACTIVE_LIST, 0, 0);
         if (HWND finished = g_finishedListWnd) PostMessageW(finished, WM_RELOAD_FINISHED_LIST, 0, 0);
     }).detach();
 }

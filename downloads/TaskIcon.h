@@ -13,10 +13,9 @@
 std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appName);
 
 // Fetches the icon on a thread of its own and, when it came, records it for
-// the task and posts WM_RELOAD_ACTIVE_LIST to `listWindow` (and the finished
-// list's reload to that list) so that the lists show it. Nobody waits for it.
-void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName,
-                        HWND listWindow);
+// the task and posts each download list that exists then its reload, so that
+// the lists show it. Nobody waits for it.
+void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName);
 
 // Reads a GIF (its second frame when it has one), JPEG or PNG file, as the
 // extension says (lower case only), and writes it as a 40 x 40 PNG. False for

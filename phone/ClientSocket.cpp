@@ -4,16 +4,22 @@
 #include <cstring>
 #include <string>
 
-CClientSocket::CClientSocket()
-{
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 0), &data);
-}
+CClientSocket::CClientSocket() = default;
 
 CClientSocket::~CClientSocket()
 {
     Close();
-    WSACleanup();
+    if (winsockStarted_)
+        WSACleanup();
+}
+
+// At the first connect: most starts of the program never open a socket.
+void CClientSocket::StartWinsock()
+{
+    std::call_once(winsockOnce_, [this] {
+        WSADATA data;
+        winsockStarted_ = WSAStartup(MAKEWORD(2, 0), &data) == 0;
+    });
 }
 
 void CClientSocket::ApplyOptions(SOCKET handle, DWORD timeoutMs)
@@ -30,6 +36,7 @@ void CClientSocket::ApplyOptions(SOCKET handle, DWORD timeoutMs)
 int CClientSocket::Connect(const char* address, unsigned short port, DWORD timeoutMs)
 {
     Close();
+    StartWinsock();
     SOCKET handle = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (handle == INVALID_SOCKET)
         return 0;

@@ -43,11 +43,14 @@ public:
     static constexpr int kBufferBytes = 64 * 1024;
 
 private:
+    void StartWinsock();
     void Replace(SOCKET handle);
     // Moves up to n buffered bytes to buffer; the count moved.
     int TakeBuffered(char* buffer, int n);
     void DropBuffered() { bufferedBegin_ = bufferedEnd_ = 0; }
 
+    std::once_flag winsockOnce_;
+    bool winsockStarted_ = false;   // set once, under winsockOnce_
     std::mutex closeLock_;   // around every close or replacement of the handle, and every abort
     std::atomic<SOCKET> handle_{INVALID_SOCKET};
     // Bytes received and not read yet; used by the one thread that holds

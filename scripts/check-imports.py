@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""check-imports.py <objdump> <exports-folder> <program-folder>
+"""check-imports.py <objdump> <exports-folder> <program-folder> [<delay-load-folder>]
 
 Fails when a program or library of the program folder would not load on
 Windows XP: it imports, by name, a function that a system DLL of XP does not
@@ -7,7 +7,9 @@ export, or its header asks for a newer system (subsystem or OS version above
 5.1).
 <exports-folder> holds one <dll>.txt per system DLL: the names it exports,
 one a line. DLLs without a list (our own, for example) are not checked, nor
-are imports by ordinal."""
+are imports by ordinal. <delay-load-folder> holds the <dll>.def lists of the
+functions the modules import at their first call (objdump does not show
+them); each is checked the same way."""
 import os
 import subprocess
 import sys
@@ -41,8 +43,21 @@ def imports(text):
     return result
 
 
+def delay_loaded(folder):
+    """{dll: [names]} from the .def lists of the delay-loaded libraries."""
+    result = {}
+    for name in sorted(os.listdir(folder)) if folder else []:
+        if name.endswith(".def"):
+            with open(os.path.join(folder, name), encoding="ascii") as f:
+                lines = [line.split(";")[0].strip() for line in f]
+            exports = lines[lines.index("EXPORTS") + 1:] if "EXPORTS" in lines else []
+            result[name[:-4].lower() + ".dll"] = [line.split("@")[0] for line in exports if line]
+    return result
+
+
 def main():
     objdump, exports_dir, program_dir = sys.argv[1:4]
+    delay_dir = sys.argv[4] if len(sys.argv) > 4 else None
     known = {}
     for name in os.listdir(exports_dir):
         if name.endswith(".txt"):
@@ -58,6 +73,11 @@ def main():
             if dll in known:
                 missing += [f"{os.path.relpath(path, program_dir)}: {dll} {n}" for n in names
                             if n not in known[dll]]
+    for dll, names in delay_loaded(delay_dir).items():
+        if dll in known:
+            missing += [f"delay-loaded: {dll} {n}" for n in names if n not in known[dll]]
+        else:
+            missing.append(f"delay-loaded: {dll} has no list of XP's exports")
     if missing:
         print("Not loadable on Windows XP (look newer functions up at run time):", file=sys.stderr)
         print("\n".join("  " + m for m in missing), file=sys.stderr)

@@ -12,6 +12,16 @@
 
 namespace {
 
+// The test's own sockets need Windows Sockets; the client starts it only
+// when it connects.
+struct Winsock {
+    Winsock() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~Winsock() { WSACleanup(); }
+};
+
 // Accepts every connection on a free loopback port and keeps it open.
 class Listener {
 public:
@@ -38,7 +48,8 @@ private:
 } // namespace
 
 TEST(ClientSocket, AbortNeverReachesAReusedHandle) {
-    CClientSocket link;   // starts Windows Sockets for this test too
+    Winsock winsock;
+    CClientSocket link;
     Listener listener;
     std::atomic<bool> done{false};
     std::thread ui([&] {
@@ -65,6 +76,7 @@ TEST(ClientSocket, AbortNeverReachesAReusedHandle) {
 // Reads served from what has arrived: small reads share one receive, a large
 // read goes straight through, and nothing buffered outlives its connection.
 TEST(ClientSocket, BufferedReadsKeepTheStreamWholeAndEndWithTheConnection) {
+    Winsock winsock;
     unsigned short port = 0;
     SOCKET listener = FakePhone::ListenLoopback(port, 1);
     ASSERT_NE(listener, INVALID_SOCKET);

@@ -124,6 +124,8 @@ double Median(std::vector<double> values)
 
 int main()
 {
+    WSADATA winsock;   // the bench's own sockets; the agent starts it only when it connects
+    WSAStartup(MAKEWORD(2, 2), &winsock);
     std::wstring folder = GetTempDir() + L"\\phonebench_" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     SetCurrentDirectoryW(folder.c_str());
