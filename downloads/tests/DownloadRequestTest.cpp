@@ -349,6 +349,8 @@ TEST_F(DownloadRequestTest, APauseStopsTheDownloadInEveryState) {
         request.RequestPause();
         EXPECT_TRUE(PumpUntil([&] { return ended.load(); }, 60000)) << path;
         worker.join();
+        // Its last note may still wait in the queue when the worker ends.
+        PumpUntil([&] { return FindNote(Code::DL_PAUSED) != nullptr; }, 5000);
         EXPECT_EQ(NoteCodes().back(), Code::DL_PAUSED) << path;
         EXPECT_EQ(StateOf(kId), DL_PAUSED) << path;
         DlDeleteTask(kId);
