@@ -68,26 +68,34 @@ struct BareServer {
     }
 };
 
-// Seconds per exchange of `rounds` request/reply pairs on a bare socket;
-// with a file given, every reply is written to it piece by piece as it
-// arrives, through one reused buffer, as the agent writes attached bytes.
-double BareExchange(const std::string& reply, int rounds, const std::wstring& file = std::wstring())
-{
+// A bare client socket to a bare server. With a file given, every reply is
+// written to it piece by piece as it arrives, through one reused buffer, as
+// the agent writes attached bytes.
+struct BareLink {
     BareServer server;
-    server.Start(reply);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    CClientSocket::ApplyOptions(s, 30000);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(server.port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    std::vector<char> piece(CPhoneAgent::kReceivePiece);
-    // The first exchange is not timed: the agent's link is warm too.
-    LARGE_INTEGER start;
-    for (int i = -1; i < rounds; ++i) {
-        if (i == 0)
-            start = Now();
+    SOCKET s = INVALID_SOCKET;
+    std::string reply;
+    std::vector<char> piece = std::vector<char>(CPhoneAgent::kReceivePiece);
+
+    explicit BareLink(const std::string& replyBytes) : reply(replyBytes)
+    {
+        server.Start(reply);
+        s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        CClientSocket::ApplyOptions(s, 30000);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        Exchange();  // not timed: the agent's link is warm too
+    }
+    ~BareLink()
+    {
+        closesocket(s);
+        server.Stop();
+    }
+    void Exchange(const std::wstring& file = std::wstring())
+    {
         send(s, "SMS_MOB_MOBINFO", 15, 0);
         CacheFileWriter writer(file);
         size_t got = 0;
@@ -107,11 +115,15 @@ double BareExchange(const std::string& reply, int rounds, const std::wstring& fi
         }
         writer.Finish();
     }
-    double seconds = Seconds(start, Now()) / rounds;
-    closesocket(s);
-    server.Stop();
-    return seconds;
-}
+    // Seconds per exchange of `rounds` request/reply pairs.
+    double Time(int rounds, const std::wstring& file = std::wstring())
+    {
+        LARGE_INTEGER start = Now();
+        for (int i = 0; i < rounds; ++i)
+            Exchange(file);
+        return Seconds(start, Now()) / rounds;
+    }
+};
 
 double Median(std::vector<double> values)
 {
@@ -150,14 +162,19 @@ int main()
     agent.SetUsbPort(agentPeer.port);
     agent.GetDeviceInfo();  // connect and warm up
     std::vector<double> agentSmall, bareSmall;
-    for (int i = 0; i < kRounds; ++i) {
-        LARGE_INTEGER start = Now();
-        for (int n = 0; n < kSmallExchanges; ++n)
-            agent.GetDeviceInfo();
-        agentSmall.push_back(Seconds(start, Now()) / kSmallExchanges * 1000);
-        bareSmall.push_back(BareExchange(device, kSmallExchanges) * 1000);
-        printf("device facts exchange, round %d: agent %.3f ms, bare socket %.3f ms, ratio %.2f\n", i + 1,
-               agentSmall.back(), bareSmall.back(), agentSmall.back() / bareSmall.back());
+    {
+        // Both links stay open through every round, so that neither round pays
+        // for the other's teardown.
+        BareLink bare(device);
+        for (int i = 0; i < kRounds; ++i) {
+            LARGE_INTEGER start = Now();
+            for (int n = 0; n < kSmallExchanges; ++n)
+                agent.GetDeviceInfo();
+            agentSmall.push_back(Seconds(start, Now()) / kSmallExchanges * 1000);
+            bareSmall.push_back(bare.Time(kSmallExchanges) * 1000);
+            printf("device facts exchange, round %d: agent %.3f ms, bare socket %.3f ms, ratio %.2f\n", i + 1,
+                   agentSmall.back(), bareSmall.back(), agentSmall.back() / bareSmall.back());
+        }
     }
     printf("device facts exchange, median of %d rounds of %d: agent %.3f ms, bare socket request/reply %.3f ms, "
            "ratio %.2f\n",
@@ -183,7 +200,7 @@ int main()
         agent.GetInstalledApps();
         agentRates.push_back(mb / Seconds(start, Now()));
         complete = complete && g_installedApps.size() == 1;
-        bareRates.push_back(mb / BareExchange(large, 1, L"Cache\\bare.bin"));
+        bareRates.push_back(mb / BareLink(large).Time(1, L"Cache\\bare.bin"));
         printf("12 MB reply, round %d: agent %.1f MB/s, bare socket %.1f MB/s, ratio %.2f\n", i + 1,
                agentRates.back(), bareRates.back(), agentRates.back() / bareRates.back());
     }
