@@ -96,7 +96,8 @@ bool CUGCheckBoxType::OnLClicked(int col, long row, int updn, RECT*, POINT*) {
 }
 
 void CUGTransparentBMPType::OnDraw(HDC dc, RECT* rect, int, long, CUGCell* cell, int selected, int current) {
-    DrawBackground(dc, rect, Highlighted(selected, current) ? cell->m_hBackColor : cell->m_backColor);
+    COLORREF back = Highlighted(selected, current) ? cell->m_hBackColor : cell->m_backColor;
+    DrawBackground(dc, rect, back);
     BITMAP info{};
     if (!cell->m_bitmap || !::GetObjectW(cell->m_bitmap, sizeof info, &info)) return;
     int x = (rect->left + rect->right - info.bmWidth) / 2;
@@ -104,7 +105,13 @@ void CUGTransparentBMPType::OnDraw(HDC dc, RECT* rect, int, long, CUGCell* cell,
     bool own;
     HDC source = SourceDC(dc, &own);
     HGDIOBJ old = ::SelectObject(source, cell->m_bitmap);
-    ::TransparentBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, info.bmWidth, info.bmHeight, kTransparent);
+    // Over a background of the left-out colour inside the cell, leaving
+    // pixels out changes nothing, and a plain copy costs a fraction of it.
+    bool inside = x >= rect->left && y >= rect->top && x + info.bmWidth <= rect->right && y + info.bmHeight <= rect->bottom;
+    if (back == kTransparent && inside)
+        ::BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    else
+        ::TransparentBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, info.bmWidth, info.bmHeight, kTransparent);
     ::SelectObject(source, old);
     if (own) ::DeleteDC(source);
 }

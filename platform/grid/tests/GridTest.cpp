@@ -128,4 +128,52 @@ TEST(Grid, ACellsNumberAndTextFollowEachOther) {
     EXPECT_FALSE(cell.GetNumber(&number));
 }
 
+// A 32-bit picture of the given size, all red but for a white top-left pixel.
+HBITMAP RedPictureWithWhiteCorner(int size) {
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, size, -size, 1, 32, BI_RGB};
+    void* bits = nullptr;
+    HBITMAP picture = ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* pixels = static_cast<DWORD*>(bits);
+    for (int i = 0; i < size * size; ++i) pixels[i] = 0x00FF0000;   // red, as stored
+    pixels[0] = 0x00FFFFFF;
+    return picture;
+}
+
+TEST(Grid, APicturesWhitePixelsShowTheCellBackgroundAndNothingBeyondTheCell) {
+    const COLORREF green = RGB(0, 255, 0), white = RGB(255, 255, 255), blue = RGB(0, 0, 255), red = RGB(255, 0, 0);
+    struct Case {
+        COLORREF back;
+        int pictureSize;
+        POINT whitePixel;      // where the picture's white pixel lands
+        COLORREF whiteShows;   // what shows there
+    } cases[] = {
+        {white, 4, {5, 5}, white},   // inside the cell {2,2,12,12}
+        {blue, 4, {5, 5}, blue},
+        {white, 14, {0, 0}, green},   // larger than the cell: outside it the canvas stays
+    };
+    for (const Case& c : cases) {
+        HDC dc = ::CreateCompatibleDC(nullptr);
+        HBITMAP canvas = RedPictureWithWhiteCorner(20);
+        HGDIOBJ old = ::SelectObject(dc, canvas);
+        RECT all{0, 0, 20, 20};
+        HBRUSH fill = ::CreateSolidBrush(green);
+        ::FillRect(dc, &all, fill);
+        ::DeleteObject(fill);
+        CUGCell cell;
+        cell.m_backColor = c.back;
+        cell.m_bitmap = RedPictureWithWhiteCorner(c.pictureSize);
+        RECT rect{2, 2, 12, 12};
+        CUGTransparentBMPType type;
+        type.OnDraw(dc, &rect, 0, 0, &cell, 0, 0);
+        EXPECT_EQ(::GetPixel(dc, c.whitePixel.x, c.whitePixel.y), c.whiteShows) << c.pictureSize;
+        EXPECT_EQ(::GetPixel(dc, c.whitePixel.x + 1, c.whitePixel.y + 1), red) << c.pictureSize;
+        EXPECT_EQ(::GetPixel(dc, 19, 19), green);
+        ::SelectObject(dc, old);
+        ::DeleteObject(canvas);
+        ::DeleteObject(cell.m_bitmap);
+        ::DeleteDC(dc);
+    }
+}
+
 } // namespace
