@@ -15,12 +15,14 @@
 #include "PageAddresses.h"
 #include "PhoneSession.h"
 #include "PhonePicture.h"
+#include "PictureCache.h"
 #include "Pictures.h"
 #include "ProductName.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
 #include "SettingsDlg.h"
 #include "StartTexts.h"
+#include "StorePageDialog.h"
 #include "WinApp.h"
 #include "WindowBackground.h"
 #include "WindowPlace.h"
@@ -45,6 +47,7 @@ const int kWindowWidth = 1024, kWindowHeight = 715;
 const int kDragStripHeight = 95;
 const COLORREF kUserNameBackground = RGB(54, 57, 64);
 const COLORREF kAvatarBackground = RGB(61, 64, 71);
+const wchar_t kBackgroundPicture[] = L"res\\main\\bodybg_new.png";
 // The Android ADB device interface class.
 const GUID kAdbInterfaceClass = {0xF72FE0D4, 0xCBCB, 0x407D, {0x88, 0x14, 0x9E, 0xD6, 0x73, 0xD0, 0xDD, 0x6B}};
 
@@ -58,6 +61,14 @@ LRESULT NavButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 CkorvessaDlg::CkorvessaDlg(StartMode mode, CWnd* parent)
     : CDialogEx(IDD_KORVESSA_DIALOG, parent), m_startMode(mode) {
     g_mainDlg = this;
+}
+
+void CkorvessaDlg::PrefetchFirstPictures() {
+    // The two backgrounds take most of the decoding; the first page shows the
+    // store page's.
+    std::vector<std::wstring> pictures{kBackgroundPicture, StorePageDialog::kBackgroundPicture};
+    for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
+    PrefetchSharedPictures(pictures);
 }
 
 CkorvessaDlg::~CkorvessaDlg() {
@@ -107,7 +118,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     }
     RegisterDeviceNotifications();
 
-    m_background = SharedPicture(L"res\\main\\bodybg_new.png");
+    m_background = SharedPicture(kBackgroundPicture);
     SetWindowText(ProductTitle());
     PlaceCentred(m_hWnd, nullptr, kWindowWidth, kWindowHeight);
     ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) | CS_DROPSHADOW);

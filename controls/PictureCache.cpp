@@ -1,15 +1,28 @@
 #include "PictureCache.h"
 
+#include <future>
 #include <map>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "ModulePath.h"
 #include "PictureHelpers.h"
 
 namespace {
 
+using Decoded = std::shared_future<std::shared_ptr<Gdiplus::Bitmap>>;
+
 std::mutex g_cacheLock;
-std::map<std::wstring, std::shared_ptr<Gdiplus::Bitmap>> g_cache;   // by lower-case full path
+std::map<std::wstring, Decoded> g_cache;   // by lower-case full path; ready once decoded
+// Joined before the cache goes, and at the latest when the program ends.
+struct Prefetcher {
+    std::thread thread;
+    ~Prefetcher() {
+        if (thread.joinable()) thread.join();
+    }
+} g_prefetcher;
 
 std::wstring FullPath(const std::wstring& path) {
     DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -53,6 +66,35 @@ std::shared_ptr<Gdiplus::Bitmap> DecodeFile(const std::wstring& path) {
     return DecodeBitmap(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
 }
 
+// The cached picture of a key, decoded here unless another thread decodes or
+// has decoded it; only the threads wanting that picture wait for its decoding.
+std::shared_ptr<Gdiplus::Bitmap> CachedPicture(const std::wstring& key, const std::wstring& path) {
+    std::promise<std::shared_ptr<Gdiplus::Bitmap>> decoding;
+    Decoded entry;
+    {
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        auto found = g_cache.find(key);
+        if (found != g_cache.end()) {
+            entry = found->second;
+        } else {
+            g_cache.emplace(key, decoding.get_future().share());
+        }
+    }
+    if (entry.valid()) return entry.get();
+    std::shared_ptr<Gdiplus::Bitmap> bitmap;
+    try {
+        bitmap = DecodeFile(path);
+    } catch (const std::bad_alloc&) {
+        // no picture, as for a file that cannot be read; whoever waits must not wait for ever
+    }
+    decoding.set_value(bitmap);
+    if (!bitmap) {   // a missing file is looked for again next time
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        g_cache.erase(key);
+    }
+    return bitmap;
+}
+
 } // namespace
 
 bool IsProgramPicture(const std::wstring& path) { return !CacheKey(path).empty(); }
@@ -60,15 +102,27 @@ bool IsProgramPicture(const std::wstring& path) { return !CacheKey(path).empty()
 std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path) {
     std::wstring key = CacheKey(path);
     if (key.empty()) return LoadPicture(path);
-    std::lock_guard<std::mutex> guard(g_cacheLock);
-    auto found = g_cache.find(key);
-    if (found != g_cache.end()) return found->second;
-    std::shared_ptr<Gdiplus::Bitmap> bitmap = DecodeFile(path);
-    if (bitmap) g_cache.emplace(key, bitmap);   // a missing file is looked for again next time
-    return bitmap;
+    return CachedPicture(key, path);
+}
+
+void PrefetchSharedPictures(const std::vector<std::wstring>& paths) {
+    if (g_prefetcher.thread.joinable() || !GdiPlus::Start()) return;
+    std::vector<std::wstring> keys;   // resolved here: the worker may run after the current folder changes
+    for (const std::wstring& path : paths) {
+        std::wstring key = CacheKey(path);
+        if (!key.empty()) keys.push_back(key);
+    }
+    try {
+        g_prefetcher.thread = std::thread([keys] {
+            for (const std::wstring& key : keys) CachedPicture(key, key);
+        });
+    } catch (const std::system_error&) {
+        // No worker: each picture is decoded when first asked for.
+    }
 }
 
 void ReleaseSharedPictures() {
+    if (g_prefetcher.thread.joinable()) g_prefetcher.thread.join();
     std::lock_guard<std::mutex> guard(g_cacheLock);
     g_cache.clear();
 }

@@ -4,6 +4,7 @@
 // strips. A shared picture is only ever drawn from, never changed.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GdiPlus.h"
 
@@ -14,6 +15,10 @@
 std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path);
 // True for a file of the program's res\ tree.
 bool IsProgramPicture(const std::wstring& path);
-// Forgets the cached pictures (held ones live on with their holders); GDI+
-// shuts down only after this.
+// Decodes program pictures into the cache on a worker thread, so that the
+// window that shows them first finds them ready; whoever asks for one of them
+// meanwhile waits for that one alone. One prefetch at a time.
+void PrefetchSharedPictures(const std::vector<std::wstring>& paths);
+// Forgets the cached pictures (waiting for a prefetch still running; held
+// ones live on with their holders); GDI+ shuts down only after this.
 void ReleaseSharedPictures();

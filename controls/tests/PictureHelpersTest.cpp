@@ -110,3 +110,30 @@ TEST(PictureHelpers, ProgramPicturesAreDecodedOnceAndShared) {
     ::DeleteFileW(other.c_str());
     ::RemoveDirectoryW(folder.c_str());
 }
+
+TEST(PictureHelpers, PrefetchedPicturesAreTheSharedOnesAndAMissingOneIsLookedForAgain) {
+    GdiPlus::Start();
+    std::wstring folder = GetModuleDir() + L"res\\prefetch-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    ::CreateDirectoryW((GetModuleDir() + L"res").c_str(), nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring background = folder + L"bg.png", missing = folder + L"later.png";
+    ASSERT_TRUE(CxImage(16, 8).Save(background, CXIMAGE_FORMAT_PNG));
+
+    PrefetchSharedPictures({background, missing, TempPath(L"not_a_program_picture.png")});
+    auto shown = SharedPicture(background);   // whether the worker is done or not
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->GetWidth(), 16u);
+    EXPECT_EQ(SharedPicture(background), shown);
+    ReleaseSharedPictures();   // the worker has ended
+    EXPECT_FALSE(SharedPicture(missing));
+    ASSERT_TRUE(CxImage(2, 2).Save(missing, CXIMAGE_FORMAT_PNG));
+    auto found = SharedPicture(missing);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->GetWidth(), 2u);
+
+    found.reset();
+    ReleaseSharedPictures();
+    ::DeleteFileW(background.c_str());
+    ::DeleteFileW(missing.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+}

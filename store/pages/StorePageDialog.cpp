@@ -33,7 +33,7 @@ BOOL StorePageDialog::OnInitDialog() {
         button->MoveWindow(entry.x, entry.y, entry.width, entry.height);
         buttons_[entry.id] = std::move(button);
     }
-    background_ = SharedPicture(L"res\\manmobile\\bodyconbg.png");
+    background_ = SharedPicture(kBackgroundPicture);
     return TRUE;
 }
 

@@ -24,6 +24,7 @@ struct PageButton {
 class StorePageDialog : public ChildDialog {
 public:
     static constexpr int kStripHeight = 42;
+    static constexpr const wchar_t* kBackgroundPicture = L"res\\manmobile\\bodyconbg.png";
     // Ids 0 where the page has no such button.
     struct Commands {
         UINT back, forward, refresh, home;
