@@ -86,13 +86,6 @@ BOOL TabNavDialog::OnInitDialog() {
     // Each store page is made when first shown; its browser when the page
     // first shows, and opens its address then.
     m_pageArea = m_tabCtrl.PageArea();
-    for (int slot = 0; slot < static_cast<int>(Slot::Count); ++slot) {
-        m_blanks[slot] = std::make_unique<Blank>();
-        if (m_blanks[slot]->Create(IDD_BLANK_PAGE, &m_tabCtrl)) {
-            SetWindowLongPtrW(m_blanks[slot]->m_hWnd, GWLP_ID, static_cast<LONG_PTR>(kSlotIds[slot]));
-            m_blanks[slot]->ShowWindow(SW_HIDE);
-        }
-    }
     g_myGiftsCtrl.Create(RECT{0, 0, 0, 0}, m_tabCtrl.m_hWnd, 5009, true);
     g_myGiftsCtrl.ShowWindow(SW_HIDE);
     g_myGiftsCtrl.Navigate(MyGiftsAddress());
@@ -291,7 +284,14 @@ HWND TabNavDialog::SlotWindow(Slot slot) {
         AttachWindow(slot, make());
     }
     if (m_attached[index]) return m_attached[index];
-    return m_blanks[index] ? m_blanks[index]->m_hWnd : nullptr;
+    if (!m_blanks[index]) {   // nothing attached: an empty page stands in
+        m_blanks[index] = std::make_unique<Blank>();
+        if (m_blanks[index]->Create(IDD_BLANK_PAGE, &m_tabCtrl)) {
+            SetWindowLongPtrW(m_blanks[index]->m_hWnd, GWLP_ID, static_cast<LONG_PTR>(kSlotIds[index]));
+            m_blanks[index]->ShowWindow(SW_HIDE);
+        }
+    }
+    return m_blanks[index]->m_hWnd;
 }
 
 int TabNavDialog::AddTab(HWND window, const wchar_t* text, int64_t data) {
