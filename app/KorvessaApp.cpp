@@ -99,7 +99,6 @@ void CkorvessaApp::RunFirstInstance(int argc, wchar_t** argv) {
     g_linkFields = request.fields;
     g_startItem = request.item;
     InstallMainServices();
-    CkorvessaDlg::PrefetchFirstPictures();
     CkorvessaDlg dialog(request.mode);
     m_pMainWnd = &dialog;
     dialog.DoModal();

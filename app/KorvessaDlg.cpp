@@ -83,6 +83,7 @@ CkorvessaDlg::~CkorvessaDlg() {
 // exist before any thread or page that uses them starts.
 BOOL CkorvessaDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
+    PrefetchFirstPictures();
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE,
                         ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX);
 

@@ -25,10 +25,6 @@ public:
     explicit CkorvessaDlg(StartMode mode = StartMode::Normal, CWnd* parent = nullptr);
     ~CkorvessaDlg() override;
 
-    // Starts decoding the pictures of the first view on a worker, while the
-    // window is being made.
-    static void PrefetchFirstPictures();
-
     bool PreTranslateMessage(MSG* msg) override;
     // Acts on one forwarded argument (WM_COPYDATA from a later start).
     BOOL OnCopyData(HWND sender, const COPYDATASTRUCT* data);
@@ -65,6 +61,9 @@ protected:
 
 private:
     // Start-up (KorvessaDlg.cpp).
+    // Starts decoding the pictures of the first view on a worker, while the
+    // window is being set up.
+    static void PrefetchFirstPictures();
     void BuildNavigation();
     void BuildCaptionButtons();
     void BuildContentHosts();
