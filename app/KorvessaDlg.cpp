@@ -51,6 +51,15 @@ const wchar_t kBackgroundPicture[] = L"res\\main\\bodybg_new.png";
 // The Android ADB device interface class.
 const GUID kAdbInterfaceClass = {0xF72FE0D4, 0xCBCB, 0x407D, {0x88, 0x14, 0x9E, 0xD6, 0x73, 0xD0, 0xDD, 0x6B}};
 
+// Starts decoding the pictures of the first view on a worker, while the
+// window is being set up. The two backgrounds take most of the decoding; the
+// first page shows the store page's.
+void PrefetchFirstPictures() {
+    std::vector<std::wstring> pictures{kBackgroundPicture, StorePageDialog::kBackgroundPicture};
+    for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
+    PrefetchSharedPictures(pictures);
+}
+
 } // namespace
 
 LRESULT NavButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -61,14 +70,6 @@ LRESULT NavButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 CkorvessaDlg::CkorvessaDlg(StartMode mode, CWnd* parent)
     : CDialogEx(IDD_KORVESSA_DIALOG, parent), m_startMode(mode) {
     g_mainDlg = this;
-}
-
-void CkorvessaDlg::PrefetchFirstPictures() {
-    // The two backgrounds take most of the decoding; the first page shows the
-    // store page's.
-    std::vector<std::wstring> pictures{kBackgroundPicture, StorePageDialog::kBackgroundPicture};
-    for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
-    PrefetchSharedPictures(pictures);
 }
 
 CkorvessaDlg::~CkorvessaDlg() {

@@ -61,9 +61,6 @@ protected:
 
 private:
     // Start-up (KorvessaDlg.cpp).
-    // Starts decoding the pictures of the first view on a worker, while the
-    // window is being set up.
-    static void PrefetchFirstPictures();
     void BuildNavigation();
     void BuildCaptionButtons();
     void BuildContentHosts();

@@ -107,7 +107,8 @@ void CUGTransparentBMPType::OnDraw(HDC dc, RECT* rect, int, long, CUGCell* cell,
     HGDIOBJ old = ::SelectObject(source, cell->m_bitmap);
     // Over a background of the left-out colour inside the cell, leaving
     // pixels out changes nothing, and a plain copy costs a fraction of it.
-    bool inside = x >= rect->left && y >= rect->top && x + info.bmWidth <= rect->right && y + info.bmHeight <= rect->bottom;
+    bool inside = x >= rect->left && y >= rect->top && x + info.bmWidth <= rect->right &&
+                  y + info.bmHeight <= rect->bottom;
     if (back == kTransparent && inside)
         ::BitBlt(dc, x, y, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
     else
