@@ -103,22 +103,26 @@ private:
     DWORD imports_ = 0;
 };
 
-// Writes one import address. A page that refuses the write is made
-// copy-on-write for it and then given its own protection back.
+// Writes one import address. A page that refuses the write is made writable
+// for it and then given its own protection back. (Written in place:
+// WriteProcessMemory on the own process is a server round trip under Wine.)
 bool WriteSlot(ULONG_PTR* slot, ULONG_PTR value) {
-    HANDLE self = GetCurrentProcess();
-    SIZE_T written = 0;
-    if (WriteProcessMemory(self, slot, &value, sizeof value, &written) && written == sizeof value) return true;
+    constexpr DWORD kWritable = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
     MEMORY_BASIC_INFORMATION info;
-    if (!VirtualQuery(slot, &info, sizeof info)) return false;
+    if (!VirtualQuery(slot, &info, sizeof info) || info.State != MEM_COMMIT || (info.Protect & PAGE_GUARD)) return false;
+    auto* target = reinterpret_cast<PVOID volatile*>(slot);
+    if (info.Protect & kWritable) {
+        InterlockedExchangePointer(target, reinterpret_cast<PVOID>(value));
+        return true;
+    }
     // Code may share the page: it stays executable while the slot is written.
-    bool executable = info.Protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY);
+    bool executable = info.Protect & (PAGE_EXECUTE | PAGE_EXECUTE_READ);
     DWORD old = 0;
-    if (!VirtualProtect(slot, sizeof value, executable ? PAGE_EXECUTE_WRITECOPY : PAGE_WRITECOPY, &old)) return false;
-    bool done = WriteProcessMemory(self, slot, &value, sizeof value, &written) && written == sizeof value;
+    if (!VirtualProtect(slot, sizeof value, executable ? PAGE_EXECUTE_READWRITE : PAGE_READWRITE, &old)) return false;
+    InterlockedExchangePointer(target, reinterpret_cast<PVOID>(value));
     DWORD ignored;
     VirtualProtect(slot, sizeof value, old, &ignored);
-    return done;
+    return true;
 }
 
 // Runs `visit` for every module of the process but the one holding this code
