@@ -22,7 +22,6 @@
 #include "Settings.h"
 #include "SettingsDlg.h"
 #include "StartTexts.h"
-#include "StorePageDialog.h"
 #include "WinApp.h"
 #include "WindowBackground.h"
 #include "WindowPlace.h"
@@ -51,14 +50,15 @@ const wchar_t kBackgroundPicture[] = L"res\\main\\bodybg_new.png";
 // The Android ADB device interface class.
 const GUID kAdbInterfaceClass = {0xF72FE0D4, 0xCBCB, 0x407D, {0x88, 0x14, 0x9E, 0xD6, 0x73, 0xD0, 0xDD, 0x6B}};
 
-// Starts decoding the pictures of the first view on a worker, while the
-// window is being set up. The two backgrounds take most of the decoding; the
-// first page shows the store page's.
-void PrefetchFirstPictures() {
-    std::vector<std::wstring> pictures{kBackgroundPicture, StorePageDialog::kBackgroundPicture};
-    for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
-    PrefetchSharedPictures(pictures);
-}
+// The main window's own pictures besides its background and navigation.
+const wchar_t kMyComputerHeader[] = L"res\\main\\wodediannao.png";
+const wchar_t kPersonalHeader[] = L"res\\main\\gerenzhongxin.png";
+const wchar_t kNoAvatarPicture[] = L"res\\login\\weidenglu.png";
+const wchar_t kPhoneHeader[] = L"res\\main\\note9008.png";
+const wchar_t kDownloadManagerStrip[] = L"res\\main\\jinruxiazaiguanli.png";
+const wchar_t kCloseStrip[] = L"res\\main\\wz_close_button_new.png";
+const wchar_t kMinimizeStrip[] = L"res\\main\\wz_min_button_new.png";
+const wchar_t kSettingsStrip[] = L"res\\main\\wz_help_button_new.png";
 
 } // namespace
 
@@ -68,7 +68,10 @@ LRESULT NavButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 CkorvessaDlg::CkorvessaDlg(StartMode mode, CWnd* parent)
-    : CDialogEx(IDD_KORVESSA_DIALOG, parent), m_startMode(mode) {
+    : CDialogEx(IDD_KORVESSA_DIALOG, parent),
+      m_startMode(mode),
+      // Kept even without a window (a broken template), so that navigation has an object to call.
+      m_pageHost(std::make_unique<TabNavDialog>()) {
     g_mainDlg = this;
 }
 
@@ -175,13 +178,25 @@ void CkorvessaDlg::ActOnStartArgument() {
     }
 }
 
+// Starts decoding the pictures of the first view on workers while the window
+// is being set up. The two backgrounds take most of the decoding.
+void CkorvessaDlg::PrefetchFirstPictures() {
+    std::vector<std::wstring> pictures{kBackgroundPicture};
+    std::vector<std::wstring> page = m_pageHost->PicturesShownWith(kPageHotPicks);
+    pictures.insert(pictures.end(), page.begin(), page.end());
+    pictures.insert(pictures.end(), {kMyComputerHeader, kPersonalHeader, kNoAvatarPicture, kPhoneHeader});
+    for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
+    pictures.insert(pictures.end(), {kDownloadManagerStrip, kCloseStrip, kMinimizeStrip, kSettingsStrip});
+    PrefetchSharedPictures(pictures);
+}
+
 void CkorvessaDlg::BuildNavigation() {
     const Gdiplus::Color clear(0, 0, 0, 0);
-    SetStaticPicture(GetDlgItem(IDC_HEADER_MY_COMPUTER), L"res\\main\\wodediannao.png", 0, 78, 160, 39, clear);
-    SetStaticPicture(GetDlgItem(IDC_HEADER_PERSONAL), L"res\\main\\gerenzhongxin.png", 0, 351, 160, 39, clear);
-    SetStaticPicture(GetDlgItem(IDC_AVATAR), L"res\\login\\weidenglu.png", 10, 15, 50, 50, clear);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_MY_COMPUTER), kMyComputerHeader, 0, 78, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_PERSONAL), kPersonalHeader, 0, 351, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_AVATAR), kNoAvatarPicture, 10, 15, 50, 50, clear);
     ::MoveWindow(GetDlgItem(IDC_USER_NAME), 62, 31, 100, 30, TRUE);
-    SetStaticPicture(GetDlgItem(IDC_HEADER_PHONE), L"res\\main\\note9008.png", 0, 464, 160, 39, clear);
+    SetStaticPicture(GetDlgItem(IDC_HEADER_PHONE), kPhoneHeader, 0, 464, 160, 39, clear);
     ::ShowWindow(GetDlgItem(IDC_HEADER_PHONE), SW_SHOW);   // its buttons lead to the guide without a phone
     ::MoveWindow(GetDlgItem(IDC_PHONE_SECTION), 45, 474, 80, 25, TRUE);
 
@@ -195,15 +210,13 @@ void CkorvessaDlg::BuildNavigation() {
         button.ShowWindow(entry.shown ? SW_SHOW : SW_HIDE);
     }
     m_downloadManagerButton.SubclassDlgItem(IDC_DOWNLOAD_MANAGER, this);
-    SetButtonStrip(m_downloadManagerButton, L"res\\main\\jinruxiazaiguanli.png");
+    SetButtonStrip(m_downloadManagerButton, kDownloadManagerStrip);
     m_downloadManagerButton.MoveWindow(0, 684, 161, 30);
 }
 
 void CkorvessaDlg::BuildContentHosts() {
     // Right of the column; the page host below the top bar, the my-phone view
     // below the account strip.
-    // Kept even without a window (a broken template), so that navigation has an object to call.
-    m_pageHost = std::make_unique<TabNavDialog>();
     m_pageHost->CreateHost(m_hWnd, {162, 39, kWindowWidth, 39 + 641});
     ::SetWindowLongPtrW(m_pageHost->m_hWnd, GWLP_ID, IDC_CONTENT_HOST);
     m_pageHost->ShowWindow(SW_HIDE);
@@ -214,9 +227,9 @@ void CkorvessaDlg::BuildContentHosts() {
 
 void CkorvessaDlg::BuildCaptionButtons() {
     struct { CPngButton* button; int id; int x; const wchar_t* strip; } caption[] = {
-        {&m_closeButton, IDC_CLOSE_BUTTON, 987, L"res\\main\\wz_close_button_new.png"},
-        {&m_minButton, IDC_MIN_BUTTON, 955, L"res\\main\\wz_min_button_new.png"},
-        {&m_settingsButton, IDC_SETTINGS_BUTTON, 923, L"res\\main\\wz_help_button_new.png"},
+        {&m_closeButton, IDC_CLOSE_BUTTON, 987, kCloseStrip},
+        {&m_minButton, IDC_MIN_BUTTON, 955, kMinimizeStrip},
+        {&m_settingsButton, IDC_SETTINGS_BUTTON, 923, kSettingsStrip},
     };
     for (auto& c : caption) {
         c.button->SubclassDlgItem(c.id, this);

@@ -61,6 +61,7 @@ protected:
 
 private:
     // Start-up (KorvessaDlg.cpp).
+    void PrefetchFirstPictures();
     void BuildNavigation();
     void BuildCaptionButtons();
     void BuildContentHosts();

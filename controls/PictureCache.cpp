@@ -1,5 +1,7 @@
 #include "PictureCache.h"
 
+#include <algorithm>
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
@@ -12,16 +14,21 @@
 
 namespace {
 
+constexpr unsigned kPrefetchWorkers = 3;
+
 using Decoded = std::shared_future<std::shared_ptr<Gdiplus::Bitmap>>;
 
 std::mutex g_cacheLock;
 std::map<std::wstring, Decoded> g_cache;   // by lower-case full path; ready once decoded
 // Joined before the cache goes, and at the latest when the program ends.
 struct Prefetcher {
-    std::thread thread;
-    ~Prefetcher() {
-        if (thread.joinable()) thread.join();
+    std::vector<std::thread> threads;
+    void Join() {
+        for (std::thread& thread : threads)
+            if (thread.joinable()) thread.join();
+        threads.clear();
     }
+    ~Prefetcher() { Join(); }
 } g_prefetcher;
 
 std::wstring FullPath(const std::wstring& path) {
@@ -106,23 +113,30 @@ std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path) {
 }
 
 void PrefetchSharedPictures(const std::vector<std::wstring>& paths) {
-    if (g_prefetcher.thread.joinable() || !GdiPlus::Start()) return;
-    std::vector<std::wstring> keys;   // resolved here: the worker may run after the current folder changes
+    if (!g_prefetcher.threads.empty() || !GdiPlus::Start()) return;
+    // Resolved here: the workers may run after the current folder changes.
+    auto keys = std::make_shared<std::vector<std::wstring>>();
     for (const std::wstring& path : paths) {
         std::wstring key = CacheKey(path);
-        if (!key.empty()) keys.push_back(key);
+        if (!key.empty()) keys->push_back(key);
     }
-    try {
-        g_prefetcher.thread = std::thread([keys] {
-            for (const std::wstring& key : keys) CachedPicture(key, key);
-        });
-    } catch (const std::system_error&) {
-        // No worker: each picture is decoded when first asked for.
+    // A few workers take the pictures in order, so that the first ones wanted
+    // are ready first while the large ones decode beside the small ones.
+    auto next = std::make_shared<std::atomic<size_t>>(0);
+    unsigned workers = std::min<unsigned>(kPrefetchWorkers, static_cast<unsigned>(keys->size()));
+    for (unsigned i = 0; i < workers; ++i) {
+        try {
+            g_prefetcher.threads.emplace_back([keys, next] {
+                for (size_t at; (at = (*next)++) < keys->size();) CachedPicture((*keys)[at], (*keys)[at]);
+            });
+        } catch (const std::system_error&) {
+            break;   // the pictures left are decoded by the workers running, or when first asked for
+        }
     }
 }
 
 void ReleaseSharedPictures() {
-    if (g_prefetcher.thread.joinable()) g_prefetcher.thread.join();
+    g_prefetcher.Join();
     std::lock_guard<std::mutex> guard(g_cacheLock);
     g_cache.clear();
 }

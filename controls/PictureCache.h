@@ -15,7 +15,7 @@
 std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path);
 // True for a file of the program's res\ tree.
 bool IsProgramPicture(const std::wstring& path);
-// Decodes program pictures into the cache on a worker thread, so that the
+// Decodes program pictures into the cache on a few worker threads, so that the
 // window that shows them first finds them ready; whoever asks for one of them
 // meanwhile waits for that one alone. One prefetch at a time.
 void PrefetchSharedPictures(const std::vector<std::wstring>& paths);

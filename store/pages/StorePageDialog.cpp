@@ -28,13 +28,24 @@ BOOL StorePageDialog::OnInitDialog() {
     for (const PageButton& entry : layout_) {
         auto button = entry.navigation ? std::make_unique<CPngNavButton>() : std::make_unique<CPngButton>();
         if (!button->SubclassDlgItem(entry.id, this)) continue;
-        std::wstring path = std::wstring(L"res\\html\\") + entry.picture;
-        if (auto strip = SharedPicture(path.c_str())) button->ShareImage(strip);
+        auto strip = entry.picture ? SharedPicture(ButtonPicture(entry)) : nullptr;
+        if (strip) button->ShareImage(strip);
         button->MoveWindow(entry.x, entry.y, entry.width, entry.height);
         buttons_[entry.id] = std::move(button);
     }
     background_ = SharedPicture(kBackgroundPicture);
     return TRUE;
+}
+
+std::wstring StorePageDialog::ButtonPicture(const PageButton& button) {
+    return std::wstring(L"res\\html\\") + button.picture;
+}
+
+std::vector<std::wstring> StorePageDialog::Pictures() const {
+    std::vector<std::wstring> pictures{kBackgroundPicture};
+    for (const PageButton& entry : layout_)
+        if (entry.picture) pictures.push_back(ButtonPicture(entry));
+    return pictures;
 }
 
 CPngButton* StorePageDialog::Button(UINT id) {

@@ -37,6 +37,8 @@ public:
     bool CreatePage(TabNavDialog* host, CWnd* parent, const RECT& rect, UINT pageId, UINT browserId);
     CHtmlCtrl& Browser() { return browser_; }
     int PageType() const { return pageType_; }
+    // The pictures the page shows: its background, then its buttons' strips.
+    std::vector<std::wstring> Pictures() const;
 
     // Navigates to the page's own address and marks home (the page host runs
     // it whenever the page's type is shown).
@@ -64,6 +66,8 @@ protected:
     CHtmlCtrl& browser_;
 
 private:
+    static std::wstring ButtonPicture(const PageButton& button);
+
     int pageType_;
     Commands commands_;
     std::vector<PageButton> layout_;

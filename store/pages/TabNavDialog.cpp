@@ -20,6 +20,9 @@ constexpr int kStripHeight = TabCtrlComplex::kStripHeight;
 // The search field's text margins, kept inside the formatting rectangle too;
 // far wider ones would leave its 244 pixels no room for the text.
 constexpr int kSearchMargin = 8;
+const wchar_t kSearchButtonStrip[] = L"res\\html\\search.png";
+const wchar_t kSearchPicture[] = L"res\\html\\search_pic.png";
+const wchar_t kSearchSeparator[] = L"res\\html\\baise.png";
 
 // Category numbers of the list items, by position; 0: the page's own address ("all").
 const int kOnlineTypes[] = {523, 576, 522, 525, 521, 520, 0, 571};
@@ -78,10 +81,6 @@ BOOL TabNavDialog::OnInitDialog() {
     m_tabCtrl.Create(WS_VISIBLE | WS_CLIPSIBLINGS, RECT{0, 0, 860, 642}, m_hWnd, IDC_TAB_STRIP);
     SetWindowPos(m_tabCtrl.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     CreateSearchField();
-    for (UINT list : {IDC_ONLINE_TYPES, IDC_SINGLE_TYPES}) {   // filled when first shown
-        ::ShowWindow(GetDlgItem(list), SW_HIDE);
-        PlaceCategoryList(list);
-    }
 
     // Each store page is made when first shown; its browser when the page
     // first shows, and opens its address then.
@@ -102,6 +101,12 @@ BOOL TabNavDialog::OnInitDialog() {
         if (page >= kPageHotPicks && page <= kPageGameGiftPacks) GetPageWindow(page).SetNavigationState(command, enabled);
     };
     return TRUE;
+}
+
+std::vector<std::wstring> TabNavDialog::PicturesShownWith(int type) {
+    std::vector<std::wstring> pictures = GetPageWindow(type).Pictures();
+    pictures.insert(pictures.end(), {kSearchButtonStrip, kSearchPicture, kSearchSeparator});
+    return pictures;
 }
 
 void TabNavDialog::StyleTabStrip() {
@@ -141,18 +146,30 @@ void TabNavDialog::CreateSearchField() {
     m_searchBrush = CreateSolidBrush(kSearchBackground);
 
     m_searchButton.SubclassDlgItem(IDC_SEARCH_BUTTON, this);
-    if (auto strip = SharedPicture(L"res\\html\\search.png")) m_searchButton.ShareImage(strip);
+    if (auto strip = SharedPicture(kSearchButtonStrip)) m_searchButton.ShareImage(strip);
     m_searchButton.MoveWindow(785, 0, 52, 33);
-    SetStaticPicture(GetDlgItem(IDC_SEARCH_PICTURE), L"res\\html\\search_pic.png", 785, 0, 52, 33);
-    SetStaticPicture(GetDlgItem(IDC_SEARCH_SEPARATOR), L"res\\html\\baise.png", 535, 0, 6, 33);
+    SetStaticPicture(GetDlgItem(IDC_SEARCH_PICTURE), kSearchPicture, 785, 0, 52, 33);
+    SetStaticPicture(GetDlgItem(IDC_SEARCH_SEPARATOR), kSearchSeparator, 535, 0, 6, 33);
 }
 
-void TabNavDialog::FillCategoryList(UINT id) {
+// Made when first shown: most starts never open a category list.
+HWND TabNavDialog::MadeCategoryList(UINT id) {
+    if (HWND list = GetDlgItem(id)) return list;
+    HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                                  WS_CHILD | WS_BORDER | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS, 0, 0, 0, 0,
+                                  m_hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                  ::GetModuleHandleW(nullptr), nullptr);
+    if (!list) return nullptr;
+    ::SendMessageW(list, WM_SETFONT, SendMessage(WM_GETFONT), FALSE);   // the dialog's, as its other controls
+    PlaceCategoryList(id);
+    FillCategoryList(list, id);
+    return list;
+}
+
+void TabNavDialog::FillCategoryList(HWND list, UINT id) {
     HIMAGELIST& images = id == IDC_ONLINE_TYPES ? m_onlineImages : m_singleImages;
-    if (images) return;
     const wchar_t* pictures = id == IDC_ONLINE_TYPES ? L"res\\html\\online_types.png" : L"res\\html\\single_types.png";
     int count = id == IDC_ONLINE_TYPES ? 8 : 16;
-    HWND list = GetDlgItem(id);
     images = ImageList_Create(62, 26, ILC_COLOR32, count, 0);
     if (auto strip = SharedPicture(pictures)) {
         HBITMAP bitmap = nullptr;
@@ -179,6 +196,7 @@ void TabNavDialog::FillCategoryList(UINT id) {
 // From the left edge and top 79 to 372 pixels short of the right edge and 75 above the bottom.
 void TabNavDialog::PlaceCategoryList(UINT id) {
     HWND list = GetDlgItem(id);
+    if (!list) return;
     int left = id == IDC_ONLINE_TYPES ? 422 : 12, top = 79;
     RECT client;
     ::GetClientRect(m_hWnd, &client);
@@ -199,7 +217,7 @@ CategoryPage& TabNavDialog::CategoryPageOf(int pageType) {
 void TabNavDialog::ShowCategoryList(int pageType, bool show) {
     HWND list = CategoryList(pageType);
     if (show) {
-        FillCategoryList(pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
+        list = MadeCategoryList(pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
         // Cleared, so that choosing the same category again navigates again.
         ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);

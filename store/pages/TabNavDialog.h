@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ChildDialog.h"
 #include "PngButton.h"
@@ -42,6 +43,9 @@ public:
     // The page of type 1-6 or 14 (without a window until first shown); any
     // other type throws std::logic_error.
     StorePageDialog& GetPageWindow(int type);
+    // The pictures shown with the page of that type: the page's, then the
+    // search field's (all of them, whether the page has a window or not).
+    std::vector<std::wstring> PicturesShownWith(int type);
     // The browser control of type 6; any other type throws std::logic_error.
     CHtmlCtrl& GetPageBrowser(int type);
     // The last type shown other than 14 (0 before any).
@@ -52,6 +56,7 @@ public:
 
     // Shows (or hides) the category list of the online (3) or single-player (4) page.
     void ShowCategoryList(int pageType, bool show);
+    // Null until first shown.
     HWND CategoryList(int pageType) const;
     // Runs the search with the search field's text.
     void OnSearch();
@@ -68,7 +73,8 @@ private:
     struct Blank;
     void CreateSearchField();
     void StyleTabStrip();
-    void FillCategoryList(UINT id);   // its pictures and items, once
+    HWND MadeCategoryList(UINT id);
+    void FillCategoryList(HWND list, UINT id);   // its pictures and items
     void PlaceCategoryList(UINT id);
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
     void OnCategorySelected(UINT listId, int item);
