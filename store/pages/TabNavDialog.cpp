@@ -24,6 +24,8 @@ const wchar_t kSearchButtonStrip[] = L"res\\html\\search.png";
 const wchar_t kSearchPicture[] = L"res\\html\\search_pic.png";
 const wchar_t kSearchSeparator[] = L"res\\html\\baise.png";
 
+UINT CategoryListId(int pageType) { return pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES; }
+
 // Category numbers of the list items, by position; 0: the page's own address ("all").
 const int kOnlineTypes[] = {523, 576, 522, 525, 521, 520, 0, 571};
 const int kSingleTypes[] = {167, 271, 269, 267, 168, 270, 163, 166, 162, 164, 161, 268, 165, 266, 0, 169};
@@ -205,9 +207,7 @@ void TabNavDialog::PlaceCategoryList(UINT id) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND TabNavDialog::CategoryList(int pageType) const {
-    return GetDlgItem(pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
-}
+HWND TabNavDialog::CategoryList(int pageType) const { return GetDlgItem(CategoryListId(pageType)); }
 
 CategoryPage& TabNavDialog::CategoryPageOf(int pageType) {
     if (pageType == kPageOnlineGames) return m_onlineGames;
@@ -215,14 +215,13 @@ CategoryPage& TabNavDialog::CategoryPageOf(int pageType) {
 }
 
 void TabNavDialog::ShowCategoryList(int pageType, bool show) {
-    HWND list = CategoryList(pageType);
     if (show) {
-        list = MadeCategoryList(pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES);
+        HWND list = MadeCategoryList(CategoryListId(pageType));
         // Cleared, so that choosing the same category again navigates again.
         ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
         ::SetWindowPos(list, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
     } else {
-        ::ShowWindow(list, SW_HIDE);
+        ::ShowWindow(CategoryList(pageType), SW_HIDE);
     }
 }
 
