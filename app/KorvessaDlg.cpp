@@ -91,14 +91,6 @@ BOOL CkorvessaDlg::OnInitDialog() {
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE,
                         ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX);
 
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    m_bigIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
-    m_smallIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
-                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
-    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
-    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
-
     m_userNameFont = CreateFaceFont(L"微软雅黑", 20, {.weight = 200, .clipPrecision = CLIP_STROKE_PRECIS});
     m_userNameBrush = ::CreateSolidBrush(kUserNameBackground);
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
@@ -123,7 +115,6 @@ BOOL CkorvessaDlg::OnInitDialog() {
     }
     RegisterDeviceNotifications();
 
-    m_background = SharedPicture(kBackgroundPicture);
     SetWindowText(ProductTitle());
     PlaceCentred(m_hWnd, nullptr, kWindowWidth, kWindowHeight);
     ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) | CS_DROPSHADOW);
@@ -137,12 +128,18 @@ BOOL CkorvessaDlg::OnInitDialog() {
     SelectNav(kNavHotPicks);
     ShowPage(kPageHotPicks);
     if (m_startMode == StartMode::Link) OnDownloadManager();
-    // None of the services draws in the window: they start once it shows.
+    // Taken last: only painting needs it, and it decodes on a worker while
+    // the rest of the window is built.
+    m_background = SharedPicture(kBackgroundPicture);
+    // None of the services draws in the window: they start once it shows,
+    // and so do the window's icons and the phone cache.
     ::PostMessageW(m_hWnd, WM_START_SERVICES, 0, 0);
     return FALSE;
 }
 
 void CkorvessaDlg::StartServices() {
+    LoadWindowIcons();
+    OpenPhoneCache();
     // Before any download: WinINet's limit of connections to one server.
     DWORD connections = 10;
     ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
@@ -153,6 +150,18 @@ void CkorvessaDlg::StartServices() {
     RunService(Services().startConnectThread, m_hWnd);
     RunService(Services().autoLogin, m_hWnd);
     ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
+}
+
+// The window draws its own caption, so only the taskbar and the tray show
+// these: they load once the window shows (each icon costs a few ms to make).
+void CkorvessaDlg::LoadWindowIcons() {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    m_bigIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON), 0));
+    m_smallIcon = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                                  ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON), 0));
+    SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_bigIcon));
+    SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
 }
 
 void CkorvessaDlg::RegisterDeviceNotifications() {

@@ -65,6 +65,7 @@ private:
     void BuildNavigation();
     void BuildCaptionButtons();
     void BuildContentHosts();
+    void LoadWindowIcons();
     void RegisterDeviceNotifications();
     void StartServices();
     void ActOnStartArgument();

@@ -17,12 +17,15 @@ std::wstring ProgramAaptPath() { return GetModuleDir() + L"adb\\aapt.exe"; }
 std::wstring PhoneCachePath() { return GetModuleDir() + L"MMData.db"; }
 
 void OpenProgramDatabases() {
+    StartDownloadManager();
+}
+
+void OpenPhoneCache() {
     try {
         PhoneCacheInit(PhoneCachePath());
     } catch (const CppSQLite3Exception& e) {
         ::OutputDebugStringA(e.errorMessage());
     }
-    StartDownloadManager();
 }
 
 CAdbTool* CreateAdbTool() {

@@ -12,11 +12,14 @@ std::wstring ProgramAdbPath();    // program folder + "adb\adb.exe"
 std::wstring ProgramAaptPath();   // program folder + "adb\aapt.exe"
 std::wstring PhoneCachePath();    // program folder + "MMData.db"
 
-// Opens MMData.db (made with its nine tables when missing) and makes the
-// download folders; records left downloading come back paused, those left
-// installing as install failed. A database that cannot be opened is
-// reported to the debugger output and the program runs on without it.
+// Makes the download folders; records left downloading come back paused,
+// those left installing as install failed.
 void OpenProgramDatabases();
+// Opens MMData.db (made with its nine tables when missing). Only the phone
+// views use it, so it opens once the window shows, before any phone links.
+// A database that cannot be opened is reported to the debugger output and
+// the program runs on without it.
+void OpenPhoneCache();
 // Makes the adb tool on the program's own adb\adb.exe and adb\aapt.exe.
 CAdbTool* CreateAdbTool();
 // Finished downloads install on the phone through the adb tool (or the

@@ -97,10 +97,20 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
         EXPECT_TRUE(WaitUntil([&] { return HasTrayIcon(main, Title(main)); }, 10000));
     }
 
-    // MMData.db is there with its nine tables.
-    CppSQLite3DB cache;
-    cache.open(program.Dir() + L"MMData.db");
-    for (const char* table : PhoneCacheTableNames) EXPECT_TRUE(cache.tableExists(table)) << table;
+    // MMData.db comes with its nine tables once the window shows.
+    auto cacheMade = [&] {
+        if (::GetFileAttributesW((program.Dir() + L"MMData.db").c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+        try {
+            CppSQLite3DB cache;
+            cache.open(program.Dir() + L"MMData.db");
+            for (const char* table : PhoneCacheTableNames)
+                if (!cache.tableExists(table)) return false;
+            return true;
+        } catch (const CppSQLite3Exception&) {
+            return false;   // the program holds it while it makes the tables
+        }
+    };
+    EXPECT_TRUE(WaitUntil(cacheMade, 10000));
 }
 
 // Each navigation item shows its page with only its own button lit; the
