@@ -101,7 +101,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // A later start of the program finds this window by this property.
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
 
-    OpenProgramDatabases();
+    OpenDownloadRecords();
     g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();
     ConnectInstallAfterDownload(ProgramPhone().adb);

@@ -16,7 +16,7 @@ std::wstring ProgramAdbPath() { return GetModuleDir() + L"adb\\adb.exe"; }
 std::wstring ProgramAaptPath() { return GetModuleDir() + L"adb\\aapt.exe"; }
 std::wstring PhoneCachePath() { return GetModuleDir() + L"MMData.db"; }
 
-void OpenProgramDatabases() {
+void OpenDownloadRecords() {
     StartDownloadManager();
 }
 

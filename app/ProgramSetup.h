@@ -14,7 +14,7 @@ std::wstring PhoneCachePath();    // program folder + "MMData.db"
 
 // Makes the download folders; records left downloading come back paused,
 // those left installing as install failed.
-void OpenProgramDatabases();
+void OpenDownloadRecords();
 // Opens MMData.db (made with its nine tables when missing). Only the phone
 // views use it, so it opens once the window shows, before any phone links.
 // A database that cannot be opened is reported to the debugger output and
