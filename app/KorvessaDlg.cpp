@@ -188,14 +188,18 @@ void CkorvessaDlg::ActOnStartArgument() {
 }
 
 // Starts decoding the pictures of the first view on workers while the window
-// is being set up. The two backgrounds take most of the decoding.
+// is being set up. The two backgrounds, the longest to decode, go first; the
+// small pictures follow in the order the window asks for them, so that the
+// worker left free has each ready before it is wanted.
 void CkorvessaDlg::PrefetchFirstPictures() {
+    std::vector<std::wstring> page = m_pageHost->PicturesShownWith(kPageHotPicks);   // its background first
     std::vector<std::wstring> pictures{kBackgroundPicture};
-    std::vector<std::wstring> page = m_pageHost->PicturesShownWith(kPageHotPicks);
-    pictures.insert(pictures.end(), page.begin(), page.end());
+    if (!page.empty()) pictures.push_back(page.front());
     pictures.insert(pictures.end(), {kMyComputerHeader, kPersonalHeader, kNoAvatarPicture, kPhoneHeader});
     for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
-    pictures.insert(pictures.end(), {kDownloadManagerStrip, kCloseStrip, kMinimizeStrip, kSettingsStrip});
+    pictures.push_back(kDownloadManagerStrip);
+    if (!page.empty()) pictures.insert(pictures.end(), page.begin() + 1, page.end());
+    pictures.insert(pictures.end(), {kCloseStrip, kMinimizeStrip, kSettingsStrip});
     PrefetchSharedPictures(pictures);
 }
 
