@@ -1,4 +1,7 @@
 #include "DownloadRecords.h"
+
+#include <algorithm>
+
 #include "FileUtil.h"
 #include "TextConvert.h"
 
@@ -85,8 +88,17 @@ bool DlSetStatePaused(uint16_t taskId) { return SetState(taskId, DL_PAUSED); }
 bool DlSetStateDownloading(uint16_t taskId) { return SetState(taskId, DL_DOWNLOADING); }
 
 int DlCountByLocalFile(const std::wstring& path) {
-    // Windows file names ignore case.
-    return Scalar("select count(*) from downloadtable where localfile=? collate nocase;", {WideToUtf8(path)});
+    // Folding keeps the number of characters, which SQLite counts itself.
+    std::string text = WideToUtf8(path);
+    int64_t characters = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    std::wstring key = FileNameKey(path);
+    int count = 0;
+    LockGuard lock(DownloadRecordLock);
+    CppSQLite3Query rows =
+        Records().execQuery("select localfile from downloadtable where length(localfile)=?;", {characters});
+    for (; !rows.eof(); rows.nextRow())
+        if (FileNameKey(Utf8ToWide(rows.getStringField(0))) == key) ++count;
+    return count;
 }
 
 void DlSetIconPath(uint16_t taskId, const std::wstring& iconPath) {

@@ -54,7 +54,8 @@ bool DlSetStateInstallFailed(uint16_t taskId);
 bool DlSetStateDownloaded(uint16_t taskId);
 bool DlSetStatePaused(uint16_t taskId);
 bool DlSetStateDownloading(uint16_t taskId);
-// Records whose local file is this path (case ignored, as Windows does).
+// Records whose local file is this path as the file system compares names
+// (FileNameKey: case folded over all of Unicode).
 int DlCountByLocalFile(const std::wstring& path);
 void DlSetIconPath(uint16_t taskId, const std::wstring& iconPath);
 bool DlUpdateFileSize(int64_t totalSize, uint16_t taskId);

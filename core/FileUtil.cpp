@@ -11,6 +11,18 @@ bool FileExists(const std::wstring& path) {
     return true;
 }
 
+std::wstring FileNameKey(const std::wstring& name) {
+    std::wstring key = name;
+    if (key.empty()) return key;
+    int length = static_cast<int>(key.size());
+    // The invariant locale: no language's own casing rules (XP has both calls).
+    if (::LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, name.data(), length, key.data(), length) != length) {
+        key = name;
+        ::CharUpperBuffW(key.data(), static_cast<DWORD>(length));
+    }
+    return key;
+}
+
 int64_t GetFileLength(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;

@@ -30,6 +30,17 @@ bool IsReservedDeviceName(const std::wstring& name) {
 
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// "GAMENA~1.apk" may be the short alias of another file in the folder, so
+// the name would open that file: a "~" with digits before the extension (or
+// the end) becomes "_".
+void BreakShortAliases(std::wstring& name) {
+    for (size_t tilde = name.find(L'~'); tilde != std::wstring::npos; tilde = name.find(L'~', tilde + 1)) {
+        size_t end = tilde + 1;
+        while (end < name.size() && name[end] >= L'0' && name[end] <= L'9') ++end;
+        if (end > tilde + 1 && (end == name.size() || name[end] == L'.')) name[tilde] = L'_';
+    }
+}
+
 // Cuts at most `count` characters off at `pos` without splitting a pair.
 void EraseWhole(std::wstring& text, size_t from, size_t to) {
     while (to < text.size() && IsLowSurrogate(text[to])) ++to;
@@ -56,6 +67,7 @@ std::wstring SafeFileName(std::wstring name) {
     while (!name.empty() && IsBlankOrDot(name.back())) name.pop_back();
     if (name.empty()) return name;
 
+    BreakShortAliases(name);
     if (IsReservedDeviceName(name)) name.insert(0, 1, L'_');
     return name;
 }

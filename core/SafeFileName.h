@@ -7,6 +7,8 @@
 // Replaces separators, drive and stream colons, wildcards and control
 // characters with '_', drops the leading/trailing blanks and trailing dots
 // that Windows would silently strip, prefixes reserved device names (CON,
-// NUL, COM1, LPT1...) with '_' and caps the length, keeping a short extension.
+// NUL, COM1, LPT1...) with '_', breaks the shape of a short 8.3 alias
+// ("GAMENA~1.apk" becomes "GAMENA_1.apk": it could name another file) and
+// caps the length, keeping a short extension.
 // Returns an empty string when nothing usable is left (empty, ".", "..").
 std::wstring SafeFileName(std::wstring name);

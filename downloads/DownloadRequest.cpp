@@ -14,6 +14,7 @@
 #include "InternetHandle.h"
 #include "ResumeTag.h"
 #include "SafeFileName.h"
+#include "TaskFileName.h"
 #include "TaskIcon.h"
 #include "TextConvert.h"
 #include "WatchedReader.h"
@@ -50,9 +51,6 @@ constexpr int kMaxAttempts = 20;
 constexpr DWORD kRetryAfterProgressMs = 250;
 constexpr DWORD kFirstFruitlessWaitMs = 1000;
 constexpr DWORD kPausePollMs = 50;
-// Choosing a new task's file name and recording it is one step, so two new
-// tasks never pick the same free name.
-CriticalSection g_fileNameLock;
 
 bool IsBrokenConnection(DWORD error) {
     return error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_INTERNET_CONNECTION_ABORTED ||
@@ -83,19 +81,6 @@ bool StartsAsZip(const std::wstring& path) {
     BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
     CloseHandle(file);
     return read && got == sizeof head && memcmp(head, kZipSignature, sizeof head) == 0;
-}
-
-// A file name no record names yet, for the package file or its partial
-// file: each task owns its file, so one package's download never continues
-// or replaces another's. "game.apk" becomes "game(2).apk" and so on.
-std::wstring UnclaimedFileName(const std::wstring& name) {
-    std::wstring stem = name.substr(0, name.size() - wcslen(kPackageExtension));
-    std::wstring candidate = name;
-    for (int n = 2;; ++n) {
-        std::wstring path = DownloadFolderPath + candidate;
-        if (DlCountByLocalFile(path) == 0 && DlCountByLocalFile(path + kPartialSuffix) == 0) return candidate;
-        candidate = stem + L"(" + std::to_wstring(n) + L")" + kPackageExtension;
-    }
 }
 
 } // namespace
@@ -435,9 +420,9 @@ bool CRWDownFile::Finish() {
         Fail(Code::DL_ERR_NOT_PACKAGE);
         return false;
     }
-    if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!MovePackageToFreeName(tempPath_, finalPath_)) {
         Sleep(1000);
-        if (!MoveFileExW(tempPath_.c_str(), finalPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (!MovePackageToFreeName(tempPath_, finalPath_)) {
             Fail(Code::DL_ERR_FILE);
             return false;
         }

@@ -37,6 +37,16 @@ TEST(SafeFileName, PrefixesReservedDeviceNames) {
     }
 }
 
+// A name shaped like a short alias could open another, long-named file.
+TEST(SafeFileName, BreaksTheShapeOfShortAliases) {
+    const struct { const wchar_t* in; const wchar_t* out; } cases[] = {
+        {L"GAMENA~1.apk", L"GAMENA_1.apk"}, {L"PROGRA~12", L"PROGRA_12"}, {L"x~1~2.apk", L"x~1_2.apk"},
+        {L"a~1.", L"a_1"},                  {L"~1.apk", L"_1.apk"},       {L"game~v1.apk", L"game~v1.apk"},
+        {L"game~.apk", L"game~.apk"},       {L"a~1b.apk", L"a~1b.apk"},   {L"~", L"~"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
+}
+
 TEST(SafeFileName, CapsLengthKeepingTheExtension) {
     std::wstring longName(400, L'x');
     EXPECT_EQ(SafeFileName(longName).size(), 150u);
