@@ -55,6 +55,7 @@ void PlugInPages(CkorvessaDlg& main) {
         if (pageType >= kPageHotPicks && pageType <= kPageCommonSoftware)
             host.GetPageWindow(pageType).Browser().NotifyTaskState(taskIdText);
     };
+    TellPagesOfTaskSteps();
 
     // The pages' script calls. The phone-page markers a page's type selects
     // are not shown, so selectPhonePage stays empty.

@@ -44,14 +44,15 @@ void CUGProgressType_VQ::OnDraw(HDC dc, RECT* rect, int, long, CUGCell* cell, in
     int top, bottom;
     BandOf(*rect, &top, &bottom);
     int doneRight = rect->left + (rect->right - rect->left) * value / 100;
+    bool failed = (cell->m_cellTypeEx & kFailed) != 0;
     // Each part is filled and gets the part of the text that falls inside it.
     RECT done{rect->left, top, doneRight, bottom};
-    ::SetBkColor(dc, kDoneColor);
+    ::SetBkColor(dc, failed ? kFailedDoneColor : kDoneColor);
     ::SetTextColor(dc, cell->m_hTextColor);
     ::ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &done, text.c_str(), static_cast<UINT>(text.size()), nullptr);
     if (value < 100) {
         RECT rest{doneRight, top, rect->right, bottom};
-        ::SetBkColor(dc, kRestColor);
+        ::SetBkColor(dc, failed ? kFailedRestColor : kRestColor);
         ::SetTextColor(dc, cell->m_textColor);
         ::ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &rest, text.c_str(), static_cast<UINT>(text.size()),
                       nullptr);

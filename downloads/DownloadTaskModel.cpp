@@ -1,5 +1,7 @@
 #include "DownloadTaskModel.h"
 
+#include <vector>
+
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
 
@@ -79,17 +81,23 @@ void DownloadTaskModel::Step(uint16_t taskId, Code code, int64_t value, const st
     }
     if (HWND list = IsInstallStep(code) ? g_finishedListWnd : g_activeListWnd)
         PostMessageW(list, WM_DOWNLOAD_TASK_CHANGED, taskId, 0);
-    StepWatcher watcher;
+    std::vector<StepWatcher> watchers;
     {
         LockGuard guard(lock_);
-        watcher = watcher_;
+        for (const auto& [id, watcher] : watchers_) watchers.push_back(watcher);
     }
-    if (watcher) watcher(taskId, code, now);
+    for (const StepWatcher& watcher : watchers) watcher(taskId, code, now);
 }
 
-void DownloadTaskModel::SetStepWatcher(StepWatcher watcher) {
+int DownloadTaskModel::AddStepWatcher(StepWatcher watcher) {
     LockGuard guard(lock_);
-    watcher_ = std::move(watcher);
+    watchers_[++lastWatcher_] = std::move(watcher);
+    return lastWatcher_;
+}
+
+void DownloadTaskModel::RemoveStepWatcher(int id) {
+    LockGuard guard(lock_);
+    watchers_.erase(id);
 }
 
 void DownloadTaskModel::RememberFailure(uint16_t taskId, DownloadProgressCode code) {

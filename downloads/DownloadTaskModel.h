@@ -54,10 +54,12 @@ public:
     // the package). Posts the note to the list that shows the step: the
     // install states to the finished list, the others to the active one.
     void Step(uint16_t taskId, DownloadProgressCode code, int64_t value = 0, const std::wstring& path = {});
-    // Also told of each step, on the thread that took it, after the note
-    // (tests record the steps in their order).
+    // Watchers are told of each step, on the thread that took it, after the
+    // note, in the order the steps were taken (the store pages hear their
+    // tasks this way, shown lists or not; tests record the steps).
     using StepWatcher = std::function<void(uint16_t taskId, DownloadProgressCode code, const TaskProgress& task)>;
-    void SetStepWatcher(StepWatcher watcher);
+    int AddStepWatcher(StepWatcher watcher);   // its id for RemoveStepWatcher
+    void RemoveStepWatcher(int id);
 
     // Why a task stopped, when a failure stopped it: kept for the life of
     // the program (the records have no place for it) so that the lists show
@@ -101,7 +103,8 @@ private:
     std::map<uint16_t, Task> tasks_;
     std::map<uint16_t, DownloadProgressCode> failures_;
     uint32_t lastNumber_ = 0;
-    StepWatcher watcher_;
+    std::map<int, StepWatcher> watchers_;
+    int lastWatcher_ = 0;
 };
 
 extern DownloadTaskModel g_downloadTasks;

@@ -11,7 +11,6 @@
 #include "FileUtil.h"
 #include "GdiPlus.h"
 #include "ListIcons.h"
-#include "TabNavDialogType.h"
 #include "TextConvert.h"
 
 DownloadCUG* g_activeGrid = nullptr;
@@ -116,7 +115,19 @@ DownloadCUG::Pictures& DownloadCUG::Pics() {
     return *m_pictures;
 }
 
-HWND DownloadCUG::Owner() const { return m_hWnd ? ::GetParent(m_hWnd) : nullptr; }
+// The list's boxes belong to the window the user sees it in, and are centred on it.
+HWND DownloadCUG::Owner() const { return m_hWnd ? ::GetAncestor(m_hWnd, GA_ROOT) : nullptr; }
+
+bool DownloadCUG::AllTicked() const {
+    long row = 0;
+    for (; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2)
+        if (!IsTicked(row)) return false;
+    return row > 0;
+}
+
+void DownloadCUG::TicksChanged() {
+    if (m_ticksChanged) m_ticksChanged(AllTicked());
+}
 
 void DownloadCUG::OnSetup() {
     SetRowFollowsMouse(true);
@@ -168,6 +179,7 @@ void DownloadCUG::LoadRows() {
     SetupLayout(static_cast<long>(records.size()));
     for (size_t i = 0; i < records.size(); ++i) FillRow(static_cast<long>(i) * 2, records[i]);
     RedrawAll();
+    TicksChanged();
 }
 
 void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
@@ -190,6 +202,7 @@ void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
         InsertRows(at, 2);
         FillRow(at, TaskRecord(query));
     }
+    TicksChanged();
 }
 
 void DownloadCUG::FillRow(long row, const TaskRecord& r) {
@@ -230,8 +243,10 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
         QuickSetNumber(kColProgress, row,
                        r.fileSize > 0 ? static_cast<double>(std::min<int64_t>(done * 100 / r.fileSize, 100)) : 0);
         GetCellPtr(kColProgress, row + 1)->m_textColor = kStatusGrey;
-        SetStatus(row, r.state == DL_DOWNLOADING ? DownloadStateOf(DL_DOWNLOADING).status
-                                                 : PausedStatusText(g_downloadTasks.Failure(r.id)));
+        std::optional<DownloadProgressCode> failure =
+            r.state == DL_DOWNLOADING ? std::nullopt : g_downloadTasks.Failure(r.id);
+        if (failure) GetCellPtr(kColProgress, row)->m_cellTypeEx = CUGProgressType_VQ::kFailed;
+        SetStatus(row, r.state == DL_DOWNLOADING ? DownloadStateOf(DL_DOWNLOADING).status : PausedStatusText(failure));
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
         GetCellPtr(kColButton11, row)->m_bitmap = Pics().remove;
     } else {
@@ -274,6 +289,11 @@ std::wstring DownloadCUG::StatusOfRow(long row) const {
     return m_kind == kActive ? QuickGetText(kColProgress, row + 1) : std::wstring();
 }
 
+bool DownloadCUG::LooksFailed(long row) const {
+    const CUGCell* cell = GetCellPtr(kColProgress, row);
+    return cell && (cell->m_cellTypeEx & CUGProgressType_VQ::kFailed);
+}
+
 int DownloadCUG::ProgressOfRow(long row) const {
     const CUGCell* cell = GetCellPtr(kColProgress, row);
     return cell ? CUGProgressType_VQ::ValueOf(*cell) : 0;
@@ -289,6 +309,12 @@ void DownloadCUG::SetAction(long row, int state) {
     QuickSetCellType(kColAction, row, m_pictureTypeIndex);
     GetCellPtr(kColAction, row)->m_bitmap = Pics().ForState(state);
     RedrawCell(kColAction, row);
+}
+
+void DownloadCUG::SetFailedLook(long row, bool failed) {
+    if (m_kind != kActive) return;
+    GetCellPtr(kColProgress, row)->m_cellTypeEx = failed ? CUGProgressType_VQ::kFailed : 0;
+    RedrawCell(kColProgress, row);
 }
 
 void DownloadCUG::ShowState(long row, int state, const std::wstring& status) {
@@ -347,12 +373,6 @@ bool DownloadCUG::OnHint(int col, long row, std::wstring* text) {
 
 namespace {
 
-void TellPage(uint16_t id) {
-    std::optional<int> type = g_taskPageType.Get(id);
-    if (!type || *type < kPageHotPicks || *type > kPageCommonSoftware || !g_downloadListHooks.notifyPage) return;
-    g_downloadListHooks.notifyPage(*type, std::to_wstring(id));
-}
-
 std::wstring AppNameOf(const DownloadCUG* grid, long row, uint16_t id) {
     if (grid && row >= 0) return grid->QuickGetText(DownloadCUG::kColName, row);
     try {
@@ -380,7 +400,6 @@ void DownloadCUG::ShowTask(uint16_t id) {
     Shown& shown = m_shown[id];
     Shown before = shown;
     shown = {task.stepNumber, task.sizeNumber, task.percent};
-    if (!g_taskPageType.Get(id)) g_taskPageType.Set(id, g_currentStorePageType);
     bool newStep = task.stepNumber != before.stepNumber && IsInstallStep(task.step) == (m_kind == kFinished);
     if (m_kind == kFinished) {
         if (newStep) ShowStep(RowOfTask(id), id, task);
@@ -388,10 +407,7 @@ void DownloadCUG::ShowTask(uint16_t id) {
     }
     EnsureRows();   // the toasts show its rows' names and progress
     long row = RowOfTask(id);
-    if (task.sizeNumber != before.sizeNumber) {
-        if (row >= 0) ShowSize(row, task.total);
-        TellPage(id);
-    }
+    if (task.sizeNumber != before.sizeNumber && row >= 0) ShowSize(row, task.total);
     bool running = task.step == Code::DL_RUNNING;
     if (newStep && running) ShowStep(row, id, task);
     if (task.percent >= 0 && (task.percent != before.percent || (newStep && running))) ShowPercent(row, id, task);
@@ -415,20 +431,19 @@ void DownloadCUG::ShowPercent(long row, uint16_t id, const TaskProgress& task) {
 }
 
 void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
-    auto paused = [&](const std::wstring& status) {
-        if (row >= 0) {
-            ShowState(row, DL_PAUSED, status);
-            SetBusy(row, false);
-        }
-        TellPage(id);
+    auto paused = [&](const std::wstring& status, bool failed) {
+        if (row < 0) return;
+        ShowState(row, DL_PAUSED, status);
+        SetBusy(row, false);
+        SetFailedLook(row, failed);
     };
     switch (task.step) {
     case Code::DL_RUNNING:
         if (row >= 0) {
             ShowState(row, DL_DOWNLOADING, DownloadStateOf(DL_DOWNLOADING).status);
             SetBusy(row, false);
+            SetFailedLook(row, false);
         }
-        TellPage(id);
         break;
     case Code::DL_DONE:
         if (row >= 0) {
@@ -438,11 +453,10 @@ void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
             SetBusy(row, false);
         }
         FinishDownloadedTask(id, AppNameOf(this, row, id));
-        TellPage(id);
         break;
     case Code::DL_PAUSED:
         if (row >= 0) ShowToast(g_toastInfo.progress, QuickGetText(kColName, row), DownloadStateOf(DL_PAUSED).status);
-        paused(DownloadStateOf(DL_PAUSED).status);
+        paused(DownloadStateOf(DL_PAUSED).status, false);
         break;
     case Code::DL_INSTALLED:
     case Code::DL_INSTALL_FAILED:
@@ -454,7 +468,6 @@ void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
             if (state != DL_INSTALLED) ShowState(row, state, DownloadStateOf(state).status);
             SetBusy(row, false);
         }
-        TellPage(id);
         RequestTaskRowUpdate(id);
         break;
     }
@@ -466,7 +479,11 @@ void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
     case Code::DL_ERR_FILE:
     case Code::DL_ERR_OTHER:
     case Code::DL_ERR_NOT_URL:
-    case Code::DL_ERR_NOT_PACKAGE: paused(PausedStatusText(task.step)); break;
+    case Code::DL_ERR_NOT_PACKAGE:
+        // What arrived was no package and is gone: nothing of it is kept.
+        if (row >= 0 && task.step == Code::DL_ERR_NOT_PACKAGE) QuickSetNumber(kColProgress, row, 0);
+        paused(PausedStatusText(task.step), true);
+        break;
     default: break;
     }
 }

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,7 +68,12 @@ public:
     int StateOfRow(long row) const { return static_cast<int>(QuickGetNumber(kColState, row)); }
     bool IsBusy(long row) const { return QuickGetNumber(kColBusy, row) != 0; }
     bool IsTicked(long row) const { return QuickGetNumber(kColCheck, row) != 0; }
+    // True when the list has rows and every one is ticked (the header box shows it).
+    bool AllTicked() const;
+    // Told after the ticks may have changed (a click, tick all, rows read or deleted).
+    void OnTicksChanged(std::function<void(bool allTicked)> handler) { m_ticksChanged = std::move(handler); }
     std::wstring StatusOfRow(long row) const;
+    bool LooksFailed(long row) const;   // its progress bar shows the failed look
     int ProgressOfRow(long row) const;
 
     // Toolbar actions.
@@ -75,7 +81,8 @@ public:
     void PauseAllTicked();
     void DeleteTicked();
     void TickAll(bool tick);
-    // Asks, then deletes the task's record and its file in the download folder.
+    // Deletes the task's record and its file in the download folder once the
+    // user agrees; a task being downloaded or installed is refused at once.
     // reload: 1 the finished list, 2 the active list, otherwise both.
     bool DeleteTask(uint16_t taskId, int reload);
     // A package file from elsewhere joins the lists as a finished download
@@ -104,6 +111,8 @@ private:
     void SetAction(long row, int state);
     void SetBusy(long row, bool busy) { QuickSetNumber(kColBusy, row, busy ? 1 : 0); }
     void SetStatus(long row, const std::wstring& text);
+    // The progress bar of a task that a failure stopped looks failed.
+    void SetFailedLook(long row, bool failed);
     std::vector<uint16_t>& Ticked();
     void OnActionClicked(long row);
     void PauseRow(long row);
@@ -111,10 +120,16 @@ private:
     bool ResumeRow(long row);
     void InstallRow(long row);
     void OpenFolderOfRow(long row);
+    void TryRowInEmulator(long row);
     Pictures& Pics();   // read with the first rows
     // True when the row's name is wider than its cell (its tooltip then shows it whole).
     bool NameIsCut(long row);
     HWND Owner() const;
+    void TicksChanged();
+    static bool IsTaskBusy(uint16_t taskId);
+    static std::wstring AppNameOfTask(uint16_t taskId);
+    // Deletes without asking (the user has agreed); false for a busy task.
+    bool RemoveTask(uint16_t taskId, const std::wstring& name, int reload);
 
     // What the list has shown of each task's steps.
     struct Shown {
@@ -137,6 +152,7 @@ private:
     int m_iconTypeIndex = 0;
     bool m_rowsStale = true;
     int m_normalFont = -1, m_boldFont = -1;
+    std::function<void(bool)> m_ticksChanged;
     int m_pressCol = -1;
     long m_pressRow = -1;
 };

@@ -11,6 +11,7 @@
 #include "HtmlCtrl.h"
 #include "InstallAfterDownload.h"
 #include "InstallGate.h"
+#include "PageAddresses.h"
 #include "ProductName.h"
 #include "ResumeTag.h"
 #include "TextConvert.h"
@@ -81,6 +82,7 @@ void DownloadCUG::OnLClicked(int col, long row, int updn, RECT*, POINT*, int) {
         ticked.erase(std::remove(ticked.begin(), ticked.end(), id), ticked.end());
         if (IsTicked(row)) ticked.push_back(id);
         else PaintRowPair(row, kHighlight);
+        TicksChanged();
     } else if (col == kColAction) {
         OnActionClicked(row);
     } else if ((m_kind == kActive && col == kColButton11) || (m_kind == kFinished && col == kColState)) {
@@ -88,7 +90,7 @@ void DownloadCUG::OnLClicked(int col, long row, int updn, RECT*, POINT*, int) {
     } else if ((m_kind == kActive && col == kColOpenFolder) || (m_kind == kFinished && col == kColProgress)) {
         OpenFolderOfRow(row);
     } else if (m_kind == kFinished && col == kColButton11) {
-        if (g_downloadListHooks.tryInEmulator) g_downloadListHooks.tryInEmulator(QuickGetText(kColUrl, row));
+        TryRowInEmulator(row);
     }
     RedrawAll();
 }
@@ -165,6 +167,21 @@ void DownloadCUG::InstallRow(long row) {
     if (state != DL_INSTALL_FAILED) QuickSetNumber(kColState, row, DL_INSTALLING);
 }
 
+// The emulator gets only what a store page could hand it, or the package
+// this task downloaded: never another address or a path elsewhere.
+void DownloadCUG::TryRowInEmulator(long row) {
+    std::wstring address = QuickGetText(kColUrl, row), local = QuickGetText(kColLocalFile, row);
+    std::wstring item;
+    if (IsStoreItem(address)) item = address;
+    else if (IsInDownloadFolder(local) && FileExists(local)) item = local;
+    if (item.empty()) {
+        Ask(Owner(), IsInDownloadFolder(local) ? L"本地文件已被删除，请重新下载。" : L"这不是商店的游戏，无法交给模拟器。",
+            MB_ICONEXCLAMATION | MB_OK);
+        return;
+    }
+    if (g_downloadListHooks.tryInEmulator) g_downloadListHooks.tryInEmulator(item);
+}
+
 void DownloadCUG::OpenFolderOfRow(long row) {
     std::wstring path = QuickGetText(kColLocalFile, row);
     if (g_downloadListHooks.openFolder) g_downloadListHooks.openFolder(L"/select," + Quoted(path));
@@ -172,19 +189,34 @@ void DownloadCUG::OpenFolderOfRow(long row) {
     if (m_kind == kFinished && !FileExists(path)) Ask(Owner(), L"本地文件已被删除，请重新下载。", MB_OK);
 }
 
-bool DownloadCUG::DeleteTask(uint16_t taskId, int reload) {
-    HWND owner = Owner();
-    std::wstring name = Records([&] { return RecordText(DlQueryAppName(taskId)); }, std::wstring());
-    if (Ask(owner, L"您要删除" + Quoted(name) + L"吗？\n", MB_OKCANCEL) != IDOK) return false;
+// A task being downloaded or installed keeps its record and file.
+bool DownloadCUG::IsTaskBusy(uint16_t taskId) {
     int state = Records([&] {
         CppSQLite3Query query = DlQueryState(taskId);
         return query.eof() ? -1 : query.getIntField(0);
     }, -1);
-    if (state == DL_DOWNLOADING || state == DL_INSTALLING || LiveRequest(taskId)) {
+    return state == DL_DOWNLOADING || state == DL_INSTALLING || LiveRequest(taskId);
+}
+
+std::wstring DownloadCUG::AppNameOfTask(uint16_t taskId) {
+    return Records([&] { return RecordText(DlQueryAppName(taskId)); }, std::wstring());
+}
+
+// The refusal comes before the question: a running task is never offered for deletion.
+bool DownloadCUG::DeleteTask(uint16_t taskId, int reload) {
+    HWND owner = Owner();
+    std::wstring name = AppNameOfTask(taskId);
+    if (IsTaskBusy(taskId)) {
         Ask(owner, L"应用" + Quoted(name) + L"正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n",
             MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
+    if (Ask(owner, L"您要删除" + Quoted(name) + L"吗？\n", MB_OKCANCEL) != IDOK) return false;
+    return RemoveTask(taskId, name, reload);
+}
+
+bool DownloadCUG::RemoveTask(uint16_t taskId, const std::wstring& name, int reload) {
+    if (IsTaskBusy(taskId)) return false;   // it started while the user was asked
     std::wstring file = Records([&] { return RecordText(DlQueryLocalFile(taskId)); }, std::wstring());
     if (!file.empty() && FileExists(file) && IsInDownloadFolder(file)) ForgetPartialFile(file);   // with its resume tag
     if (!Records([&] { return g_downloadTasks.Delete(taskId); }, false)) return false;
@@ -213,14 +245,32 @@ void DownloadCUG::PauseAllTicked() {
     RedrawAll();
 }
 
+// One question for every ticked row; rows being downloaded or installed are
+// left out (and stay ticked), and Cancel deletes nothing.
 void DownloadCUG::DeleteTicked() {
     LockGuard guard(DownloadListLock);
-    std::vector<uint16_t> ids;
-    for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2)
-        if (IsTicked(row)) ids.push_back(TaskOfRow(row));
-    for (uint16_t id : ids) DeleteTask(id, m_kind == kFinished ? 2 : 1);
-    Ticked().clear();
+    std::vector<uint16_t> deletable;
+    size_t busy = 0;
+    for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2) {
+        if (!IsTicked(row)) continue;
+        uint16_t id = TaskOfRow(row);
+        if (IsTaskBusy(id)) ++busy;
+        else deletable.push_back(id);
+    }
+    HWND owner = Owner();
+    if (deletable.empty()) {
+        if (busy) Ask(owner, L"选中的应用正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n",
+                      MB_ICONEXCLAMATION | MB_OK);
+        return;
+    }
+    std::wstring question = deletable.size() == 1 && !busy
+                                ? L"您要删除" + Quoted(AppNameOfTask(deletable[0])) + L"吗？\n"
+                                : L"您要删除选中的" + std::to_wstring(deletable.size()) + L"个应用吗？\n";
+    if (busy) question += L"其中" + std::to_wstring(busy) + L"个应用正在下载（或安装）中，不会删除。\n";
+    if (Ask(owner, question, MB_OKCANCEL) != IDOK) return;
+    for (uint16_t id : deletable) RemoveTask(id, AppNameOfTask(id), m_kind == kFinished ? 2 : 1);
     RedrawAll();
+    TicksChanged();
 }
 
 void DownloadCUG::TickAll(bool tick) {
@@ -234,6 +284,7 @@ void DownloadCUG::TickAll(bool tick) {
         if (!tick) PaintRowPair(row, row / 2 == GetCurrentRow() / 2 ? kHighlight : RGB(255, 255, 255));
     }
     RedrawAll();
+    TicksChanged();
 }
 
 bool DownloadCUG::AddLocalApk(const std::string& iconPath, const std::string& apkFileName, const std::string& appName,

@@ -2,11 +2,14 @@
 
 #include <shellapi.h>
 
+#include <optional>
+
 #include "DownloadProgress.h"
+#include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
-#include "PageAddresses.h"
-#include "WebAddress.h"
+#include "MessageWindow.h"
+#include "TabNavDialogType.h"
 
 ToastInfo g_toastInfo;
 
@@ -18,15 +21,36 @@ void OpenInExplorer(const std::wstring& parameters) {
 
 bool g_reloadPending[2] = {false, false};
 
+// The steps after which a task's record reads differently: its size is
+// known, it runs, it paused or failed, it is downloaded, an install state.
+bool ChangesRecord(DownloadProgressCode code) {
+    using Code = DownloadProgressCode;
+    return code != Code::DL_START && code != Code::DL_RESUME && code != Code::DL_PERCENT;
+}
+
+// A task started before any page was shown belongs to the page shown now.
+void TellPage(uint16_t id) {
+    std::optional<int> type = g_taskPageType.Get(id);
+    if (!type) {
+        type = g_currentStorePageType;
+        g_taskPageType.Set(id, *type);
+    }
+    if (*type < kPageHotPicks || *type > kPageCommonSoftware || !g_downloadListHooks.notifyPage) return;
+    g_downloadListHooks.notifyPage(*type, std::to_wstring(id));
+}
+
+LRESULT CALLBACK PageNotesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_TELL_TASK_PAGE) return ::DefWindowProcW(window, message, wParam, lParam);
+    TellPage(static_cast<uint16_t>(wParam));
+    return 0;
+}
+
 } // namespace
 
 DownloadListHooks g_downloadListHooks = [] {
     DownloadListHooks hooks;
     hooks.openFolder = OpenInExplorer;
-    // A finished download's web address (the download engine fetched it).
-    hooks.tryInEmulator = [](const std::wstring& address) {
-        if (IsWebAddress(address)) CHtmlCtrl().PlayInEmulator(address);
-    };
+    hooks.tryInEmulator = [](const std::wstring& item) { CHtmlCtrl().PlayInEmulator(item); };
     return hooks;
 }();
 
@@ -51,4 +75,14 @@ void ListReloadStarted(int kind) { g_reloadPending[kind != 0] = false; }
 void RequestTaskRowUpdate(uint16_t taskId) {
     for (HWND window : {g_activeListWnd, g_finishedListWnd})
         if (window) ::PostMessageW(window, WM_TASK_ROW_CHANGED, taskId, 0);
+}
+
+void TellPagesOfTaskSteps() {
+    static HWND window = nullptr;
+    if (window) return;
+    window = CreateMessageWindow(L"KorvessaTaskPageNotes", PageNotesProc);
+    if (!window) return;
+    g_downloadTasks.AddStepWatcher([](uint16_t id, DownloadProgressCode code, const TaskProgress&) {
+        if (ChangesRecord(code)) ::PostMessageW(window, WM_TELL_TASK_PAGE, id, 0);
+    });
 }

@@ -25,8 +25,9 @@ struct DownloadListHooks {
     std::function<void(int pageType, const std::wstring& taskIdText)> notifyPage;
     // Opens Explorer with these parameters ("/select,"<path>"").
     std::function<void(const std::wstring& parameters)> openFolder;
-    // Hands a game's address to the emulator launch.
-    std::function<void(const std::wstring& address)> tryInEmulator;
+    // Hands a finished row's game to the emulator launch: a store item or
+    // the package file the task downloaded.
+    std::function<void(const std::wstring& item)> tryInEmulator;
 };
 extern DownloadListHooks g_downloadListHooks;
 
@@ -38,3 +39,8 @@ void RequestListReload(int kind);
 void ListReloadStarted(int kind);
 // Posts WM_TASK_ROW_CHANGED for the task to both list windows.
 void RequestTaskRowUpdate(uint16_t taskId);
+// From now on the store page that started a task (notifyPage) hears every
+// step that changes the task's record, in the order the steps are taken,
+// whether or not a list has ever been shown. Once, on the user-interface
+// thread, where the pages are told.
+void TellPagesOfTaskSteps();

@@ -33,6 +33,10 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
     CreateToolbar();
     m_grid = std::make_unique<DownloadCUG>(m_kind);
     (m_kind == DownloadCUG::kActive ? g_activeGrid : g_finishedGrid) = m_grid.get();
+    // The header box follows the rows: ticked exactly when every row is.
+    m_grid->OnTicksChanged([box = m_tickAll](bool allTicked) {
+        ::SendMessageW(box, BM_SETCHECK, allTicked ? BST_CHECKED : BST_UNCHECKED, 0);
+    });
     int height = std::min<int>(637, rect.bottom - rect.top - 70);
     m_grid->CreateGrid(WS_VISIBLE, RECT{0, 70, 860, 70 + std::max(height, 0)}, m_hWnd, kGridId[m_kind]);
     return true;
@@ -63,7 +67,6 @@ void DownloadListWindow::CreateToolbar() {
 void DownloadListWindow::Reload() {
     ListReloadStarted(m_kind);
     if (m_grid) m_grid->Reload();
-    ::SendMessageW(m_tickAll, BM_SETCHECK, BST_UNCHECKED, 0);
 }
 
 void DownloadListWindow::Paint(HDC dc) {

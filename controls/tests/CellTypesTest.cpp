@@ -150,6 +150,24 @@ TEST(CUGProgressType_VQ, ClampsTheValueForBarAndText) {
     }
 }
 
+// A failed task's bar shows what it kept in reds, a full one too.
+TEST(CUGProgressType_VQ, AFailedCellDrawsItsBarInItsFailedColours) {
+    for (double value : {0.0, 40.0, 100.0}) {
+        SCOPED_TRACE(value);
+        CUGCell data;
+        data.SetNumber(value);
+        data.m_cellTypeEx = CUGProgressType_VQ::kFailed;
+        Canvas canvas(220, 60);
+        RECT cell{10, 0, 210, 60};
+        CUGProgressType_VQ type;
+        type.OnDraw(canvas.dc(), &cell, 0, 0, &data, 0, 0);
+        int doneRight = 10 + static_cast<int>(value) * 2, row = 52;
+        if (doneRight > 10) EXPECT_EQ(canvas.At(doneRight - 1, row), CUGProgressType_VQ::kFailedDoneColor);
+        if (doneRight < 210) EXPECT_EQ(canvas.At(doneRight, row), CUGProgressType_VQ::kFailedRestColor);
+        for (int x = 10; x < 210; ++x) EXPECT_NE(canvas.At(x, row), CUGProgressType_VQ::kDoneColor) << x;
+    }
+}
+
 TEST(CUGProgressType_VQ, PlacesATextOfItsOwnAndAThinBandNearTheBottom) {
     CUGCell data;
     data.SetText(L"下载中");

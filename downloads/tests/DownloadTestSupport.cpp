@@ -91,7 +91,8 @@ void DownloadTest::SetUp() {
 
 void DownloadTest::TearDown() {
     server_.Stop();
-    g_downloadTasks.SetStepWatcher(nullptr);
+    if (watcher_) g_downloadTasks.RemoveStepWatcher(watcher_);
+    watcher_ = 0;
     if (window_) DestroyWindow(window_);
     {
         LockGuard lock(DownloadRecordLock);
@@ -140,7 +141,7 @@ HWND DownloadTest::NoteWindow() {
     // request run here), otherwise when this thread next runs its messages,
     // so no worker waits for the test. The install's states go to the hooks.
     DWORD thread = GetCurrentThreadId();
-    g_downloadTasks.SetStepWatcher([this, thread](uint16_t id, Code code, const TaskProgress& task) {
+    watcher_ = g_downloadTasks.AddStepWatcher([this, thread](uint16_t id, Code code, const TaskProgress& task) {
         if (IsInstallStep(code)) return;
         CapturedNote note = NoteOf(id, code, task);
         if (GetCurrentThreadId() == thread) return TakeNote(note);

@@ -61,4 +61,5 @@ private:
     std::vector<CapturedNote> pending_;
     static LRESULT CALLBACK NoteProc(HWND, UINT, WPARAM, LPARAM);
     HWND window_ = nullptr;
+    int watcher_ = 0;
 };

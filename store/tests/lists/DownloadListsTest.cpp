@@ -22,11 +22,12 @@ namespace {
 struct Box {
     std::wstring text;
     UINT type;
+    HWND owner = nullptr;
 };
 std::vector<Box> g_boxes;
 int g_answer = IDOK;
-int WINAPI RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT type) {
-    g_boxes.push_back({text, type});
+int WINAPI RecordBox(HWND owner, const wchar_t* text, const wchar_t*, UINT type) {
+    g_boxes.push_back({text, type, owner});
     return g_answer;
 }
 
@@ -383,15 +384,113 @@ TEST_F(DownloadListsTest, DeleteAsksAndRemovesRecordAndOnlyItsOwnFile) {
     EXPECT_TRUE(FileExists(own));
     EXPECT_EQ(StateOf(43), -1);
 
-    // A running task: asked first, then refused; record and file stay.
+    // A running task is refused at once, in one box; record and file stay.
     g_boxes.clear();
-    EXPECT_FALSE(Active()->DeleteTask(42, 0));
-    ASSERT_EQ(g_boxes.size(), 2u);
-    EXPECT_EQ(g_boxes[1].text, L"应用\"丙\"正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n");
+    Click(Active(), DownloadCUG::kColButton11, Active()->RowOfTask(42));   // the active list's delete button
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, L"应用\"丙\"正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n");
+    EXPECT_EQ(g_boxes[0].type, UINT(MB_ICONEXCLAMATION | MB_OK));
+    // The list's boxes belong to the window it is shown in.
+    EXPECT_EQ(g_boxes[0].owner, host_);
     EXPECT_EQ(StateOf(42), DL_DOWNLOADING);
     EXPECT_TRUE(FileExists(download_ + L"42.apk.df!"));
     Pump();
     EXPECT_EQ(Finished()->TaskCount(), 0);
+}
+
+// Deleting many ticked rows asks once; rows being downloaded are left out
+// (and stay ticked), Cancel deletes nothing, and the header box follows the rows.
+TEST_F(DownloadListsTest, DeletingTickedRowsAsksOnceAndTheHeaderFollowsTheRows) {
+    for (uint16_t id = 101; id <= 115; ++id) AddTask(id, id <= 113 ? DL_PAUSED : DL_DOWNLOADING, "/a.apk");
+    Reload();
+    HWND header = GetDlgItem(g_activeListWnd, DownloadListWindow::kTickAllActive);
+    auto headerTicked = [&] { return SendMessageW(header, BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    SendMessageW(header, BM_CLICK, 0, 0);
+    ASSERT_TRUE(Active()->AllTicked());
+    EXPECT_TRUE(headerTicked());
+
+    g_answer = IDCANCEL;
+    SendMessageW(g_activeListWnd, WM_COMMAND, DownloadListWindow::kDeleteActive, 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, L"您要删除选中的13个应用吗？\n其中2个应用正在下载（或安装）中，不会删除。\n");
+    EXPECT_EQ(g_boxes[0].type, UINT(MB_OKCANCEL));
+    EXPECT_EQ(g_boxes[0].owner, host_);
+    EXPECT_EQ(StateOf(101), DL_PAUSED);
+    Pump();
+    EXPECT_EQ(Active()->TaskCount(), 15);
+
+    g_answer = IDOK;
+    g_boxes.clear();
+    SendMessageW(g_activeListWnd, WM_COMMAND, DownloadListWindow::kDeleteActive, 0);
+    EXPECT_EQ(g_boxes.size(), 1u);
+    Pump();
+    for (uint16_t id = 101; id <= 113; ++id) EXPECT_EQ(StateOf(id), -1) << id;
+    ASSERT_EQ(Active()->TaskCount(), 2);
+    EXPECT_TRUE(Active()->IsTicked(0));
+    EXPECT_TRUE(Active()->IsTicked(2));
+    EXPECT_TRUE(headerTicked());
+
+    Click(Active(), DownloadCUG::kColCheck, 0);
+    EXPECT_FALSE(headerTicked());
+    Click(Active(), DownloadCUG::kColCheck, 0);
+    EXPECT_TRUE(headerTicked());
+
+    // Only running rows ticked: one refusal, nothing asked.
+    g_boxes.clear();
+    SendMessageW(g_activeListWnd, WM_COMMAND, DownloadListWindow::kDeleteActive, 0);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].type, UINT(MB_ICONEXCLAMATION | MB_OK));
+    EXPECT_EQ(Active()->TaskCount(), 2);
+}
+
+// A download that failed or was refused never looks finished: its bar shows
+// the failed look, also after a reload, and what was refused is not kept.
+TEST_F(DownloadListsTest, AFailedOrRefusedRowLooksFailed) {
+    server_.AddFile("/error.apk", "<html><body>404 not here</body></html>");
+    uint16_t id = StartDownload("/error.apk", L"com.example.error");
+    ASSERT_NE(id, 0);
+    ASSERT_TRUE(WaitForStatus(id, L"已暂停(不是安装包，已删除)"));
+    long row = Active()->RowOfTask(id);
+    EXPECT_TRUE(Active()->LooksFailed(row));
+    EXPECT_EQ(Active()->ProgressOfRow(row), 0);
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"0K");
+    Reload();
+    row = Active()->RowOfTask(id);
+    EXPECT_TRUE(Active()->LooksFailed(row));
+    EXPECT_EQ(Active()->ProgressOfRow(row), 0);
+
+    // Running again, or paused by the user, it looks as usual.
+    AddTask(17, DL_PAUSED, "/a.apk");
+    Reload();
+    Note(17, Code::DL_ERR_NETWORK);
+    EXPECT_TRUE(Active()->LooksFailed(Active()->RowOfTask(17)));
+    Note(17, Code::DL_RUNNING);
+    EXPECT_FALSE(Active()->LooksFailed(Active()->RowOfTask(17)));
+    Note(17, Code::DL_PAUSED);
+    EXPECT_FALSE(Active()->LooksFailed(Active()->RowOfTask(17)));
+}
+
+// The play button hands the emulator a store item, or else the package the
+// task downloaded; never another address or a file elsewhere.
+TEST_F(DownloadListsTest, PlayHandsTheEmulatorAStoreItemOrTheTasksOwnPackage) {
+    std::vector<std::wstring> played;
+    g_downloadListHooks.tryInEmulator = [&](const std::wstring& item) { played.push_back(item); };
+    std::wstring package = AddTask(51, DL_DOWNLOADED, "/a.apk");   // from the loopback server: no store address
+    AddTask(52, DL_DOWNLOADED, "/b.apk");
+    std::wstring store = L"https://api.tesselar.com/game/52.apk";
+    DlInsertTask(L"", L"53.apk", L"商店", L"1.0", store, L"com.example.t53", 53, download_ + L"53.apk");
+    DlSetStateDownloaded(53);
+    std::wstring own = folder_ + L"mine.apk";
+    WriteWholeFile(own, "user's package");
+    ASSERT_TRUE(DownloadCUG::AddLocalApk("", "mine.apk", "自己的", "1.0", "http://127.0.0.1:1/x.apk", "com.example.mine",
+                                         "54", WideToUtf8(own), "14"));
+    DeleteFileW((download_ + L"52.apk").c_str());
+    Reload();
+    for (uint16_t id : {51, 52, 53, 54}) Click(Finished(), DownloadCUG::kColButton11, Finished()->RowOfTask(id));
+    EXPECT_EQ(played, (std::vector<std::wstring>{package, store}));
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_EQ(g_boxes[0].text, L"本地文件已被删除，请重新下载。");
+    EXPECT_EQ(g_boxes[1].text, L"这不是商店的游戏，无法交给模拟器。");
 }
 
 TEST_F(DownloadListsTest, AFinishedNoteRebuildsTheListsAfterwardsAndWaitsForABusyInstaller) {

@@ -2,15 +2,18 @@
 // from a JScript page script that defines appUpdateCallback.
 #include <gtest/gtest.h>
 
+#include "DownloadListHost.h"
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
 #include "HtmlCtrl.h"
+#include "InstallAfterDownload.h"
 #include "JScriptPage.h"
 #include "PageAddresses.h"
 #include "PhoneSession.h"
 #include "RecordedBoxes.h"
 #include "StoreBrowsers.h"
+#include "TabNavDialogType.h"
 #include "ThreadPool.h"
 
 namespace {
@@ -209,6 +212,48 @@ TEST_F(ScriptInterfaceTest, NotifyTaskStateSendsTheOneRecordOrNull) {
     const std::wstring none = L"{\"list\":null,\"status\":\"init\"}\n";
     EXPECT_EQ(Received(), L"{\"list\":[{\"pn\":\"com.b\",\"st\":3,\"vn\":2}],\"status\":\"init\"}\n|" + none + L"|" +
                               none + L"|" + none);
+}
+
+// The page that started a download hears every state of its task, the
+// download's and the install's, though no download list was ever made.
+TEST_F(ScriptInterfaceTest, APageHearsItsTaskWithoutTheDownloadLists) {
+    server_.AddFile("/game.apk", TestContent(64 * 1024, 5), {.bytesPerSecond = 32 * 1024});
+    g_activeListWnd = nullptr;
+    g_currentStorePageType = kPageHotPicks;
+    DownloadListHooks savedHooks = g_downloadListHooks;
+    std::vector<int> toldTypes;
+    g_downloadListHooks.notifyPage = [&](int pageType, const std::wstring& taskId) {
+        toldTypes.push_back(pageType);
+        m_control.NotifyTaskState(taskId);
+    };
+    TellPagesOfTaskSteps();
+    UpdateInstallHooks([](InstallHooks& hooks) {
+        hooks.linkedOverWifi = [] { return true; };
+        hooks.wifiInstall = [](const std::wstring&, int64_t) { return true; };
+    });
+    InstallEachFinishedDownload();
+
+    ASSERT_TRUE(m_page->Run(L"window.external.HttpDownloadFile('', '" + server_.Url("/game.apk") +
+                            L"', 'game.apk', '游戏', '1.0', 'com.example.game');"))
+        << m_page->LastError();
+    auto told = [&](int state) { return Received().find(L"\"st\":" + std::to_wstring(state)) != std::wstring::npos; };
+    ASSERT_TRUE(PumpUntil([&] { return told(DL_INSTALLING); }));
+    OnWifiInstallDone();
+    ASSERT_TRUE(PumpUntil([&] { return told(DL_INSTALLED); }));
+    EXPECT_TRUE(WaitForInstallThread(10000));
+
+    // Size known and running (downloading), downloaded, installing, installed.
+    std::wstring expected;
+    for (int state : {DL_DOWNLOADING, DL_DOWNLOADING, DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})
+        expected += std::wstring(expected.empty() ? L"" : L"|") + L"{\"list\":[{\"pn\":\"com.example.game\",\"st\":" +
+                    std::to_wstring(state) + L",\"vn\":0}],\"status\":\"init\"}\n";
+    EXPECT_EQ(Received(), expected);
+    EXPECT_EQ(toldTypes, std::vector<int>(5, kPageHotPicks));
+
+    g_downloadListHooks = savedHooks;
+    g_currentStorePageType = 0;
+    SetDownloadFinishedHandler(nullptr);
+    UpdateInstallHooks([](InstallHooks& hooks) { hooks = {}; });
 }
 
 TEST_F(ScriptInterfaceTest, AppStatusOffersMissingAndInstalledPackagesOnly) {
