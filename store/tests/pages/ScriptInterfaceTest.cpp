@@ -217,7 +217,8 @@ TEST_F(ScriptInterfaceTest, NotifyTaskStateSendsTheOneRecordOrNull) {
 // The page that started a download hears every state of its task, the
 // download's and the install's, though no download list was ever made.
 TEST_F(ScriptInterfaceTest, APageHearsItsTaskWithoutTheDownloadLists) {
-    server_.AddFile("/game.apk", TestContent(64 * 1024, 5), {.bytesPerSecond = 32 * 1024});
+    // Slow enough that the page reads the record while it downloads.
+    server_.AddFile("/game.apk", TestContent(160 * 1024, 5), {.bytesPerSecond = 32 * 1024});
     g_activeListWnd = nullptr;
     g_currentStorePageType = kPageHotPicks;
     DownloadListHooks savedHooks = g_downloadListHooks;
