@@ -55,6 +55,7 @@ const wchar_t kMyComputerHeader[] = L"res\\main\\wodediannao.png";
 const wchar_t kPersonalHeader[] = L"res\\main\\gerenzhongxin.png";
 const wchar_t kNoAvatarPicture[] = L"res\\login\\weidenglu.png";
 const wchar_t kPhoneHeader[] = L"res\\main\\note9008.png";
+const wchar_t kPhoneSectionStrip[] = L"res\\main\\wodeshouji.png";   // the header's top as an item
 const wchar_t kDownloadManagerStrip[] = L"res\\main\\jinruxiazaiguanli.png";
 const wchar_t kCloseStrip[] = L"res\\main\\wz_close_button_new.png";
 const wchar_t kMinimizeStrip[] = L"res\\main\\wz_min_button_new.png";
@@ -62,8 +63,37 @@ const wchar_t kSettingsStrip[] = L"res\\main\\wz_help_button_new.png";
 
 } // namespace
 
+void NavButton::Light(bool lit) {
+    if (lit == IsActive() && (lit || !m_hover)) return;
+    if (lit) {
+        SetActive();
+    } else {
+        ClearActive();
+        m_hover = false;
+    }
+    if (m_hWnd) Invalidate(false);
+}
+
 LRESULT NavButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == BM_GETCHECK) return IsActive() ? BST_CHECKED : BST_UNCHECKED;
+    switch (msg) {
+    case BM_GETCHECK:
+        return IsActive() ? BST_CHECKED : BST_UNCHECKED;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: {
+        bool lit = IsActive();   // the press draws its own frame
+        LRESULT result = CPngNavButton::WindowProc(msg, wParam, lParam);
+        if (!lit) ClearActive();
+        return result;
+    }
+    case WM_LBUTTONUP: {
+        // The click runs in here, and may have run a dialog meanwhile (a
+        // login, the connection guide) that changed what is shown.
+        HWND owner = ::GetParent(m_hWnd);
+        LRESULT result = CPngNavButton::WindowProc(msg, wParam, lParam);
+        ::SendMessageW(owner, WM_UPDATE_NAV_LIGHT, 0, 0);
+        return result;
+    }
+    }
     return CPngNavButton::WindowProc(msg, wParam, lParam);
 }
 
@@ -79,7 +109,6 @@ CkorvessaDlg::~CkorvessaDlg() {
     if (m_userNameFont) ::DeleteObject(m_userNameFont);
     if (m_userNameBrush) ::DeleteObject(m_userNameBrush);
     if (m_avatarBrush) ::DeleteObject(m_avatarBrush);
-    if (m_phoneSectionBrush) ::DeleteObject(m_phoneSectionBrush);
     if (g_mainDlg == this) g_mainDlg = nullptr;
 }
 
@@ -195,7 +224,8 @@ void CkorvessaDlg::PrefetchFirstPictures() {
     std::vector<std::wstring> page = m_pageHost->PicturesShownWith(kPageHotPicks);   // its background first
     std::vector<std::wstring> pictures{kBackgroundPicture};
     if (!page.empty()) pictures.push_back(page.front());
-    pictures.insert(pictures.end(), {kMyComputerHeader, kPersonalHeader, kNoAvatarPicture, kPhoneHeader});
+    pictures.insert(pictures.end(), {kMyComputerHeader, kPersonalHeader, kNoAvatarPicture, kPhoneHeader,
+                                         kPhoneSectionStrip});
     for (int index = 1; index <= kNavCount; ++index) pictures.push_back(NavEntryAt(index).strip);
     pictures.push_back(kDownloadManagerStrip);
     if (!page.empty()) pictures.insert(pictures.end(), page.begin() + 1, page.end());
@@ -209,9 +239,16 @@ void CkorvessaDlg::BuildNavigation() {
     SetStaticPicture(GetDlgItem(IDC_HEADER_PERSONAL), kPersonalHeader, 0, 351, 160, 39, clear);
     SetStaticPicture(GetDlgItem(IDC_AVATAR), kNoAvatarPicture, 10, 15, 50, 50, clear);
     ::MoveWindow(GetDlgItem(IDC_USER_NAME), 62, 31, 100, 30, TRUE);
-    SetStaticPicture(GetDlgItem(IDC_HEADER_PHONE), kPhoneHeader, 0, 464, 160, 39, clear);
-    ::ShowWindow(GetDlgItem(IDC_HEADER_PHONE), SW_SHOW);   // its buttons lead to the guide without a phone
-    ::MoveWindow(GetDlgItem(IDC_PHONE_SECTION), 45, 474, 80, 25, TRUE);
+    HWND phoneHeader = GetDlgItem(IDC_HEADER_PHONE);
+    SetStaticPicture(phoneHeader, kPhoneHeader, 0, 464, 160, 39, clear);
+    ::ShowWindow(phoneHeader, SW_SHOW);   // its buttons lead to the guide without a phone
+    // With a phone, the header's top is an item of its own, lit like the
+    // others while the my-phone view shows; the header never paints over it.
+    ::SetWindowLongPtrW(phoneHeader, GWL_STYLE, ::GetWindowLongPtrW(phoneHeader, GWL_STYLE) | WS_CLIPSIBLINGS);
+    m_phoneSection.SubclassDlgItem(IDC_PHONE_SECTION, this);
+    m_phoneSection.MoveWindow(0, 464, 160, 33);
+    SetButtonStrip(m_phoneSection, kPhoneSectionStrip);
+    ::SetWindowPos(m_phoneSection.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     for (int index = 1; index <= kNavCount; ++index) {
         const NavEntry& entry = NavEntryAt(index);
@@ -315,29 +352,10 @@ HBRUSH CkorvessaDlg::OnCtlColor(HDC dc, HWND control) {
     case IDC_AVATAR:
         ::SetBkColor(dc, kAvatarBackground);
         return m_avatarBrush;
-    case IDC_PHONE_SECTION:
-        return PhoneSectionBrush(dc, control);
     case IDC_PHONE_PICTURE:
         return PhonePicture::Backdrop(dc);
     }
     return nullptr;
-}
-
-// The phone section's click area lies over the header picture and shows
-// that picture's part: the window clips its children, so a transparent
-// static would leave the area unpainted.
-HBRUSH CkorvessaDlg::PhoneSectionBrush(HDC dc, HWND section) {
-    HWND header = GetDlgItem(IDC_HEADER_PHONE);
-    if (!m_phoneSectionBrush) {
-        auto picture = reinterpret_cast<HBITMAP>(::SendMessageW(header, STM_GETIMAGE, IMAGE_BITMAP, 0));
-        if (!picture) return nullptr;
-        m_phoneSectionBrush = ::CreatePatternBrush(picture);
-    }
-    RECT headerRect{}, sectionRect{};
-    ::GetWindowRect(header, &headerRect);
-    ::GetWindowRect(section, &sectionRect);
-    ::SetBrushOrgEx(dc, headerRect.left - sectionRect.left, headerRect.top - sectionRect.top, nullptr);
-    return m_phoneSectionBrush;
 }
 
 void CkorvessaDlg::OnCommand(int id, int code) {
@@ -346,8 +364,12 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     case IDC_MIN_BUTTON: ShowWindow(SW_MINIMIZE); break;
     case IDC_CLOSE_BUTTON: OnCloseButton(); break;
     case IDC_SETTINGS_BUTTON:
-    case ID_TRAY_SETTINGS: ShowSettingsDialog(m_hWnd); break;
-    case ID_TRAY_ABOUT: OnAbout(); break;
+    case ID_TRAY_SETTINGS:
+        if (!BringOpenDialogForward()) ShowSettingsDialog(m_hWnd);
+        break;
+    case ID_TRAY_ABOUT:
+        if (!BringOpenDialogForward()) OnAbout();
+        break;
     case ID_TRAY_EXIT: OnTrayExit(); break;
     case IDC_CHECK_UPDATE: OnCheckVersion(); break;
     case IDC_SUBMIT_APP: OnSubmitApp(); break;
@@ -362,6 +384,19 @@ void CkorvessaDlg::OnCommand(int id, int code) {
         if (code == STN_CLICKED) RunService(Services().runLogin, m_hWnd);
         break;
     }
+}
+
+// One dialog at a time: while one runs over the main window (which it
+// disables), the tray menu's items bring that one forward instead of
+// stacking a second one on it.
+bool CkorvessaDlg::BringOpenDialogForward() {
+    if (::IsWindowEnabled(m_hWnd)) return false;
+    HWND open = ::GetLastActivePopup(m_hWnd);
+    if (open && open != m_hWnd && ::IsWindowVisible(open)) {
+        ::SetWindowPos(open, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        ::SetForegroundWindow(open);
+    }
+    return true;
 }
 
 void CkorvessaDlg::OnAbout() {
@@ -486,8 +521,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_START_SERVICES:
         StartServices();
         return 0;
-    case WM_RESTORE_NAV_LIGHT:
-        RestoreLight();
+    case WM_UPDATE_NAV_LIGHT:
+        UpdateLight();
         return 0;
     case WM_ENDSESSION:   // the session ends the process without a destroy
         if (wParam) m_tray.Remove();

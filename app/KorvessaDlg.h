@@ -13,9 +13,16 @@
 #include "WindowJob.h"
 
 
-// A navigation button that reports whether its page is the one shown
-// (BM_GETCHECK answers BST_CHECKED while it is lit).
+// An item of the navigation column. Its owner alone lights it, from what the
+// main window shows: a click does not light it by itself, and once the click
+// has run the owner is asked to light what is shown then. BM_GETCHECK answers
+// BST_CHECKED while it is lit.
 class NavButton : public CPngNavButton {
+public:
+    // Lit or dark; a dark item also loses a hover the mouse left behind (a
+    // dialog opened over it), so that only the lit item looks lit.
+    void Light(bool lit);
+
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 };
@@ -33,13 +40,14 @@ public:
     void ClearNavHighlight(int index);
     void SetNavHighlight(int index);
     int NavIndex() const { return m_navIndex; }
-    // Exactly one item of the column is lit: the navigation button of the
-    // page shown, the download manager while the lists show, or the phone
-    // section while the my-phone view shows. Lights that one item (a
-    // control id) and darkens every other.
-    void LightOnly(int controlId);
-    // Lights again what the area right of the column shows.
-    void RestoreLight() { LightOnly(m_litItem); }
+    // The one place that decides the column's light: the item of what the
+    // area right of the column shows is lit and every other item dark. The
+    // navigation button of the page the page host shows (whichever control
+    // changed it: the column, a tab, a search, a page's link), the download
+    // manager while the lists show, the phone section while the my-phone
+    // view shows; none while neither area shows.
+    void UpdateLight();
+    // The control id of the item lit; 0 for none.
     int LitItem() const { return m_litItem; }
     // 0 shows the my-phone view, 9 the page host, anything else neither. Returns 1.
     int ShowPhoneView(int index);
@@ -75,10 +83,10 @@ private:
     void Paint(HDC dc);
     LRESULT OnNcHitTest(LPARAM lParam);
     HBRUSH OnCtlColor(HDC dc, HWND control);
-    HBRUSH PhoneSectionBrush(HDC dc, HWND section);
     void OnCommand(int id, int code);
     void OnTimer(UINT_PTR id);
     void OnAbout();
+    bool BringOpenDialogForward();
     void OnCheckVersion();
     void OnVersionChecked();
     void TellUpdateResult(int result);
@@ -93,6 +101,8 @@ private:
     void OnNavPhonePage(int index, int pageType);
     void OnDownloadManager();
     NavButton* NavButtonAt(int index);
+    // The item of the area shown right of the column (a control id; 0 none).
+    int ShownItem() const;
 
     // Tray, close and exit (MainClose.cpp).
     void OnTrayNotify(LPARAM mouseMessage);
@@ -107,6 +117,7 @@ private:
     StartMode m_startMode;
     CPngButton m_minButton, m_closeButton, m_settingsButton;
     NavButton m_downloadManagerButton;
+    NavButton m_phoneSection;     // the phone section's header, an item while a phone is linked
     NavButton m_navButtons[10];   // navigation indexes 1 to 10
     std::unique_ptr<TabNavDialog> m_pageHost;
     ContentHost m_myPhoneView;
@@ -117,7 +128,6 @@ private:
     HFONT m_userNameFont = nullptr;
     HBRUSH m_userNameBrush = nullptr;
     HBRUSH m_avatarBrush = nullptr;
-    HBRUSH m_phoneSectionBrush = nullptr;   // the phone header's picture, for the click area over it
     int m_navIndex = 0;
     int m_litItem = 0;   // control id of the one item lit
     std::wstring m_forwardedApk;   // the .apk path a later start forwarded

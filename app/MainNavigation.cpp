@@ -37,49 +37,48 @@ NavButton* CkorvessaDlg::NavButtonAt(int index) {
 }
 
 void CkorvessaDlg::ClearNavHighlight(int index) {
-    if (NavButton* button = NavButtonAt(index)) {
-        button->ClearActive();
-        button->Invalidate(false);
-    }
+    if (NavButton* button = NavButtonAt(index)) button->Light(false);
 }
 
 void CkorvessaDlg::SetNavHighlight(int index) {
-    if (NavButton* button = NavButtonAt(index)) {
-        button->SetActive();
-        button->Invalidate(false);
-    }
+    if (NavButton* button = NavButtonAt(index)) button->Light(true);
 }
 
-void CkorvessaDlg::LightOnly(int controlId) {
-    m_litItem = controlId;
-    for (int index = 1; index <= kNavCount; ++index) {
-        bool lit = NavEntryAt(index).id == controlId;
-        if (lit == m_navButtons[index - 1].IsActive()) continue;
-        if (lit) SetNavHighlight(index);
-        else ClearNavHighlight(index);
-    }
-    // A click lights the clicked button itself; it goes dark here when its page does not show.
-    bool lists = controlId == IDC_DOWNLOAD_MANAGER;
-    if (lists != m_downloadManagerButton.IsActive()) {
-        if (lists) m_downloadManagerButton.SetActive();
-        else m_downloadManagerButton.ClearActive();
-        m_downloadManagerButton.Invalidate(false);
-    }
-    // The phone section is a picture's part: a frame lights it.
-    HWND phone = GetDlgItem(IDC_PHONE_SECTION);
-    LONG_PTR style = ::GetWindowLongPtrW(phone, GWL_STYLE);
-    LONG_PTR wanted = controlId == IDC_PHONE_SECTION ? style | WS_BORDER : style & ~static_cast<LONG_PTR>(WS_BORDER);
-    if (wanted != style) {
-        ::SetWindowLongPtrW(phone, GWL_STYLE, wanted);
-        ::SetWindowPos(phone, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
-    }
+namespace {
+
+bool Shown(HWND window) { return (::GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+// The column's item of a page type of the page host; 0 for none.
+int ItemOfPage(int pageType) {
+    if (pageType == kPageDownloadLists) return IDC_DOWNLOAD_MANAGER;
+    for (int index = 1; index <= kNavCount; ++index)
+        if (NavEntryAt(index).pageType == pageType) return NavEntryAt(index).id;
+    return 0;
 }
 
-// The index becomes current and its button the only one lit.
-void CkorvessaDlg::SelectNav(int index) {
-    m_navIndex = index;
-    LightOnly(NavEntryAt(index).id);
+} // namespace
+
+// Read from the windows themselves, so that it holds however they came to
+// show (the main window may itself be hidden or not shown yet).
+int CkorvessaDlg::ShownItem() const {
+    if (m_myPhoneView.m_hWnd && Shown(m_myPhoneView.m_hWnd)) return IDC_PHONE_SECTION;
+    if (!m_pageHost->m_hWnd || !Shown(m_pageHost->m_hWnd)) return 0;
+    int type = m_pageHost->ShownType();
+    // Search results stand among the tabs of the page searched from.
+    if (type == kPageSearchResults) type = m_pageHost->GetCurrentType();
+    return ItemOfPage(type);
 }
+
+void CkorvessaDlg::UpdateLight() {
+    m_litItem = ShownItem();
+    for (int index = 1; index <= kNavCount; ++index)
+        m_navButtons[index - 1].Light(NavEntryAt(index).id == m_litItem);
+    m_downloadManagerButton.Light(m_litItem == IDC_DOWNLOAD_MANAGER);
+    m_phoneSection.Light(m_litItem == IDC_PHONE_SECTION);
+}
+
+// The index becomes current; the light follows the page once it shows.
+void CkorvessaDlg::SelectNav(int index) { m_navIndex = index; }
 
 // The page host starts a store page again from its start address whenever
 // it shows it.
@@ -87,6 +86,7 @@ void CkorvessaDlg::ShowPage(int pageType) {
     m_myPhoneView.ShowWindow(SW_HIDE);
     m_pageHost->ShowPage(pageType);
     m_pageHost->ShowWindow(SW_SHOW);
+    UpdateLight();
 }
 
 bool CkorvessaDlg::OnNavCommand(int id) {
@@ -105,17 +105,17 @@ bool CkorvessaDlg::OnNavCommand(int id) {
     return true;
 }
 
-// Gift packs of the user need a login; without one, the login dialog runs and
-// nothing else changes unless it logs the user in.
+// Gift packs of the user need a login; without one, the login dialog runs
+// over the page the user came from, which keeps the light, and nothing else
+// changes unless it logs the user in.
 void CkorvessaDlg::OnNavMyGiftPacks() {
     auto loggedIn = [] { return Services().loggedIn && Services().loggedIn(); };
-    if (!loggedIn()) RunService(Services().runLogin, m_hWnd);
     if (!loggedIn()) {
-        // The page shown keeps the light, once the click has let go of the
-        // button; the my-games page's gift tab goes back to its games.
-        ::PostMessageW(m_hWnd, WM_RESTORE_NAV_LIGHT, 0, 0);
-        if (m_pageHost->IsWindowVisible() && m_pageHost->GetCurrentType() == kPageMyGames) ShowPage(kPageMyGames);
-        return;
+        // The my-games page's gift tab, chosen, goes back to its games.
+        if (Shown(m_pageHost->m_hWnd) && m_pageHost->ShownType() == kPageMyGiftPacks) ShowPage(kPageMyGames);
+        UpdateLight();
+        RunService(Services().runLogin, m_hWnd);
+        if (!loggedIn()) return;
     }
     SelectNav(kNavMyGiftPacks);
     ShowPage(kPageMyGiftPacks);
@@ -143,28 +143,25 @@ void CkorvessaDlg::OnNavPhonePage(int index, int pageType) {
     }
 }
 
-void CkorvessaDlg::OnDownloadManager() {
-    // The current index stays; the light goes to the download manager.
-    LightOnly(IDC_DOWNLOAD_MANAGER);
-    ShowPage(kPageDownloadLists);
-}
+// The current index stays; the light goes to the download manager with the lists.
+void CkorvessaDlg::OnDownloadManager() { ShowPage(kPageDownloadLists); }
 
 int CkorvessaDlg::ShowPhoneView(int index) {
     bool phone = index == 0, host = index == kNavAppManagement;
-    if (phone) LightOnly(IDC_PHONE_SECTION);
-    else if (host && m_litItem == IDC_PHONE_SECTION) SelectNav(m_navIndex);
     m_myPhoneView.ShowWindow(phone ? SW_SHOW : SW_HIDE);
-    if (m_pageHost->IsWindowVisible() != host) {
+    if (Shown(m_pageHost->m_hWnd) != host) {
         m_pageHost->ShowWindow(host ? SW_SHOW : SW_HIDE);
         ::UpdateWindow(m_hWnd);
     }
+    UpdateLight();
     return 1;
 }
 
 void CkorvessaDlg::HidePageHosts() {
     m_myPhoneView.ShowWindow(SW_HIDE);
-    if (m_pageHost->IsWindowVisible()) {
+    if (Shown(m_pageHost->m_hWnd)) {
         m_pageHost->ShowWindow(SW_HIDE);
         ::UpdateWindow(m_hWnd);
     }
+    UpdateLight();
 }

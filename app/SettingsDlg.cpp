@@ -15,15 +15,32 @@ struct Placement {
     RECT rect;   // x, y, width, height in client pixels
 };
 
+// The choices stand in three columns right of the labels, each row's top
+// shared by its label, midway between the picture's hairlines; the buttons
+// sit centred in the picture's footer band (from y 293 to the bottom border).
+constexpr int kColumn[] = {116, 266, 396};
+constexpr int kRow[] = {86, 134, 182, 230};
+constexpr int kRowHeight = 15, kLabelX = 40, kLabelWidth = 70;
+constexpr int kButtonY = 314, kButtonWidth = 80, kButtonGap = 37;
+constexpr int kOkX = (kWidth - 2 * kButtonWidth - kButtonGap) / 2;
+
 const Placement kPlacements[] = {
-    {IDC_SETTING_SYSTEM_LABEL, {40, 86, 60, 15}},     {IDC_SETTING_AUTOSTART, {116, 86, 95, 15}},
-    {IDC_SETTING_LINK_LABEL, {40, 134, 60, 15}},      {IDC_SETTING_AUTOLINK, {116, 134, 180, 15}},
-    {IDC_SETTING_ALWAYS_CHECK, {296, 134, 225, 15}},  {IDC_SETTING_INSTALL_LABEL, {40, 182, 60, 15}},
-    {IDC_SETTING_INSTALL_AUTO, {116, 182, 90, 15}},   {IDC_SETTING_INSTALL_PHONE, {206, 182, 90, 15}},
-    {IDC_SETTING_INSTALL_SDCARD, {316, 182, 185, 15}}, {IDC_SETTING_CLOSE_LABEL, {40, 230, 60, 15}},
-    {IDC_SETTING_CLOSE_TRAY, {116, 228, 100, 15}},    {IDC_SETTING_CLOSE_EXIT, {246, 228, 100, 15}},
-    {IDC_SETTING_CLOSE_ASK, {346, 228, 150, 15}},     {IDC_SETTING_OK, {170, 290, 80, 25}},
-    {IDC_SETTING_CANCEL, {287, 290, 80, 25}},         {IDC_SETTING_CLOSE, {529, 4, 30, 30}},
+    {IDC_SETTING_SYSTEM_LABEL, {kLabelX, kRow[0], kLabelWidth, kRowHeight}},
+    {IDC_SETTING_AUTOSTART, {kColumn[0], kRow[0], 145, kRowHeight}},
+    {IDC_SETTING_LINK_LABEL, {kLabelX, kRow[1], kLabelWidth, kRowHeight}},
+    {IDC_SETTING_AUTOLINK, {kColumn[0], kRow[1], 145, kRowHeight}},
+    {IDC_SETTING_ALWAYS_CHECK, {kColumn[1], kRow[1], 255, kRowHeight}},
+    {IDC_SETTING_INSTALL_LABEL, {kLabelX, kRow[2], kLabelWidth, kRowHeight}},
+    {IDC_SETTING_INSTALL_AUTO, {kColumn[0], kRow[2], 145, kRowHeight}},
+    {IDC_SETTING_INSTALL_PHONE, {kColumn[1], kRow[2], 125, kRowHeight}},
+    {IDC_SETTING_INSTALL_SDCARD, {kColumn[2], kRow[2], 125, kRowHeight}},
+    {IDC_SETTING_CLOSE_LABEL, {kLabelX, kRow[3], kLabelWidth, kRowHeight}},
+    {IDC_SETTING_CLOSE_TRAY, {kColumn[0], kRow[3], 145, kRowHeight}},
+    {IDC_SETTING_CLOSE_EXIT, {kColumn[1], kRow[3], 125, kRowHeight}},
+    {IDC_SETTING_CLOSE_ASK, {kColumn[2], kRow[3], 125, kRowHeight}},
+    {IDC_SETTING_OK, {kOkX, kButtonY, kButtonWidth, 25}},
+    {IDC_SETTING_CANCEL, {kOkX + kButtonWidth + kButtonGap, kButtonY, kButtonWidth, 25}},
+    {IDC_SETTING_CLOSE, {529, 4, 30, 30}},
 };
 
 const int kInstallRadios[] = {IDC_SETTING_INSTALL_AUTO, IDC_SETTING_INSTALL_PHONE, IDC_SETTING_INSTALL_SDCARD};

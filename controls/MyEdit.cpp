@@ -36,10 +36,33 @@ void CMyEdit::CalcFrame(RECT* proposed) {
     *proposed = client;
 }
 
+void CMyEdit::SetFrame(COLORREF border, COLORREF background) {
+    m_framed = true;
+    m_border = border;
+    m_background = background;
+    // A plain one-pixel border (a dialog may have turned it into a sunken edge).
+    ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | WS_BORDER);
+    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) & ~WS_EX_CLIENTEDGE);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void CMyEdit::PaintFrame() {
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    RECT frame{0, 0, window.right - window.left, window.bottom - window.top};
+    HDC dc = ::GetWindowDC(m_hWnd);
+    HBRUSH brush = ::CreateSolidBrush(m_border);
+    ::FrameRect(dc, &frame, brush);
+    ::DeleteObject(brush);
+    ::ReleaseDC(m_hWnd, dc);
+}
+
 void CMyEdit::PaintBands() {
     HDC dc = ::GetWindowDC(m_hWnd);
-    HBRUSH brush = ::GetSysColorBrush(COLOR_WINDOW);
+    HBRUSH own = m_framed ? ::CreateSolidBrush(m_background) : nullptr;
+    HBRUSH brush = own ? own : ::GetSysColorBrush(COLOR_WINDOW);
     for (const RECT* band : {&m_topBand, &m_bottomBand, &m_leftBand}) ::FillRect(dc, band, brush);
+    if (own) ::DeleteObject(own);
     ::ReleaseDC(m_hWnd, dc);
 }
 
@@ -47,7 +70,7 @@ LRESULT CMyEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_SETFOCUS: {
         LRESULT result = Default();
-        ::HideCaret(m_hWnd);
+        if (!m_framed) ::HideCaret(m_hWnd);   // a framed box is typed in
         return result;
     }
     case WM_NCCALCSIZE:
@@ -55,6 +78,11 @@ LRESULT CMyEdit::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
                          : reinterpret_cast<RECT*>(lParam));
         return 0;
     case WM_NCPAINT: {
+        if (m_framed) {
+            PaintFrame();
+            PaintBands();
+            return 0;
+        }
         LRESULT result = Default();
         PaintBands();
         return result;

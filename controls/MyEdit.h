@@ -5,13 +5,23 @@
 // A single-line edit whose text line sits centred in a taller box, 6 pixels
 // in from the left border, without a caret.
 class CMyEdit : public CEdit {
+public:
+    // A framed box: a one-pixel border of that colour, and the bands around
+    // the line in the box's own background (the colour its parent gives
+    // its text), so the box reads as one field; it is typed in, so it keeps
+    // its caret. Call once its font is set.
+    void SetFrame(COLORREF border, COLORREF background);
+
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void CalcFrame(RECT* proposed);
+    void PaintFrame();
     void PaintBands();
     RECT m_topBand{}, m_bottomBand{}, m_leftBand{};   // window coordinates
+    bool m_framed = false;
+    COLORREF m_border = 0, m_background = 0;
 };
 
 // An edit drawn over its parent's picture: no background of its own unless

@@ -40,6 +40,9 @@ LRESULT CALLBACK PlaceBox(int code, WPARAM wParam, LPARAM lParam) {
 POINT CentredPlace(HWND owner, int width, int height) {
     RECT work = WorkArea();
     RECT around = work;
+    // A window's owner is a top-level window: a control named as the owner
+    // (a list asking about its row) stands for the window it sits in.
+    if (owner) owner = ::GetAncestor(owner, GA_ROOT);
     if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner)) ::GetWindowRect(owner, &around);
     return {Centre(around.left, around.right, width, work.left, work.right),
             Centre(around.top, around.bottom, height, work.top, work.bottom)};

@@ -4,7 +4,8 @@
 // work area. Message boxes follow the same rule.
 #include <windows.h>
 
-// The top-left corner of a width x height window centred on owner.
+// The top-left corner of a width x height window centred on owner (on the
+// top-level window it belongs to when owner is a control).
 POINT CentredPlace(HWND owner, int width, int height);
 // Sizes the window and moves it to CentredPlace.
 void PlaceCentred(HWND window, HWND owner, int width, int height);

@@ -23,9 +23,10 @@ enum WindowMessage : UINT {
     WM_UPDATE_QUESTION,
     WM_UPDATE_CHECKED,                        // the check-for-update command's check ended
     WM_AUTO_LOGIN_DONE,                       // the start-up login ended; lParam: its outcome
-    // Lights the current navigation item again once a click that did not
-    // change the page has finished (the clicked button lights itself).
-    WM_RESTORE_NAV_LIGHT,
+    // The column lights the item of what the main window shows: sent by the
+    // page host when the page it shows changed (a tab, a search, a page's
+    // link) and by a navigation item once its click has run.
+    WM_UPDATE_NAV_LIGHT,
     // Opens the APK installer for the .apk path a later start forwarded.
     WM_OPEN_APK_INSTALLER,
     // The my-phone view shows the phone's facts, storage and screen afresh

@@ -39,6 +39,23 @@ header() {
     -font "$font" -pointsize 12 -fill "$dim" -gravity West -annotate +16+0 "$1" -strip "PNG32:$2"
 }
 
+# headerstrip <out> <label> <h>: a section title that is also an item (the
+# phone section): its normal frame is the header's top h rows, its lit frame
+# that of the navigation items, the label where the header has it.
+headerstrip() {
+  local out=$1 label=$2 h=$3 t i bg fg bar
+  t=$(mktemp -d)
+  for i in 0 1 2 3; do
+    case $i in 0) bg=$column; fg=$dim; bar=0 ;; 1) bg=$hover; fg=$white; bar=1 ;; 2) bg=$accent; fg=$white; bar=0 ;; 3) bg=$column; fg=$dim; bar=0 ;; esac
+    local args=(-size "160x$h" "xc:$bg" -fill '#26292f' -draw 'rectangle 0,0 159,0')
+    [ "$bar" = 1 ] && args+=(-fill "$accent" -draw "rectangle 0,1 3,$((h - 1))")
+    args+=(-font "$font" -pointsize 12 -fill "$fg" -gravity West -annotate "+16+$(((39 - h) / 2))" "$label")
+    convert "${args[@]}" "$t/$i.png"
+  done
+  convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$out"
+  rm -rf "$t"
+}
+
 # caption <out> <glyph draw> <hover bg> <pressed bg> [size]: a caption button strip (32x31).
 caption() {
   local out=$1 glyph=$2 hov=$3 prs=$4 size=${5:-32x31} t i bg fg
@@ -69,6 +86,7 @@ convert -size 1024x715 "xc:$content" \
 header '我的电脑' main/wodediannao.png
 header '个人中心' main/gerenzhongxin.png
 header '我的手机' main/note9008.png
+headerstrip main/wodeshouji.png '我的手机' 33   # above the first phone item, which overlaps the header
 
 strip main/remenjingxuan.png 160 32 '热门精选'
 strip main/tengxunyouxi.png 160 32 '腾讯游戏'
@@ -110,14 +128,15 @@ button() {
 }
 
 # Settings dialog: a dark title bar, white rows with hairlines between the
-# groups, and a light footer under the buttons.
+# groups, and a light footer band around the buttons (as much room above
+# the first row as below the last).
 convert -size 561x361 "xc:$white" \
   -fill "$topbar" -draw 'rectangle 0,0 560,37' \
   -fill "$accent" -draw 'roundrectangle 14,10 32,28 4,4' \
   -stroke "$white" -strokewidth 1.6 -fill none -draw 'circle 23,19 23,23' -stroke none \
   -font "$font" -pointsize 14 -fill "$white" -gravity NorthWest -annotate +42+9 '系统设置' \
   -fill '#eceef1' -draw 'rectangle 40,117 520,117' -draw 'rectangle 40,165 520,165' -draw 'rectangle 40,213 520,213' \
-  -fill '#f5f6f8' -draw 'rectangle 1,272 559,359' -fill '#e2e4e8' -draw 'rectangle 1,272 559,272' \
+  -fill '#f5f6f8' -draw 'rectangle 1,293 559,359' -fill '#e2e4e8' -draw 'rectangle 1,293 559,293' \
   -fill none -stroke '#c9ccd2' -strokewidth 1 -draw 'rectangle 0,0 560,360' \
   -strip PNG32:setting/xitongshezhibg.png
 button setting/quedingtuichu.png 80 25 '确定' "$white" '#e06a12' "$accent" '#ff9540' '#d9661a'

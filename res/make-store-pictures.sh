@@ -60,7 +60,10 @@ magnifier='circle 24,15 24,21 line 28,20 33,25'
 glyph_strip html/search.png 52 33 "$magnifier"
 convert -size 52x33 "xc:$accent" -stroke '#ffffff' -strokewidth 2 -fill none -draw "$magnifier" \
   -strip PNG32:html/search_pic.png
-convert -size 6x33 'xc:#ffffff' -strip PNG32:html/baise.png
+# The separator continues the tab strip up to the search field's frame: its
+# colour, the line and the white bar along its foot.
+convert -size 6x33 'xc:#edf0f1' -fill "$strip_line" -draw 'rectangle 0,29 5,29' -fill '#ffffff' \
+  -draw 'rectangle 0,30 5,32' -strip PNG32:html/baise.png
 
 # category_pictures <out> <label>...: one 62x26 picture per label, side by side.
 category_pictures() {

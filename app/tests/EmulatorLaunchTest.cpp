@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
+
 #include "ContentHost.h"
 #include "EmulatorRes.h"
 #include "FakeEmulator.h"
@@ -55,6 +57,14 @@ TEST(EmulatorLaunch, AddressAtStartShowsTheInstallDialogUntilTheGameIsReady) {
     ASSERT_TRUE(program.Start(L"-vqemu", address));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = InstallDialog(program.ProcessId())) != nullptr; }, 20000));
+    // Centred on the main window (within a pixel).
+    EXPECT_TRUE(WaitUntil([&] {
+        RECT d{}, m{};
+        ::GetWindowRect(dialog, &d);
+        ::GetWindowRect(program.Main(), &m);
+        return ::IsWindowVisible(dialog) && std::abs((d.left + d.right) - (m.left + m.right)) <= 2 &&
+               std::abs((d.top + d.bottom) - (m.top + m.bottom)) <= 2;
+    }, 20000));
     auto position = [&] { return ::SendDlgItemMessageW(dialog, IDC_EMU_PROGRESS, PBM_GETPOS, 0, 0); };
     EXPECT_TRUE(WaitUntil([&] { return ItemText(dialog, IDC_EMU_STATUS) == L"正在下载模拟器" && position() == 40; },
                           20000))

@@ -12,6 +12,7 @@
 #include "MainMessages.h"
 #include "PhoneCache.h"
 #include "ProgramUnderTest.h"
+#include "StorePagesRes.h"
 #include "TestProcess.h"
 #include "TextConvert.h"
 #include "resource.h"
@@ -64,6 +65,42 @@ std::wstring Title(HWND window) {
     wchar_t text[128] = {};
     ::GetWindowTextW(window, text, 128);
     return text;
+}
+
+bool LitAlone(const ProgramUnderTest& program, int id) {
+    return WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{id}; }, 10000);
+}
+
+HWND PageHostItem(const ProgramUnderTest& program, int id) { return ::GetDlgItem(program.Control(IDC_CONTENT_HOST), id); }
+
+// Clicks along the page host's tab strip, left to right, until another page shows.
+bool ClickOtherTab(const ProgramUnderTest& program) {
+    HWND tabs = PageHostItem(program, IDC_TAB_STRIP), before = program.ShownTabPage();
+    for (int x = 4; x < 530; x += 8) {
+        for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP})
+            ::SendMessageTimeoutW(tabs, msg, msg == WM_LBUTTONDOWN ? MK_LBUTTON : 0, MAKELPARAM(x, 15),
+                                  SMTO_ABORTIFHUNG, 5000, nullptr);
+        if (program.ShownTabPage() != before) return true;
+    }
+    return false;
+}
+
+// Types the keyword into the search field and clicks the search picture.
+void Search(const ProgramUnderTest& program, const wchar_t* keyword) {
+    ::SendMessageW(PageHostItem(program, IDC_SEARCH_FIELD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(keyword));
+    uiprobe::ClickAt(PageHostItem(program, IDC_SEARCH_PICTURE));
+}
+
+// The program's visible dialogs and boxes besides its main window.
+std::vector<HWND> OpenDialogs(const ProgramUnderTest& program) {
+    std::vector<HWND> open = uiprobe::TopWindows(program.ProcessId(), L"#32770");
+    open.erase(std::remove(open.begin(), open.end(), program.Main()), open.end());
+    return open;
+}
+
+HWND SettingsDialog(const ProgramUnderTest& program, DWORD timeoutMs) {
+    return uiprobe::WaitForDialog(program.ProcessId(), timeoutMs,
+                                  [](HWND d) { return ::GetDlgItem(d, IDC_SETTING_OK) != nullptr; });
 }
 
 } // namespace
@@ -161,6 +198,74 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     ::Sleep(500);
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(::IsWindowVisible(program.Main()));
+}
+
+// Exactly one item of the column is lit, the one of the page shown,
+// whichever control changed the page: a tab, a search (its results stand
+// among the tabs of the page searched from), or a gift click whose login
+// runs over the page the user came from. An empty search asks for a keyword
+// and opens no tab.
+TEST(MainWindow, TheLightFollowsThePageShownWhicheverControlChangedIt) {
+    ProgramUnderTest program(L"light");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(program.Click(IDC_NAV_ONLINE_GAMES));
+    ASSERT_TRUE(LitAlone(program, IDC_NAV_ONLINE_GAMES));
+    HWND onlinePage = program.ShownTabPage();
+    ASSERT_TRUE(ClickOtherTab(program));
+    EXPECT_TRUE(LitAlone(program, IDC_NAV_SINGLE_PLAYER)) << "the single-player tab";
+    ASSERT_TRUE(ClickOtherTab(program));
+    EXPECT_EQ(program.ShownTabPage(), onlinePage);
+    EXPECT_TRUE(LitAlone(program, IDC_NAV_ONLINE_GAMES)) << "back on the online tab";
+
+    for (const wchar_t* nothing : {L"", L"   "}) {
+        Search(program, nothing);
+        HWND box = WaitForBox(program);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(uiprobe::MessageText(box), L"请输入要搜索的关键字。");
+        EXPECT_TRUE(CentredOn(box, program.Main()));
+        uiprobe::PressId(box, IDOK);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 10000));
+        EXPECT_EQ(program.ShownTabPage(), onlinePage) << "no results tab";
+    }
+    Search(program, L"三国");
+    EXPECT_TRUE(WaitUntil([&] { return ::GetDlgCtrlID(program.ShownTabPage()) == 9013; }, 10000)) << "the results";
+    EXPECT_TRUE(LitAlone(program, IDC_NAV_ONLINE_GAMES));
+
+    ASSERT_TRUE(program.Click(IDC_NAV_MY_GIFT_PACKS));
+    HWND login = uiprobe::WaitForDialog(program.ProcessId(), 10000,
+                                        [](HWND d) { return ::GetDlgItem(d, IDC_LOGIN_ACCOUNT) != nullptr; });
+    ASSERT_TRUE(login);
+    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_ONLINE_GAMES}) << "while the login is open";
+    ASSERT_TRUE(uiprobe::PressId(login, IDC_LOGIN_CLOSE));
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(login); }, 10000));
+    EXPECT_TRUE(LitAlone(program, IDC_NAV_ONLINE_GAMES));
+}
+
+// One dialog at a time: while the about box (or any dialog) is open over the
+// main window, the tray menu's settings bring it forward instead of stacking
+// the settings dialog on it.
+TEST(MainWindow, TrayMenuOpensNoSecondDialogOverAnOpenOne) {
+    ProgramUnderTest program(L"onedialog");
+    ASSERT_TRUE(program.Start());
+    HWND main = program.Main();
+    uiprobe::Post(main, WM_COMMAND, ID_TRAY_ABOUT);
+    HWND about = WaitForBox(program);
+    ASSERT_TRUE(about);
+    uiprobe::Post(main, WM_COMMAND, ID_TRAY_SETTINGS);
+    uiprobe::Post(main, WM_COMMAND, ID_TRAY_ABOUT);
+    EXPECT_FALSE(SettingsDialog(program, 3000));
+    EXPECT_EQ(OpenDialogs(program), std::vector<HWND>{about});
+    uiprobe::PressId(about, IDOK);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(about); }, 10000));
+    // Alone, the settings open.
+    uiprobe::Post(main, WM_COMMAND, ID_TRAY_SETTINGS);
+    HWND settings = SettingsDialog(program, 20000);
+    ASSERT_TRUE(settings);
+    uiprobe::Post(main, WM_COMMAND, ID_TRAY_ABOUT);
+    ::Sleep(1500);
+    EXPECT_EQ(OpenDialogs(program), std::vector<HWND>{settings});
+    uiprobe::PressId(settings, IDC_SETTING_CANCEL);
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(settings); }, 10000));
 }
 
 // The tray menu's exit: records left downloading or installing are repaired,

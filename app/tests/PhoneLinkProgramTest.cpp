@@ -13,6 +13,7 @@
 #include "MyPhoneResource.h"
 #include "PhoneManagerRes.h"
 #include "ProgramUnderTest.h"
+#include "TabNavDialogType.h"
 #include "TestHttpServer.h"
 #include "TextConvert.h"
 #include "WifiLinkListener.h"
@@ -140,6 +141,18 @@ TEST_F(PhoneLinkProgram, AUsbPhoneWithTheAssistantLinksAndAnswersDeviceFacts) {
     // The my-phone view shows them, and the program lives on.
     EXPECT_TRUE(WaitUntil([&] { return MyPhoneViewModel(program.Main()) == L"Pixel Test"; }, 10000))
         << WideToUtf8(MyPhoneViewModel(program.Main()));
+    // The my-phone view's item is the one lit; it hands the light to a page
+    // and takes it back.
+    auto litAlone = [&](int id) {
+        return WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{id}; }, 10000);
+    };
+    EXPECT_TRUE(litAlone(IDC_PHONE_SECTION)) << uiprobe::Dump(program.Main());
+    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageAppManagement; }, 10000));
+    EXPECT_TRUE(litAlone(IDC_NAV_APP_MANAGEMENT));
+    ASSERT_TRUE(program.Click(IDC_PHONE_SECTION));
+    EXPECT_TRUE(WaitUntil([&] { return program.Visible(IDC_MY_PHONE_VIEW) && !program.Visible(IDC_CONTENT_HOST); }, 10000));
+    EXPECT_TRUE(litAlone(IDC_PHONE_SECTION));
     DWORD_PTR answer = 0;
     EXPECT_TRUE(::SendMessageTimeoutW(program.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
         << "the main window answers";

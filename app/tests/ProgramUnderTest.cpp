@@ -11,7 +11,8 @@ namespace {
 
 const int kNavButtons[] = {IDC_NAV_HOT_PICKS, IDC_NAV_TENCENT_GAMES, IDC_NAV_ONLINE_GAMES, IDC_NAV_SINGLE_PLAYER,
                            IDC_NAV_COMMON_SOFTWARE, IDC_NAV_MY_GAMES, IDC_NAV_MY_GIFT_PACKS, IDC_NAV_GIFT_PACKS,
-                           IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS, IDC_DOWNLOAD_MANAGER};
+                           IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS, IDC_DOWNLOAD_MANAGER,
+                           IDC_PHONE_SECTION};
 
 HANDLE Launch(const std::wstring& exe, const std::wstring& argument, const std::wstring& second, DWORD* id) {
     std::wstring arguments = argument.empty() ? L"" : L"\"" + argument + L"\"";

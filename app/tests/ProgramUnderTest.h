@@ -41,7 +41,8 @@ public:
     // State of the main window's controls.
     HWND Control(int id) const { return ::GetDlgItem(main_, id); }
     bool Visible(int id) const;
-    // The navigation buttons and the download manager (by control id) that are lit.
+    // The items of the navigation column (by control id) that are lit: the
+    // navigation buttons, the download manager and the phone section.
     std::vector<int> LitNavButtons() const;
     // The page shown by the page host: its page type, -1 when none is visible.
     int ShownPage() const;

@@ -2,6 +2,7 @@
 #include <thread>
 #include "FileAssociation.h"
 #include "FileUtil.h"
+#include "GdiPlus.h"
 #include "SettingsDlg.h"
 #include "SettingsFixture.h"
 #include "resource.h"
@@ -67,14 +68,40 @@ TEST_F(SettingsDlgTest, ShowsTheDefaultsAndItsLayout) {
     EXPECT_EQ(window.right - window.left, 561);
     EXPECT_EQ(window.bottom - window.top, 361);
     EXPECT_EQ(::GetWindowLongPtrW(dialog->m_hWnd, GWL_STYLE) & WS_CAPTION, 0);
+    auto rect = [&](int id) {
+        RECT r{};
+        ::GetWindowRect(dialog->GetDlgItem(id), &r);
+        ::MapWindowPoints(HWND_DESKTOP, dialog->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
     // The picture buttons take their strips' frame size.
-    CWnd* ok = CWnd::FromHandle(dialog->GetDlgItem(IDC_SETTING_OK));
-    ASSERT_NE(ok, nullptr);
-    RECT r = ok->GetRectInParent();
-    EXPECT_EQ(r.left, 170);
-    EXPECT_EQ(r.top, 290);
-    EXPECT_EQ(r.right - r.left, 80) << "no strip under ..\\korvessa\\res\\setting?";
-    EXPECT_EQ(r.bottom - r.top, 25);
+    RECT ok = rect(IDC_SETTING_OK), cancel = rect(IDC_SETTING_CANCEL);
+    EXPECT_EQ(ok.right - ok.left, 80) << "no strip under ..\\korvessa\\res\\setting?";
+    EXPECT_EQ(ok.bottom - ok.top, 25);
+    // The choices stand in columns, each row on its label's line.
+    const int rows[][4] = {
+        {IDC_SETTING_SYSTEM_LABEL, IDC_SETTING_AUTOSTART, 0, 0},
+        {IDC_SETTING_LINK_LABEL, IDC_SETTING_AUTOLINK, IDC_SETTING_ALWAYS_CHECK, 0},
+        {IDC_SETTING_INSTALL_LABEL, IDC_SETTING_INSTALL_AUTO, IDC_SETTING_INSTALL_PHONE, IDC_SETTING_INSTALL_SDCARD},
+        {IDC_SETTING_CLOSE_LABEL, IDC_SETTING_CLOSE_TRAY, IDC_SETTING_CLOSE_EXIT, IDC_SETTING_CLOSE_ASK},
+    };
+    for (const auto& row : rows)
+        for (int column = 0; column < 4 && row[column]; ++column) {
+            EXPECT_EQ(rect(row[column]).top, rect(row[0]).top) << row[column];
+            EXPECT_EQ(rect(row[column]).left, rect(rows[3][column]).left) << row[column];
+        }
+    // The buttons share a line, centred across the dialog, in the middle of
+    // the picture's footer band (the rows of the footer colour at the bottom).
+    EXPECT_EQ(ok.top, cancel.top);
+    EXPECT_NEAR(ok.left + cancel.right, 561, 1);
+    std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromFile(L"res\\setting\\xitongshezhibg.png"));
+    ASSERT_TRUE(picture);
+    Gdiplus::Color footer, pixel;
+    picture->GetPixel(10, 355, &footer);
+    int band = 355;
+    while (band > 0 && picture->GetPixel(10, band - 1, &pixel) == Gdiplus::Ok && pixel.GetValue() == footer.GetValue())
+        --band;
+    EXPECT_NEAR(ok.top - band, 360 - ok.bottom, 2) << "footer from " << band;
     dialog->DestroyWindow();
     EXPECT_TRUE(NothingWritten());
 }

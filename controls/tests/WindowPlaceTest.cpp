@@ -57,18 +57,25 @@ TEST(WindowPlace, CentresOnTheOwnerAndKeepsToTheWorkArea) {
     }
 }
 
+// Asked by the window itself or by a control off its middle (a list in a
+// corner), the box stands in the middle of the window.
 TEST(WindowPlace, MessageBoxOpensCentredOnItsOwner) {
     TestWindow owner(500, 400);
     RECT work = WorkArea();
     ::SetWindowPos(owner.m_hWnd, nullptr, work.left + 20, work.top + 30, 500, 400, SWP_NOZORDER);
-    s_box = {};
-    // The box runs its own loop: a timer of this thread reads and closes it.
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ReadAndCloseBox);
-    ASSERT_NE(timer, 0u);
-    EXPECT_EQ(CentredMessageBox(owner.m_hWnd, L"centred", L"box", MB_OK), IDOK);
-    ::KillTimer(nullptr, timer);
-    ASSERT_GT(s_box.right, s_box.left);
+    HWND corner = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 300, 250, 150, 100, owner.m_hWnd,
+                                    nullptr, nullptr, nullptr);
+    ASSERT_TRUE(corner);
     RECT around = WindowRect(owner.m_hWnd);
-    EXPECT_NEAR((s_box.left + s_box.right) / 2, (around.left + around.right) / 2, 1);
-    EXPECT_NEAR((s_box.top + s_box.bottom) / 2, (around.top + around.bottom) / 2, 1);
+    for (HWND asking : {owner.m_hWnd, corner}) {
+        s_box = {};
+        // The box runs its own loop: a timer of this thread reads and closes it.
+        UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ReadAndCloseBox);
+        ASSERT_NE(timer, 0u);
+        EXPECT_EQ(CentredMessageBox(asking, L"centred", L"box", MB_OK), IDOK);
+        ::KillTimer(nullptr, timer);
+        ASSERT_GT(s_box.right, s_box.left);
+        EXPECT_NEAR((s_box.left + s_box.right) / 2, (around.left + around.right) / 2, 1) << (asking == corner);
+        EXPECT_NEAR((s_box.top + s_box.bottom) / 2, (around.top + around.bottom) / 2, 1) << (asking == corner);
+    }
 }

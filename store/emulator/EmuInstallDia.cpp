@@ -8,6 +8,7 @@
 #include "HtmlCtrl.h"
 #include "PictureHelpers.h"
 #include "WindowBackground.h"
+#include "WindowPlace.h"
 
 EmuInstallDia g_emuInstallDia;
 std::atomic<HWND> EmuInstallDia::s_window{nullptr};
@@ -62,14 +63,11 @@ BOOL EmuInstallDia::OnInitDialog() {
     return TRUE;
 }
 
-// 400 pixels left of and 118 above the centre of the main window (of the
-// work area when there is none); the controls sit on the picture's panel.
+// Centred on the main window (on the work area while there is none shown);
+// the controls sit on the picture's panel.
 void EmuInstallDia::Place() {
-    RECT around{};
-    HWND main = g_storeWindowCalls.mainWindow;
-    if (!main || !::GetWindowRect(main, &around)) ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &around, 0);
-    int x = (around.left + around.right) / 2 - 400, y = (around.top + around.bottom) / 2 - 118;
-    ::SetWindowPos(m_hWnd, HWND_TOP, x, y, kWidth, kHeight, SWP_NOACTIVATE);
+    POINT at = CentredPlace(g_storeWindowCalls.mainWindow, kWidth, kHeight);
+    ::SetWindowPos(m_hWnd, HWND_TOP, at.x, at.y, kWidth, kHeight, SWP_NOACTIVATE);
     ::MoveWindow(GetDlgItem(IDC_EMU_STATUS), 190, 70, 450, 22, TRUE);
     ::MoveWindow(GetDlgItem(IDC_EMU_PROGRESS), 190, 100, 450, 16, TRUE);
     ::MoveWindow(GetDlgItem(IDC_EMU_HINT), 190, 132, 450, 44, TRUE);
@@ -95,9 +93,11 @@ LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
-    case WM_EMU_SHOW:
-        ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    case WM_EMU_SHOW: {   // centred on the main window, which shows by now
+        POINT at = CentredPlace(g_storeWindowCalls.mainWindow, kWidth, kHeight);
+        ::SetWindowPos(m_hWnd, HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         return 0;
+    }
     case WM_CTLCOLORSTATIC: {
         int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
         if (id == IDC_EMU_STATUS || id == IDC_EMU_HINT) {

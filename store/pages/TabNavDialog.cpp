@@ -10,12 +10,15 @@
 #include "MyGamesPage.h"
 #include "PageAddresses.h"
 #include "PictureHelpers.h"
+#include "ProductName.h"
 #include "StoreBrowsers.h"
+#include "WindowPlace.h"
 
 namespace {
 
 const char kUndefinedPage[] = "未定义的HTML对象入参，请查看TabNavDialogType中的定义";
 const COLORREF kSearchBackground = RGB(237, 240, 241);
+const COLORREF kSearchFrame = RGB(201, 206, 212);
 constexpr int kStripHeight = TabCtrlComplex::kStripHeight;
 // The search field's text margins, kept inside the formatting rectangle too;
 // far wider ones would leave its 244 pixels no room for the text.
@@ -23,6 +26,7 @@ constexpr int kSearchMargin = 8;
 const wchar_t kSearchButtonStrip[] = L"res\\html\\search.png";
 const wchar_t kSearchPicture[] = L"res\\html\\search_pic.png";
 const wchar_t kSearchSeparator[] = L"res\\html\\baise.png";
+const wchar_t kEmptySearchText[] = L"请输入要搜索的关键字。";
 
 UINT CategoryListId(int pageType) { return pageType == kPageOnlineGames ? IDC_ONLINE_TYPES : IDC_SINGLE_TYPES; }
 
@@ -93,6 +97,7 @@ BOOL TabNavDialog::OnInitDialog() {
 
     StyleTabStrip();
     m_tabCtrl.onSelect = [this](int tab) {
+        TellPageShown();
         HWND chosen = m_tabCtrl.GetItemWnd(tab);
         bool gifts = chosen == g_myGiftsCtrl.m_hWnd;
         bool games = chosen && chosen == m_attached[static_cast<int>(Slot::MyGames)];   // made by now if chosen
@@ -137,14 +142,11 @@ void TabNavDialog::CreateSearchField() {
     HWND field = GetDlgItem(IDC_SEARCH_FIELD);
     m_searchFont = CreateFaceFont(L"微软雅黑", 18, {.weight = FW_NORMAL});
     ::SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(m_searchFont), FALSE);
-    ::SendMessageW(field, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(kSearchMargin, kSearchMargin));
     ::MoveWindow(field, 541, 0, 244, 33, TRUE);
-    // One line, centred: the formatting rectangle moved down by half the spare height.
-    RECT format;
-    ::GetClientRect(field, &format);
-    int spare = (format.bottom - format.top - 18) / 2;
-    OffsetRect(&format, 0, spare);
-    ::SendMessageW(field, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    // One line, centred in a framed box of the field's colour, next to the search picture.
+    m_searchField.SubclassDlgItem(IDC_SEARCH_FIELD, this);
+    m_searchField.SetFrame(kSearchFrame, kSearchBackground);
+    ::SendMessageW(field, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(kSearchMargin, kSearchMargin));
     m_searchBrush = CreateSolidBrush(kSearchBackground);
 
     m_searchButton.SubclassDlgItem(IDC_SEARCH_BUTTON, this);
@@ -271,6 +273,30 @@ StorePageDialog& TabNavDialog::GetPageWindow(int type) {
 CHtmlCtrl& TabNavDialog::GetPageBrowser(int type) {
     if (type != kPageGameGiftPacks) throw std::logic_error(kUndefinedPage);
     return g_giftPackCtrl;
+}
+
+int TabNavDialog::ShownType() const {
+    int tab = m_tabCtrl.GetSel();
+    HWND shown = tab >= 0 ? m_tabCtrl.GetItemWnd(tab) : nullptr;
+    if (!shown) return 0;
+    const struct { const StorePageDialog* page; int type; } pages[] = {
+        {&m_hotPicks, kPageHotPicks},         {&m_tencentGames, kPageTencentGames},
+        {&m_onlineGames, kPageOnlineGames},   {&m_singlePlayer, kPageSinglePlayerGames},
+        {&m_commonSoftware, kPageCommonSoftware}, {&m_giftPacks, kPageGameGiftPacks},
+        {&m_search, kPageSearchResults},
+    };
+    for (const auto& p : pages)
+        if (p.page->m_hWnd == shown) return p.type;
+    if (shown == g_myGiftsCtrl.m_hWnd) return kPageMyGiftPacks;
+    const int slotTypes[] = {kPageDownloadLists, kPageDownloadLists, kPageAppManagement, kPageUpdatableApps,
+                             kPageMyGames};
+    for (int slot = 0; slot < static_cast<int>(Slot::Count); ++slot)
+        if (shown == m_attached[slot] || (m_blanks[slot] && shown == m_blanks[slot]->m_hWnd)) return slotTypes[slot];
+    return m_nCurrentType;
+}
+
+void TabNavDialog::TellPageShown() {
+    if (HWND parent = ::GetParent(m_hWnd)) ::SendMessageW(parent, WM_UPDATE_NAV_LIGHT, 0, 0);
 }
 
 bool TabNavDialog::IsTabPresent(HWND window) const {
@@ -400,6 +426,7 @@ void TabNavDialog::ShowPage(int type) {
         ShowCategoryList(kPageSinglePlayerGames, false);
         m_singlePlayer.m_bListToggle = true;
     }
+    TellPageShown();
 }
 
 void TabNavDialog::OnSearch() {
@@ -408,6 +435,12 @@ void TabNavDialog::OnSearch() {
     keyword.resize(static_cast<size_t>(length) + 1);
     ::GetWindowTextW(SearchField(), keyword.data(), length + 1);
     keyword.resize(static_cast<size_t>(length));
+    // Nothing to search for: no results tab, a word asks for the keyword.
+    if (keyword.find_first_not_of(L" \t\r\n\x3000") == std::wstring::npos) {
+        CentredMessageBox(::GetAncestor(m_hWnd, GA_ROOT), kEmptySearchText, kProductName, MB_OK | MB_ICONINFORMATION);
+        ::SetFocus(SearchField());
+        return;
+    }
     m_strSearchUrl = SearchAddress(m_nCurrentType == kPageGameGiftPacks, keyword);
     ShowPage(kPageSearchResults);
 }

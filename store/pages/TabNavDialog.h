@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ChildDialog.h"
+#include "MyEdit.h"
 #include "PngButton.h"
 #include "StorePages.h"
 #include "TabCtrl.h"
@@ -50,6 +51,10 @@ public:
     CHtmlCtrl& GetPageBrowser(int type);
     // The last type shown other than 14 (0 before any).
     int GetCurrentType() const { return m_nCurrentType; }
+    // The type of the page the selected tab shows, however it was chosen (a
+    // tab click switches between the online and the single-player page, and
+    // between my games and my gifts); 0 when no tab is selected.
+    int ShownType() const;
     int GetGiftSubTab() const { return m_nGiftSubTab; }
     void SetGiftSubTab(int tab) { m_nGiftSubTab = tab; }
     bool IsTabPresent(HWND window) const;
@@ -77,6 +82,8 @@ private:
     void FillCategoryList(HWND list, UINT id);   // its pictures and items
     void PlaceCategoryList(UINT id);
     int AddTab(HWND window, const wchar_t* text, int64_t data = 0);
+    // Tells the main window that the page shown changed (its column's light follows).
+    void TellPageShown();
     void OnCategorySelected(UINT listId, int item);
     CategoryPage& CategoryPageOf(int pageType);
     // GetPageWindow, made (hidden, its address set) when it has no window yet.
@@ -95,6 +102,7 @@ private:
     std::unique_ptr<Blank> m_blanks[static_cast<int>(Slot::Count)];
     HWND m_attached[static_cast<int>(Slot::Count)] = {};
     std::function<HWND()> m_makers[static_cast<int>(Slot::Count)];
+    CMyEdit m_searchField;
     CPngButton m_searchButton;
     HFONT m_searchFont = nullptr;
     HFONT m_tabFont = nullptr;
