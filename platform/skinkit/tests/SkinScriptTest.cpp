@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <functional>
+
 #include "SkinApp.h"
 #include "TestPackage.h"
 #include "TextEncoding.h"
@@ -48,20 +50,29 @@ protected:
         EXPECT_TRUE(m_app->Scripts().Call(function, args)) << WideToUtf8(m_app->Scripts().LastError());
         for (VARIANT& v : args) VariantClear(&v);
     }
-    // Pumps messages; true when the skin asked to quit meanwhile.
-    bool Pump(DWORD ms) {
-        DWORD end = GetTickCount() + ms;
+    // Pumps messages until done() holds or the skin asks to quit; false when
+    // neither came within the deadline. The machine may be loaded: callers
+    // give a generous deadline and time their checks from the event itself.
+    bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = 30000) {
+        DWORD start = GetTickCount();
         MSG msg;
-        while (static_cast<LONG>(end - GetTickCount()) > 0) {
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (msg.message == WM_QUIT) return true;
-                DispatchMessageW(&msg);
+        while (!done() && !m_quit) {
+            if (GetTickCount() - start > deadlineMs) return false;
+            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) m_quit = true;
+                else DispatchMessageW(&msg);
+            } else {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
             }
-            Sleep(10);
         }
-        return false;
+        return true;
+    }
+    bool PumpUntilQuit(DWORD deadlineMs = 30000) {
+        PumpUntil([] { return false; }, deadlineMs);
+        return m_quit;
     }
 
+    bool m_quit = false;
     std::unique_ptr<SkinApp> m_app;
 };
 
@@ -99,7 +110,7 @@ TEST_F(DownloaderSkin, ButtonsDriveTheDownload) {
     EXPECT_EQ(E(L"sta_Speed").text, L"");
 
     // The stand-in's progress events reach the bar.
-    Pump(600);
+    EXPECT_TRUE(PumpUntil([&] { return E(L"pro_Download").value > 0; }));
     EXPECT_GT(E(L"pro_Download").value, 0);
     EXPECT_NE(E(L"sta_Size").text.find(L"/"), std::wstring::npos);
 }
@@ -169,6 +180,7 @@ TEST_F(DownloaderSkin, SavePathAndModuleLabel) {
 TEST_F(DownloaderSkin, FinishShowsInstallOnlyWhenItWaitsThenQuits) {
     Call(L"OnUpdatePro", {Text(L"5|100|1000")});
     TakeDownCoreLog();
+    DWORD finished = GetTickCount();
     Call(L"OnPlenuviaNotify", {Text(L"Finish"), VARIANT{}, VARIANT{}});
     EXPECT_EQ(E(L"pro_Download").value, 100);
     EXPECT_EQ(E(L"sta_Pro").text, L"100%");
@@ -177,8 +189,9 @@ TEST_F(DownloaderSkin, FinishShowsInstallOnlyWhenItWaitsThenQuits) {
     EXPECT_FALSE(E(L"sta_Size").visible);
     Call(L"OnFinish", {Number(1)});
     EXPECT_TRUE(E(L"btn_Install").visible);
-    EXPECT_FALSE(Pump(500)) << "not before a second";
-    EXPECT_TRUE(Pump(2000)) << "the loop ends a second after the finish";
+    ASSERT_TRUE(PumpUntilQuit()) << "the loop ends after the finish";
+    // Timed from the finish itself: a slow machine only makes the end later.
+    EXPECT_GE(GetTickCount() - finished, 950u) << "not before a second";
     EXPECT_EQ(TakeDownCoreLog().rfind("Pause\n", 0), 0u);
     EXPECT_FALSE(m_app->Window()->Visible());
 }
