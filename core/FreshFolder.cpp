@@ -158,3 +158,49 @@ void DeleteFreshFolders(const std::wstring& parent, const std::wstring& prefix, 
     } while (FindNextFileW(find, &entry));
     FindClose(find);
 }
+
+namespace {
+
+// The name's own attributes, never those of where a link leads. Asked
+// besides the handle: some systems open a file link's target even when told
+// not to, while they still mark the link itself.
+bool NamesALink(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A handle to what stands at the name itself is no link and the only name of its file.
+bool IsPlainFile(HANDLE file, const std::wstring& path) {
+    BY_HANDLE_FILE_INFORMATION info = {};
+    return GetFileInformationByHandle(file, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           info.nNumberOfLinks <= 1 && !NamesALink(path);
+}
+
+}  // namespace
+
+HANDLE OpenUnlinkedForWrite(const std::wstring& path, bool keepContent, DWORD share) {
+    if (NamesALink(path)) return INVALID_HANDLE_VALUE;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return file;
+    // Emptied only once it is known to be a plain file: a refused one keeps its content.
+    if (!IsPlainFile(file, path) || (!keepContent && !SetEndOfFile(file))) {
+        CloseHandle(file);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (keepContent) SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    return file;
+}
+
+bool IsLinkedPath(const std::wstring& path) {
+    if (NamesALink(path)) return true;
+    HANDLE entry = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, kNoFollow, nullptr);
+    if (entry == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    bool linked = !GetFileInformationByHandle(entry, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                  (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && info.nNumberOfLinks > 1);
+    CloseHandle(entry);
+    return linked;
+}

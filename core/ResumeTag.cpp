@@ -1,5 +1,7 @@
 #include "ResumeTag.h"
 
+#include "FreshFolder.h"
+
 #include "TextConvert.h"
 #include "WebRequest.h"
 
@@ -37,7 +39,8 @@ void WriteResumeTag(const std::wstring& partPath, const std::wstring& tag) {
         return;
     }
     std::string bytes = WideToUtf8(tag);
-    HANDLE file = CreateFileW(TagPath(partPath).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    // The elevated downloader keeps its tags in folders the user can write: never through a link.
+    HANDLE file = OpenUnlinkedForWrite(TagPath(partPath), false, 0);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD wrote = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);

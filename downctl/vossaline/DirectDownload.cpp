@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FileUtil.h"
+#include "FreshFolder.h"
 #include "HttpHeaders.h"
 #include "InternetHandle.h"
 #include "PinnedThread.h"
@@ -74,8 +75,9 @@ void Run(DirectJob& job) {
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!job.partPath.empty()) {
-        file = CreateFileW(job.partPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                           offset > 0 ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Runs elevated into folders the user can write: a link planted at
+        // the name is refused, never written through.
+        file = OpenUnlinkedForWrite(job.partPath, offset > 0);
         if (file == INVALID_HANDLE_VALUE) {
             job.error = "cannot write the file";
             return;

@@ -13,6 +13,7 @@
 #include "DirectDownload.h"
 #include "DownloadLib.h"
 #include "FileUtil.h"
+#include "FreshFolder.h"
 #include "SafeFileName.h"
 #include "StatValues.h"
 #include "TextConvert.h"
@@ -68,6 +69,22 @@ std::wstring UrlFileName(const std::wstring& url) {
     return name.empty() ? L"download" : name;
 }
 
+// The bytes of a file of at most `limit` bytes; empty when it cannot be read whole.
+std::string ReadSmallFile(const std::wstring& path, uint64_t limit) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    LARGE_INTEGER size = {};
+    std::string bytes;
+    if (GetFileSizeEx(file, &size) && size.QuadPart > 0 && static_cast<uint64_t>(size.QuadPart) <= limit) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) || got != bytes.size())
+            bytes.clear();
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
 class Manager {
 public:
     static Manager& Get();
@@ -100,6 +117,9 @@ private:
     void Poll(const TaskPtr& task);
     void OnDirectDone(const std::shared_ptr<DirectJob>& job);
     void FinishFetch(const TaskPtr& task, bool ok, const std::string& why);
+    bool PlaceFetchedLib(const std::wstring& zip, std::string* why);
+    void FailWaitingLibTasks(const std::string& why);
+    void Fail(const TaskPtr& task, const std::string& why);
     void Report(const TaskPtr& task, int type, const std::string& status);
 
     HWND m_window = nullptr;
@@ -107,6 +127,7 @@ private:
     int m_nextSerial = 0;
     std::map<int, std::list<TaskPtr>> m_queues;
     TaskPtr m_fetch;
+    std::wstring m_fetchFolder;   // the fetch's own private folder while it runs
     DownloadLib m_lib;
     std::wstring m_libPath;
     std::set<std::wstring> m_refused;  // libraries that failed to load; a fetch replaces them
@@ -201,7 +222,7 @@ void Manager::Process() {
         if (task->route != kRouteDirect && task->runState == kRunRunning) ++running;
     for (const auto& task : AllTasks()) {
         bool wants = task->state == kStateNew || task->state == kStateResume;
-        if (!wants || task->runState == kRunRunning) continue;
+        if (!wants || task->removed || task->runState == kRunRunning) continue;
         if (task->route == kRouteDirect) {
             StartDirect(task);
         } else if (running < maxRunning && StartLibTask(task)) {
@@ -211,19 +232,31 @@ void Manager::Process() {
     UpdateTimer();
 }
 
+// False when the task did not start: it waits for a fetch still running,
+// or it has failed and been reported.
 bool Manager::StartLibTask(const TaskPtr& task) {
     if (m_fetch) return false;
     if (!m_lib.Loaded()) {
         std::wstring path = FindDownloadLib(m_libPath, m_refused);
         std::wstring why;
-        // A library that fails the check is not loaded; its tasks stay queued.
-        if (path.empty()) return false;
+        if (path.empty()) {
+            Fail(task, "no download library");
+            return false;
+        }
+        // A library that fails the check is not loaded.
         if (!m_lib.Load(path, m_signer, &why)) {
             OutputDebugStringW((L"vossaline: download library refused: " + why).c_str());
             // Never tried again; one we fetched is removed, so the next attempt fetches anew.
             m_refused.insert(path);
-            if (_wcsicmp(path.c_str(), (FetchedLibFolder() + kLibFileName).c_str()) == 0) DeleteFileW(path.c_str());
+            bool fetched = _wcsicmp(path.c_str(), (FetchedLibFolder() + kLibFileName).c_str()) == 0;
+            if (fetched) DeleteFileW(path.c_str());
             if (m_libPath == path) m_libPath.clear();
+            // One found on the machine may be replaced by a fetched one; a
+            // fetched one that is refused ends the wait.
+            if (fetched)
+                Fail(task, "download library unusable: " + WideToAnsi(why));
+            else
+                Fetch(nullptr);
             return false;
         }
         m_libPath = path;
@@ -238,14 +271,26 @@ bool Manager::StartLibTask(const TaskPtr& task) {
         folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
         name = slash == std::wstring::npos ? target : target.substr(slash + 1);
     }
-    if (folder.size() > 259 || name.size() > 259 || name.empty() || !CreateFolderTree(folder)) return false;
+    if (folder.size() > 259 || name.size() > 259 || name.empty() || !CreateFolderTree(folder)) {
+        Fail(task, "cannot make the target folder");
+        return false;
+    }
+    // The engine runs elevated: a link planted at the target is refused.
+    if (IsLinkedPath(folder + L"\\" + name)) {
+        Fail(task, "the target is a link");
+        return false;
+    }
     std::wstring url = AnsiToWide(task->url);
     int id = -1;
     bool continued = m_lib.is_tempfile_exist(folder.c_str(), name.c_str()) == 1;
     DlCreateTaskFn create = continued ? m_lib.create_continued_task : m_lib.create_new_task;
-    if (create(url.c_str(), folder.c_str(), name.c_str(), &id) != 1) return false;
+    if (create(url.c_str(), folder.c_str(), name.c_str(), &id) != 1) {
+        Fail(task, "the download library cannot create the task");
+        return false;
+    }
     if (m_lib.start_task(id) != 1) {
         m_lib.delete_task(id);
+        Fail(task, "the download library cannot start the task");
         return false;
     }
     task->libTaskId = id;
@@ -266,16 +311,20 @@ void Manager::StartDirect(const TaskPtr& task) {
     task->runState = kRunRunning;
     task->state = kStateStarted;
     task->startTick = GetTickCount();
-    bool folderOk = true;
-    if (!job->partPath.empty()) {
+    std::string why;
+    if (!IsWebAddress(job->url)) why = "not an http address";
+    if (why.empty() && !job->partPath.empty()) {
         std::wstring target = AnsiToWide(task->path);
         size_t slash = target.find_last_of(L"\\/");
-        folderOk = slash == std::wstring::npos || CreateFolderTree(target.substr(0, slash));
+        if (slash != std::wstring::npos && !CreateFolderTree(target.substr(0, slash))) why = "cannot make the target folder";
+        // The engine runs elevated: a link planted at the target is refused.
+        else if (IsLinkedPath(target)) why = "the target is a link";
     }
-    if (!IsWebAddress(job->url) || !folderOk || !StartDirectJob(job, m_window, WM_DIRECT_DOWNLOAD_DONE)) {
+    if (why.empty() && !StartDirectJob(job, m_window, WM_DIRECT_DOWNLOAD_DONE)) why = "cannot start the download";
+    if (!why.empty()) {
         // Reported like any other end, from the window's message, never from inside the caller's call.
         job->result = DirectJob::kFailed;
-        job->error = IsWebAddress(job->url) ? "cannot start the download" : "not an http address";
+        job->error = why;
         PostMessageW(m_window, WM_DIRECT_DOWNLOAD_DONE, 0, reinterpret_cast<LPARAM>(new std::shared_ptr<DirectJob>(job)));
     }
     UpdateTimer();
@@ -321,6 +370,20 @@ void Manager::Report(const TaskPtr& task, int type, const std::string& status) {
     data.status = status;
     data.value = task->value;
     task->event->OnEvent(&data);
+}
+
+// Ends a task that cannot run with one report of type 6; asking again queues it anew.
+void Manager::Fail(const TaskPtr& task, const std::string& why) {
+    task->runState = kRunFailed;
+    Remove(task);
+    Report(task, kEventFailed, why);
+}
+
+void Manager::FailWaitingLibTasks(const std::string& why) {
+    for (const auto& task : AllTasks())
+        if (task->route != kRouteDirect && !task->removed && task->runState != kRunRunning &&
+            (task->state == kStateNew || task->state == kStateResume))
+            Fail(task, why);
 }
 
 void Manager::Poll(const TaskPtr& task) {
@@ -414,14 +477,21 @@ void Manager::Fetch(FileDownloadEvent* event) {
     m_fetch->libFetch = true;
     m_fetch->event = event;
     m_fetch->url = WideToAnsi(L"http://" + m_host + L"/pcdeps/tp.zip");
-    m_fetch->path = WideToAnsi(GetTempDir() + L"tp.zip");
+    m_fetch->startTick = GetTickCount();
+    // Elevated, the archive is written and unpacked only in a new folder
+    // nobody else can change; the library leaves it only once checked.
+    DeleteFreshFolders(GetTempDir(), L"vossaline", L"");
+    m_fetchFolder = MakeFreshFolder(GetTempDir(), L"vossaline");
+    if (m_fetchFolder.empty()) {
+        FinishFetch(m_fetch, false, "cannot make a private folder");
+        return;
+    }
+    m_fetch->path = WideToAnsi(m_fetchFolder + L"\\tp.zip");
     auto job = std::make_shared<DirectJob>();
     job->url = AnsiToWide(m_fetch->url);
-    job->partPath = AnsiToWide(m_fetch->path) + L".part";
-    ForgetPartialFile(job->partPath);
+    job->partPath = m_fetchFolder + L"\\tp.zip.part";
     job->taskSerial = m_fetch->serial;
     m_fetch->job = job;
-    m_fetch->startTick = GetTickCount();
     if (!StartDirectJob(job, m_window, WM_DIRECT_DOWNLOAD_DONE)) {
         FinishFetch(m_fetch, false, "cannot start the download");
         return;
@@ -429,38 +499,62 @@ void Manager::Fetch(FileDownloadEvent* event) {
     UpdateTimer();
 }
 
+// Unpacks the library alone from the archive into the fetch's private
+// folder, checks its signer there, and only then copies it to where it is
+// kept: "<local application data>\Thunder Network\tp\".
+bool Manager::PlaceFetchedLib(const std::wstring& zip, std::string* why) {
+    std::wstring checked = m_fetchFolder + L"\\" + kLibFileName;
+    CUnzipper archive;
+    archive.SetTotalLimit(kMaxLibBytes);
+    bool unpacked = archive.Open(zip) && archive.GotoFile(kLibFileName) && archive.UnzipFile(m_fetchFolder, true);
+    archive.Close();
+    if (!unpacked) {
+        *why = "fetched library unusable: not in the archive";
+        return false;
+    }
+    VerifiedFile check;
+    if (!check.Open(checked, m_signer)) {
+        *why = "fetched library unusable: " + WideToAnsi(check.Error());
+        return false;
+    }
+    check.Close();
+    std::wstring folder = FetchedLibFolder();
+    std::wstring kept = folder + kLibFileName;
+    std::string bytes = ReadSmallFile(checked, kMaxLibBytes);
+    HANDLE out = folder.empty() || !CreateFolderTree(folder) ? INVALID_HANDLE_VALUE : OpenUnlinkedForWrite(kept, false, 0);
+    DWORD wrote = 0;
+    bool placed = out != INVALID_HANDLE_VALUE && !bytes.empty() &&
+                  WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) && wrote == bytes.size();
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    if (!placed) {
+        if (out != INVALID_HANDLE_VALUE) DeleteFileW(kept.c_str());
+        *why = "fetched library cannot be kept";
+        return false;
+    }
+    return true;
+}
+
 void Manager::FinishFetch(const TaskPtr& fetch, bool ok, const std::string& why) {
     std::string status = why;
     if (ok) {
-        // Only the library itself is taken from the archive: whatever else it
-        // holds would lie beside the library, unchecked.
-        std::wstring folder = FetchedLibFolder();
-        std::wstring candidate = folder + kLibFileName;
-        CUnzipper archive;
-        archive.SetTotalLimit(kMaxLibBytes);
-        bool unpacked = !folder.empty() && CreateFolderTree(folder) && archive.Open(AnsiToWide(fetch->path)) &&
-                        archive.GotoFile(kLibFileName) && archive.UnzipFile(folder, true);
-        archive.Close();
-        VerifiedFile check;
-        ok = unpacked && check.Open(candidate, m_signer);
-        check.Close();
+        std::wstring kept = FetchedLibFolder() + kLibFileName;
+        ok = PlaceFetchedLib(AnsiToWide(fetch->path), &status);
         if (ok) {
-            m_libPath = candidate;
-            m_refused.erase(candidate);
-            status = WideToAnsi(candidate);
-        } else {
-            if (unpacked) DeleteFileW(candidate.c_str());  // refused: the next attempt fetches again
-            status = "fetched library unusable: " + (unpacked ? WideToAnsi(check.Error()) : std::string("not in the archive"));
+            m_libPath = kept;
+            m_refused.erase(kept);
+            status = WideToAnsi(kept);
         }
-        DeleteFileW(AnsiToWide(fetch->path).c_str());
     }
+    if (!m_fetchFolder.empty()) DeleteTree(m_fetchFolder);
+    m_fetchFolder.clear();
     m_fetch.reset();
     if (fetch->job) {
         fetch->done = fetch->job->done;
         fetch->total = fetch->job->total;
     }
     Report(fetch, ok ? kEventFinished : kEventFailed, status);
-    // Without a usable library the tasks stay queued.
+    // Without a usable library the waiting downloads end: nobody waits for ever.
+    if (!ok) FailWaitingLibTasks("no download library: " + status);
     Process();
 }
 

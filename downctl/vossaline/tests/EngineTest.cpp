@@ -275,15 +275,52 @@ TEST_F(EngineTest, DirectPartIsContinuedWithTheValidatorOfItsFirstAnswer) {
     }
 }
 
-TEST_F(EngineTest, LibraryThatFailsToStartLeavesTheTaskQueued) {
-    SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", L"start_fail");
+// A download that cannot run ends with one failure report, never waits
+// silently: the library cannot start it ("start_fail"), or no usable library
+// can be had ("init_fail": the one found fails to start and none can be
+// fetched). One process per case: the engine keeps a library it loaded.
+class EngineWithoutLibrary : public EngineTest, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(EngineWithoutLibrary, DownloadFails) {
+    SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", GetParam());
     server_.AddFile("/game.apk", "data");
     FileDownloadSetting setting = Setting("/game.apk", kRouteLibrary);
     CFileDownloadManager::DownloadFile(&events_, &setting);
-    Pump(1000);
-    EXPECT_TRUE(events_.events.empty());
+    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 90000));
+    EXPECT_EQ(events_.Last()->type, kEventFailed) << events_.Last()->status;
+    EXPECT_EQ(events_.Count(kEventFailed), 1);
+    EXPECT_EQ(CFileDownloadManager::CancelDownloadFile(setting.url), 0) << "nothing left queued";
     SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", nullptr);
-    EXPECT_EQ(CFileDownloadManager::CancelDownloadFile(setting.url), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Knob, EngineWithoutLibrary, testing::Values(L"start_fail", L"init_fail"),
+                         [](const testing::TestParamInfo<const wchar_t*>& info) {
+                             return std::string(info.param[0] == L's' ? "CannotStart" : "NoUsableLibrary");
+                         });
+
+// The engine runs elevated and writes into folders the user can write: a
+// hard link planted at the partial file or at the target is refused, and
+// the file it names keeps its content.
+TEST_P(EngineRoutes, LinkPlantedAtItsFilesIsNeverWrittenThrough) {
+    std::wstring victim = folder_ + L"\\victim.dll";
+    for (const wchar_t* planted : {L".part", L""}) {
+        if (GetParam() != kRouteDirect && *planted) continue;   // the library keeps partial files of its own
+        SCOPED_TRACE(WideToUtf8(planted));
+        events_.events.clear();
+        WriteWholeFile(victim, "precious");
+        std::wstring link = Target() + planted;
+        DeleteFileW(link.c_str());
+        if (!CreateHardLinkW(link.c_str(), victim.c_str(), nullptr)) GTEST_SKIP() << "no hard links here";
+        server_.AddFile("/game.apk", Payload(4096));
+        FileDownloadSetting setting = Setting("/game.apk", GetParam());
+        CFileDownloadManager::DownloadFile(&events_, &setting);
+        ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 30000));
+        EXPECT_EQ(events_.Last()->type, kEventFailed);
+        EXPECT_EQ(ReadWholeFile(victim), "precious");
+        DeleteFileW(link.c_str());
+        DeleteFileW((Target() + L".part.tag").c_str());
+    }
+    DeleteFileW(victim.c_str());
 }
 
 // The library is fetched from the engine's download host, set to
@@ -317,23 +354,46 @@ TEST_F(EngineTest, FetchedLibraryIsUsedOnlyWhenItsSignerChecksOut) {
     std::wstring fetched = FetchedLibFolder() + L"download_interface.dll";
     std::wstring planted = FetchedLibFolder() + L"planted.dll";
     DeleteFileW(planted.c_str());  // left by an older build
+    // What an earlier fetch kept there.
+    std::string kept = "kept by an earlier fetch";
+    ASSERT_TRUE(CreateFolderTree(FetchedLibFolder()));
+    WriteWholeFile(fetched, kept);
 
-    host.AddFile("/pcdeps/tp.zip", zipOf(GetModuleDir() + L"download_interface_unsigned.dll"));
+    // The archive is written and unpacked in a private folder, never in the
+    // temporary folder or beside the kept library, and checked before it is kept.
+    auto noPartInTemp = [&] {
+        bool inTemp = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            inTemp = inTemp || FileExists(GetTempDir() + L"tp.zip.part") || FileExists(GetTempDir() + L"tp.zip");
+            return events_.Ended();
+        }, 30000));
+        return !inTemp;
+    };
+    HttpBehavior slow;
+    std::string unsignedZip = zipOf(GetModuleDir() + L"download_interface_unsigned.dll");
+    slow.bytesPerSecond = static_cast<int64_t>(unsignedZip.size() / 2 + 1);
+    host.AddFile("/pcdeps/tp.zip", unsignedZip, slow);
     CFileDownloadManager::PrepareDownloadLib(&events_);
-    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
+    EXPECT_TRUE(noPartInTemp());
+    ASSERT_TRUE(events_.Ended());
     EXPECT_EQ(events_.Last()->type, kEventFailed);
     EXPECT_NE(events_.Last()->status.find("fetched library unusable"), std::string::npos) << events_.Last()->status;
-    EXPECT_FALSE(FileExists(fetched)) << "a refused library is removed, so the next attempt fetches again";
+    EXPECT_EQ(ReadWholeFile(fetched), kept) << "a refused library never reaches the kept one";
+    DeleteFileW(fetched.c_str());
 
     events_.events.clear();
-    host.AddFile("/pcdeps/tp.zip", zipOf(GetModuleDir() + L"download_interface.dll"));
+    std::string signedZip = zipOf(GetModuleDir() + L"download_interface.dll");
+    slow.bytesPerSecond = static_cast<int64_t>(signedZip.size() / 2 + 1);
+    host.AddFile("/pcdeps/tp.zip", signedZip, slow);
     CFileDownloadManager::PrepareDownloadLib(&events_);
-    ASSERT_TRUE(PumpUntil([&] { return events_.Ended(); }, 20000));
+    EXPECT_TRUE(noPartInTemp());
+    ASSERT_TRUE(events_.Ended());
     EXPECT_EQ(events_.Last()->type, kEventFinished) << events_.Last()->status;
     EXPECT_EQ(events_.Last()->status, WideToAnsi(fetched));
     EXPECT_EQ(ReadWholeFile(fetched), ReadWholeFile(GetModuleDir() + L"download_interface.dll"));
     EXPECT_FALSE(FileExists(planted)) << "only the library is unpacked";
     EXPECT_EQ(host.RequestsFor("/pcdeps/tp.zip").size(), 2u);
+    EXPECT_FALSE(FileExists(GetTempDir() + L"vossaline.*")) << "the private folder goes with the fetch";
 }
 
 }  // namespace

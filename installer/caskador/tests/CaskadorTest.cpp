@@ -233,6 +233,55 @@ TEST(FreshFolder, DeletingNeverFollowsALink) {
     EXPECT_EQ(ReadBytes(outside + L"\\precious.txt"), "precious");
 }
 
+// Elevated writes into folders the user can write never go through a link
+// planted at the name: a hard link (or a file link, where one can be made)
+// is refused and what it names keeps its content.
+TEST(FreshFolder, WritesNeverGoThroughALink) {
+    FakeEmulator emulator;
+    std::wstring victim = emulator.Root() + L"\\victim.dll";
+    std::wstring plain = emulator.Root() + L"\\plain.bin";
+    WriteText(victim, "precious");
+    auto writeThrough = [](const std::wstring& path, bool keep) {
+        HANDLE file = OpenUnlinkedForWrite(path, keep);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        DWORD wrote = 0;
+        WriteFile(file, "new", 3, &wrote, nullptr);
+        CloseHandle(file);
+        return true;
+    };
+    // A plain file is emptied, or kept and written from its start; a missing one is made.
+    WriteText(plain, "old content");
+    EXPECT_FALSE(IsLinkedPath(plain));
+    EXPECT_TRUE(writeThrough(plain, true));
+    EXPECT_EQ(ReadBytes(plain), "new content");
+    EXPECT_TRUE(writeThrough(plain, false));
+    EXPECT_EQ(ReadBytes(plain), "new");
+    EXPECT_TRUE(writeThrough(emulator.Root() + L"\\made.bin", false));
+    EXPECT_EQ(ReadBytes(emulator.Root() + L"\\made.bin"), "new");
+    EXPECT_FALSE(writeThrough(emulator.Root(), false)) << "a folder";
+
+    std::wstring hard = emulator.Root() + L"\\hard.part";
+    if (!CreateHardLinkW(hard.c_str(), victim.c_str(), nullptr)) GTEST_SKIP() << "no hard links here";
+    EXPECT_TRUE(IsLinkedPath(hard));
+    EXPECT_FALSE(writeThrough(hard, true));
+    EXPECT_FALSE(writeThrough(hard, false));
+    EXPECT_EQ(ReadBytes(victim), "precious");
+
+    using CreateLink = BOOLEAN(WINAPI*)(LPCWSTR, LPCWSTR, DWORD);
+    auto createLink = reinterpret_cast<CreateLink>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32"), "CreateSymbolicLinkW")));
+    std::wstring soft = emulator.Root() + L"\\soft.part";
+    DeleteFileW(hard.c_str());
+    DWORD made = createLink && createLink(soft.c_str(), victim.c_str(), 0) ? GetFileAttributesW(soft.c_str())
+                                                                            : INVALID_FILE_ATTRIBUTES;
+    // Where file links can be made (this Wine makes none that resolve).
+    if (made != INVALID_FILE_ATTRIBUTES && (made & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        EXPECT_TRUE(IsLinkedPath(soft));
+        EXPECT_FALSE(writeThrough(soft, false));
+        EXPECT_EQ(ReadBytes(victim), "precious");
+    }
+}
+
 TEST(ResourceFileTest, WritesWholeOrReportsFailure) {
     FakeEmulator emulator;
     std::wstring shell = GetModuleDir() + L"..\\korvessa\\caskador.exe";
