@@ -12,4 +12,7 @@ enum DownCoreMessage : UINT {
     WM_DOWNCORE_ACTIVATE = WM_APP + 1003,   // fire "ActiveMainWnd" unless hidden
     WM_DOWNCORE_QUIT = WM_APP + 1004,       // fire "Quit"
 };
+// The control window's timer: the engine has not answered a download request in time.
+inline constexpr UINT_PTR kConnectTimer = 1;
+
 static_assert(WM_DOWNCORE_START == 33770 && WM_DOWNCORE_QUIT == 33772);

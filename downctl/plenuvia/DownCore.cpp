@@ -191,6 +191,12 @@ LRESULT CALLBACK CDownCore::WindowProc(HWND window, UINT message, WPARAM wParam,
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->window_ = nullptr;
     }
+    if (self && message == WM_TIMER && wParam == kConnectTimer) {
+        self->AddRef();
+        self->OnConnectTimeout();
+        self->Release();
+        return 0;
+    }
     if (self && message >= WM_DOWNCORE_VTXCHECK && message <= WM_DOWNCORE_QUIT) {
         self->AddRef();
         self->OnControlMessage(message, wParam);

@@ -17,6 +17,17 @@
 #include "MsgCenter.h"
 #include "TypeInfoDispatch.h"
 
+// Why a download ended without an installer: param1 of the "DownloadFailed"
+// event, which the window shows with an offer to close.
+enum DownloadFailure {
+    kFailCannotDownload = 1,   // no address, no usable download library, or the transfer failed or stalled
+    kFailIncomplete = 2,       // the downloaded installer is not whole
+    kFailUntrusted = 3,        // the downloaded installer is not signed by the emulator's maker
+};
+
+// Longest wait from asking for the download to the engine's first word.
+inline constexpr UINT kConnectTimeoutMs = 30000;
+
 class CDownCore final : public IDownCore,
                         public IConnectionPointContainer,
                         public IProvideClassInfo2,
@@ -88,6 +99,10 @@ private:
     void OnEvent(FileDownloadEventData* data) override;
     void FinishDownload(const std::wstring& target);
     void UpdateRunTime(bool begin);
+    void AwaitEngine();
+    void OnConnectTimeout();
+    void Fail(DownloadFailure why);
+    void WatchOwner();
     std::wstring Address() const;
     std::wstring TargetPath() const;
 
@@ -107,6 +122,7 @@ private:
     bool folderChosen_ = false;
     bool startPending_ = false;
     bool downloading_ = false;
+    bool failed_ = false;      // reported as failed; only a new request starts again
     std::unique_ptr<CMsgCenter> center_;
     DownloaderState state_;
 };

@@ -77,7 +77,27 @@ HRESULT CDownCore::OnInit(const VARIANT&) {
     if (saveFolder_.empty()) saveFolder_ = DefaultSaveFolder();
     Fire(L"SetPath", saveFolder_);
     if (resume || (hidden_ && !saveFolder_.empty())) Fire(L"Download");
+    WatchOwner();
     return S_OK;
+}
+
+// The downloader belongs to the program whose plug-in started it: when the
+// plug-in's message thread ends (the plug-in unloaded, or its program ended,
+// however it ended) the downloader quits as on the plug-in's quit message.
+void CDownCore::WatchOwner() {
+    std::optional<MsgCenterMember> owner = center_->FindMember(L"oxbrin");
+    if (!owner) return;   // started by hand: nobody to follow
+    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, owner->threadId);
+    DWORD code = 0;
+    if (!thread || !GetExitCodeThread(thread, &code) || code != STILL_ACTIVE) {
+        if (thread) CloseHandle(thread);
+        return;   // a record its owner left behind
+    }
+    StartThread([shared = shared_, thread] {
+        HANDLE waits[] = {thread, shared->stop};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) shared->Post(WM_DOWNCORE_QUIT);
+        CloseHandle(thread);
+    });
 }
 
 void CDownCore::ParseCommandLine() {
@@ -135,11 +155,14 @@ HRESULT CDownCore::OnDownloadFile(const VARIANT& folder) {
     saveFolder_.assign(folder.bstrVal ? folder.bstrVal : L"", SysStringLen(folder.bstrVal));
     state_.SetText(kSavePath, saveFolder_);
     folderChosen_ = true;
+    failed_ = false;
+    AwaitEngine();
     SetOrderEvent(1, shared_->scope);
     return S_OK;
 }
 
 HRESULT CDownCore::OnPause(const VARIANT&) {
+    if (window_) KillTimer(window_, kConnectTimer);
     UpdateRunTime(false);
     if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));
     downloading_ = false;
@@ -147,6 +170,8 @@ HRESULT CDownCore::OnPause(const VARIANT&) {
 }
 
 HRESULT CDownCore::OnContinue(const VARIANT&) {
+    failed_ = false;
+    AwaitEngine();
     shared_->Post(WM_DOWNCORE_START);
     return S_OK;
 }
@@ -155,14 +180,17 @@ void CDownCore::StartDownload() {
     // The control window can be reached by any program on the desktop: a
     // start counts only once this object knows its folder and address, and
     // never while a download runs.
-    if (downloading_) return;
+    if (downloading_ || failed_) return;
     if (!folderChosen_ || !shared_->addressKnown) {
         startPending_ = true;
         return;
     }
     startPending_ = false;
     std::wstring target = TargetPath();
-    if (target.empty()) return;   // no usable address: nothing is downloaded or reported as done
+    if (target.empty()) {   // no usable address: nothing is downloaded or reported as done
+        Fail(kFailCannotDownload);
+        return;
+    }
     SendProgress(L"0|0");
     if (FileExists(target)) {
         // A file left by an earlier run counts only when complete and signed;
@@ -171,7 +199,10 @@ void CDownCore::StartDownload() {
             FinishDownload(target);
             return;
         }
-        if (!DeleteFileW(target.c_str())) return;
+        if (!DeleteFileW(target.c_str())) {
+            Fail(kFailCannotDownload);
+            return;
+        }
     }
     UpdateRunTime(true);
     FileDownloadSetting setting;
@@ -185,6 +216,8 @@ void CDownCore::StartDownload() {
 
 void CDownCore::OnEvent(FileDownloadEventData* data) {
     if (data->type == kEventProgress) {
+        // The engine may report nothing done for ever: only a byte counts as an answer.
+        if (data->done > 0 && window_) KillTimer(window_, kConnectTimer);
         Fire(L"UpdatePro", ProgressTriple(data->speed, data->done, data->total));
         SendProgress(L"0|" + std::to_wstring(ProgressPercent(data->done, data->total)));
     } else if (data->type == kEventFinished || data->type == kEventFailed) {
@@ -192,20 +225,29 @@ void CDownCore::OnEvent(FileDownloadEventData* data) {
         std::wstring target = TargetPath();
         // Done only when the whole file is there; an error page or a cut
         // transfer is no installer.
-        bool complete = data->type == kEventFinished && data->status.find("404 Not Found") == std::string::npos &&
-                        data->total > 0 && !target.empty() && GetFileLength(target) == data->total;
-        if (complete) FinishDownload(target);
+        bool ended = data->type == kEventFinished && data->status.find("404 Not Found") == std::string::npos &&
+                     !target.empty();
+        if (!ended)
+            Fail(kFailCannotDownload);
+        else if (data->total <= 0 || GetFileLength(target) != data->total)
+            Fail(kFailIncomplete);
+        else
+            FinishDownload(target);
     }
 }
 
 void CDownCore::FinishDownload(const std::wstring& target) {
+    if (window_) KillTimer(window_, kConnectTimer);
     // Held from the check until the installer has started, so the file
     // cannot be swapped in between.
     VerifiedFile installer;
     bool trusted = installer.Open(target, InstallerSigner());
     // The address is asked for again next time, also after a bad file.
     if (state_.Exists()) state_.SetText(kDownloadUrl, L"");
-    if (!trusted) return;
+    if (!trusted) {
+        Fail(kFailUntrusted);
+        return;
+    }
     SendProgress(L"1|100");
     StartInstaller(target, installer);
     installer.Close();
@@ -215,6 +257,26 @@ void CDownCore::FinishDownload(const std::wstring& target) {
     state_.SetNumber(kRunTime, 0);
     state_.SetNumber(kBeginTime, 0);
     Fire(L"Finish");
+}
+
+// Until the engine answers, the window shows "connecting": it may not do so for ever.
+void CDownCore::AwaitEngine() {
+    if (window_) SetTimer(window_, kConnectTimer, kConnectTimeoutMs, nullptr);
+}
+
+void CDownCore::OnConnectTimeout() {
+    if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));
+    downloading_ = false;
+    startPending_ = false;
+    UpdateRunTime(false);
+    Fail(kFailCannotDownload);
+}
+
+// The window says so and offers to close; a new request may try again.
+void CDownCore::Fail(DownloadFailure why) {
+    if (window_) KillTimer(window_, kConnectTimer);
+    failed_ = true;
+    Fire(L"DownloadFailed", static_cast<int>(why));
 }
 
 void CDownCore::UpdateRunTime(bool begin) {

@@ -60,6 +60,7 @@ button Common/Button/开始下载.png 100 34 '开始下载' 15 "$orange" '#ff934
 button Common/Button/暂停.png 100 34 '暂停' 15 "$orange" '#ff9340' '#d9650f'
 button Common/Button/继续.png 100 34 '继续' 15 "$orange" '#ff9340' '#d9650f'
 button Common/Button/安装.png 100 34 '安装' 15 '#2fa84f' '#44c065' '#23863e'
+button Common/Button/关闭.png 100 34 '关闭' 15 "$light" '#6aa3e2' "$dark"
 button Common/Button/更改.png 56 22 '更改' 12 "$light" '#6aa3e2' "$dark"
 button Common/Button/官方网站.png 80 22 '官方网站' 12 "$blue" "$light" "$dark"
 

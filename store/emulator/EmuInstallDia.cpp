@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "EmuLaunch.h"
+#include "EmulatorPlugin.h"
 #include "EmulatorRes.h"
 #include "HtmlCtrl.h"
 #include "PictureHelpers.h"
@@ -118,7 +119,10 @@ LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDC_EMU_CLOSE) {
-            DestroyWindow();   // the launch itself goes on
+            // The downloader runs hidden: this window is its only face, so
+            // closing it ends the download too. The launch itself goes on.
+            EndEmulatorDownloader();
+            DestroyWindow();
             return 0;
         }
         break;

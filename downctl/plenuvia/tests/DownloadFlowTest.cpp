@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ const char kSkinScript[] =
     "function OnSetPath(p) { path = p; }\n"
     "function OnDownload() { Plenuvia.call('DownloadFile', path); }\n"
     "function OnFinish() { Host.QuitAfter(1000); }\n"
+    "function OnQuit() { Host.Quit(); }\n"
     "Plenuvia.call('Init');\n"
     "Plenuvia.call('Init');\n"   // a second start changes nothing
     "Host.QuitAfter(QUIT_MS);\n";
@@ -114,7 +116,8 @@ protected:
         return L"";
     }
 
-    FlowResult Run(DWORD quitMs) {
+    // `meanwhile` runs once the host has started, with the plug-in's stand-in.
+    FlowResult Run(DWORD quitMs, const std::function<void(HANDLE peer)>& meanwhile = nullptr) {
         std::set<std::wstring> installersBefore = InstallerFolders();
         FlowResult result;
         result.saveFolder = work + L"save";
@@ -136,6 +139,7 @@ protected:
                                                                      L"\" -hs -hd -rapk game.apk -pd \"" +
                                                                      result.saveFolder + L"\" -ps x");
         EXPECT_NE(host, nullptr);
+        if (meanwhile) meanwhile(peer);
         EXPECT_EQ(WaitForSingleObject(host, quitMs + 60000), WAIT_OBJECT_0);
         CloseHandle(host);
         Sleep(500);   // the report worker and the last message
@@ -234,6 +238,31 @@ TEST_F(DownloadFlowTest, ResumesASavedDownloadWithoutAskingAgain) {
     EXPECT_EQ(State().Text(L"SavePath"), saved);
 }
 
+// The downloader follows the program whose plug-in started it: when that
+// ends, however it ends, the downloader quits (it may run hidden, with no
+// window or tray icon to close it by).
+TEST_F(DownloadFlowTest, QuitsWhenThePluginsProgramEnds) {
+    std::string bytes = ReadWholeFile(Dir() + L"emu_setup_signed.exe");
+    HttpBehavior slow;
+    slow.bytesPerSecond = 4096;   // still downloading when the program ends
+    server.AddFile("/dl/emu_setup.exe", std::move(bytes), slow);
+    AnswerAddress(InstallerUrl("emu_setup.exe"));
+    DWORD ended = 0;
+    FlowResult r = Run(120000, [&](HANDLE peer) {
+        std::wstring events = work + L"events.txt";
+        DWORD start = GetTickCount();
+        while (Utf8ToWide(ReadWholeFile(events)).find(L"UpdatePro|") == std::wstring::npos &&
+               GetTickCount() - start < 60000)
+            Sleep(100);
+        TerminateProcess(peer, 1);
+        ended = GetTickCount();
+    });
+    EXPECT_LT(GetTickCount() - ended, 60000u) << "ended by its owner, not by the host's own deadline";
+    EXPECT_TRUE(r.Has(r.events, L"Quit|"));
+    EXPECT_FALSE(r.Has(r.events, L"Finish|"));
+    EXPECT_TRUE(r.Has(r.events, L"host|end"));
+}
+
 // Every way the address or the file can be bad ends without success: no
 // "1|100" to the plug-in, no "Finish", no report 2103, no installer.
 struct BadRow {
@@ -242,7 +271,22 @@ struct BadRow {
     int status;           // the download's HTTP status; 0 for a good one
     const wchar_t* installer;
     DWORD quitMs;         // long enough for the whole download
+    int failure;          // what the window is told: 1 cannot download, 2 incomplete, 3 not signed
+    const wchar_t* knobs = L"";   // for the outside library's double
+    HttpBehavior behavior = {};
 };
+
+HttpBehavior CutAfter(int64_t bytes) {
+    HttpBehavior behavior;
+    behavior.truncateAfter = bytes;
+    return behavior;
+}
+
+HttpBehavior Silent() {
+    HttpBehavior behavior;
+    behavior.silent = true;
+    return behavior;
+}
 
 class BadFlowTest : public DownloadFlowTest, public ::testing::WithParamInterface<BadRow> {
 protected:
@@ -251,14 +295,18 @@ protected:
         SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + scope).c_str());
         DeleteFileW((work + L"save\\emu_setup.exe").c_str());
         server.ClearRequests();
-        HttpBehavior behavior;
+        HttpBehavior behavior = row.behavior;
         behavior.status = row.status;
         ServeInstaller(row.installer, "emu_setup.exe", behavior);
+        SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", *row.knobs ? row.knobs : nullptr);
         std::string answer = row.answer;
         if (!answer.empty() && answer[0] == '@') answer.replace(0, 1, InstallerUrl("emu_setup.exe"));
         AnswerAddress(answer);
         FlowResult r = Run(row.quitMs);
+        SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", nullptr);
 
+        // The window is told, never left at its last progress.
+        EXPECT_TRUE(r.Has(r.events, L"DownloadFailed|" + std::to_wstring(row.failure)));
         EXPECT_FALSE(r.Has(r.progress, L"1|100"));
         EXPECT_FALSE(r.Has(r.events, L"Finish|"));
         EXPECT_EQ(r.Reports("2103"), 0);
@@ -276,13 +324,17 @@ TEST_P(BadFlowTest, NeverCountsAsSuccess) { Check(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BadFlowTest,
-    ::testing::Values(BadRow{"empty answer", "", 0, L"emu_setup_signed.exe", 5000},
-                      BadRow{"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe", 5000},
-                      BadRow{"no file name", "@/", 0, L"emu_setup_signed.exe", 5000},
-                      BadRow{"query as name", "@?a=b", 0, L"emu_setup_signed.exe", 5000},
-                      BadRow{"download 404", "@", 404, L"emu_setup_signed.exe", 12000},
-                      BadRow{"download 500", "@", 500, L"emu_setup_signed.exe", 12000},
-                      BadRow{"unsigned installer", "@", 0, L"emu_setup_unsigned.exe", 25000}),
+    ::testing::Values(BadRow{"empty answer", "", 0, L"emu_setup_signed.exe", 5000, 1},
+                      BadRow{"garbage answer", "<html>busy</html>", 0, L"emu_setup_signed.exe", 5000, 1},
+                      BadRow{"no file name", "@/", 0, L"emu_setup_signed.exe", 5000, 1},
+                      BadRow{"query as name", "@?a=b", 0, L"emu_setup_signed.exe", 5000, 1},
+                      BadRow{"download 404", "@", 404, L"emu_setup_signed.exe", 12000, 1},
+                      BadRow{"download 500", "@", 500, L"emu_setup_signed.exe", 12000, 1},
+                      BadRow{"unsigned installer", "@", 0, L"emu_setup_unsigned.exe", 25000, 3},
+                      BadRow{"cut installer", "@", 0, L"emu_setup_signed.exe", 25000, 1, L"", CutAfter(20000)},
+                      // No usable library and none to fetch: said within the wait for the engine.
+                      BadRow{"no download library", "@", 0, L"emu_setup_signed.exe", 45000, 1, L"init_fail"},
+                      BadRow{"silent server", "@", 0, L"emu_setup_signed.exe", 60000, 1, L"", Silent()}),
     [](const ::testing::TestParamInfo<BadRow>& info) {
         std::string name = info.param.what;
         for (char& c : name)

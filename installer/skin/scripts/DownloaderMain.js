@@ -100,6 +100,30 @@ function OnFinish(bWaitsForUser) {
 function OnInstall() {
 }
 
+// The download cannot go on: the window says why and offers to close. It
+// shows itself also when it ran hidden, or nobody would ever learn of it;
+// the bar keeps its last progress.
+var g_failTexts = {
+    1: "无法下载模拟器：下载组件不可用或网络不通",
+    2: "下载的安装包不完整，无法安装",
+    3: "下载的安装包未通过签名校验，无法安装"
+};
+
+function OnDownloadFailed(reason) {
+    sta_Speed.visible = false;
+    sta_Size.visible = false;
+    sta_Error.text = g_failTexts[reason] || g_failTexts[1];
+    sta_Error.visible = true;
+    btn_ChangeFolder.visible = false;
+    btn_Download.visible = false;
+    btn_Pause.visible = false;
+    btn_Continue.visible = false;
+    btn_Install.visible = false;
+    btn_Close.visible = true;
+    if (!TrayObj.tray) TrayObj.Init();
+    MainWnd.Show(true, false);
+}
+
 function OnActiveMainWnd() {
     MainWnd.Show(true, false);
 }

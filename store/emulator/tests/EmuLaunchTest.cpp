@@ -181,6 +181,55 @@ TEST_F(EmuLaunchTest, ClosedDialogIgnoresLateCodes) {
     EXPECT_EQ(myGamesShown_, 0);
 }
 
+// Plays the downloader's control window: counts its quit messages.
+constexpr wchar_t kDownCoreWindowTitle[] = L"{F5A7D6D5-1F1C-4640-9FD2-40F0260A0195}";
+constexpr UINT WM_DOWNCORE_QUIT = WM_APP + 1004;
+
+class DownloaderControlWindow {
+public:
+    DownloaderControlWindow() {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = Proc;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"DownloaderControlDouble";
+        ::RegisterClassW(&windowClass);
+        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, kDownCoreWindowTitle, 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                    nullptr, windowClass.hInstance, nullptr);
+        quits = 0;
+    }
+    ~DownloaderControlWindow() { ::DestroyWindow(window_); }
+    bool Made() const { return window_ != nullptr; }
+    static inline int quits = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_DOWNCORE_QUIT) ++quits;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    HWND window_ = nullptr;
+};
+
+// The downloader runs hidden: the dialog's close button ends it, the end of
+// the flow does not.
+TEST_F(EmuLaunchTest, ClosingTheDialogEndsTheHiddenDownloader) {
+    DownloaderControlWindow downloader;
+    ASSERT_TRUE(downloader.Made());
+    plugin_.Script("0\t50\t0\t100\n5\tg\t100\t100\n");
+    CHtmlCtrl().keydemo(L"g3");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(WaitUntil([&] { return !EmuInstallDia::LiveWindow(); }, 20000));
+    WaitUntil([] { return false; }, 300);   // anything posted with the end is queued already
+    EXPECT_EQ(DownloaderControlWindow::quits, 0) << "a finished flow leaves the downloader alone";
+
+    plugin_.Script("0\t10\t0\t60000\n");
+    CHtmlCtrl().keydemo(L"g4");
+    HWND window = EmuInstallDia::LiveWindow();
+    ASSERT_TRUE(window);
+    uiprobe::Click(::GetDlgItem(window, IDC_EMU_CLOSE));
+    EXPECT_TRUE(WaitUntil([&] { return DownloaderControlWindow::quits == 1; }, 20000));
+    EXPECT_FALSE(::IsWindow(window));
+}
+
 TEST_F(EmuLaunchTest, ItemsUpTo199CharactersReachThePluginLongerOnesAreRefused) {
     plugin_.CreateKey();
     std::wstring longest(199, L'7'), tooLong(200, L'8');
