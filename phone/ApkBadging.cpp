@@ -6,9 +6,8 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <minizip/unzip.h>
-#include <minizip/iowin32.h>   // after unzip.h, which it builds on
 #include "TextConvert.h"
+#include "ZipArchive.h"
 
 namespace {
 
@@ -121,41 +120,29 @@ bool ExtractZipEntry(const std::wstring& archive, const std::wstring& entry, con
     // An icon is small; a larger entry is a damaged or hostile package.
     constexpr uint64_t kMaxEntryBytes = 16 * 1024 * 1024;
     if (archive.empty() || entry.empty() || target.empty()) return false;
-    zlib_filefunc64_def files;
-    fill_win32_filefunc64W(&files);
-    unzFile zip = unzOpen2_64(archive.c_str(), &files);
+    unzFile zip = OpenZipArchive(archive);
     if (!zip) return false;
     std::string name = WideToUtf8(entry);
     bool ok = false;
     unz_file_info64 info = {};
     if (unzLocateFile(zip, name.c_str(), 2 /* ignore case */) == UNZ_OK &&
         unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
-        info.uncompressed_size <= kMaxEntryBytes && unzOpenCurrentFile(zip) == UNZ_OK) {
+        info.uncompressed_size <= kMaxEntryBytes) {
         // Unpacked beside the target first, so a damaged entry never
         // replaces a good picture with half of one.
         std::wstring working = target + L".part";
         HANDLE out = CreateFileW(working.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         if (out != INVALID_HANDLE_VALUE) {
-            std::unique_ptr<char[]> buffer(new char[64 * 1024]);
             uint64_t total = 0;
-            int n;
-            ok = true;
-            while ((n = unzReadCurrentFile(zip, buffer.get(), 64 * 1024)) > 0) {
+            ok = ReadZipEntry(zip, [&](const char* data, size_t size) {
                 DWORD written = 0;
-                total += unsigned(n);
-                if (total > kMaxEntryBytes || !WriteFile(out, buffer.get(), DWORD(n), &written, nullptr) ||
-                    written != DWORD(n)) {
-                    ok = false;
-                    break;
-                }
-            }
-            if (n < 0) ok = false;
+                total += size;
+                return total <= kMaxEntryBytes && WriteFile(out, data, DWORD(size), &written, nullptr) &&
+                       written == DWORD(size);
+            });
             CloseHandle(out);
-            if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;   // CRC mismatch
             ok = ok && MoveFileExW(working.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
             if (!ok) DeleteFileW(working.c_str());
-        } else {
-            unzCloseCurrentFile(zip);
         }
     }
     unzClose(zip);

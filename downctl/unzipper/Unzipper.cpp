@@ -1,8 +1,6 @@
 #include "Unzipper.h"
 
 #include <minizip/unzip.h>
-// iowin32.h needs ioapi.h from the line above.
-#include <minizip/iowin32.h>
 
 #include <cwctype>
 #include <string_view>
@@ -10,10 +8,10 @@
 
 #include "SysCompat.h"
 #include "TextConvert.h"
+#include "ZipArchive.h"
 
 namespace {
 
-constexpr DWORD kPieceBytes = 2048;
 constexpr uint16_t kUtf8NameFlag = 1 << 11;
 constexpr int kUnixHost = 3;
 constexpr uint32_t kUnixTypeMask = 0170000, kUnixLink = 0120000;
@@ -141,9 +139,7 @@ bool CUnzipper::Open(const std::wstring& archive) {
     wchar_t full[MAX_PATH] = {};
     DWORD n = GetFullPathNameW(archive.c_str(), MAX_PATH, full, nullptr);
     if (n == 0 || n >= MAX_PATH) return false;
-    zlib_filefunc64_def functions;
-    fill_win32_filefunc64W(&functions);
-    zip_ = unzOpen2_64(full, &functions);
+    zip_ = OpenZipArchive(full);
     if (!zip_) return false;
     archiveFolder_ = full;
     archiveFolder_.resize(archiveFolder_.find_last_of(L'\\') + 1);
@@ -206,27 +202,15 @@ bool CUnzipper::UnzipFile(const std::wstring& folder, bool ignorePaths) {
     if (written_ > totalLimit_ || info.size > totalLimit_ - written_) return false;
     HANDLE file = OpenTargetAlone(target);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok = unzOpenCurrentFile(zip_) == UNZ_OK;
-    if (ok) {
-        std::vector<char> piece(kPieceBytes);
-        uint64_t entryBytes = 0;
-        for (;;) {
-            int got = unzReadCurrentFile(zip_, piece.data(), kPieceBytes);
-            if (got == 0) break;
-            // An entry that yields more than it declared is lying about its size.
-            entryBytes += got > 0 ? static_cast<uint64_t>(got) : 0;
-            DWORD wrote = 0;
-            if (got < 0 || entryBytes > info.size ||
-                !WriteFile(file, piece.data(), static_cast<DWORD>(got), &wrote, nullptr) ||
-                wrote != static_cast<DWORD>(got)) {
-                ok = false;
-                break;
-            }
-        }
-        written_ += entryBytes;
-        // A bad checksum shows up when the entry is closed.
-        if (unzCloseCurrentFile(zip_) != UNZ_OK) ok = false;
-    }
+    // An entry that yields more than it declared is lying about its size.
+    uint64_t entryBytes = 0;
+    bool ok = ReadZipEntry(zip_, [&](const char* data, size_t size) {
+        entryBytes += size;
+        DWORD wrote = 0;
+        return entryBytes <= info.size && WriteFile(file, data, static_cast<DWORD>(size), &wrote, nullptr) &&
+               wrote == static_cast<DWORD>(size);
+    });
+    written_ += entryBytes;
     if (ok) {
         FILETIME local, utc;
         if (DosDateTimeToFileTime(HIWORD(info.dosDate), LOWORD(info.dosDate), &local) &&

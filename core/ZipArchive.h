@@ -1,0 +1,27 @@
+#pragma once
+// Zip archives (a package is one) read through minizip by their UTF-16 path:
+// the one way the program opens an archive and reads an entry whole with its
+// CRC checked, and the check that a downloaded file is a whole archive.
+#include <minizip/unzip.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// The archive, for minizip's unz* calls (the caller closes it with
+// unzClose); null when the file cannot be read, or when it has no end record
+// whose central directory lies inside the file.
+unzFile OpenZipArchive(const std::wstring& path);
+
+// Reads the current entry of `zip` whole, each piece handed to `sink`, which
+// stops the read by returning false. False on a read error, a stop, or bytes
+// whose CRC is not the one the archive lists for them.
+bool ReadZipEntry(unzFile zip, const std::function<bool(const char* data, size_t size)>& sink);
+
+enum class ZipCheck { Whole, Broken, Stopped };
+
+// Whether the file is a whole zip archive: its end record is found, the
+// central directory lies inside the file and lists entries, and every entry
+// reads back with the CRC listed for it. Reads the whole file; `stop`, asked
+// between pieces, gives up (Stopped).
+ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop = {});
