@@ -53,7 +53,7 @@ bool Contains(const std::vector<int>& seen, std::vector<int> wanted) {
 } // namespace
 
 TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
-    const std::string package = "PK\x03\x04" + std::string(256 * 1024 - 4, 'k');   // as a package starts
+    const std::string package = ZipPackage(256 * 1024);
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
     HttpBehavior slow;

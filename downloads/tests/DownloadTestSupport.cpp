@@ -16,16 +16,7 @@
 #include "FileUtil.h"
 #include "TextConvert.h"
 
-std::string TestContent(size_t size, unsigned seed) {
-    std::string content(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& c : content) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    content.replace(0, std::min<size_t>(size, 4), "PK\x03\x04", std::min<size_t>(size, 4));   // as a package starts
-    return content;
-}
+std::string TestContent(size_t size, unsigned seed) { return ZipPackage(size, seed); }
 
 std::string ReadWholeFile(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);

@@ -19,7 +19,7 @@ struct CapturedNote {
     std::wstring text;   // the path of Code::DL_START and Code::DL_DONE
 };
 
-// Made-up package bytes: a zip file's first four bytes, then noise.
+// Made-up package bytes: a whole zip archive of noise.
 std::string TestContent(size_t size, unsigned seed = 1);
 std::string ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::string& content);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
@@ -79,10 +81,58 @@ void ApplyQuery(const std::string& query, HttpBehavior& behavior) {
         else if (key == "times") behavior.faultTimes = static_cast<int>(value);
         else if (key == "rate") behavior.bytesPerSecond = value;
         else if (key == "silent") behavior.silent = value != 0;
+        else if (key == "chunked") behavior.chunked = value != 0;
+        else if (key == "badchunk") behavior.badChunkAfter = value, behavior.chunked = true;
+        else if (key == "shortlength") behavior.lengthShortBy = value;
+        else if (key == "novalidator") behavior.noValidator = value != 0;
     }
 }
 
+void PutLe(std::string& out, size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 } // namespace
+
+std::string ZipPackage(size_t size, unsigned seed) {
+    static const char kName[] = "a";
+    constexpr size_t kLocal = 30 + 1, kCentral = 46 + 1, kEnd = 22;
+    if (size < kLocal + kCentral + kEnd) size = kLocal + kCentral + kEnd;
+    size_t dataSize = size - kLocal - kCentral - kEnd;
+    std::string zip(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < dataSize; ++i) {
+        x = x * 1103515245u + 12345u;
+        zip[kLocal + i] = static_cast<char>(x >> 24);
+    }
+    auto crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(zip.data() + kLocal), static_cast<uInt>(dataSize)));
+    auto data = static_cast<uint32_t>(dataSize);
+    // Local header: signature, version 10, flags 0, stored, time/date 0, crc, sizes, name length.
+    PutLe(zip, 0, 0x04034b50, 4);
+    PutLe(zip, 4, 10, 2);
+    PutLe(zip, 14, crc, 4);
+    PutLe(zip, 18, data, 4);
+    PutLe(zip, 22, data, 4);
+    PutLe(zip, 26, 1, 2);
+    zip[30] = kName[0];
+    size_t central = kLocal + dataSize;
+    PutLe(zip, central, 0x02014b50, 4);
+    PutLe(zip, central + 4, 20, 2);
+    PutLe(zip, central + 6, 10, 2);
+    PutLe(zip, central + 16, crc, 4);
+    PutLe(zip, central + 20, data, 4);
+    PutLe(zip, central + 24, data, 4);
+    PutLe(zip, central + 28, 1, 2);
+    PutLe(zip, central + 42, 0, 4);   // the local header's offset
+    zip[central + 46] = kName[0];
+    size_t end = central + kCentral;
+    PutLe(zip, end, 0x06054b50, 4);
+    PutLe(zip, end + 8, 1, 2);
+    PutLe(zip, end + 10, 1, 2);
+    PutLe(zip, end + 12, static_cast<uint32_t>(kCentral), 4);
+    PutLe(zip, end + 16, static_cast<uint32_t>(central), 4);
+    return zip;
+}
 
 struct TestHttpServer::Resource {
     std::string content;      // in memory, or
@@ -414,28 +464,38 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         }
     }
     int64_t length = to - from + 1;
-    std::string extra = "ETag: " + resource->etag + "\r\n";
+    std::string extra = behavior.noValidator ? "" : "ETag: " + resource->etag + "\r\n";
     if (!behavior.contentEncoding.empty()) extra += "Content-Encoding: " + behavior.contentEncoding + "\r\n";
+    // The framing: chunks, or a Content-Length (below the body's when told
+    // to lie, and then the connection ends after the body).
+    bool lie = fault && behavior.lengthShortBy > 0;
+    if (behavior.chunked) {
+        extra += "Transfer-Encoding: chunked\r\n";
+    } else {
+        extra += "Content-Length: " + std::to_string(lie ? std::max<int64_t>(0, length - behavior.lengthShortBy) : length) + "\r\n";
+        if (lie) extra += "Connection: close\r\n";
+    }
     if (status == 206)
         snprintf(header, sizeof header,
                  "HTTP/1.1 206 %s\r\nContent-Type: application/octet-stream\r\nAccept-Ranges: bytes\r\n%s"
-                 "Content-Range: bytes %lld-%lld/%lld\r\nContent-Length: %lld\r\n\r\n",
+                 "Content-Range: bytes %lld-%lld/%lld\r\n\r\n",
                  Reason(206), extra.c_str(), static_cast<long long>(from), static_cast<long long>(to),
-                 static_cast<long long>(resource->size), static_cast<long long>(length));
+                 static_cast<long long>(resource->size));
     else
-        snprintf(header, sizeof header,
-                 "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n%s%sContent-Length: %lld\r\n\r\n",
-                 behavior.ranges ? "Accept-Ranges: bytes\r\n" : "", extra.c_str(), static_cast<long long>(length));
+        snprintf(header, sizeof header, "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n%s%s\r\n",
+                 behavior.ranges ? "Accept-Ranges: bytes\r\n" : "", extra.c_str());
     if (!SendAll(socket, header, strlen(header))) return false;
     if (head) return true;
 
     int64_t limit = length;
-    bool reset = false, truncate = false, stall = false;
+    bool reset = false, truncate = false, stall = false, badChunk = false;
     if (fault && behavior.resetAfter >= 0 && behavior.resetAfter < limit) limit = behavior.resetAfter, reset = true;
     if (fault && behavior.truncateAfter >= 0 && behavior.truncateAfter < limit)
         limit = behavior.truncateAfter, truncate = true, reset = false;
     if (fault && behavior.stallAfter >= 0 && behavior.stallAfter < limit)
         limit = behavior.stallAfter, stall = true, truncate = reset = false;
+    if (fault && behavior.chunked && behavior.badChunkAfter >= 0 && behavior.badChunkAfter < limit)
+        limit = behavior.badChunkAfter, badChunk = true, stall = truncate = reset = false;
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (!resource->filePath.empty()) {
@@ -447,9 +507,10 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
     }
     std::vector<char> data(file != INVALID_HANDLE_VALUE || resource->madeUp ? kChunk : 0);
+    // A slow link sends a piece every 50 ms.
     size_t step = kChunk;
     if (behavior.bytesPerSecond > 0)
-        step = std::min(kChunk, static_cast<size_t>(std::max<int64_t>(1024, behavior.bytesPerSecond / 20)));
+        step = std::min(kChunk, static_cast<size_t>(std::max<int64_t>(1, behavior.bytesPerSecond / 20)));
     DWORD started = GetTickCount();
     int64_t sent = 0;
     bool ok = true;
@@ -467,7 +528,13 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         } else {
             bytes = resource->content.data() + from + sent;
         }
-        ok = SendAll(socket, bytes, n);
+        if (behavior.chunked) {
+            char size[24];
+            snprintf(size, sizeof size, "%zx\r\n", n);
+            ok = SendAll(socket, size, strlen(size)) && SendAll(socket, bytes, n) && SendAll(socket, "\r\n", 2);
+        } else {
+            ok = SendAll(socket, bytes, n);
+        }
         sent += static_cast<int64_t>(n);
         if (behavior.bytesPerSecond > 0) {
             int64_t due = sent * 1000 / behavior.bytesPerSecond;
@@ -480,15 +547,22 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         ResetConnection(socket);
         return false;
     }
-    if (truncate) {
+    if (badChunk) {
+        const char garbage[] = "zz\r\nnot a chunk\r\n";
+        SendAll(socket, garbage, sizeof garbage - 1);
         shutdown(socket, SD_SEND);
+        return false;
+    }
+    if (truncate) {
+        shutdown(socket, SD_SEND);   // a chunked body then lacks its last chunk
         return false;
     }
     if (stall) {
         HoldSilently(socket);
         return false;
     }
-    return ok && sent == length;
+    if (ok && behavior.chunked && sent == length) ok = SendAll(socket, "0\r\n\r\n", 5);
+    return ok && sent == length && !lie;
 }
 
 // Sends nothing more and keeps the connection open until the client lets go

@@ -7,9 +7,11 @@
 // Behaviour comes from the file's registration and may be overridden per
 // request by query options: status=<code>, norange=1, truncate=<bytes>,
 // reset=<bytes>, stall=<bytes>, times=<n> (faults apply to the first n
-// requests of the path), rate=<bytes per second>, silent=1.
-// Every file has a strong ETag that changes when the file is added again,
-// and "If-Range" with another tag gets the whole file. A redirect is a status
+// requests of the path), rate=<bytes per second>, silent=1, chunked=1,
+// badchunk=<bytes>, shortlength=<bytes>, novalidator=1.
+// Every file has a strong ETag that changes when the file is added again
+// (unless it is sent without one), and "If-Range" with another tag gets the
+// whole file. A redirect is a status
 // with a location, or redirectTo; a silent path takes requests and never answers.
 #include <winsock2.h>
 #include <windows.h>
@@ -32,7 +34,16 @@ struct HttpBehavior {
     std::string redirectTo;       // answer "302 Found" with this Location
     std::string contentEncoding;  // sent as Content-Encoding (the body is sent as it is)
     std::string location;         // sent as "Location" with the error status (a redirect)
+    bool chunked = false;         // the body in chunks, no Content-Length (a cut body lacks the last chunk)
+    int64_t badChunkAfter = -1;   // chunked: a malformed chunk after this many body bytes, then close
+    int64_t lengthShortBy = -1;   // Content-Length this many bytes below the body sent, then close
+    bool noValidator = false;     // no ETag (a resume then has no If-Range)
 };
+
+// A whole zip archive of exactly `size` bytes (at least 100): one stored
+// entry of noise drawn from `seed`, its CRC right. What a package looks like
+// to whoever checks it.
+std::string ZipPackage(size_t size, unsigned seed = 1);
 
 struct RecordedRequest {
     std::string method;

@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string Content(size_t size) {
-    std::string text(size, '\0');
-    for (size_t i = 0; i < size; ++i) text[i] = static_cast<char>(i * 7 + i / 251);
-    return text.replace(0, 4, "PK\x03\x04");   // as a package starts
-}
-
 LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_SHOW_TOAST) {
         auto* toast = reinterpret_cast<ToastInfo*>(lParam);
@@ -56,10 +50,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
 
     TestHttpServer server;
     server.Start();
-    server.AddFile("/fast.apk", Content(600 * 1024), {.bytesPerSecond = 150 * 1024});
-    server.AddFile("/slow.apk", Content(3 * 1024 * 1024), {.bytesPerSecond = 90 * 1024});
-    server.AddFile("/small.apk", Content(200 * 1024));
-    server.AddFile("/paused.apk", Content(2 * 1024 * 1024), {.bytesPerSecond = 200 * 1024});
+    server.AddFile("/fast.apk", ZipPackage(600 * 1024), {.bytesPerSecond = 150 * 1024});
+    server.AddFile("/slow.apk", ZipPackage(3 * 1024 * 1024), {.bytesPerSecond = 90 * 1024});
+    server.AddFile("/small.apk", ZipPackage(200 * 1024));
+    server.AddFile("/paused.apk", ZipPackage(2 * 1024 * 1024), {.bytesPerSecond = 200 * 1024});
     server.AddFile("/closed.apk", "<html><body>The game is no longer offered.</body></html>");   // no package
 
     WNDCLASSW windowClass{};
