@@ -47,7 +47,10 @@ void WriteResumeTag(const std::wstring& partPath, const std::wstring& tag) {
     CloseHandle(file);
 }
 
+std::wstring FreshBodyPath(const std::wstring& partPath) { return partPath + L".new"; }
+
 void ForgetPartialFile(const std::wstring& partPath) {
     DeleteFileW(partPath.c_str());
+    DeleteFileW(FreshBodyPath(partPath).c_str());
     WriteResumeTag(partPath, L"");
 }

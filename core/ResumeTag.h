@@ -18,5 +18,9 @@ std::wstring ReadResumeTag(const std::wstring& partPath);
 // Keeps the validator beside the partial file; an empty one removes it.
 void WriteResumeTag(const std::wstring& partPath, const std::wstring& tag);
 
+// Where a whole new body is written while the partial file keeps its bytes,
+// until the new body has shown that it may take the partial file's place.
+std::wstring FreshBodyPath(const std::wstring& partPath);
+
 // Removes a partial file and what is kept beside it.
 void ForgetPartialFile(const std::wstring& partPath);

@@ -25,6 +25,7 @@ enum class DownloadProgressCode : uint16_t {
     DL_ERR_NOT_URL = 241,
     DL_INSTALLING = 242,
     DL_ERR_NOT_PACKAGE = 243,  // the body is no package (an error page, a compressed answer): removed
+    DL_ERR_INCOMPLETE = 244,   // twice a file that is no whole package (cut short, mixed): removed
 };
 
 // The install's steps, which the finished list shows; the others are the

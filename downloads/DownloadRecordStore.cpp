@@ -1,6 +1,10 @@
 #include "DownloadRecordStore.h"
 
+#include <utility>
+#include <vector>
+
 #include "DownloadRecords.h"
+#include "FileUtil.h"
 #include "TextConvert.h"
 
 DownloadRecordStore g_downloadRecordStore;
@@ -99,4 +103,26 @@ int DownloadRecordStore::ChangeState(int from, int to) {
     return db_.transaction([&] {
         return db_.execDML("update downloadtable set state = ? where state = ?;", {int64_t(to), int64_t(from)});
     });
+}
+
+int DownloadRecordStore::RecordPartialSizes() {
+    LockGuard guard(lock_);
+    OpenLocked();
+    std::vector<std::pair<int64_t, int64_t>> changed;   // rowid, bytes on disk
+    {
+        CppSQLite3Query rows =
+            db_.execQuery("select rowid, localfile, downsize from downloadtable where state in (0, 1);");
+        for (; !rows.eof(); rows.nextRow()) {
+            std::wstring local = Utf8ToWide(rows.getStringField(1));
+            if (local.empty()) continue;
+            // The record names the partial file, or (older records) the package it becomes.
+            const std::wstring suffix = L".df!";
+            bool partial = local.size() > suffix.size() && local.compare(local.size() - suffix.size(), suffix.size(), suffix) == 0;
+            int64_t bytes = GetFileLength(partial ? local : local + suffix);
+            if (bytes != rows.getInt64Field(2)) changed.emplace_back(rows.getInt64Field(0), bytes);
+        }
+    }
+    for (auto& [rowid, bytes] : changed)
+        db_.transaction([&] { db_.execDML("update downloadtable set downsize = ? where rowid = ?;", {bytes, rowid}); });
+    return static_cast<int>(changed.size());
 }

@@ -27,6 +27,9 @@ public:
     void SetDownloaded(uint16_t taskId, const std::wstring& finalPath, int64_t size, int state);
     // Every record in state `from` gets state `to`; returns how many.
     int ChangeState(int from, int to);
+    // The downloading and paused records take the size of their partial file
+    // as it is on disk (a killed program wrote none); returns how many changed.
+    int RecordPartialSizes();
 
     // Closes the connection; the next operation opens DownloadRecordPath again.
     void Close();

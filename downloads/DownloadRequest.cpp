@@ -18,6 +18,7 @@
 #include "TaskIcon.h"
 #include "TextConvert.h"
 #include "WatchedReader.h"
+#include "ZipArchive.h"
 #include "WebAddress.h"
 #include "WebRequest.h"
 
@@ -120,10 +121,16 @@ void CRWDownFile::CloseFile() {
     file_ = INVALID_HANDLE_VALUE;
 }
 
-// Every failure keeps the partial file and leaves the task paused, its
-// reason kept for the lists.
-void CRWDownFile::Fail(DownloadProgressCode code) {
+// A partial file that holds no byte is no resume point: it goes.
+void CRWDownFile::DropEmptyPartialFile() {
     CloseFile();
+    if (!tempPath_.empty() && FileExists(tempPath_) && GetFileLength(tempPath_) == 0) ForgetPartialFile(tempPath_);
+}
+
+// Every failure keeps the partial file's bytes and leaves the task paused,
+// its reason kept for the lists.
+void CRWDownFile::Fail(DownloadProgressCode code) {
+    DropEmptyPartialFile();
     try {
         g_downloadTasks.SetPaused(taskId_, PartialLength());
     } catch (const CppSQLite3Exception&) {
@@ -133,7 +140,7 @@ void CRWDownFile::Fail(DownloadProgressCode code) {
 }
 
 CRWDownFile::Step CRWDownFile::Pause() {
-    CloseFile();
+    DropEmptyPartialFile();
     try {
         g_downloadTasks.SetPaused(taskId_, GetFileLength(tempPath_));
     } catch (const CppSQLite3Exception&) {
@@ -226,9 +233,36 @@ bool CRWDownFile::Run() {
     InternetSetOptionW(session.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
     InternetSetOptionW(session.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
 
+    // A file that is no whole package is fetched once more from its start;
+    // a second one like it is removed.
+    for (int pass = 0;; ++pass) {
+        if (!Attempts(session.Get())) return false;
+        CloseFile();   // the check reads the file on its own
+        switch (CheckPackage()) {
+        case ZipCheck::Whole: session.Reset(); return Finish();
+        case ZipCheck::Stopped: Pause(); return false;
+        case ZipCheck::Broken: break;
+        }
+        bool startsAsPackage = StartsAsZip(tempPath_);
+        if (pass == 1 || !startsAsPackage) {
+            ForgetPartialFile(tempPath_);
+            Fail(startsAsPackage ? Code::DL_ERR_INCOMPLETE : Code::DL_ERR_NOT_PACKAGE);
+            return false;
+        }
+        wholeAgain_ = true;
+        if (!OpenPartialFile()) {
+            Fail(Code::DL_ERR_CREATE);
+            return false;
+        }
+    }
+}
+
+// Transfers until the partial file holds the whole body (true), or the task
+// stopped (paused or failed, told).
+bool CRWDownFile::Attempts(HINTERNET session) {
     Step step = Step::Retry;
     int fruitless = 0;
-    for (int attempt = 0; step == Step::Retry; ++attempt) {
+    for (int attempt = 0; step == Step::Retry; ++attempt, ++attempts_) {
         if (attempt == kMaxAttempts || fruitless == kMaxFruitlessAttempts) {
             Fail(Code::DL_ERR_NETWORK);   // the connection kept breaking
             return false;
@@ -238,11 +272,15 @@ bool CRWDownFile::Run() {
             return false;
         }
         bool progressed = false;
-        step = Transfer(session.Get(), attempt == 0, progressed);
+        step = Transfer(session, progressed);
         fruitless = progressed ? 0 : fruitless + 1;
     }
-    session.Reset();
-    return step == Step::Done && Finish();
+    return step == Step::Done;
+}
+
+// Runs on the download's worker: a large package takes a while to read.
+ZipCheck CRWDownFile::CheckPackage() {
+    return CheckZipArchive(tempPath_, [this] { return IsPauseRequested(); });
 }
 
 // Waits longer after each attempt that brought nothing (1 s, then 2 s); false
@@ -289,34 +327,27 @@ CRWDownFile::Step CRWDownFile::Open(WatchedReader& reader, HINTERNET session, co
             return Step::Stop;
         }
         if (!IsRedirectStatus(ReplyStatus(response.Get()))) return Step::Done;
-        address = RedirectTarget(response.Get(), address);
+        // Any host may serve the package (mirrors), but never over http
+        // once the address was https.
+        std::wstring next = RedirectTarget(response.Get(), address);
         response.Reset();
-        if (hop == kMaxRedirects || !IsWebAddress(address)) {
+        if (hop == kMaxRedirects || !IsWebAddress(next) || !RedirectAllowed(address, next, WebRedirects::anyHost)) {
             Fail(Code::DL_ERR_NETWORK);
             return Step::Stop;
         }
+        address = next;
     }
-}
-
-// The partial file does not belong to the server's file (any more): it is
-// emptied, and the next attempt fetches the whole file.
-CRWDownFile::Step CRWDownFile::StartOver() {
-    LARGE_INTEGER zero = {};
-    if (!SetFilePointerEx(file_, zero, nullptr, FILE_BEGIN) || !SetEndOfFile(file_)) {
-        Fail(Code::DL_ERR_FILE);
-        return Step::Stop;
-    }
-    WriteResumeTag(tempPath_, L"");
-    return Step::Retry;
 }
 
 // One response. Only a body that continues the partial file exactly, from
-// the same version of the server's file, is ever written to it.
-CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bool& progressed) {
+// the same version of the server's file, is ever written to it; a whole body
+// goes beside it (ReceiveFresh).
+CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     int64_t offset = PartialLength();
+    bool ranged = offset > 0 && !wholeAgain_;
     std::wstring headers = kRequestHeaders;
-    if (offset > 0) {
-        if (firstAttempt) Notify(Code::DL_RESUME, offset);
+    if (ranged) {
+        if (attempts_ == 0) Notify(Code::DL_RESUME, offset);
         headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
         std::wstring tag = ReadResumeTag(tempPath_);
         if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
@@ -336,59 +367,70 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool firstAttempt, bo
     std::wstring encoding = ReplyHeader(response.Get(), HTTP_QUERY_CONTENT_ENCODING);
 
     int64_t total = -1;
-    if (status == 206 && offset > 0 && range.first == offset) {
+    bool fresh = false;
+    if (status == 206 && ranged && range.first == offset) {
         total = range.total >= 0 ? range.total : (length >= 0 ? offset + length : -1);
         if (ReadResumeTag(tempPath_).empty()) WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
     } else if (status == 200) {
-        // The whole body comes (again): the server ignores ranges, or its
-        // file is another one than the partial file's. Start over.
-        if (offset > 0 && StartOver() == Step::Stop) return Step::Stop;
-        offset = 0;
+        // The whole body comes (again): the server ignores ranges, its file
+        // is another one than the partial file's, or it is no file at all (a
+        // portal's page). It goes beside the partial file while that holds bytes.
+        fresh = offset > 0;
         total = length;
-        WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
-    } else if (status == 416 && offset > 0) {
+        if (!fresh) WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
+    } else if (status == 416 && ranged) {
         if (range.total == offset) return Step::Done;   // the partial file is already whole
-        return StartOver();                              // longer than the server's file: not its start
+        wholeAgain_ = true;                              // longer than the server's file: not its start
+        return Step::Retry;
     } else {
         Fail(Code::DL_ERR_NETWORK);   // an error page or an answer that does not fit the file
         return Step::Stop;
     }
-    // A compressed body is not the package's bytes.
+    // A compressed body is not the package's bytes; bytes already kept stay.
     if (!encoding.empty() && _wcsicmp(encoding.c_str(), L"identity") != 0) {
-        CloseFile();
-        ForgetPartialFile(tempPath_);
-        Fail(Code::DL_ERR_NOT_PACKAGE);
+        if (offset == 0) ForgetPartialFile(tempPath_);
+        Fail(offset > 0 ? Code::DL_ERR_NETWORK : Code::DL_ERR_NOT_PACKAGE);
         return Step::Stop;
     }
 
     // The record takes the size before the lists are told; an unknown total
-    // is recorded as what the partial file holds.
-    int64_t size = total < 0 ? offset : total;
+    // is recorded as what the partial file holds. A fresh body's size counts
+    // once that body has taken the partial file's place.
+    if (!fresh) RecordSize(total < 0 ? offset : total);
+    if (!(newTask_ && attempts_ == 0)) g_downloadTasks.SetDownloading(taskId_);   // a new record starts downloading
+    Notify(Code::DL_RUNNING);
+    if (fresh) return ReceiveFresh(reader, response, total, progressed);
+    int64_t copied = 0;
+    WatchedReader::Result result = Receive(reader, response, file_, offset, total, copied);
+    progressed = copied > 0;
+    return AfterBody(result, offset + copied, total);
+}
+
+void CRWDownFile::RecordSize(int64_t size) {
     try {
         g_downloadTasks.RecordTotal(taskId_, size);
     } catch (const CppSQLite3Exception&) {
     }
     Notify(Code::DL_SIZE, size);
-    if (!(newTask_ && firstAttempt)) g_downloadTasks.SetDownloading(taskId_);   // a new record starts downloading
-    Notify(Code::DL_RUNNING);
-    return ReceiveBody(reader, response, total, progressed);
 }
 
-CRWDownFile::Step CRWDownFile::ReceiveBody(WatchedReader& reader, InternetHandle& response, int64_t total,
-                                           bool& progressed) {
-    int64_t start = PartialLength();
-    auto progress = [&](int64_t copied) {
-        g_downloadTasks.SetDone(taskId_, start + copied);
+// Copies the body into `file`, which holds `start` bytes before it.
+WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
+                                           int64_t start, int64_t total, int64_t& copied) {
+    auto progress = [&](int64_t done) {
+        g_downloadTasks.SetDone(taskId_, start + done);
         if (total <= 0) return;
-        int percent = static_cast<int>(static_cast<double>(start + copied) * 100.0 / static_cast<double>(total));
+        int percent = static_cast<int>(static_cast<double>(start + done) * 100.0 / static_cast<double>(total));
         if (percent == lastPercent_) return;
         lastPercent_ = percent;
         Notify(Code::DL_PERCENT, percent);
     };
-    int64_t copied = 0;
-    WatchedReader::Result result = reader.CopyBody(response, file_, progress, copied);
-    progressed = copied > 0;
-    int64_t have = start + copied;
+    return reader.CopyBody(response, file, progress, copied);
+}
+
+// What the end of a body written to the partial file, which now holds
+// `have` bytes, means for the download.
+CRWDownFile::Step CRWDownFile::AfterBody(WatchedReader::Result result, int64_t have, int64_t total) {
     switch (result) {
     case WatchedReader::Result::Stopped: return Pause();
     case WatchedReader::Result::Stalled: return Step::Retry;   // a silent server: as a broken connection
@@ -407,19 +449,54 @@ CRWDownFile::Step CRWDownFile::ReceiveBody(WatchedReader& reader, InternetHandle
     return Step::Done;
 }
 
+// A whole body while the partial file holds bytes: written beside it, it
+// replaces the partial file only once it starts as a package. Anything else
+// (a login or portal page) leaves the partial file as it was, and the task
+// waits paused with a network error.
+CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total,
+                                            bool& progressed) {
+    std::wstring freshPath = FreshBodyPath(tempPath_);
+    std::wstring tag = ResponseValidator(response.Get());
+    HANDLE fresh = CreateFileW(freshPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (fresh == INVALID_HANDLE_VALUE) {
+        Fail(Code::DL_ERR_CREATE);
+        return Step::Stop;
+    }
+    int64_t copied = 0;
+    WatchedReader::Result result = Receive(reader, response, fresh, 0, total, copied);
+    CloseHandle(fresh);
+    if (!StartsAsZip(freshPath)) {
+        DeleteFileW(freshPath.c_str());
+        bool shownOther = copied >= 4 || result == WatchedReader::Result::Ok;
+        if (result == WatchedReader::Result::Stopped || !shownOther) return AfterBody(result, 0, -1);
+        Fail(Code::DL_ERR_NETWORK);
+        return Step::Stop;
+    }
+    CloseFile();
+    if (!MoveFileExW(freshPath.c_str(), tempPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(freshPath.c_str());
+        Fail(Code::DL_ERR_FILE);
+        return Step::Stop;
+    }
+    WriteResumeTag(tempPath_, tag);
+    wholeAgain_ = false;
+    progressed = true;
+    RecordSize(total < 0 ? copied : total);
+    if (!OpenPartialFile()) {
+        Fail(Code::DL_ERR_CREATE);
+        return Step::Stop;
+    }
+    return AfterBody(result, copied, total);
+}
+
 // The package takes its final name before the record says downloaded, so
 // whoever acts on "downloaded" finds the file. The record and the disk never
 // disagree: when the record cannot be written, the file gets its partial name
 // back, which the record still holds, and a resumed task finds it whole.
-// A body that is no package (an error page answered with 200) is removed.
 bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
     CloseFile();
-    if (!StartsAsZip(tempPath_)) {
-        ForgetPartialFile(tempPath_);
-        Fail(Code::DL_ERR_NOT_PACKAGE);
-        return false;
-    }
     if (!MovePackageToFreeName(tempPath_, finalPath_)) {
         Sleep(1000);
         if (!MovePackageToFreeName(tempPath_, finalPath_)) {

@@ -14,8 +14,8 @@
 #include "DownloadProgress.h"
 #include "InternetHandle.h"
 #include "ThreadPool.h"
-
-class WatchedReader;
+#include "WatchedReader.h"
+#include "ZipArchive.h"
 
 // A download that receives nothing for this long (30 s unless a test
 // shortens it; 0 restores it) resumes as after a broken connection.
@@ -56,17 +56,23 @@ private:
 
     void Notify(DownloadProgressCode code, int64_t value = 0, const std::wstring& path = {});
     void CloseFile();
+    void DropEmptyPartialFile();
     void Fail(DownloadProgressCode code);
     Step Pause();
     bool PrepareNewTask();
     bool PrepareResumedTask();
     bool Run();
+    bool Attempts(HINTERNET session);
+    ZipCheck CheckPackage();
     bool OpenPartialFile();
     bool WaitBeforeRetry(int fruitless);
-    Step Transfer(HINTERNET session, bool firstAttempt, bool& progressed);
+    Step Transfer(HINTERNET session, bool& progressed);
     Step Open(WatchedReader& reader, HINTERNET session, const std::wstring& headers, InternetHandle& response);
-    Step StartOver();
-    Step ReceiveBody(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed);
+    void RecordSize(int64_t size);
+    WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file, int64_t start,
+                                  int64_t total, int64_t& copied);
+    Step AfterBody(WatchedReader::Result result, int64_t have, int64_t total);
+    Step ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed);
     bool Finish();
     int64_t PartialLength() const;
 
@@ -80,5 +86,7 @@ private:
     std::wstring finalPath_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     int lastPercent_ = -1;
+    int attempts_ = 0;          // responses asked for so far
+    bool wholeAgain_ = false;   // the next response is asked for whole (no Range)
     bool completed_ = false;
 };

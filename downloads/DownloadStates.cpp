@@ -42,6 +42,7 @@ std::wstring PausedStatusText(std::optional<Code> failure) {
     case Code::DL_ERR_OTHER: return L"已暂停(未知异常)";
     case Code::DL_ERR_NOT_URL: return L"已暂停(下载地址无效)";
     case Code::DL_ERR_NOT_PACKAGE: return L"已暂停(不是安装包，已删除)";
+    case Code::DL_ERR_INCOMPLETE: return L"已暂停(安装包不完整)";
     default: return DownloadStateOf(DL_PAUSED).status;
     }
 }

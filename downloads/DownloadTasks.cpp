@@ -110,6 +110,7 @@ void StartDownloadManager() {
 
 void StopDownloadManager() {
     try {
+        g_downloadRecordStore.RecordPartialSizes();
         g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED);
         g_downloadRecordStore.ChangeState(DL_INSTALLING, DL_INSTALL_FAILED);
     } catch (const CppSQLite3Exception&) {

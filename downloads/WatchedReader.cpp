@@ -1,5 +1,6 @@
 #include "WatchedReader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,12 +11,10 @@
 
 namespace {
 
-// InternetReadFile waits until the buffer is full, so the read size follows
-// the link: large reads keep a fast link busy, small ones keep a slow link's
-// byte count moving, which is what the stall watch looks at.
-constexpr DWORD kMinReadSize = 16 * 1024;
+// InternetReadFile waits until the buffer it is given is full, so each read
+// asks for what has arrived (a slow link's few bytes count at once, a fast
+// link's whole backlog is taken in one read), at most this much.
 constexpr DWORD kMaxReadSize = 1024 * 1024;
-constexpr DWORD kFirstReadSize = 64 * 1024;
 constexpr DWORD kWatchPeriodMs = 100;
 
 } // namespace
@@ -97,13 +96,13 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
     HINTERNET request = response.Get();
     std::thread([job, request, file] {
         std::vector<char> buffer(kMaxReadSize);
-        DWORD readSize = kFirstReadSize;
         for (;;) {
-            DWORD got = 0;
-            DWORD started = GetTickCount();
-            BOOL read = InternetReadFile(request, buffer.data(), readSize, &got);
+            // Waits for the first bytes, or the body's end (none available):
+            // a one-byte read then tells the end apart from an error.
+            DWORD available = 0, got = 0;
+            BOOL read = InternetQueryDataAvailable(request, &available, 0, 0);
+            if (read) read = InternetReadFile(request, buffer.data(), std::clamp<DWORD>(available, 1, kMaxReadSize), &got);
             DWORD error = GetLastError();
-            DWORD took = GetTickCount() - started;
             std::unique_lock<std::mutex> guard(job->lock);
             if (job->abandoned) {
                 guard.unlock();
@@ -118,8 +117,6 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             if (!WriteFile(file, buffer.data(), got, &written, nullptr) || written != got)
                 return job->Finish(Result::WriteFailed, GetLastError());
             job->written += got;
-            if (took < 50 && got == readSize && readSize < kMaxReadSize) readSize *= 2;
-            else if (took > 200 && readSize > kMinReadSize) readSize /= 2;
         }
     }).detach();
     Result result = Watch(*job, progress);

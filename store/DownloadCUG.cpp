@@ -480,8 +480,10 @@ void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
     case Code::DL_ERR_OTHER:
     case Code::DL_ERR_NOT_URL:
     case Code::DL_ERR_NOT_PACKAGE:
-        // What arrived was no package and is gone: nothing of it is kept.
-        if (row >= 0 && task.step == Code::DL_ERR_NOT_PACKAGE) QuickSetNumber(kColProgress, row, 0);
+    case Code::DL_ERR_INCOMPLETE:
+        // What arrived was no (whole) package and is gone: nothing of it is kept.
+        if (row >= 0 && (task.step == Code::DL_ERR_NOT_PACKAGE || task.step == Code::DL_ERR_INCOMPLETE))
+            QuickSetNumber(kColProgress, row, 0);
         paused(PausedStatusText(task.step), true);
         break;
     default: break;

@@ -9,8 +9,14 @@
 // the connection state (slow under Wine, kept for the run) before its next
 // download, a fresh process has not.
 //   download_bench.exe <address> <rounds> <scratch folder> <warm-up address> [<parallel count>]
+// With --check (benchmarks/package-check.sh) it times, each round, one
+// download through the request (which reads the package back whole before it
+// counts as downloaded) and then that check alone on the file it got, and
+// prints the check's share of the download.
+//   download_bench.exe --check <address> <rounds> <scratch folder> <warm-up address>
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -20,6 +26,7 @@
 #include "FileUtil.h"
 #include "InternetHandle.h"
 #include "ThreadPool.h"
+#include "ZipArchive.h"
 
 namespace {
 
@@ -95,11 +102,47 @@ double PlainRate(const std::wstring& url, const std::wstring& path) {
     return double(bytes) / seconds / 1048576.0;
 }
 
+// Rounds of one download (its check included) and of the check alone.
+int CheckRounds(const std::wstring& url, int rounds) {
+    std::wstring path = DownloadFolderPath + L"bench.apk";
+    std::vector<double> downloads, checks;
+    for (int round = 1; round <= rounds; ++round) {
+        DeleteFileW(path.c_str());
+        DownloadTaskInfo info{L"", url, L"bench.apk", L"bench", L"1", L"bench.program"};
+        CRWDownFile request(&info, 100, true);
+        double start = Now();
+        int result = request.Execute();
+        double download = Now() - start;
+        DlDeleteTask(100);
+        start = Now();
+        ZipCheck check = CheckZipArchive(path);
+        double checked = Now() - start;
+        if (result != 0 || check != ZipCheck::Whole) {
+            printf("round %d: the package did not arrive whole\n", round);
+            return 1;
+        }
+        downloads.push_back(download);
+        checks.push_back(checked);
+        double mb = double(GetFileLength(path)) / 1048576.0;
+        printf("round %d: %.0f MB   download with its check %7.2f s (%6.1f MB/s)   check alone %6.2f s "
+               "(%6.1f MB/s)   check %4.1f%% of the download\n",
+               round, mb, download, mb / download, checked, mb / checked, 100.0 * checked / download);
+        fflush(stdout);
+    }
+    DeleteFileW(path.c_str());
+    double d = Median(downloads), c = Median(checks);
+    printf("median of %d: download with its check %7.2f s   check alone %6.2f s   check %4.1f%% of the download\n",
+           rounds, d, c, 100.0 * c / d);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    bool checkRounds = argc > 1 && wcscmp(argv[1], L"--check") == 0;
+    if (checkRounds) ++argv, --argc;
     if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: download_bench.exe <address> <rounds> <scratch folder> <warm-up address> "
+        fprintf(stderr, "usage: download_bench.exe [--check] <address> <rounds> <scratch folder> <warm-up address> "
                         "[<parallel count>]\n");
         return 2;
     }
@@ -114,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
     EnsureDownloadFolders();
     DlCountByPackage(L"bench");   // the record file exists before the clock starts, as in the program
     ProgramRate(argv[4], L"warmup.apk", 99);
+    if (checkRounds) return CheckRounds(url, rounds);
 
     std::vector<double> program, plain;
     for (int round = 1; round <= rounds; ++round) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -6,6 +7,7 @@
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
 #include "PageRecordStates.h"
+#include "ResumeTag.h"
 #include "FileUtil.h"
 #include "TextConvert.h"
 
@@ -376,4 +378,114 @@ TEST_F(DownloadRequestTest, SizesOf4GiBAndMoreStayWhole) {
     EXPECT_EQ(g_downloadTasks.Progress(kId).total, kHuge);
     EXPECT_EQ(DownloadSizeText(kHuge), L"4768.37M");
     EXPECT_EQ(DownloadSizeText(6LL << 30), L"6144.00M");
+}
+
+// A body that ends short of the package while its framing looks complete
+// (a chunked body without its last chunk, a malformed chunk, a length below
+// the body's) is fetched once more from its start; twice short, it is
+// removed and the task says why.
+TEST_F(DownloadRequestTest, OnlyAWholePackageIsEverRecordedAsDownloaded) {
+    const struct { const char* path; HttpBehavior fault; } cases[] = {
+        {"/cut.apk", {.truncateAfter = 150000, .chunked = true}},
+        {"/badchunk.apk", {.chunked = true, .badChunkAfter = 150000}},
+        {"/short.apk", {.lengthShortBy = 1000}},
+    };
+    for (const auto& c : cases) {
+        std::wstring name = Utf8ToWide(c.path + 1);
+        HttpBehavior once = c.fault;
+        once.faultTimes = 1;
+        server_.AddFile(c.path, kPackage, once);
+        notes_.clear();
+        EXPECT_EQ(RunNewTask(kId, server_.Url(c.path), name), 0) << c.path;
+        EXPECT_EQ(ReadWholeFile(Final(name)), kPackage) << c.path;
+        EXPECT_EQ(StateOf(kId), DL_DOWNLOADED) << c.path;
+        auto requests = server_.RequestsFor(c.path);
+        ASSERT_GE(requests.size(), 2u) << c.path;
+        EXPECT_EQ(requests.back().headers.count("range"), 0u) << c.path;   // from its start
+        DlDeleteTask(kId);
+        DeleteFileW(Final(name).c_str());
+
+        server_.AddFile(c.path, kPackage, c.fault);
+        notes_.clear();
+        EXPECT_EQ(RunNewTask(kId, server_.Url(c.path), name), 1) << c.path;
+        std::vector<Code> codes = NoteCodes();
+        EXPECT_EQ(codes.back(), Code::DL_ERR_INCOMPLETE) << c.path;
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), Code::DL_DONE), 0) << c.path;
+        EXPECT_EQ(StateOf(kId), DL_PAUSED) << c.path;
+        EXPECT_EQ(g_downloadTasks.Failure(kId), Code::DL_ERR_INCOMPLETE) << c.path;
+        EXPECT_FALSE(FileExists(Final(name))) << c.path;
+        EXPECT_FALSE(FileExists(Partial(name))) << c.path;
+        DlDeleteTask(kId);
+    }
+}
+
+// Without ETag or Last-Modified a resume cannot ask If-Range: a file changed
+// meanwhile arrives as the rest of another file. The mix is no whole package
+// and is fetched again from its start.
+TEST_F(DownloadRequestTest, AMixOfTwoVersionsIsFetchedAgainWhole) {
+    const std::string before = TestContent(300 * 1024, 41), after = TestContent(310 * 1024, 42);
+    server_.AddFile("/game.apk", before, {.truncateAfter = 100000, .faultTimes = 1, .noValidator = true});
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_RUNNING && server_.RequestsFor("/game.apk").size() == 1)
+            server_.AddFile("/game.apk", after, {.noValidator = true});
+    };
+    EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 0);
+    EXPECT_EQ(ReadWholeFile(Final()), after);
+    EXPECT_EQ(StateOf(kId), DL_DOWNLOADED);
+    auto requests = server_.RequestsFor("/game.apk");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].headers["range"], "bytes=100000-");
+    EXPECT_EQ(requests[1].headers.count("if-range"), 0u);
+    EXPECT_EQ(requests[2].headers.count("range"), 0u);
+}
+
+// A resume answered with a whole body that is no package (a portal's or a
+// login page) leaves the partial file as it was; the task waits with a
+// network error and continues it later.
+TEST_F(DownloadRequestTest, APageInsteadOfTheRestLeavesThePartialFileAlone) {
+    const std::string part = kPackage.substr(0, 120 * 1024);
+    server_.AddFile("/game.apk", kPackage, {.status = 200});
+    EXPECT_EQ(ResumeWith("/game.apk", part), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK);
+    EXPECT_EQ(StateOf(kId), DL_PAUSED);
+    EXPECT_EQ(ReadWholeFile(Partial()), part);
+    EXPECT_EQ(DownSizeOf(kId), int64_t(part.size()));
+    EXPECT_FALSE(FileExists(FreshBodyPath(Partial())));
+    EXPECT_FALSE(FileExists(Final()));
+
+    server_.SetBehavior("/game.apk", {});
+    notes_.clear();
+    CRWDownFile resumed(nullptr, kId, false);
+    EXPECT_EQ(RunRequest(resumed), 0);
+    EXPECT_EQ(ReadWholeFile(Final()), kPackage);
+    EXPECT_EQ(server_.RequestsFor("/game.apk").back().headers["range"], "bytes=" + std::to_string(part.size()) + "-");
+}
+
+// A link that fails before its first byte leaves no empty partial file.
+TEST_F(DownloadRequestTest, AFailedLinkLeavesNoEmptyPartialFile) {
+    server_.AddFile("/game.apk", kPackage, {.resetAfter = 0});
+    TestHttpServer gone;
+    ASSERT_TRUE(gone.Start());
+    std::wstring closed = gone.Url("/game.apk");
+    gone.Stop();
+    for (const std::wstring& url : {server_.Url("/missing.apk"), server_.Url("/game.apk"), closed}) {
+        notes_.clear();
+        EXPECT_EQ(RunNewTask(kId, url, L"game.apk"), 1) << url;
+        EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK) << url;
+        EXPECT_FALSE(FileExists(Partial())) << url;
+        EXPECT_EQ(DownSizeOf(kId), 0) << url;
+        DlDeleteTask(kId);
+    }
+}
+
+// Each byte of a slow link counts: a server sending 1 KB a second, in small
+// pieces, never looks silent, whatever the stall limit beyond a second.
+TEST_F(DownloadRequestTest, ASlowLinkDownloadsWhole) {
+    SetDownloadStallLimitForTests(4000);
+    const std::string package = TestContent(8 * 1024, 51);
+    server_.AddFile("/slow.apk", package, {.bytesPerSecond = 1024});
+    EXPECT_EQ(RunNewTask(kId, server_.Url("/slow.apk"), L"slow.apk"), 0);
+    SetDownloadStallLimitForTests(0);
+    EXPECT_EQ(ReadWholeFile(Final(L"slow.apk")), package);
+    EXPECT_EQ(server_.RequestsFor("/slow.apk").size(), 1u);
 }

@@ -49,6 +49,7 @@ TEST(DownloadStates, TextsOfTheLists) {
         {PausedStatusText(std::nullopt), L"已暂停"},
         {PausedStatusText(Code::DL_NET_RESET), L"已暂停(网络异常)"},
         {PausedStatusText(Code::DL_ERR_NOT_PACKAGE), L"已暂停(不是安装包，已删除)"},
+        {PausedStatusText(Code::DL_ERR_INCOMPLETE), L"已暂停(安装包不完整)"},
         {DownloadStateOf(DL_INSTALLING).status, L"安装中……"},
         {DownloadStateOf(DL_INSTALLED).actionHint, L"重新安装手机中已安装的应用"},
         {DownloadStateOf(77).status, L"安装失败"},   // a state the table lacks

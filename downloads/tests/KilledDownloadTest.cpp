@@ -30,6 +30,7 @@ TEST_F(DownloadTest, AKilledDownloadResumesToAnIdenticalFile) {
 
     StartDownloadManager();
     EXPECT_EQ(StateOf(77), DL_PAUSED);
+    EXPECT_EQ(DownSizeOf(77), kept);   // what the lists show for it
 
     server_.SetBehavior("/game.apk", {});
     CRWDownFile resumed(nullptr, 77, false);
