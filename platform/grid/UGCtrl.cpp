@@ -41,12 +41,14 @@ bool CUGCtrl::CreateGrid(DWORD style, const RECT& rect, HWND parent, UINT id) {
 void CUGCtrl::SetNumberCols(int count) {
     m_cols = std::max(count, 0);
     m_colWidths.resize(m_cols, 75);
-    for (auto& row : m_rows) row.resize(m_cols);
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (i == 0 || !m_fillOnDemand || !m_rows[i].empty()) m_rows[i].resize(m_cols);
     UpdateScrollBar();
 }
 
 void CUGCtrl::SetNumberRows(long count) {
-    m_rows.resize(static_cast<size_t>(std::max(count, 0L)) + 1, std::vector<Slot>(m_cols));
+    m_rows.resize(static_cast<size_t>(std::max(count, 0L)) + 1,
+                  m_fillOnDemand ? std::vector<Slot>() : std::vector<Slot>(m_cols));
     m_rowHeights.resize(m_rows.size() - 1, m_defRowHeight);
     if (m_currentRow >= count) m_currentRow = -1;
     UpdateScrollBar();
@@ -117,7 +119,21 @@ void CUGCtrl::GetJoinStartCell(int* col, long* row) const {
 
 const CUGCtrl::Slot* CUGCtrl::SlotAt(int col, long row) const {
     if (col < 0 || col >= m_cols || row < kHeadingRow || row >= GetNumberRows()) return nullptr;
-    return &m_rows[static_cast<size_t>(row + 1)][static_cast<size_t>(col)];
+    const std::vector<Slot>& cells = m_rows[static_cast<size_t>(row + 1)];
+    // Filling a row changes what the grid shows, not what it is: a reader may ask for it.
+    if (cells.empty()) const_cast<CUGCtrl*>(this)->FillRow(row);
+    return &cells[static_cast<size_t>(col)];
+}
+
+bool CUGCtrl::IsRowFilled(long row) const {
+    return row >= kHeadingRow && row < GetNumberRows() && !m_rows[static_cast<size_t>(row + 1)].empty();
+}
+
+void CUGCtrl::FillRow(long row) {
+    // The cells exist before the notification, so that it (or a join it
+    // makes into this row) finds them and does not ask again.
+    m_rows[static_cast<size_t>(row + 1)].resize(m_cols);
+    OnFillRow(row);
 }
 
 CUGCtrl::Slot* CUGCtrl::SlotAt(int col, long row) {
@@ -394,15 +410,24 @@ void CUGCtrl::UpdateScrollBar() {
     info.nPage = static_cast<UINT>(std::max<LONG>(client.bottom - m_headingHeight, 0));
     m_scrollY = std::clamp(m_scrollY, 0, std::max(ContentHeight() - static_cast<int>(info.nPage), 0));
     info.nPos = m_scrollY;
-    // Drawing the bar costs more than a row change itself: an unchanged bar is
-    // left alone, a changed one is drawn with the next paint (once for any
-    // number of changes meanwhile).
+    // Setting the bar costs more than a row change itself: an unchanged bar
+    // is left alone, a changed one is set once the changes of the current
+    // message are done (once for any number of them).
     if (m_scrollBarSet && info.nMax == m_scrollBar.nMax && info.nPage == m_scrollBar.nPage &&
         info.nPos == m_scrollBar.nPos)
         return;
     m_scrollBar = info;
     m_scrollBarSet = true;
+    if (!m_scrollBarPending) m_scrollBarPending = ::PostMessageW(m_hWnd, kApplyScrollBar, 0, 0) != FALSE;
+    if (!m_scrollBarPending) ApplyScrollBar();
+}
+
+void CUGCtrl::ApplyScrollBar() {
+    m_scrollBarPending = false;
+    if (!m_hWnd || !m_scrollBarSet) return;
+    SCROLLINFO info = m_scrollBar;
     ::SetScrollInfo(m_hWnd, SB_VERT, &info, FALSE);
+    RECT client;
     ::GetClientRect(m_hWnd, &client);   // the bar may have come or gone
     RECT bar{client.right, 0, client.right + ::GetSystemMetrics(SM_CXVSCROLL), client.bottom};
     ::RedrawWindow(m_hWnd, &bar, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
@@ -447,6 +472,7 @@ void CUGCtrl::OnLClicked(int, long, int, RECT*, POINT*, int) {}
 int CUGCtrl::OnCellTypeNotify(long, int, long, long, LONG_PTR) { return TRUE; }
 void CUGCtrl::OnRowChange(long, long) {}
 bool CUGCtrl::OnHint(int, long, std::wstring*) { return false; }
+void CUGCtrl::OnFillRow(long) {}
 
 LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
@@ -490,6 +516,9 @@ LRESULT CUGCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case UGM_GETNUMBERROWS:
         return GetNumberRows();
+    case kApplyScrollBar:
+        ApplyScrollBar();
+        return 0;
     }
     return CWnd::WindowProc(msg, wParam, lParam);
 }

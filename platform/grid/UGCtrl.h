@@ -41,6 +41,12 @@ public:
     int GetRowHeight(long row) const;
     void SetTH_Height(int height) { m_headingHeight = height; }
     void SetSH_Width(int width) { m_sideWidth = width; }   // the side heading draws nothing here
+    // Rows filled on demand: the rows SetNumberRows adds have no cells until
+    // one of them is first drawn, clicked or read; OnFillRow then fills the
+    // row, whose cells have just been made empty. A list of thousands of
+    // rows costs only what comes into view.
+    void SetFillRowsOnDemand(bool onDemand) { m_fillOnDemand = onDemand; }
+    bool IsRowFilled(long row) const;
     void DeleteRow(long row);
     // Inserts count empty rows before row (at the end when row is the row count).
     void InsertRows(long row, long count);
@@ -105,6 +111,8 @@ public:
     virtual void OnRowChange(long oldRow, long newRow);
     // Fills text with the tooltip of the cell; false shows none.
     virtual bool OnHint(int col, long row, std::wstring* text);
+    // A row of a grid filled on demand is needed (its cells are empty).
+    virtual void OnFillRow(long row);
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -117,18 +125,23 @@ private:
     };
     const Slot* SlotAt(int col, long row) const;
     Slot* SlotAt(int col, long row);
+    void FillRow(long row);
     int RowTop(long row) const;   // content coordinates, heading excluded
     long RowAt(int contentY) const;   // the row at a content coordinate (may be past the last)
     int LastColumnWithWidth() const;
     void OnPaint();
     int ContentHeight() const;
     void UpdateScrollBar();
+    void ApplyScrollBar();
+    static constexpr UINT kApplyScrollBar = WM_USER + 0x601;   // posted to itself
     void ScrollTo(int y);
     void OnMouse(UINT msg, POINT point);
     void UpdateHint(int col, long row);
 
     int m_cols = 0;
-    std::vector<std::vector<Slot>> m_rows;   // [0] is the heading row
+    // [0] is the heading row; a row without cells is still to be filled.
+    std::vector<std::vector<Slot>> m_rows;
+    bool m_fillOnDemand = false;
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;            // per data row, when not uniform
     int m_defRowHeight = 20;
@@ -148,6 +161,7 @@ private:
     bool m_lastColumnFills = false;
     SCROLLINFO m_scrollBar{};   // as last set
     bool m_scrollBarSet = false;
+    bool m_scrollBarPending = false;   // set here, not yet on the window
     // The one off-screen surface the grid paints on, kept between paints.
     HDC m_bufferDC = nullptr;
     HBITMAP m_buffer = nullptr, m_bufferOld = nullptr;

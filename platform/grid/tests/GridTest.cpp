@@ -113,6 +113,43 @@ TEST(Grid, CheckBoxTogglesOnReleaseAndTellsTheGrid) {
     EXPECT_EQ(grid.rowChanges, (std::vector<std::pair<long, long>>{{-1, 1}, {1, 4}}));
 }
 
+// A long grid whose row pairs are filled when first needed, as a list of
+// thousands of records fills only what it shows.
+class PairGrid : public CUGCtrl {
+public:
+    PairGrid() {
+        SetFillRowsOnDemand(true);
+        SetNumberCols(2);
+        SetNumberRows(20000);
+    }
+    void OnFillRow(long row) override {
+        long top = row - row % 2;
+        if (!IsRowFilled(top) || !IsRowFilled(top + 1)) filled.push_back(top);   // the other row is filled below
+        JoinCells(0, top, 0, top + 1);
+        QuickSetText(1, top, L"pair " + std::to_wstring(top / 2));
+    }
+    std::vector<long> filled;
+};
+
+TEST(Grid, RowsFilledOnDemandAreFilledOnceWhenFirstNeeded) {
+    PairGrid grid;
+    EXPECT_FALSE(grid.IsRowFilled(5001));
+    // Reading a cell fills its row pair, once; the rows around stay unfilled.
+    EXPECT_EQ(grid.QuickGetText(1, 5000), L"pair 2500");
+    int col = 0;
+    long row = 5001;
+    grid.GetJoinStartCell(&col, &row);
+    EXPECT_EQ(row, 5000);
+    EXPECT_EQ(grid.filled, std::vector<long>{5000});
+    EXPECT_FALSE(grid.IsRowFilled(4999));
+    EXPECT_FALSE(grid.IsRowFilled(5002));
+    // Rows inserted are filled by whoever inserts them; the others keep their place.
+    grid.InsertRows(0, 2);
+    EXPECT_TRUE(grid.IsRowFilled(0));
+    EXPECT_EQ(grid.QuickGetText(1, 5002), L"pair 2500");
+    EXPECT_EQ(grid.filled.size(), 1u);
+}
+
 TEST(Grid, ACellsNumberAndTextFollowEachOther) {
     CUGCell cell;
     double number = -1;
