@@ -63,6 +63,7 @@ enum WindowMessage : UINT {
     // Posted to both list windows: the record of the task (wParam) changed;
     // each list updates that task's rows alone.
     WM_TASK_ROW_CHANGED,
+    WM_LIST_RECORDS_READ,      // a list's records read on its worker wait for the list
     WM_REQUEST_ENDED,          // a download request's worker has ended
     WM_TASK_FINISHED,          // a task's package is there (wParam: task id); "finished" is told
     WM_TELL_TASK_PAGE,         // the store page of the task (wParam) learns its record's state

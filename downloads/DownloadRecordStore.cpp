@@ -12,7 +12,11 @@ DownloadRecordStore g_downloadRecordStore;
 namespace {
 constexpr const char* kListColumns =
     "select appname, version, filesize, state, dlfileid, downloadurl, apkfilename, downsize, "
-    "localfile, apkpkname, iconurl, otherinfo from downloadtable where ";
+    "localfile, apkpkname, iconurl, otherinfo, coalesce(inserttime, -9223372036854775807), rowid "
+    "from downloadtable where ";
+constexpr const char* kListOrder = " order by inserttime desc, rowid desc";
+
+const char* Condition(int kind) { return kind == DownloadRecordStore::kActive ? "state in (0, 1)" : "state not in (0, 1)"; }
 }
 
 // Follows DownloadRecordPath, so the store and the record operations always
@@ -35,27 +39,34 @@ void DownloadRecordStore::ListWhere(const char* condition, int& count, CppSQLite
     OpenLocked();
     std::string where = condition;
     count = db_.execScalar(("select count(*) from downloadtable where " + where + ";").c_str());
-    rows = db_.execQuery((kListColumns + where + " order by inserttime desc, rowid desc;").c_str());
+    rows = db_.execQuery((kListColumns + where + kListOrder + ";").c_str());
+}
+
+bool DownloadRecordStore::FindTask(uint16_t taskId, int kind, CppSQLite3Query& row) {
+    LockGuard guard(lock_);
+    OpenLocked();
+    row = db_.execQuery((std::string(kListColumns) +
+                         "rowid = (select max(rowid) from downloadtable where dlfileid = ?) and " + Condition(kind) + ";")
+                            .c_str(),
+                        {int64_t(taskId)});
+    return !row.eof();
 }
 
 bool DownloadRecordStore::FindListed(uint16_t taskId, int kind, long& position, CppSQLite3Query& row) {
+    if (!FindTask(taskId, kind, row)) return false;
     LockGuard guard(lock_);
-    OpenLocked();
-    CppSQLite3Query record = db_.execQuery(
-        "select state, rowid from downloadtable where dlfileid = ? order by rowid desc limit 1;", {int64_t(taskId)});
-    if (record.eof()) return false;
-    int state = record.getIntField(0);
-    int64_t rowid = record.getInt64Field(1);
-    if ((state == 0 || state == 1) != (kind == kActive)) return false;
-    std::string condition = kind == kActive ? "state in (0, 1)" : "state not in (0, 1)";
     // The records listed before it in the list's order (a missing time sorts last there).
     const std::string time = "coalesce(inserttime, -9223372036854775807)";
-    position = db_.execScalar(("select count(*) from downloadtable, (select " + time +
-                               " as t from downloadtable where rowid = ?1) as task where " + condition + " and (" +
-                               time + " > task.t or (" + time + " = task.t and downloadtable.rowid > ?1));").c_str(),
-                              {rowid});
-    row = db_.execQuery((std::string(kListColumns) + "rowid = ?;").c_str(), {rowid});
-    return !row.eof();
+    position = db_.execScalar(("select count(*) from downloadtable where " + std::string(Condition(kind)) + " and (" +
+                               time + " > ?1 or (" + time + " = ?1 and rowid > ?2));").c_str(),
+                              {row.getInt64Field(12), row.getInt64Field(13)});
+    return true;
+}
+
+int DownloadRecordStore::RecordCount() {
+    LockGuard guard(lock_);
+    OpenLocked();
+    return db_.execScalar("select count(*) from downloadtable;");
 }
 
 void DownloadRecordStore::ListActive(int& count, CppSQLite3Query& rows) { ListWhere("state in (0, 1)", count, rows); }

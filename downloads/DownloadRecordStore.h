@@ -12,11 +12,18 @@ class DownloadRecordStore {
 public:
     // Rows of the list queries, columns in this order: appname, version,
     // filesize, state, dlfileid, downloadurl, apkfilename, downsize,
-    // localfile, apkpkname, iconurl, otherinfo; newest first.
+    // localfile, apkpkname, iconurl, otherinfo, then the list's order (the
+    // insert time, a missing one as the smallest number, and the rowid);
+    // newest first.
     enum ListKind { kActive = 0, kFinished = 1, kFinishedAll = 2 };
     void ListActive(int& count, CppSQLite3Query& rows);     // states 0 and 1
     void ListFinished(int& count, CppSQLite3Query& rows);   // every other state
     void List(int kind, int& count, CppSQLite3Query& rows);
+    // How many records there are, in both lists (quick at any number).
+    int RecordCount();
+    // The task's row with the list query's columns, when the list of a kind
+    // (kActive or kFinished) shows it.
+    bool FindTask(uint16_t taskId, int kind, CppSQLite3Query& row);
     // The task as the list of a kind (kActive or kFinished) shows it: its
     // place in that list (0 first) and its row with the list query's columns.
     // False when the task has no record or belongs to the other list.

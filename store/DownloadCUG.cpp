@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <unordered_set>
 
 #include "DownloadListHost.h"
 #include "DownloadRecordStore.h"
@@ -11,6 +12,7 @@
 #include "FileUtil.h"
 #include "GdiPlus.h"
 #include "ListIcons.h"
+#include "ListRecordReader.h"
 #include "TextConvert.h"
 
 DownloadCUG* g_activeGrid = nullptr;
@@ -22,6 +24,11 @@ CriticalSection DownloadListLock;
 
 namespace {
 
+// A list of more records than this reads them on its worker, which hands
+// over the first rows (a view's worth) before the rest.
+constexpr int kReadHereAtMost = 100;
+constexpr size_t kFirstRows = 40;
+
 using Code = DownloadProgressCode;
 
 // Active list, finished list.
@@ -31,22 +38,6 @@ constexpr int kWidths[2][DownloadCUG::kColumnCount] = {
 };
 
 } // namespace
-
-// One record of the list queries, in their column order.
-struct TaskRecord {
-    std::wstring appName, version, downloadUrl, apkFileName, localFile, package, iconPath, otherInfo;
-    int64_t fileSize = 0, downSize = 0;
-    int state = 0;
-    uint16_t id = 0;
-
-    explicit TaskRecord(CppSQLite3Query& rows)
-        : appName(Utf8ToWide(rows.getStringField(0))), version(Utf8ToWide(rows.getStringField(1))),
-          downloadUrl(Utf8ToWide(rows.getStringField(5))), apkFileName(Utf8ToWide(rows.getStringField(6))),
-          localFile(Utf8ToWide(rows.getStringField(8))), package(Utf8ToWide(rows.getStringField(9))),
-          iconPath(Utf8ToWide(rows.getStringField(10))), otherInfo(Utf8ToWide(rows.getStringField(11))),
-          fileSize(rows.getInt64Field(2)), downSize(rows.getInt64Field(7)), state(rows.getIntField(3)),
-          id(static_cast<uint16_t>(rows.getIntField(4))) {}
-};
 
 // The task's icon, drawn from the cache of icon files; the cell holds the
 // recorded icon path as its text.
@@ -96,7 +87,7 @@ struct DownloadCUG::Pictures {
 };
 
 DownloadCUG::DownloadCUG(int kind)
-    : m_kind(kind == kFinished ? kFinished : kActive), m_pictures(nullptr), m_iconType(std::make_unique<IconType>()) {
+    : m_kind(kind == kFinished ? kFinished : kActive), m_iconType(std::make_unique<IconType>()) {
     m_progressTypeIndex = AddCellType(&m_progressType);
     m_pictureTypeIndex = AddCellType(&m_pictureType);
     m_iconTypeIndex = AddCellType(m_iconType.get());
@@ -105,13 +96,14 @@ DownloadCUG::DownloadCUG(int kind)
 }
 
 DownloadCUG::~DownloadCUG() {
-    delete m_pictures;
     if (g_activeGrid == this) g_activeGrid = nullptr;
     if (g_finishedGrid == this) g_finishedGrid = nullptr;
 }
 
 DownloadCUG::Pictures& DownloadCUG::Pics() {
-    if (!m_pictures) m_pictures = new Pictures;
+    static std::weak_ptr<Pictures> shared;   // user-interface thread
+    if (!m_pictures) m_pictures = shared.lock();
+    if (!m_pictures) shared = m_pictures = std::make_shared<Pictures>();
     return *m_pictures;
 }
 
@@ -119,9 +111,11 @@ DownloadCUG::Pictures& DownloadCUG::Pics() {
 HWND DownloadCUG::Owner() const { return m_hWnd ? ::GetAncestor(m_hWnd, GA_ROOT) : nullptr; }
 
 bool DownloadCUG::AllTicked() const {
+    const auto& ticked = Ticked();
+    std::unordered_set<uint16_t> ids(ticked.begin(), ticked.end());   // for the pairs not filled yet
     long row = 0;
     for (; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2)
-        if (!IsTicked(row)) return false;
+        if (IsRowFilled(row) ? QuickGetNumber(kColCheck, row) == 0 : !ids.count(TaskOfRow(row))) return false;
     return row > 0;
 }
 
@@ -130,6 +124,8 @@ void DownloadCUG::TicksChanged() {
 }
 
 void DownloadCUG::OnSetup() {
+    m_reader = std::make_unique<ListRecordReader>(m_kind, m_hWnd, WM_LIST_RECORDS_READ, kFirstRows);
+    SetFillRowsOnDemand(true);
     SetRowFollowsMouse(true);
     UseHints(true);
     SetLastColumnFills(true);
@@ -146,11 +142,18 @@ void DownloadCUG::EnsureRows() {
 }
 
 LRESULT DownloadCUG::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LIST_RECORDS_READ) {
+        ShowReads();
+        return 0;
+    }
     if (msg == WM_PAINT || msg == UGM_GETNUMBERROWS) EnsureRows();
     return CUGCtrl::WindowProc(msg, wParam, lParam);
 }
 
 std::vector<uint16_t>& DownloadCUG::Ticked() { return m_kind == kActive ? g_tickedActive : g_tickedFinished; }
+const std::vector<uint16_t>& DownloadCUG::Ticked() const {
+    return m_kind == kActive ? g_tickedActive : g_tickedFinished;
+}
 
 void DownloadCUG::SetupLayout(long taskCount) {
     SetNumberRows(0);
@@ -164,49 +167,110 @@ void DownloadCUG::SetupLayout(long taskCount) {
     SetDefFont(GetFont(m_normalFont));
 }
 
+namespace {
+
+// A task's page is known as soon as its record is read, shown or not.
+void RememberPageType(const TaskRecord& r) {
+    if (!r.otherInfo.empty() && !g_taskPageType.Get(r.id)) g_taskPageType.Set(r.id, _wtoi(r.otherInfo.c_str()));
+}
+
+} // namespace
+
 void DownloadCUG::LoadRows() {
     m_rowsStale = false;
-    std::vector<TaskRecord> records;
+    // Reads asked for before now are older than the rows read from now on.
+    m_readsBefore = m_reader ? m_reader->NextNumber() : 0;
+    m_wholeRead = 0;
+    std::vector<std::unique_ptr<TaskRecord>> records;
     try {
+        if (m_reader && g_downloadRecordStore.RecordCount() > kReadHereAtMost) {
+            m_wholeRead = m_reader->ReadWhole();   // the rows shown stay until its first rows come
+            return;
+        }
         int count = 0;
         CppSQLite3Query rows;
         g_downloadRecordStore.List(m_kind, count, rows);
-        records.reserve(static_cast<size_t>(std::max(count, 0)));
-        for (; !rows.eof(); rows.nextRow()) records.emplace_back(rows);
+        for (; !rows.eof(); rows.nextRow()) records.push_back(std::make_unique<TaskRecord>(rows));
     } catch (const CppSQLite3Exception& e) {
         OutputDebugStringA(e.errorMessage());   // unreadable records show as an empty list
     }
-    SetupLayout(static_cast<long>(records.size()));
-    for (size_t i = 0; i < records.size(); ++i) FillRow(static_cast<long>(i) * 2, records[i]);
-    RedrawAll();
+    ShowRecords(std::move(records), false);
+}
+
+// The pairs already filled keep their cells when the records begin with the
+// same tasks (notes may have changed them since).
+void DownloadCUG::ShowRecords(std::vector<std::unique_ptr<TaskRecord>> records, bool keepFilled) {
+    size_t kept = keepFilled && records.size() >= m_pairs.size() ? m_pairs.size() : 0;
+    for (size_t i = 0; i < kept; ++i)
+        if (m_pairs[i].id != records[i]->id) kept = 0;
+    std::vector<Pair> pairs;
+    pairs.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        RememberPageType(*records[i]);
+        Pair pair{records[i]->id, records[i]->place, nullptr};
+        if (i >= kept || m_pairs[i].unfilled) pair.unfilled = std::move(records[i]);
+        pairs.push_back(std::move(pair));
+    }
+    long before = TaskCount();
+    m_pairs = std::move(pairs);
+    if (kept) {
+        SetNumberRows(static_cast<long>(m_pairs.size()) * 2);
+        RedrawRowsFrom(before * 2);
+    } else {
+        SetupLayout(static_cast<long>(m_pairs.size()));   // each pair is filled when first needed
+        RedrawAll();
+    }
     TicksChanged();
+}
+
+void DownloadCUG::OnFillRow(long row) {
+    auto pair = static_cast<size_t>(row / 2);
+    if (pair >= m_pairs.size() || !m_pairs[pair].unfilled) return;   // the pair's other row is being filled
+    std::unique_ptr<TaskRecord> record = std::move(m_pairs[pair].unfilled);
+    FillRow(row - row % 2, *record);
 }
 
 void DownloadCUG::UpdateTaskRow(uint16_t taskId) {
     if (m_rowsStale) return;   // the whole list is read when it is shown
-    long position = 0;
-    CppSQLite3Query query;
-    bool listed = false;
-    try {
-        listed = g_downloadRecordStore.FindListed(taskId, m_kind, position, query);
-    } catch (const CppSQLite3Exception& e) {
-        OutputDebugStringA(e.errorMessage());
+    if (m_reader) m_reader->ReadTask(taskId);
+}
+
+void DownloadCUG::ShowReads() {
+    if (!m_reader) return;
+    for (ListRecordReader::Result& read : m_reader->Take()) {
+        if (read.number < m_readsBefore || m_rowsStale) continue;   // the rows shown are newer
+        if (read.whole) {
+            if (read.number != m_wholeRead) continue;
+            bool afterFirst = m_firstRowsOf == read.number;   // its rows filled since are current
+            if (read.first) m_firstRowsOf = read.number;
+            ShowRecords(std::move(read.records), afterFirst);
+        } else {
+            ShowTaskRecord(read.taskId, read.records.empty() ? nullptr : read.records.front().get());
+        }
     }
+}
+
+// The task's pair is removed, and put back where the record now sorts.
+void DownloadCUG::ShowTaskRecord(uint16_t taskId, const TaskRecord* record) {
     long row = RowOfTask(taskId);
     if (row >= 0) {
+        m_pairs.erase(m_pairs.begin() + row / 2);
         DeleteRow(row + 1);
         DeleteRow(row);
     }
-    if (listed) {
-        long at = std::clamp(position, 0L, TaskCount()) * 2;
-        InsertRows(at, 2);
-        FillRow(at, TaskRecord(query));
+    if (record) {
+        RememberPageType(*record);
+        auto at = std::partition_point(m_pairs.begin(), m_pairs.end(),
+                                       [&](const Pair& pair) { return pair.place.Before(record->place); });
+        long pair = static_cast<long>(at - m_pairs.begin());
+        m_pairs.insert(at, Pair{record->id, record->place, nullptr});
+        InsertRows(pair * 2, 2);
+        FillRow(pair * 2, *record);
     }
     TicksChanged();
 }
 
 void DownloadCUG::FillRow(long row, const TaskRecord& r) {
-    if (!r.otherInfo.empty() && !g_taskPageType.Get(r.id)) g_taskPageType.Set(r.id, _wtoi(r.otherInfo.c_str()));
     for (long part : {row, row + 1})
         for (int col = 0; col < kColumnCount; ++col) {
             CUGCell* cell = GetCellPtr(col, part);
@@ -271,18 +335,21 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
 }
 
 long DownloadCUG::RowOfTask(uint16_t taskId) const {
-    wchar_t id[16];
-    swprintf(id, 16, L"%u", static_cast<unsigned>(taskId));
-    for (long row = 0; row + 1 < GetNumberRows(); row += 2)
-        if (GetCellPtr(kColId, row)->GetText() == id) return row;   // no copy of each text
+    if (!taskId) return -1;
+    for (size_t pair = 0; pair < m_pairs.size(); ++pair)
+        if (m_pairs[pair].id == taskId) return static_cast<long>(pair) * 2;
     return -1;
 }
 
 uint16_t DownloadCUG::TaskOfRow(long row) const {
-    std::wstring text = QuickGetText(kColId, row - row % 2);
-    if (text.empty() || text.size() > 5 || !IsNumericString(text)) return 0;
-    unsigned long id = wcstoul(text.c_str(), nullptr, 10);
-    return id <= 0xFFFF ? static_cast<uint16_t>(id) : 0;
+    return row >= 0 && static_cast<size_t>(row / 2) < m_pairs.size() ? m_pairs[static_cast<size_t>(row / 2)].id : 0;
+}
+
+// A pair not filled yet is ticked as its task's id is.
+bool DownloadCUG::IsTicked(long row) const {
+    if (IsRowFilled(row - row % 2)) return QuickGetNumber(kColCheck, row - row % 2) != 0;
+    const auto& ticked = Ticked();
+    return std::find(ticked.begin(), ticked.end(), TaskOfRow(row)) != ticked.end();
 }
 
 std::wstring DownloadCUG::StatusOfRow(long row) const {

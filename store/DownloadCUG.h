@@ -18,6 +18,7 @@
 #include "DownloadProgress.h"
 #include "DownloadStates.h"
 #include "DownloadTaskModel.h"
+#include "ListRecordReader.h"
 #include "Lock.h"
 #include "UGCtrl.h"
 
@@ -55,7 +56,8 @@ public:
     // The rows, read now if a rebuild is still due.
     void EnsureRows();
     // Shows the task's record as it is now: its row pair is rebuilt, moved to
-    // its place, added or removed; the other rows stay as they are.
+    // its place, added or removed; the other rows stay as they are. The
+    // record is read on the list's worker; its rows change once it is read.
     void UpdateTaskRow(uint16_t taskId);
     // The task's steps in the task model since this list last showed it
     // (WM_DOWNLOAD_TASK_CHANGED): its row, the notices, the page's note.
@@ -67,7 +69,7 @@ public:
     long TaskCount() const { return GetNumberRows() / 2; }
     int StateOfRow(long row) const { return static_cast<int>(QuickGetNumber(kColState, row)); }
     bool IsBusy(long row) const { return QuickGetNumber(kColBusy, row) != 0; }
-    bool IsTicked(long row) const { return QuickGetNumber(kColCheck, row) != 0; }
+    bool IsTicked(long row) const;
     // True when the list has rows and every one is ticked (the header box shows it).
     bool AllTicked() const;
     // Told after the ticks may have changed (a click, tick all, rows read or deleted).
@@ -98,6 +100,7 @@ public:
     void OnLClicked(int col, long row, int updn, RECT* rect, POINT* point, int processed) override;
     void OnRowChange(long oldRow, long newRow) override;
     bool OnHint(int col, long row, std::wstring* text) override;
+    void OnFillRow(long row) override;
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -106,6 +109,9 @@ private:
     struct Pictures;
     class IconType;
     void SetupLayout(long taskCount);
+    void ShowRecords(std::vector<std::unique_ptr<TaskRecord>> records, bool keepFilled);
+    void ShowReads();   // what the list's worker has read
+    void ShowTaskRecord(uint16_t taskId, const TaskRecord* record);
     void FillRow(long row, const struct TaskRecord& record);
     void ShowState(long row, int state, const std::wstring& status);
     void SetAction(long row, int state);
@@ -114,6 +120,7 @@ private:
     // The progress bar of a task that a failure stopped looks failed.
     void SetFailedLook(long row, bool failed);
     std::vector<uint16_t>& Ticked();
+    const std::vector<uint16_t>& Ticked() const;
     void OnActionClicked(long row);
     void PauseRow(long row);
     // False when the limit of ten stopped it.
@@ -121,7 +128,7 @@ private:
     void InstallRow(long row);
     void OpenFolderOfRow(long row);
     void TryRowInEmulator(long row);
-    Pictures& Pics();   // read with the first rows
+    Pictures& Pics();   // read with the first rows, shared by the lists
     // True when the row's name is wider than its cell (its tooltip then shows it whole).
     bool NameIsCut(long row);
     HWND Owner() const;
@@ -141,9 +148,22 @@ private:
     void ShowPercent(long row, uint16_t taskId, const TaskProgress& task);
     void ShowStep(long row, uint16_t taskId, const TaskProgress& task);
 
+    // Each row pair's task, and its record until the pair is first filled
+    // (rows are filled when they come into view).
+    struct Pair {
+        uint16_t id = 0;
+        ListPlace place;
+        std::unique_ptr<TaskRecord> unfilled;
+    };
+
     int m_kind;
+    std::vector<Pair> m_pairs;
+    std::unique_ptr<ListRecordReader> m_reader;   // made with the window
+    uint32_t m_readsBefore = 0;   // reads asked for before the rows shown were read
+    uint32_t m_wholeRead = 0;     // the read of the whole list the rows wait for
+    uint32_t m_firstRowsOf = 0;   // the read whose first rows are shown
     std::unordered_map<uint16_t, Shown> m_shown;
-    Pictures* m_pictures;
+    std::shared_ptr<Pictures> m_pictures;
     CUGProgressType_VQ m_progressType;
     CUGTransparentBMPType m_pictureType;
     std::unique_ptr<IconType> m_iconType;

@@ -1,6 +1,7 @@
 // What the user does on the download lists: the buttons of each row, its
 // check box, the toolbar, deleting a task and adding a local package.
 #include <algorithm>
+#include <unordered_set>
 
 #include "DownloadCUG.h"
 #include "DownloadListHost.h"
@@ -277,10 +278,12 @@ void DownloadCUG::TickAll(bool tick) {
     LockGuard guard(DownloadListLock);
     auto& ticked = Ticked();
     if (!tick) ticked.clear();
+    std::unordered_set<uint16_t> listed(ticked.begin(), ticked.end());
     for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2) {
-        QuickSetNumber(kColCheck, row, tick ? 1 : 0);
         uint16_t id = TaskOfRow(row);
-        if (tick && std::find(ticked.begin(), ticked.end(), id) == ticked.end()) ticked.push_back(id);
+        if (tick && listed.insert(id).second) ticked.push_back(id);
+        if (!IsRowFilled(row)) continue;   // filled later, it reads its tick from the ids
+        QuickSetNumber(kColCheck, row, tick ? 1 : 0);
         if (!tick) PaintRowPair(row, row / 2 == GetCurrentRow() / 2 ? kHighlight : RGB(255, 255, 255));
     }
     RedrawAll();

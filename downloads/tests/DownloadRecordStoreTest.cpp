@@ -44,7 +44,8 @@ TEST_F(DownloadRecordStoreTest, ListsActiveAndFinishedNewestFirst) {
     CppSQLite3Query rows;
     g_downloadRecordStore.ListActive(count, rows);
     EXPECT_EQ(rows.getStringField(0), WideToUtf8(L"应用"));
-    EXPECT_EQ(rows.numFields(), 12);
+    EXPECT_EQ(rows.numFields(), 14);   // and the list's order: insert time, rowid
+    EXPECT_EQ(g_downloadRecordStore.RecordCount(), 6);
 }
 
 TEST_F(DownloadRecordStoreTest, StartAndExitRepairInterruptedTasks) {

@@ -564,6 +564,37 @@ TEST_F(DownloadListsTest, AFinishedDownloadMovesOnlyItsRowsToTheirPlace) {
     EXPECT_EQ(Finished()->RowOfTask(82), 0);
 }
 
+// More records than a list reads at once: they come from the list's worker,
+// and rows are filled as they come into view.
+TEST_F(DownloadListsTest, ALongListIsReadOnItsWorkerAndFillsRowsAsTheyShow) {
+    const uint16_t first = 1000, count = 130;
+    for (uint16_t id = first; id < first + count; ++id)
+        AddTask(id, DL_DOWNLOADED, "/a.apk", L"游戏" + std::to_wstring(id));
+    AddTask(2000, DL_PAUSED, "/a.apk");
+    Reload();
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->TaskCount() == count && Active()->TaskCount() == 1; }));
+    // Newest first; the last row has not been in view.
+    long last = (count - 1) * 2;
+    EXPECT_EQ(Finished()->RowOfTask(first + count - 1), 0);
+    EXPECT_EQ(Finished()->RowOfTask(first), last);
+    EXPECT_FALSE(Finished()->IsRowFilled(last));
+    // Ticks reach rows filled later.
+    Finished()->TickAll(true);
+    EXPECT_TRUE(Finished()->IsTicked(last));
+    EXPECT_EQ(Finished()->QuickGetText(DownloadCUG::kColName, last), L"游戏1000");
+    EXPECT_EQ(Finished()->QuickGetNumber(DownloadCUG::kColCheck, last), 1);
+
+    // A finished download takes its place, newest first.
+    std::wstring final = download_ + L"2000.apk";
+    WriteWholeFile(final, "package");
+    g_downloadTasks.SetDownloaded(2000, final, 7);
+    Note(2000, Code::DL_DONE, 0, final);
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->TaskCount() == count + 1 && Active()->TaskCount() == 0; }));
+    EXPECT_EQ(Finished()->RowOfTask(2000), 0);
+    EXPECT_EQ(Finished()->RowOfTask(first), last + 2);
+    EXPECT_EQ(Finished()->StateOfRow(0), DL_DOWNLOADED);
+}
+
 TEST_F(DownloadListsTest, ANameTooLongForItsCellShowsWholeInTheTooltip) {
     std::wstring name = L"一个名字非常非常长的游戏，长得放不进名称这一栏里面";
     AddTask(91, DL_DOWNLOADED, "/a.apk", name);
