@@ -1,11 +1,16 @@
 // download_list_bench <dlrecords.db> [rounds]
 // The download lists on a copy of the records, against a list control of as
 // many rows in the same window, alternately for each figure:
-//   fill: the finished list first shown (rows read and painted);
-//   finish: a paused task's download finishes until both lists show it
-//           moved, and the longest the window's thread was busy meanwhile;
+//   first show: a new finished list shown until painted with all its rows
+//           read, and
+//           the longest the window did not answer meanwhile (a probe thread
+//           sends it a message every 10 ms), against a new virtual list
+//           control of as many rows shown;
+//   finish: from a paused task's download end (its worker writes the record
+//           and takes the step) until both lists show it moved, and the
+//           longest the window did not answer meanwhile;
 //   notch: one wheel notch until repainted;
-//   resident memory of the filled lists.
+//   resident memory of the shown lists.
 // Prints every round and the medians. Asserts nothing.
 #include <windows.h>
 #include <commctrl.h>
@@ -13,8 +18,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +80,82 @@ bool PumpUntil(const std::function<bool()>& done, double* longest, double timeou
     return true;
 }
 
+// Sends the window a message every 10 ms from a thread of its own: the
+// longest wait for an answer is the longest the window's thread was stalled.
+class StallProbe {
+public:
+    explicit StallProbe(HWND window) : m_window(window) {
+        m_thread = ::CreateThread(nullptr, 0, &StallProbe::Run, this, 0, nullptr);
+    }
+    ~StallProbe() { Stop(); }
+    // Pumps until the probe has had its first answer (its thread runs).
+    void WaitForAnswer() {
+        double longest = 0;
+        PumpUntil([this] { return m_answers > 0; }, &longest);
+    }
+    // Stops the probe; the longest answer in milliseconds.
+    double Stop() {
+        if (m_thread) {
+            m_stop = true;
+            // Its last message may be on its way: answered while waiting.
+            while (::MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+                MSG msg;
+                ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+            ::CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        return m_longest;
+    }
+
+private:
+    static DWORD WINAPI Run(void* param) {
+        auto* probe = static_cast<StallProbe*>(param);
+        while (!probe->m_stop) {
+            double before = NowMs();
+            DWORD_PTR answer = 0;
+            ::SendMessageTimeoutW(probe->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+            if (probe->m_stop) break;   // the window waited for the probe to end
+            probe->m_longest = std::max(probe->m_longest.load(), NowMs() - before);
+            ++probe->m_answers;
+            ::Sleep(10);
+        }
+        return 0;
+    }
+    HWND m_window;
+    HANDLE m_thread = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longest{0};
+    std::atomic<int> m_answers{0};
+};
+
+// The end of a download as its worker takes it: the record, then the step.
+HANDLE FinishOnWorker(uint16_t task, const std::wstring& path) {
+    struct Finish {
+        uint16_t task;
+        std::wstring path;
+    };
+    struct Worker {
+        static DWORD WINAPI Run(void* param) {
+            std::unique_ptr<Finish> finish(static_cast<Finish*>(param));
+            g_downloadTasks.SetDownloaded(finish->task, finish->path, 3 * 1024 * 1024);
+            g_downloadTasks.Step(finish->task, DownloadProgressCode::DL_DONE, 0, finish->path);
+            return 0;
+        }
+    };
+    return ::CreateThread(nullptr, 0, &Worker::Run, new Finish{task, path}, 0, nullptr);
+}
+
+// Pumps until the thread has nothing left to do: no message waits, no
+// window waits to be painted.
+void PumpUntilIdle() {
+    double longest = 0;
+    PumpUntil([] {
+        MSG msg;
+        return !::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }, &longest);
+}
+
 void PumpPending() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -85,16 +168,42 @@ LRESULT CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A page of the host: hidden until shown, as the program's pages are.
+// A page of the host: hidden until shown, as the program's pages are. It
+// gives the virtual list control on it the texts of its rows.
+LRESULT CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->code == LVN_GETDISPINFOW) {
+        LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(lParam)->item;
+        static wchar_t text[64];
+        static const wchar_t* values[] = {L"1.0", L"3.00M", L"已下载", L"打开", L"安装"};
+        if (item.mask & LVIF_TEXT) {
+            if (item.iSubItem == 0) swprintf(text, 64, L"测试游戏%05d", item.iItem + 1);
+            else wcscpy(text, values[std::min(item.iSubItem, 5) - 1]);
+            item.pszText = text;
+        }
+        return 0;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
 HWND Page(HWND host) {
-    return ::CreateWindowExW(WS_EX_CONTROLPARENT, L"STATIC", L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 870, 710, host,
+    static const wchar_t* className = [] {
+        WNDCLASSW page{};
+        page.lpfnWndProc = PageProc;
+        page.hInstance = ::GetModuleHandleW(nullptr);
+        page.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+        page.lpszClassName = L"ListBenchPage";
+        ::RegisterClassW(&page);
+        return page.lpszClassName;
+    }();
+    return ::CreateWindowExW(WS_EX_CONTROLPARENT, className, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0, 870, 710, host,
                              nullptr, ::GetModuleHandleW(nullptr), nullptr);
 }
 
-// A list control of the same rows (report view, the finished list's texts).
+// A list control of as many rows, virtual as a list of thousands is (its
+// texts come from the page when drawn): report view, the finished list's texts.
 HWND PeerList(HWND parent, long rows) {
-    HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT, 0, 70, 860, 637, parent, nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr);
+    HWND list = ::CreateWindowExW(0, WC_LISTVIEWW, L"", WS_CHILD | LVS_REPORT | LVS_OWNERDATA, 0, 70, 860, 637, parent,
+                                  nullptr, ::GetModuleHandleW(nullptr), nullptr);
     const wchar_t* headings[] = {L"名称", L"版本", L"大小", L"状态", L"目录", L"操作"};
     for (int col = 0; col < 6; ++col) {
         LVCOLUMNW column{};
@@ -104,21 +213,6 @@ HWND PeerList(HWND parent, long rows) {
         ::SendMessageW(list, LVM_INSERTCOLUMNW, col, reinterpret_cast<LPARAM>(&column));
     }
     ::SendMessageW(list, LVM_SETITEMCOUNT, rows, 0);
-    for (long row = 0; row < rows; ++row) {
-        wchar_t text[64];
-        swprintf(text, 64, L"测试游戏%05ld", row + 1);
-        LVITEMW item{};
-        item.mask = LVIF_TEXT;
-        item.iItem = row;
-        item.pszText = text;
-        ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-        const wchar_t* values[] = {L"1.0", L"3.00M", L"已下载", L"打开", L"安装"};
-        for (int col = 1; col < 6; ++col) {
-            item.iSubItem = col;
-            item.pszText = const_cast<wchar_t*>(values[col - 1]);
-            ::SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-        }
-    }
     return list;
 }
 
@@ -126,6 +220,7 @@ double Notch(HWND window, int direction) {
     double start = NowMs();
     ::SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, -direction * WHEEL_DELTA), MAKELPARAM(100, 300));
     ::UpdateWindow(window);
+    PumpUntilIdle();   // and the scroll bar set after it
     return NowMs() - start;
 }
 
@@ -172,39 +267,69 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         return 4;
     }
 
-    Memory base = ReadMemory();
-    HWND activePage = Page(host), finishedPage = Page(host);
+    Memory base = ReadMemory(), lists{}, beforePeer{}, afterPeer{};
+    HWND activePage = Page(host);
     CreateDownloadList(DownloadCUG::kActive, activePage, RECT{0, 0, 870, 710});
-    CreateDownloadList(DownloadCUG::kFinished, finishedPage, RECT{0, 0, 870, 710});
-    std::vector<double> fill, finish, busy, notch, peerNotch;
-    // Shown for the first time: the rows are read and painted.
-    double start = NowMs();
-    ::ShowWindow(finishedPage, SW_SHOW);
-    ::UpdateWindow(finishedPage);
-    fill.push_back(NowMs() - start);
-    PumpPending();
-    Memory lists = ReadMemory();
+    ::ShowWindow(activePage, SW_SHOW);
+    PumpUntilIdle();
+    ::ShowWindow(activePage, SW_HIDE);
 
-    HWND peerPage = Page(host);
-    Memory beforePeer = ReadMemory();
-    HWND peer = PeerList(peerPage, finishedCount);
-    ::ShowWindow(peer, SW_SHOW);
-    Memory afterPeer = ReadMemory();
-
+    // First shows, a new finished list's and a new list control's in turn
+    // (odd rounds begin with the list control).
+    HWND finishedPage = nullptr, peerPage = nullptr, peer = nullptr;
+    std::vector<double> show, showStall, peerShow, peerStall;
     for (int round = 0; round < rounds; ++round) {
-        // A download finishes: its row leaves the active list and joins the finished one.
-        DlSetStateDownloaded(task);
-        std::wstring path = DownloadFolderPath + L"done.apk";
-        start = NowMs();
-        g_downloadTasks.Step(task, DownloadProgressCode::DL_DONE, 0, path);
+        for (int turn = 0; turn < 2; ++turn) {
+            bool ours = (round + turn) % 2 == 0;
+            HWND& page = ours ? finishedPage : peerPage;
+            if (page) ::DestroyWindow(page);
+            page = Page(host);
+            if (ours) CreateDownloadList(DownloadCUG::kFinished, page, RECT{0, 0, 870, 710});
+            PumpUntilIdle();
+            if (!ours && round == 0) beforePeer = ReadMemory();
+            StallProbe probe(host);
+            probe.WaitForAnswer();
+            double start = NowMs();
+            if (!ours) peer = PeerList(page, finishedCount);
+            if (!ours) ::ShowWindow(peer, SW_SHOW);
+            ::ShowWindow(page, SW_SHOW);
+            if (ours) {   // until every row has been read
+                double longest = 0;
+                PumpUntil([&] { return g_finishedGrid && g_finishedGrid->TaskCount() == finishedCount; }, &longest);
+            }
+            PumpUntilIdle();
+            (ours ? show : peerShow).push_back(NowMs() - start);
+            (ours ? showStall : peerStall).push_back(probe.Stop());
+            if (round == 0) (ours ? lists : afterPeer) = ReadMemory();
+            ::ShowWindow(page, SW_HIDE);
+        }
+        std::wprintf(L"round %d: first show %7.1f ms (window stalled %6.1f ms)   list control shown "
+                     L"%7.1f ms (stalled %6.1f ms)\n", round + 1, show.back(), showStall.back(), peerShow.back(),
+                     peerStall.back());
+        std::fflush(stdout);
+    }
+    ::ShowWindow(finishedPage, SW_SHOW);
+    PumpUntilIdle();
+
+    std::vector<double> finish, finishStall, notch, peerNotch;
+    for (int round = 0; round < rounds; ++round) {
+        // A download finishes: its worker records it and takes the step; its
+        // row leaves the active list and joins the finished one.
         double longest = 0;
+        StallProbe probe(host);
+        probe.WaitForAnswer();
+        double start = NowMs();
+        HANDLE worker = FinishOnWorker(task, DownloadFolderPath + L"done.apk");
         bool moved = PumpUntil([&] { return g_finishedGrid->RowOfTask(task) >= 0 && g_activeGrid->RowOfTask(task) < 0; },
                                &longest);
-        ::UpdateWindow(finishedPage);
+        PumpUntilIdle();
         double took = NowMs() - start;
+        double stalled = probe.Stop();
+        ::WaitForSingleObject(worker, INFINITE);
+        ::CloseHandle(worker);
         if (moved) {
             finish.push_back(took);
-            busy.push_back(longest);
+            finishStall.push_back(stalled);
         }
         // Back to paused for the next round.
         DlSetStatePaused(task);
@@ -222,25 +347,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         for (int direction : {1, -1}) peerNotch.push_back(Notch(peer, direction));
         ::ShowWindow(peerPage, SW_HIDE);
         ::ShowWindow(finishedPage, SW_SHOW);
-        PumpPending();
-        std::wprintf(L"round %d: finish %7.1f ms (longest busy %6.1f ms)   notch %5.1f ms   list control notch %5.1f ms\n",
-                     round + 1, finish.empty() ? -1.0 : finish.back(), busy.empty() ? -1.0 : busy.back(),
-                     (notch[notch.size() - 2] + notch.back()) / 2, (peerNotch[peerNotch.size() - 2] + peerNotch.back()) / 2);
+        PumpUntilIdle();
+        std::wprintf(L"round %d: finish %7.1f ms (window stalled %6.1f ms)   notch %5.1f ms   list control notch "
+                     L"%5.1f ms\n", round + 1, finish.empty() ? -1.0 : finish.back(),
+                     finishStall.empty() ? -1.0 : finishStall.back(), (notch[notch.size() - 2] + notch.back()) / 2,
+                     (peerNotch[peerNotch.size() - 2] + peerNotch.back()) / 2);
         std::fflush(stdout);
     }
 
-    // Where a finished download's time goes: the record, the row, a whole repaint.
-    std::vector<double> query, row, repaint;
+    // Where a finished download's time goes: the record (read on the list's worker), a whole repaint.
+    std::vector<double> query, repaint;
+    double start = 0;
     uint16_t middle = g_finishedGrid->TaskOfRow(g_finishedGrid->TaskCount() / 2 * 2);
     for (int round = 0; round < rounds; ++round) {
-        long position = 0;
         CppSQLite3Query found;
         start = NowMs();
-        g_downloadRecordStore.FindListed(middle, DownloadRecordStore::kFinished, position, found);
+        g_downloadRecordStore.FindTask(middle, DownloadRecordStore::kFinished, found);
         query.push_back(NowMs() - start);
-        start = NowMs();
-        g_finishedGrid->UpdateTaskRow(middle);
-        row.push_back(NowMs() - start);
         PumpPending();
         start = NowMs();
         g_finishedGrid->RedrawAll();
@@ -261,15 +384,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         }
         bar.push_back((NowMs() - start) / 2);
     }
-    std::wprintf(L"median parts: record query %.1f ms, row update %.1f ms, whole list repaint %.1f ms, "
-                 L"scroll bar %.1f ms\n", Median(query), Median(row), Median(repaint), Median(bar));
+    std::wprintf(L"median parts: record read (on the list's worker) %.1f ms, whole list repaint %.1f ms, "
+                 L"scroll bar %.1f ms\n", Median(query), Median(repaint), Median(bar));
     std::wprintf(L"records: %d finished\n", finishedCount);
-    std::wprintf(L"first show of the finished list: %.1f ms\n", fill[0]);
-    std::wprintf(L"median finish until both lists show it: %.1f ms, longest busy %.1f ms (%zu rounds)\n",
-                 Median(finish), Median(busy), finish.size());
+    std::wprintf(L"median first show of the finished list: %.1f ms, window stalled %.1f ms (first %.1f ms); "
+                 L"list control shown: %.1f ms, stalled %.1f ms\n", Median(show), Median(showStall),
+                 showStall[0], Median(peerShow), Median(peerStall));
+    std::wprintf(L"median finish until both lists show it: %.1f ms, window stalled %.1f ms (%zu rounds)\n",
+                 Median(finish), Median(finishStall), finish.size());
     std::wprintf(L"median wheel notch: lists %.1f ms, list control %.1f ms (%.2fx)\n", Median(notch),
                  Median(peerNotch), Median(peerNotch) > 0 ? Median(notch) / Median(peerNotch) : 0.0);
-    std::wprintf(L"filled lists: +%.1f MB resident; list control of %d rows: +%.1f MB resident\n",
+    std::wprintf(L"shown lists: +%.1f MB resident; virtual list control of %d rows: +%.1f MB resident\n",
                  lists.residentMb - base.residentMb, finishedCount, afterPeer.residentMb - beforePeer.residentMb);
     std::fflush(stdout);
     ::DestroyWindow(host);
