@@ -328,7 +328,7 @@ void CkorvessaDlg::Paint(HDC dc) {
         ::SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         ::DrawIcon(dc, x, y, m_bigIcon);
     } else {
-        PaintPicture(dc, m_background.get(), kWindowWidth, kWindowHeight);
+        PaintPicture(dc, m_background, kWindowWidth, kWindowHeight);
     }
 }
 

@@ -1,5 +1,72 @@
 #include "WindowBackground.h"
 
+#include "DibSection.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// A picture drawn at a size, premultiplied: copied as it is when opaque,
+// blended when it has transparent parts.
+struct Rendered {
+    std::weak_ptr<Gdiplus::Bitmap> picture;
+    const Gdiplus::Bitmap* address = nullptr;
+    int width = 0, height = 0;
+    HBITMAP bitmap = nullptr;
+    bool opaque = true;
+};
+
+std::mutex g_renderedLock;
+std::vector<Rendered> g_rendered;
+
+HBITMAP Render(Gdiplus::Bitmap* picture, int width, int height, bool* opaque) {
+    Gdiplus::Bitmap target(width, height, PixelFormat32bppPARGB);
+    {
+        Gdiplus::Graphics graphics(&target);
+        if (graphics.DrawImage(picture, 0, 0, width, height) != Gdiplus::Ok) return nullptr;
+    }
+    Gdiplus::Rect all(0, 0, width, height);
+    Gdiplus::BitmapData data{};
+    if (target.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return nullptr;
+    uint32_t* bits = nullptr;
+    HBITMAP bitmap = CreateDib32(width, height, &bits);
+    *opaque = true;
+    if (bitmap) {
+        for (int y = 0; y < height; ++y) {
+            auto* row = static_cast<const uint32_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride / 4;
+            std::memcpy(bits + static_cast<ptrdiff_t>(y) * width, row, width * 4u);
+            for (int x = 0; x < width && *opaque; ++x) *opaque = (row[x] >> 24) == 0xFF;
+        }
+    }
+    target.UnlockBits(&data);
+    return bitmap;
+}
+
+// The picture at that size, made the first time it is asked for; no bitmap
+// when it cannot be made. It stays while the caller holds the picture.
+Rendered RenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
+    std::lock_guard<std::mutex> hold(g_renderedLock);
+    for (const Rendered& r : g_rendered)
+        if (r.address == picture.get() && !r.picture.expired() && r.width == width && r.height == height) return r;
+    // Pictures gone take their bitmaps with them.
+    auto gone = std::remove_if(g_rendered.begin(), g_rendered.end(), [](const Rendered& r) {
+        if (!r.picture.expired()) return false;
+        ::DeleteObject(r.bitmap);
+        return true;
+    });
+    g_rendered.erase(gone, g_rendered.end());
+    Rendered made{picture, picture.get(), width, height, nullptr, true};
+    made.bitmap = Render(picture.get(), width, height, &made.opaque);
+    if (made.bitmap) g_rendered.push_back(made);
+    return made;
+}
+
+} // namespace
+
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture) {
     if (!picture) return false;
     return PaintPicture(dc, picture, static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
@@ -9,6 +76,27 @@ bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height) {
     if (!picture) return false;
     Gdiplus::Graphics graphics(dc);
     graphics.DrawImage(picture, 0, 0, width, height);
+    return true;
+}
+
+bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
+    if (!picture || width <= 0 || height <= 0) return false;
+    Rendered rendered = RenderedPicture(picture, width, height);
+    if (!rendered.bitmap) return PaintPicture(dc, picture.get(), width, height);
+    RECT shown{0, 0, width, height}, box{};
+    int clip = ::GetClipBox(dc, &box);
+    if (clip == NULLREGION || (clip != ERROR && !::IntersectRect(&shown, &shown, &box))) return true;
+    HDC source = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(source, rendered.bitmap);
+    int w = shown.right - shown.left, h = shown.bottom - shown.top;
+    if (rendered.opaque) {
+        ::BitBlt(dc, shown.left, shown.top, w, h, source, shown.left, shown.top, SRCCOPY);
+    } else {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::AlphaBlend(dc, shown.left, shown.top, w, h, source, shown.left, shown.top, w, h, blend);
+    }
+    ::SelectObject(source, old);
+    ::DeleteDC(source);
     return true;
 }
 

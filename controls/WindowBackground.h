@@ -2,6 +2,7 @@
 // How the windows paint their backgrounds: a picture, a colour, or both,
 // drawn in WM_PAINT and WM_PRINTCLIENT alike.
 #include <functional>
+#include <memory>
 
 #include "GdiPlus.h"
 
@@ -10,6 +11,11 @@
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture);
 // The same, stretched to width x height.
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height);
+// The same for a picture kept by the program: it is drawn once into a bitmap
+// of that size, kept while the picture lives, and only the part the device
+// context shows is copied from it. A window's children draw their parent's
+// background under them at every paint; this makes each of those a copy.
+bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
 // Fills the window's client area with the brush.
 void FillClient(HWND window, HDC dc, HBRUSH brush);
 // Windows painted whole by themselves: nothing is erased, and WM_PAINT and

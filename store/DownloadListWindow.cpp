@@ -77,7 +77,7 @@ void DownloadListWindow::Paint(HDC dc) {
         m_title = SharedProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
                                                              : L"res\\download\\yiwanchengbiaoti.png");
     }
-    PaintPicture(dc, m_background.get(), 994, 614);
+    PaintPicture(dc, m_background, 994, 614);
     if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 

@@ -98,7 +98,7 @@ bool StorePageDialog::PreTranslateMessage(MSG* msg) {
 
 LRESULT StorePageDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT painted = 0;   // the picture buttons draw over what lies behind them
-    auto paint = [this](HDC dc) { PaintPicture(dc, background_.get(), 1024, 637); };
+    auto paint = [this](HDC dc) { PaintPicture(dc, background_, 1024, 637); };
     if (HandleSelfPaint(m_hWnd, msg, wParam, paint, &painted)) return painted;
     switch (msg) {
     case WM_WINDOWPOSCHANGED:   // the browser is made when the page is first shown
