@@ -1,31 +1,39 @@
-// start_bench <rounds> <settle-ms> <gap-ms> <label>=<program>[|<dlrecords source>] ...
-// Starts each program in turn, round after round (each round begins with the
-// next program, so none always follows the same one), gap-ms after the last
-// one ended (Wine's desktop still tidies after a program that ends), and
-// times its start until
-// its first visible top-level window; settle-ms later it reads the
-// process's resident memory, then ends it. A program with a dlrecords
-// source gets that file copied to dlrecords.db beside it before each start.
-// Prints every start and, per label, the medians.
+// start_bench <rounds> <settle-ms> <gap-ms> <quiet-ms> <label>=<program>[|<dlrecords source>] ...
+// Starts each program in turn, round after round, and times each start until
+// its first visible top-level window (shown) and until the last change of
+// that window's picture on the screen (drawn: the picture is read again and
+// again until it has not changed for quiet-ms). settle-ms after it showed it
+// reads the process's resident memory, then ends it. Every program is first
+// started once untimed (files cached, Wine's first start of a program paid).
+// The order changes from round to round (each round begins with the next
+// program, and every other round runs backwards), so that no program always
+// follows the same one: a start pays for what the one before left behind.
+// Each start waits gap-ms after the last one ended (Wine's desktop still
+// tidies after a program that ends). A program with a dlrecords source gets
+// that file copied to dlrecords.db beside it before each start.
+// Prints every start and, per label, the medians and the spread (lowest to
+// highest), and the medians against the first label's.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "DibSection.h"
 
 namespace {
 
 struct Program {
     std::wstring label, path, records;
-    std::vector<double> startMs, residentMb;
+    std::vector<double> startMs, drawnMs, residentMb;
 };
 
 struct Search {
     DWORD process;
-    bool found;
+    HWND found;
 };
 
 BOOL CALLBACK FindShown(HWND window, LPARAM param) {
@@ -35,7 +43,7 @@ BOOL CALLBACK FindShown(HWND window, LPARAM param) {
     RECT rect{};
     if (owner == search->process && ::IsWindowVisible(window) && ::GetWindowRect(window, &rect) &&
         rect.right - rect.left > 100 && rect.bottom - rect.top > 100) {
-        search->found = true;
+        search->found = window;
         return FALSE;
     }
     return TRUE;
@@ -53,8 +61,65 @@ std::wstring FolderOf(const std::wstring& path) {
     return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
 }
 
-// One start; false when no window showed within a minute.
-bool RunOnce(Program& program, DWORD settleMs) {
+LARGE_INTEGER g_frequency;
+
+double MsSince(const LARGE_INTEGER& begin) {
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) / static_cast<double>(g_frequency.QuadPart);
+}
+
+// A rectangle of the screen, read again and again: whether it changed since
+// the last reading.
+class ScreenWatch {
+public:
+    explicit ScreenWatch(const RECT& rect)
+        : m_rect(rect), m_width(rect.right - rect.left), m_height(rect.bottom - rect.top),
+          m_screen(::GetDC(nullptr)), m_memory(::CreateCompatibleDC(m_screen)),
+          m_bitmap(CreateDib32(m_width, m_height, &m_pixels)), m_old(::SelectObject(m_memory, m_bitmap)) {}
+    ~ScreenWatch() {
+        ::SelectObject(m_memory, m_old);
+        ::DeleteObject(m_bitmap);
+        ::DeleteDC(m_memory);
+        ::ReleaseDC(nullptr, m_screen);
+    }
+    bool Changed() {
+        if (!m_pixels) return false;
+        ::BitBlt(m_memory, 0, 0, m_width, m_height, m_screen, m_rect.left, m_rect.top, SRCCOPY);
+        ::GdiFlush();
+        size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+        bool changed = m_last.size() != count || std::memcmp(m_last.data(), m_pixels, count * sizeof *m_pixels) != 0;
+        m_last.assign(m_pixels, m_pixels + count);
+        return changed;
+    }
+
+private:
+    RECT m_rect;
+    int m_width, m_height;
+    HDC m_screen, m_memory;
+    uint32_t* m_pixels = nullptr;
+    HBITMAP m_bitmap;
+    HGDIOBJ m_old;
+    std::vector<uint32_t> m_last;
+};
+
+// The time (from begin) of the window's last change on the screen, once it
+// has stayed the same for quietMs (or a minute has passed since it showed).
+double LastScreenChange(HWND window, const LARGE_INTEGER& begin, double shownMs, DWORD quietMs) {
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    ScreenWatch watch(rect);
+    double last = shownMs;
+    for (;;) {
+        double now = MsSince(begin);
+        if (watch.Changed()) last = MsSince(begin);
+        if (now - last >= quietMs || now - shownMs > 60000) return last;
+        ::Sleep(5);
+    }
+}
+
+// One start; false when no window showed within a minute. timed: the figures are kept and printed.
+bool RunOnce(Program& program, DWORD settleMs, DWORD quietMs, bool timed) {
     if (!program.records.empty() &&
         !::CopyFileW(program.records.c_str(), (FolderOf(program.path) + L"dlrecords.db").c_str(), FALSE)) {
         std::fwprintf(stderr, L"cannot copy %ls\n", program.records.c_str());
@@ -64,53 +129,81 @@ bool RunOnce(Program& program, DWORD settleMs) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    LARGE_INTEGER frequency, begin, now;
-    ::QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER begin;
     ::QueryPerformanceCounter(&begin);
     if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                           FolderOf(program.path).c_str(), &startup, &process)) {
         std::fwprintf(stderr, L"cannot start %ls (%lu)\n", program.path.c_str(), ::GetLastError());
         return false;
     }
-    Search search{process.dwProcessId, false};
+    Search search{process.dwProcessId, nullptr};
     double elapsed = 0;
     while (!search.found && elapsed < 60000) {
         ::EnumWindows(FindShown, reinterpret_cast<LPARAM>(&search));
-        ::QueryPerformanceCounter(&now);
-        elapsed = 1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) / static_cast<double>(frequency.QuadPart);
+        elapsed = MsSince(begin);
         if (!search.found) ::Sleep(2);
     }
     if (search.found) {
-        ::Sleep(settleMs);
+        double drawn = LastScreenChange(search.found, begin, elapsed, quietMs);
+        double waited = MsSince(begin) - elapsed;
+        if (waited < settleMs) ::Sleep(static_cast<DWORD>(settleMs - waited));
         PROCESS_MEMORY_COUNTERS memory{};
         memory.cb = sizeof memory;
         double resident = ::GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)
                               ? static_cast<double>(memory.WorkingSetSize) / (1024.0 * 1024.0)
                               : 0;
-        program.startMs.push_back(elapsed);
-        program.residentMb.push_back(resident);
-        std::wprintf(L"%-14ls start %8.0f ms   resident %7.1f MB\n", program.label.c_str(), elapsed, resident);
+        if (timed) {
+            program.startMs.push_back(elapsed);
+            program.drawnMs.push_back(drawn);
+            program.residentMb.push_back(resident);
+            std::wprintf(L"  %-14ls shown %7.0f ms   drawn %7.0f ms   resident %7.1f MB\n", program.label.c_str(),
+                         elapsed, drawn, resident);
+        }
     }
     ::TerminateProcess(process.hProcess, 0);
     ::WaitForSingleObject(process.hProcess, 30000);
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     std::fflush(stdout);
-    return search.found;
+    return search.found != nullptr;
+}
+
+void PrintSummary(const std::vector<Program>& programs) {
+    auto spread = [](const std::vector<double>& values) {
+        wchar_t text[64];
+        auto [low, high] = std::minmax_element(values.begin(), values.end());
+        swprintf(text, 64, L"%.0f-%.0f", values.empty() ? 0.0 : *low, values.empty() ? 0.0 : *high);
+        return std::wstring(text);
+    };
+    const Program& peer = programs.front();
+    for (const Program& program : programs) {
+        std::wprintf(L"median %-14ls shown %7.0f ms (%ls)   drawn %7.0f ms (%ls)   resident %7.1f MB   (%zu starts)\n",
+                     program.label.c_str(), Median(program.startMs), spread(program.startMs).c_str(),
+                     Median(program.drawnMs), spread(program.drawnMs).c_str(), Median(program.residentMb),
+                     program.startMs.size());
+    }
+    for (const Program& program : programs) {
+        if (&program == &peer || Median(peer.startMs) <= 0 || Median(peer.drawnMs) <= 0) continue;
+        std::wprintf(L"%-14ls against %ls: shown %.2fx, drawn %.2fx\n", program.label.c_str(), peer.label.c_str(),
+                     Median(program.startMs) / Median(peer.startMs), Median(program.drawnMs) / Median(peer.drawnMs));
+    }
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 5) {
-        std::fwprintf(stderr, L"usage: start_bench <rounds> <settle-ms> <gap-ms> <label>=<program>[|<records>] ...\n");
+    if (argc < 6) {
+        std::fwprintf(stderr,
+                      L"usage: start_bench <rounds> <settle-ms> <gap-ms> <quiet-ms> <label>=<program>[|<records>] ...\n");
         return 2;
     }
+    ::QueryPerformanceFrequency(&g_frequency);
     int rounds = _wtoi(argv[1]);
     DWORD settle = static_cast<DWORD>(_wtoi(argv[2]));
     DWORD gap = static_cast<DWORD>(_wtoi(argv[3]));
+    DWORD quiet = static_cast<DWORD>(_wtoi(argv[4]));
     std::vector<Program> programs;
-    for (int i = 4; i < argc; ++i) {
+    for (int i = 5; i < argc; ++i) {
         std::wstring argument = argv[i];
         size_t equals = argument.find(L'='), bar = argument.find(L'|');
         if (equals == std::wstring::npos) return 2;
@@ -120,14 +213,22 @@ int wmain(int argc, wchar_t** argv) {
         if (bar != std::wstring::npos) program.records = argument.substr(bar + 1);
         programs.push_back(program);
     }
+    // The pointer stays off the windows: a hover would change their picture.
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
     int failures = 0;
-    for (int round = 0; round < rounds; ++round)
-        for (size_t i = 0; i < programs.size(); ++i) {
+    for (Program& program : programs) {   // warm-up, untimed
+        ::Sleep(gap);
+        if (!RunOnce(program, 0, quiet, false)) ++failures;
+    }
+    size_t count = programs.size();
+    for (int round = 0; round < rounds; ++round) {
+        std::wprintf(L"round %d\n", round + 1);
+        for (size_t i = 0; i < count; ++i) {
+            size_t step = round % 2 ? count - 1 - i : i;   // every other round backwards
             ::Sleep(gap);
-            if (!RunOnce(programs[(round + i) % programs.size()], settle)) ++failures;
+            if (!RunOnce(programs[(round + step) % count], settle, quiet, true)) ++failures;
         }
-    for (const Program& program : programs)
-        std::wprintf(L"median %-14ls start %8.0f ms   resident %7.1f MB   (%zu starts)\n", program.label.c_str(),
-                     Median(program.startMs), Median(program.residentMb), program.startMs.size());
+    }
+    PrintSummary(programs);
     return failures ? 1 : 0;
 }
