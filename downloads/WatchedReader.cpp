@@ -12,9 +12,11 @@
 namespace {
 
 // InternetReadFile waits until the buffer it is given is full, so each read
-// asks for what has arrived (a slow link's few bytes count at once, a fast
-// link's whole backlog is taken in one read), at most this much.
+// asks for what has arrived, or for what the link brings in about a quarter
+// of a second when that is more: a slow link's few bytes count at once, a
+// fast link is read in large pieces. At most this much.
 constexpr DWORD kMaxReadSize = 1024 * 1024;
+constexpr DWORD kRateWindowMs = 250;
 constexpr DWORD kWatchPeriodMs = 100;
 
 } // namespace
@@ -96,13 +98,22 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
     HINTERNET request = response.Get();
     std::thread([job, request, file] {
         std::vector<char> buffer(kMaxReadSize);
+        DWORD windowStart = GetTickCount(), quarterSecond = 0;
+        int64_t windowBytes = 0;
         for (;;) {
             // Waits for the first bytes, or the body's end (none available):
             // a one-byte read then tells the end apart from an error.
             DWORD available = 0, got = 0;
             BOOL read = InternetQueryDataAvailable(request, &available, 0, 0);
-            if (read) read = InternetReadFile(request, buffer.data(), std::clamp<DWORD>(available, 1, kMaxReadSize), &got);
+            DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxReadSize);
+            if (read) read = InternetReadFile(request, buffer.data(), ask, &got);
             DWORD error = GetLastError();
+            windowBytes += got;
+            if (DWORD elapsed = GetTickCount() - windowStart; elapsed >= kRateWindowMs) {
+                quarterSecond = static_cast<DWORD>(std::min<int64_t>(windowBytes * kRateWindowMs / elapsed, kMaxReadSize));
+                windowStart += elapsed;
+                windowBytes = 0;
+            }
             std::unique_lock<std::mutex> guard(job->lock);
             if (job->abandoned) {
                 guard.unlock();
