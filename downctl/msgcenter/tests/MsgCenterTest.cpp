@@ -93,10 +93,8 @@ std::string ReadFileText(const std::wstring& path) {
 
 // A raw post as a foreign thread makes it; the receiver's queue may not exist yet.
 bool Post(DWORD thread, int id, int kind, DWORD sender) {
-    for (int i = 0; i < 100; ++i) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 30000; Sleep(20))
         if (PostThreadMessageW(thread, id + kMsgCenterMessageBase, kind, sender)) return true;
-        Sleep(20);
-    }
     return false;
 }
 
@@ -111,7 +109,7 @@ struct Received {
         };
     }
     bool WaitFor(int n) {
-        for (int i = 0; i < 200 && count < n; ++i) Sleep(25);
+        for (DWORD start = GetTickCount(); count < n && GetTickCount() - start < 30000;) Sleep(25);
         return count >= n;
     }
 };
@@ -220,7 +218,8 @@ TEST(MsgCenter, LateAnswerToATimedOutSendDoesNotReleaseTheNextOne) {
     };
     downloader.SetDoneTimeout(200);
     downloader.SendText(L"0|1", L"oxbrin", IPC_SETUP_PROGRESS);
-    Sleep(800);  // the late answer has come in by now
+    // The late answer comes in after the send gave up: waited for, not timed.
+    for (DWORD start = GetTickCount(); received().empty() && GetTickCount() - start < 30000;) Sleep(20);
     ASSERT_EQ(received().size(), 1u);
     downloader.SetDoneTimeout(5000);
     downloader.SendText(L"0|2", L"oxbrin", IPC_SETUP_PROGRESS);

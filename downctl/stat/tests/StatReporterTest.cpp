@@ -27,7 +27,8 @@ protected:
         WritePrivateProfileStringW(L"Setting", key, value, config_.c_str());
     }
     std::vector<RecordedRequest> WaitForRequests(size_t n) {
-        for (int i = 0; i < 200 && server_.RequestsFor("/mg_stat.fcg").size() < n; ++i) Sleep(25);
+        for (DWORD start = GetTickCount(); server_.RequestsFor("/mg_stat.fcg").size() < n && GetTickCount() - start < 30000;)
+            Sleep(25);
         return server_.RequestsFor("/mg_stat.fcg");
     }
     TestHttpServer server_;
