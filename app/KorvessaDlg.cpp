@@ -211,8 +211,7 @@ void CkorvessaDlg::ActOnStartArgument() {
     if (m_startMode == StartMode::Link) {
         StartDownloadFromLink();
     } else if (m_startMode == StartMode::Emulator) {
-        CHtmlCtrl browser;
-        browser.keydemo(g_startItem);
+        CHtmlCtrl().PlayStartItem(g_startItem);
     }
 }
 
@@ -299,24 +298,32 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     if (!text) return FALSE;   // no argument a later start could have sent
     StartRequest request = ReadForwardedText(*text);
     if (request.mode == StartMode::Normal) return TRUE;   // an empty message asks for nothing
-    g_startItem = *text;
+    if (request.mode == StartMode::Apk) {
+        if (ProgramPhone().installerOpen.IsOpen()) return TRUE;   // an installer dialog is open already
+        ProgramPhone().installerOpen.SetOpen(true);   // later forwards see it open from now on
+    }
+    // Acted on once the sender has its answer: whatever box the request
+    // shows, the later start ends at once.
+    m_forwarded.push_back(*text);
+    ::PostMessageW(m_hWnd, WM_FORWARDED_ARGUMENT, 0, 0);
+    return TRUE;
+}
+
+void CkorvessaDlg::OnForwardedArgument() {
+    if (m_forwarded.empty()) return;
+    std::wstring text = std::move(m_forwarded.front());
+    m_forwarded.pop_front();
+    StartRequest request = ReadForwardedText(text);
+    g_startItem = text;
     if (request.mode == StartMode::Link) {
         g_linkFields = request.fields;
         StartDownloadFromLink();
         OnDownloadManager();
     } else if (request.mode == StartMode::Emulator) {
-        CHtmlCtrl browser;
-        browser.keydemo(request.item);
-    } else if (ProgramPhone().installerOpen.IsOpen()) {
-        // An installer dialog is open already.
-    } else {
-        // An .apk path: the dialog opens once the sender has its answer, so
-        // the later start ends at once; later forwards see it open.
-        ProgramPhone().installerOpen.SetOpen(true);
-        m_forwardedApk = *text;
-        ::PostMessageW(m_hWnd, WM_OPEN_APK_INSTALLER, 0, 0);
+        CHtmlCtrl().PlayStartItem(request.item);
+    } else if (request.mode == StartMode::Apk) {
+        RunForwardedApkInstaller(*this, text);
     }
-    return TRUE;
 }
 
 void CkorvessaDlg::Paint(HDC dc) {
@@ -466,8 +473,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HBRUSH brush = OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
             return reinterpret_cast<LRESULT>(brush);
         break;
-    case WM_OPEN_APK_INSTALLER:
-        RunForwardedApkInstaller(*this, m_forwardedApk);
+    case WM_FORWARDED_ARGUMENT:
+        OnForwardedArgument();
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));

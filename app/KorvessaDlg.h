@@ -3,6 +3,7 @@
 // caption buttons at the top right, and right of the column either the page
 // host or the my-phone view. Its start-up is the program's start-up; it also
 // receives the arguments that later starts of the program forward to it.
+#include <deque>
 #include <memory>
 #include "ContentHost.h"
 #include "Dialog.h"
@@ -33,7 +34,8 @@ public:
     ~CkorvessaDlg() override;
 
     bool PreTranslateMessage(MSG* msg) override;
-    // Acts on one forwarded argument (WM_COPYDATA from a later start).
+    // Takes one forwarded argument (WM_COPYDATA from a later start); it is
+    // acted on after the reply (OnForwardedArgument), so the sender never waits.
     BOOL OnCopyData(HWND sender, const COPYDATASTRUCT* data);
 
     // Navigation index 1 to 10; other values do nothing.
@@ -78,6 +80,7 @@ private:
     void StartServices();
     void ActOnStartArgument();
     void StartDownloadFromLink();
+    void OnForwardedArgument();
 
     // Painting and small messages (KorvessaDlg.cpp).
     void Paint(HDC dc);
@@ -130,7 +133,7 @@ private:
     HBRUSH m_avatarBrush = nullptr;
     int m_navIndex = 0;
     int m_litItem = 0;   // control id of the one item lit
-    std::wstring m_forwardedApk;   // the .apk path a later start forwarded
+    std::deque<std::wstring> m_forwarded;   // arguments later starts forwarded, not yet acted on
     WindowJob<int> m_versionCheck;  // an UpdateCheckResult
 };
 

@@ -17,9 +17,10 @@ bool SendForwardedText(HWND window, const std::wstring& text) {
     data.dwData = 0;
     data.cbData = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t*>(text.c_str());
-    // The receiver may run a dialog before it returns, and a busy one must
-    // still get the text: a long wait, but not for ever on a hung receiver.
+    // The receiver only takes the text and acts on it after its answer; a
+    // receiver still starting may take a while to read its messages, a hung
+    // one never does.
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                 SMTO_NORMAL, 10 * 60 * 1000, &result) != 0;
+                                 SMTO_NORMAL, 60 * 1000, &result) != 0;
 }

@@ -10,5 +10,5 @@ HWND FindInstanceWindow(const std::wstring& propertyName);
 // Shows a minimised or hidden window again (it is not brought to the front otherwise).
 void RestoreInstanceWindow(HWND window);
 // Sends the text as a forwarded argument (WM_COPYDATA, UTF-16 with its NUL)
-// and waits until the receiver has handled it.
+// and waits until the receiver has taken it.
 bool SendForwardedText(HWND window, const std::wstring& text);

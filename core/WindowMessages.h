@@ -27,8 +27,9 @@ enum WindowMessage : UINT {
     // page host when the page it shows changed (a tab, a search, a page's
     // link) and by a navigation item once its click has run.
     WM_UPDATE_NAV_LIGHT,
-    // Opens the APK installer for the .apk path a later start forwarded.
-    WM_OPEN_APK_INSTALLER,
+    // Acts on the next argument a later start forwarded (the sender has
+    // had its answer by then).
+    WM_FORWARDED_ARGUMENT,
     // The my-phone view shows the phone's facts, storage and screen afresh
     // (after a link's facts arrived, or once the link is gone).
     WM_REFRESH_MY_PHONE_VIEW,

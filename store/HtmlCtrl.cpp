@@ -8,6 +8,7 @@
 #include "ProductName.h"
 #include "StoreBrowsers.h"
 #include "TextConvert.h"
+#include "WebAddress.h"
 #include "WindowMessages.h"
 #include "WindowBackground.h"
 
@@ -21,18 +22,28 @@ bool CHtmlCtrl::HttpDownloadFile(const std::wstring& iconUrl, const std::wstring
 
 
 // A native caller uses a temporary control: nothing of the control is used.
-// Pages and start arguments may name only what the store offers: a path
-// would make the plug-in open it, and a share (\\host\share\x.apk) would
-// hand that host the user's Windows credentials.
+// Pages may name only what the store offers: a path would make the plug-in
+// open it, and a share (\\host\share\x.apk) would hand that host the
+// user's Windows credentials.
 void CHtmlCtrl::keydemo(const std::wstring& item) {
-    if (item.empty()) return;   // nothing asked (a bare "-vqemu")
+    if (item.empty()) return;
     if (!IsStoreItem(item)) {
         g_downloadMessageBox(m_hWnd, item.size() > kMaxStoreItemLength ? L"游戏地址过长，无法交给模拟器。"
                                                                           : L"这不是商店的游戏，无法交给模拟器。",
-                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+                             kProductName, MB_ICONEXCLAMATION | MB_OK);
         return;
     }
     PlayInEmulator(item);
+}
+
+void CHtmlCtrl::PlayStartItem(const std::wstring& item) {
+    if (item.empty()) return;   // nothing asked (a bare "-vqemu")
+    if (IsStoreItem(item) || IsWebAddress(item) || IsLocalPackageFile(item)) {
+        PlayInEmulator(item);
+        return;
+    }
+    std::wstring text = L"这不是商店的游戏，也不是本机磁盘上的游戏文件，无法交给模拟器：\n" + item;
+    g_downloadMessageBox(m_hWnd, text.c_str(), kProductName, MB_ICONEXCLAMATION | MB_OK);
 }
 
 void CHtmlCtrl::PlayInEmulator(const std::wstring& item) {

@@ -78,6 +78,10 @@ public:
     // the store) to the emulator launch; anything else, and an item longer
     // than 199 characters, is refused with a message.
     void keydemo(const std::wstring& item);
+    // What the local user named on the command line, or a later start
+    // forwarded: a store game, a web address or a package file on a local
+    // drive; anything else is refused with a message.
+    void PlayStartItem(const std::wstring& item);
     // The same for what the user chose in the program itself (a package
     // file picked, a finished download's address): only the length is checked.
     void PlayInEmulator(const std::wstring& item);

@@ -33,6 +33,10 @@ std::wstring ItemText(HWND window, int id) {
     return text;
 }
 
+std::string PluginCalls(const ProgramUnderTest& program) {
+    return ReadFileBytes(program.Dir() + L"oxbrin_double.log");
+}
+
 HWND InstallDialog(DWORD processId) {
     for (HWND window : uiprobe::TopWindows(processId))
         if (uiprobe::Describe(window).text == L"安装模拟器") return window;
@@ -94,4 +98,42 @@ TEST(EmulatorLaunch, AddressAtStartShowsTheInstallDialogUntilTheGameIsReady) {
         return ReadFileBytes(program.Dir() + L"oxbrin_double.log").find("|4242||0|") != std::string::npos;
     }, 20000));
     EXPECT_FALSE(InstallDialog(program.ProcessId()));
+}
+
+// The local user may name a package file on a local drive, at start and in
+// a later start; a share or a missing file is refused with a message and
+// reaches nothing.
+TEST(EmulatorLaunch, ALocalPackageFileFromTheCommandLineReachesThePlugin) {
+    ProgramUnderTest program(L"emulocal");
+    FakeEmulator emulator(program.Dir() + L"emu\\");
+    ASSERT_TRUE(emulator.Register(HKEY_LOCAL_MACHINE, L"SOFTWARE\\nimbrel\\pavanel"));
+    ASSERT_TRUE(::CopyFileW((GetModuleDir() + kPluginUnderTest).c_str(), (program.Dir() + L"oxbrin.dll").c_str(), FALSE));
+    const std::wstring first = program.Dir() + L"a b.apk", later = program.Dir() + L"later.apk";
+    WriteFileBytes(first, "PK");
+    WriteFileBytes(later, "PK");
+
+    ASSERT_TRUE(program.Start(L"-vqemu", first));
+    EXPECT_TRUE(WaitUntil([&] { return PluginCalls(program).find("|" + WideToUtf8(first) + "||0|") != std::string::npos; },
+                          20000))
+        << PluginCalls(program);
+    ASSERT_TRUE(program.StartSecond(L"-vqemu", later));
+    EXPECT_TRUE(WaitUntil([&] { return PluginCalls(program).find("|" + WideToUtf8(later) + "||0|") != std::string::npos; },
+                          20000))
+        << PluginCalls(program);
+
+    for (const std::wstring& refused : {std::wstring(L"\\\\127.0.0.1\\share\\x.apk"), program.Dir() + L"missing.apk",
+                                        std::wstring(L"\\\\?\\") + later}) {
+        ASSERT_TRUE(program.StartSecond(L"-vqemu", refused));
+        HWND box = uiprobe::WaitForDialog(program.ProcessId(), 20000, [](HWND d) {
+            return uiprobe::MessageText(d).find(L"这不是商店的游戏，也不是本机磁盘上的游戏文件") != std::wstring::npos;
+        });
+        ASSERT_TRUE(box) << WideToUtf8(refused);
+        EXPECT_NE(uiprobe::MessageText(box).find(refused), std::wstring::npos);
+        uiprobe::PressId(box, IDOK);
+        EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 20000));
+    }
+    std::string calls = PluginCalls(program);
+    EXPECT_EQ(calls.find("share"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("missing"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("\\\\?\\"), std::string::npos) << calls;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "FileUtil.h"
+#include "ProductName.h"
+#include "ProgramUnderTest.h"
 #include "SingleInstance.h"
 #include "StartArgument.h"
 #include "Wnd.h"
@@ -147,13 +149,10 @@ TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
         }
     } cleanup{firstProcess, program};
     HWND window = nullptr;
-    for (int i = 0; i < 300 && !window; ++i) {
-        ::Sleep(100);
-        window = FindInstanceWindow(name);
-    }
-    ASSERT_NE(window, nullptr) << "the first instance shows no main window";
     // The property comes before the rest of the window's set-up: wait until it is shown.
-    for (int i = 0; i < 300 && !::IsWindowVisible(window); ++i) ::Sleep(100);
+    uiprobe::WaitUntil([&] { return (window = FindInstanceWindow(name)) != nullptr && ::IsWindowVisible(window); },
+                       60000);
+    ASSERT_NE(window, nullptr) << "the first instance shows no main window";
     wchar_t title[64] = {};
     ::GetWindowTextW(window, title, 64);
     EXPECT_EQ(std::wstring(title).rfind(L"tesselar手游助手", 0), 0u);
@@ -185,6 +184,33 @@ TEST(SingleInstance, RealFirstInstanceTakesForwardedArguments) {
     }
     EXPECT_EQ(::WaitForSingleObject(firstProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(::IsWindow(window));
+}
+
+// A later start ends once the first instance has its argument, whatever the
+// first then shows: here a box nobody answers while the later start runs.
+TEST(SingleInstance, ALaterStartEndsWhileTheFirstShowsABox) {
+    ProgramUnderTest program(L"si_box");
+    // A file where the download folder belongs: a link cannot be downloaded.
+    WriteFileBytes(program.Dir() + L"download", "");
+    ASSERT_TRUE(program.Start());
+    struct Case { const wchar_t* argument; std::wstring item; const wchar_t* text; };
+    const Case cases[] = {
+        {L"-vqemu", program.Dir() + L"missing.apk", L"这不是商店的游戏，也不是本机磁盘上的游戏文件"},
+        {L"vqapp://&http://127.0.0.1:9/x.apk&x.apk&X&1.0&com.example.x/", L"", L"下载目录无法写入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(program.StartSecond(c.argument, c.item)) << "the later start waited";
+        HWND box = uiprobe::WaitForDialog(program.ProcessId(), 60000, [&](HWND d) {
+            return uiprobe::MessageText(d).find(c.text) != std::wstring::npos;
+        });
+        ASSERT_TRUE(box);
+        wchar_t caption[64] = {};
+        ::GetWindowTextW(box, caption, 64);
+        EXPECT_STREQ(caption, kProductName);
+        uiprobe::PressId(box, IDOK);
+        EXPECT_TRUE(uiprobe::WaitUntil([&] { return !::IsWindow(box); }, 20000));
+    }
 }
 
 } // namespace

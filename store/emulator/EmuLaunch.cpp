@@ -3,6 +3,7 @@
 #include <process.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
@@ -19,6 +20,7 @@ namespace {
 HKEY g_keyRoot = HKEY_LOCAL_MACHINE;
 std::wstring g_keyPath = kEmulatorKey;
 DWORD g_holdMs = 2000000;
+std::atomic<unsigned> g_callsEnded{0};
 
 // The plug-in's threads and callbacks may still run after its call returns:
 // the launch keeps the library loaded a long while before unloading it.
@@ -29,6 +31,7 @@ unsigned __stdcall EmuLaunchThread(void* buffer) {
     if (!::PathIsDirectoryW(folder.c_str())) ::CreateDirectoryW(folder.c_str(), nullptr);
     if (StartPavanelFn start = plugin.StartPavanel())
         start(folder.c_str(), item.get(), L"", 0, EmuProgressCallback);
+    ++g_callsEnded;
     item.reset();
     ::Sleep(g_holdMs);
     return 0;
@@ -65,6 +68,17 @@ void SetEmulatorKeyForTests(HKEY root, const std::wstring& path) {
 }
 
 void SetEmulatorHoldForTests(DWORD milliseconds) { g_holdMs = milliseconds; }
+
+unsigned EmulatorCallsEnded() { return g_callsEnded.load(); }
+
+bool IsLocalPackageFile(const std::wstring& item) {
+    wchar_t drive = item.empty() ? L'\0' : static_cast<wchar_t>(item[0] | 0x20);
+    bool drivePath = item.size() > 3 && drive >= L'a' && drive <= L'z' && item[1] == L':' &&
+                     (item[2] == L'\\' || item[2] == L'/');
+    if (!drivePath) return false;
+    DWORD attributes = ::GetFileAttributesW(item.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 bool EmulatorInstalled() {
     HKEY key = nullptr;

@@ -15,6 +15,11 @@ constexpr size_t kEmuItemMaxChars = kEmuItemBufferChars - 1;
 // install dialog first when the item is an address or no emulator is installed.
 bool LaunchInEmulator(const std::wstring& item);
 
+// True for the path of an existing file on a local drive (C:\games\x.apk):
+// never a share (\\host\share\x.apk would hand that host the user's
+// credentials) nor a device path (\\?\..., \\.\...).
+bool IsLocalPackageFile(const std::wstring& item);
+
 // True when the emulator's registry key can be opened for reading.
 bool EmulatorInstalled();
 // The emulator's app folder: its program path (value "LastProPath" of the
@@ -24,6 +29,9 @@ std::wstring EmulatorAppDataFolder();
 // long after its call (the program waits 2,000,000 ms for late callbacks).
 void SetEmulatorKeyForTests(HKEY root, const std::wstring& path);
 void SetEmulatorHoldForTests(DWORD milliseconds);
+// How many launches have returned from their call to the plug-in, or found
+// no plug-in to call, so far (tests wait on it).
+unsigned EmulatorCallsEnded();
 // The emulator's key below HKEY_LOCAL_MACHINE.
 extern const wchar_t kEmulatorKey[];
 

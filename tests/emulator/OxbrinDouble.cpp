@@ -2,7 +2,8 @@
 // convention. StartPavanel records its arguments in oxbrin_double.log beside
 // the library and plays the progress codes of oxbrin_double.script (lines
 // "code<TAB>first<TAB>second<TAB>delay ms"; first is text, second a number)
-// on a thread of its own, as the plug-in's threads would. QelGetAppList lists
+// on a thread of its own, as the plug-in's threads would, noting each code
+// in oxbrin_double.played once its callback has returned. QelGetAppList lists
 // the fake emulator's games from its app folders ("LastProPath" of the
 // emulator's key, or of the key named by OXBRIN_DOUBLE_KEY, "HKCU\path").
 #include <windows.h>
@@ -88,6 +89,7 @@ DWORD WINAPI Play(void* arg) {
         second.lVal = step.second;
         playback->callback(step.code, first, second);
         ::VariantClear(&first);
+        Append(Folder() + L"oxbrin_double.played", std::to_string(step.code) + "\n");
     }
     delete playback;
     return 0;

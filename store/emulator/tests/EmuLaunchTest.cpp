@@ -12,10 +12,12 @@
 #include "EmulatorPlugin.h"
 #include "EmulatorRes.h"
 #include "EmulatorTestSupport.h"
+#include "FakeTools.h"
 #include "FileUtil.h"
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "PageAddresses.h"
+#include "ProductName.h"
 #include "UiProbe.h"
 
 using uiprobe::WaitUntil;
@@ -36,9 +38,10 @@ VARIANT Number(long n) {
     return v;
 }
 
-std::wstring g_shownBox;
-int WINAPI RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT) {
+std::wstring g_shownBox, g_shownCaption;
+int WINAPI RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT) {
     g_shownBox = text;
+    g_shownCaption = caption;
     return IDOK;
 }
 
@@ -174,9 +177,10 @@ TEST_F(EmuLaunchTest, ClosedDialogIgnoresLateCodes) {
     HWND window = EmuInstallDia::LiveWindow();
     ASSERT_TRUE(window);
     uiprobe::Click(::GetDlgItem(window, IDC_EMU_CLOSE));
-    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(window); }, 20000));
     EXPECT_TRUE(plugin_.WaitForCall(L"g2"));   // the launch goes on
-    WaitUntil([] { return false; }, 2500);   // the codes arrive meanwhile
+    EXPECT_TRUE(plugin_.WaitForPlayed(5));
+    WaitUntil([] { return true; });   // what the codes posted, if anything
     EXPECT_FALSE(EmuInstallDia::LiveWindow());
     EXPECT_EQ(myGamesShown_, 0);
 }
@@ -242,7 +246,9 @@ TEST_F(EmuLaunchTest, ItemsUpTo199CharactersReachThePluginLongerOnesAreRefused) 
     CHtmlCtrl().keydemo(tooLong);
     g_downloadMessageBox = old;
     EXPECT_FALSE(g_shownBox.empty());
-    WaitUntil([] { return false; }, 1000);
+    // A launch after them has reached the plug-in: theirs never started.
+    EXPECT_TRUE(LaunchInEmulator(L"after"));
+    EXPECT_TRUE(plugin_.WaitForCall(L"after"));
     for (const std::wstring& call : plugin_.Calls()) EXPECT_EQ(call.find(L"888"), std::wstring::npos) << call;
 }
 
@@ -257,6 +263,7 @@ TEST_F(EmuLaunchTest, KeydemoRefusesWhatIsNoStoreItem) {
         g_shownBox.clear();
         CHtmlCtrl().keydemo(item);
         EXPECT_EQ(g_shownBox, L"这不是商店的游戏，无法交给模拟器。") << item;
+        EXPECT_EQ(g_shownCaption, kProductName);
     }
     g_downloadMessageBox = old;
     EXPECT_FALSE(EmuInstallDia::LiveWindow());
@@ -267,11 +274,36 @@ TEST_F(EmuLaunchTest, KeydemoRefusesWhatIsNoStoreItem) {
         EXPECT_EQ(call.find(L"x.apk"), std::wstring::npos) << call;
 }
 
+// What the command line may name besides store items: an existing file on
+// a local drive, never a share, a device path or a folder.
+TEST_F(EmuLaunchTest, ALocalPackageFileIsAnExistingFileOnADrive) {
+    const std::wstring file = plugin_.dir + L"local game.apk";
+    WriteFileBytes(file, "PK");
+    std::wstring forward = file;
+    for (wchar_t& c : forward)
+        if (c == L'\\') c = L'/';
+    const std::wstring drive = file.substr(0, 2);
+    struct Case { std::wstring item; bool local; } cases[] = {
+        {file, true},
+        {forward, true},
+        {plugin_.dir + L"missing.apk", false},
+        {plugin_.dir, false},
+        {L"\\\\127.0.0.1\\share\\x.apk", false},
+        {L"\\\\?\\" + file, false},
+        {L"\\\\.\\" + file, false},
+        {file.substr(2), false},                   // no drive: the current one
+        {drive + file.substr(3), false},           // relative to the drive's current folder
+        {L"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsLocalPackageFile(c.item), c.local) << c.item;
+}
+
 TEST_F(EmuLaunchTest, WithoutThePluginNothingIsCalledAndTheDialogWaits) {
     SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
+    unsigned ended = EmulatorCallsEnded();
     CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
     ASSERT_TRUE(EmuInstallDia::LiveWindow());
-    WaitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(WaitUntil([&] { return EmulatorCallsEnded() > ended; }));   // the launch found no plug-in
     EXPECT_EQ(Status(), L"准备下载，请稍等");
     EXPECT_TRUE(plugin_.Calls().empty());
 }

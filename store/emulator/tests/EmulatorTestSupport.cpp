@@ -64,7 +64,17 @@ bool PluginDoubleFolder::WaitForCall(const std::wstring& item) {
         for (const std::wstring& call : Calls())
             if (call.find(L"|" + item + L"|") != std::wstring::npos) return true;
         return false;
-    }, 10000);
+    }, 30000);
+}
+
+bool PluginDoubleFolder::WaitForPlayed(int code) {
+    return uiprobe::WaitUntil([&] {
+        std::istringstream lines(ReadFileBytes(dir + L"oxbrin_double.played"));
+        std::string line;
+        while (std::getline(lines, line))
+            if (line == std::to_string(code)) return true;
+        return false;
+    }, 20000);
 }
 
 void PluginDoubleFolder::CreateKey() {

@@ -20,6 +20,8 @@ public:
     std::vector<std::wstring> Calls();
     // Waits (handling this thread's messages) until a call with the item is recorded.
     bool WaitForCall(const std::wstring& item);
+    // Waits the same way until the callback of a code of the script has returned.
+    bool WaitForPlayed(int code);
     void CreateKey();
     void DeleteKey();
 };
