@@ -75,8 +75,9 @@ std::wstring LostPasswordPageUrl() {
            L"/member.php?mod=logging&action=login&viewlostpw=1";
 }
 
-std::string LoginForm(const std::wstring& account, const std::wstring& password) {
-    return "json=1&passUserid=" + QueryValue(account) + "&passPwd=" + QueryValue(password);
+std::wstring LoginAddress(const std::wstring& accountUrl, const std::wstring& account, const std::wstring& password) {
+    return accountUrl + L"/user/loginjsonp/?json=1&passUserid=" + Utf8ToWide(QueryValue(account)) + L"&passPwd=" +
+           Utf8ToWide(QueryValue(password));
 }
 
 LoginReply ParseLoginReply(const std::string& body) {
@@ -96,7 +97,9 @@ LoginReply ParseLoginReply(const std::string& body) {
 }
 
 LoginReply SendLogin(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {
-    WebReply web = PostForm(places.accountUrl + L"/user/loginjsonp/", LoginForm(account, password), kMaxReplyBytes);
+    // The address carries the password: it is never cached, and a redirect
+    // may take it only to the same host and never from https to http.
+    WebReply web = FetchUrl(LoginAddress(places.accountUrl, account, password), kMaxReplyBytes);
     if (!web.answered) return LoginReply{LoginStatus::NoConnection, {}, web.error};
     return ParseLoginReply(web.body);
 }

@@ -42,9 +42,10 @@ struct LoginReply {
     DWORD error = 0;   // the system's error when there was no connection
 };
 
-// The form the account service receives: "json=1&passUserid=..&passPwd=..",
-// values as UTF-8, escaped. It travels in the body of a POST, never in the address.
-std::string LoginForm(const std::wstring& account, const std::wstring& password);
+// The address the login GETs: the account service's root, then
+// "/user/loginjsonp/?json=1&passUserid=..&passPwd=..", the values as UTF-8,
+// percent-encoded.
+std::wstring LoginAddress(const std::wstring& accountUrl, const std::wstring& account, const std::wstring& password);
 LoginReply SendLogin(const AccountPlaces& places, const std::wstring& account, const std::wstring& password);
 // The first line of a reply as the service means it.
 LoginReply ParseLoginReply(const std::string& body);

@@ -75,30 +75,6 @@ void ReadBody(HINTERNET request, size_t maxBytes, WebReply& reply, StallWatch& w
     reply.whole = ended && (length < 0 || static_cast<int64_t>(reply.body.size()) == length);
 }
 
-// One POST to the address, redirects not followed.
-InternetHandle PostOnce(HINTERNET session, const std::wstring& url, const std::string& form, DWORD flags,
-                        InternetHandle& connection, DWORD& error) {
-    UrlParts parts;
-    if (!Crack(url, parts)) {
-        error = ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-        return InternetHandle();
-    }
-    connection.Reset(::InternetConnectW(session, parts.host.c_str(), parts.port, nullptr, nullptr,
-                                        INTERNET_SERVICE_HTTP, 0, 0));
-    flags |= INTERNET_FLAG_NO_AUTO_REDIRECT;
-    if (parts.scheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-    InternetHandle request(connection ? ::HttpOpenRequestW(connection.Get(), L"POST", parts.path.c_str(), nullptr,
-                                                           nullptr, nullptr, flags, 0)
-                                      : nullptr);
-    static const wchar_t header[] = L"Content-Type: application/x-www-form-urlencoded\r\n";
-    if (!request || !::HttpSendRequestW(request.Get(), header, static_cast<DWORD>(-1),
-                                        const_cast<char*>(form.data()), static_cast<DWORD>(form.size()))) {
-        error = ::GetLastError();
-        return InternetHandle();
-    }
-    return request;
-}
-
 // Opens the address for a GET and follows the redirects that are allowed.
 InternetHandle OpenFollowing(HINTERNET session, std::wstring url, DWORD flags, WebRedirects redirects,
                              StallWatch& watch, DWORD& error) {
@@ -198,40 +174,6 @@ bool RedirectAllowed(const std::wstring& from, const std::wstring& to, WebRedire
     if (!Crack(from, a) || !Crack(to, b)) return false;
     if (a.scheme == INTERNET_SCHEME_HTTPS && b.scheme != INTERNET_SCHEME_HTTPS) return false;
     return redirects == WebRedirects::anyHost || ::CompareStringW(LOCALE_INVARIANT, NORM_IGNORECASE, a.host.c_str(), -1, b.host.c_str(), -1) == CSTR_EQUAL;
-}
-
-WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBytes, const WebOptions& options) {
-    auto reply = std::make_shared<WebReply>();
-    std::wstring agent = options.agent;
-    DWORD flags = options.flags;
-    bool finished = RunWatched([reply, url, form, maxBytes, agent, flags](StallWatch& watch) {
-        InternetHandle session = OpenWebSession(agent.c_str());
-        if (!session) {
-            reply->error = ::GetLastError();
-            return;
-        }
-        std::wstring target = url;
-        for (int hop = 0; hop <= kMaxRedirects; ++hop) {
-            InternetHandle connection;
-            InternetHandle request = PostOnce(session.Get(), target, form, flags, connection, reply->error);
-            if (!request) return;
-            watch.Progress();
-            DWORD status = ReplyStatus(request.Get());
-            if (IsRedirectStatus(status)) {
-                // The form carries the password: it goes to the host it was meant for or nowhere.
-                std::wstring next = RedirectTarget(request.Get(), target);
-                if (next.empty() || !RedirectAllowed(target, next)) break;
-                target = next;
-                continue;
-            }
-            reply->answered = true;
-            reply->status = status;
-            ReadBody(request.Get(), maxBytes, *reply, watch);
-            return;
-        }
-        reply->error = ERROR_HTTP_REDIRECT_FAILED;
-    }, options.stallMs);
-    return finished ? *reply : TimedOut();
 }
 
 WebReply FetchUrl(const std::wstring& url, size_t maxBytes, const WebOptions& options) {

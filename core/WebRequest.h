@@ -50,7 +50,7 @@ struct WebOptions {
     const wchar_t* agent = L"korvessa";
     DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES;
     DWORD stallMs = kWebStallLimitMs;
-    WebRedirects redirects = WebRedirects::sameHost;   // a GET's; a form never leaves its host
+    WebRedirects redirects = WebRedirects::sameHost;
     // FetchToFile only: refuse a reply that does not tell a length above 0, and
     // hear of each piece written (length -1 when unknown) on the exchange's
     // own thread, never after the caller stopped waiting.
@@ -58,9 +58,6 @@ struct WebOptions {
     std::function<void(int64_t written, int64_t length)> progress;
 };
 
-// Posts `form` (application/x-www-form-urlencoded) to the http or https
-// address and reads at most maxBytes of the reply.
-WebReply PostForm(const std::wstring& url, const std::string& form, size_t maxBytes, const WebOptions& options = {});
 // GETs the address and reads at most maxBytes of the reply.
 WebReply FetchUrl(const std::wstring& url, size_t maxBytes, const WebOptions& options = {});
 // GETs the address into a new file (created anew, shared as `shareMode`

@@ -6,6 +6,7 @@
 #include "Login.h"
 #include "TestFiles.h"
 #include "TestHttpServer.h"
+#include "TextConvert.h"
 
 namespace {
 
@@ -52,9 +53,14 @@ protected:
     std::string avatar;
 };
 
-TEST(LoginFormTest, EncodesChineseAndSeparatorsAsUtf8) {
-    EXPECT_EQ(LoginForm(kAccount, kPassword),
-              "json=1&passUserid=%E5%BC%A0%E4%B8%89%26%E6%9D%8E%E5%9B%9B+x&passPwd=s3cret%26pass%3D1");
+// The query the account service reads: its three keys in order, the values
+// UTF-8 and percent-encoded, so "&" and "=" stay inside their value.
+const char kLoginTarget[] =
+    "/user/loginjsonp/?json=1&passUserid=%E5%BC%A0%E4%B8%89%26%E6%9D%8E%E5%9B%9B+x&passPwd=s3cret%26pass%3D1";
+
+TEST(LoginAddressTest, EncodesChineseAndSeparatorsAsUtf8) {
+    EXPECT_EQ(LoginAddress(L"https://passport.example", kAccount, kPassword),
+              L"https://passport.example" + Utf8ToWide(kLoginTarget));
 }
 
 // A reply nested deeper than the JSON reader goes is no answer, never a crash.
@@ -67,15 +73,14 @@ TEST(LoginReplyTest, DeeplyNestedReplyIsUnrecognised) {
     EXPECT_EQ(ParseLoginReply("{\"status\":\"1\",\"info\":{\"uid\":\"7\"}}").uid, "7");
 }
 
-TEST_F(LoginTest, PostsTheFormAndNeverPutsThePasswordInTheAddress) {
+TEST_F(LoginTest, SendsAGetWithTheAccountInTheQuery) {
     Reply(kAccepted);
     Login(places, kAccount, kPassword, true, false);
     auto requests = server.RequestsFor("/user/loginjsonp/");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "POST");
-    EXPECT_EQ(requests[0].target, "/user/loginjsonp/");
-    EXPECT_EQ(requests[0].headers["content-type"], "application/x-www-form-urlencoded");
-    EXPECT_EQ(requests[0].body, LoginForm(kAccount, kPassword));
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].target, kLoginTarget);
+    EXPECT_EQ(requests[0].body, "");
     auto avatarRequests = server.RequestsFor("/pictures/avatar.php");
     ASSERT_EQ(avatarRequests.size(), 1u);
     EXPECT_EQ(avatarRequests[0].target, "/pictures/avatar.php?uid=4711&size=small");
@@ -190,7 +195,7 @@ TEST_F(LoginTest, StartUpLoginFollowsTheFile) {
     EXPECT_EQ(outcome.account, kAccount);
     auto requests = server.RequestsFor("/user/loginjsonp/");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body, LoginForm(kAccount, kPassword));
+    EXPECT_EQ(requests[0].target, kLoginTarget);
 }
 
 TEST(AccountFileTest, APasswordThatCannotBeUnprotectedReadsAsEmpty) {
