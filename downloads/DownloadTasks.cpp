@@ -81,7 +81,7 @@ bool StartDownload(const DownloadTaskInfo& info, HWND owner) {
     // downloaded: the user learns it here rather than never.
     if (!DownloadFolderWritable()) {
         g_downloadMessageBox(owner, (L"下载目录无法写入，请检查程序目录的写入权限：\n" + DownloadFolderPath).c_str(),
-                             L"tesselar安卓手游助手", MB_ICONEXCLAMATION | MB_OK);
+                             kProductName, MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
     uint16_t id = 0;

@@ -142,7 +142,7 @@ CHN_AppM_MyCUG::UninstallResult RunUninstall(CAdbTool* adb, bool overWifi, const
 
 bool CHN_AppM_MyCUG::Confirm(const std::wstring& name) {
     if (g_installRunning.load()) {
-        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），请等待完成后再试。",
+        MobileMessageBox(m_hWnd, L"当前有应用正在安装（卸载），\t\t\t\t\t\t请等待应用安装（卸载）完成后再安装（卸载）新的应用！",
                          MB_OK);
         return false;
     }
@@ -215,7 +215,7 @@ void CHN_AppM_MyCUG::OnUninstallDone() {
         MobileMessageBox(m_hWnd, m_uninstallName + L"已经成功卸载。", MB_OK);
     } else if (m_uninstallOverWifi) {
         MobileMessageBox(m_hWnd,
-                         *result == UninstallResult::CommandSent ? L"卸载命令已发送，请打开手机选择确定卸载！"
+                         *result == UninstallResult::CommandSent ? L"卸载命令完成，请打开手机选择确定卸载！"
                                                                  : L"卸载命令未能发送到手机，请检查手机连接后重试。",
                          *result == UninstallResult::CommandSent ? MB_OK : MB_OK | MB_ICONWARNING);
     }

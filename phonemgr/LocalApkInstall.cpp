@@ -9,6 +9,7 @@
 #include "MobileServices.h"
 #include "MyGamesPage.h"
 #include "PictureHelpers.h"
+#include "ProductName.h"
 #include "SafeFileName.h"
 #include "TextConvert.h"
 
@@ -98,5 +99,5 @@ void LocalApkHandOver::OnRead(HWND owner) {
     std::optional<std::optional<ApkFacts>> read = m_read.Take();
     if (!read) return;
     std::wstring refusal = RecordLocalApk(m_path, *read, GetModuleDir());
-    if (!refusal.empty()) ::MessageBoxW(owner, refusal.c_str(), L"", MB_OK);
+    if (!refusal.empty()) ::MessageBoxW(owner, refusal.c_str(), kProductName, MB_OK);
 }

@@ -10,6 +10,7 @@
 #include "PhoneTexts.h"
 #include "PictureFit.h"
 #include "PictureHelpers.h"
+#include "ProductName.h"
 #include "WindowBackground.h"
 
 namespace {
@@ -223,7 +224,7 @@ void CMyPhoneDlg::ShowCaptureFile() {
 void CMyPhoneDlg::Recapture() {
     if (!ProgramPhone().link.Linked() || !m_adb) return;
     if (ProgramPhone().link.OverWifi()) {
-        ::MessageBoxW(m_hWnd, kWifiCaptureText, L"", MB_OK);
+        ::MessageBoxW(m_hWnd, kWifiCaptureText, kProductName, MB_OK);
         return;
     }
     if (CaptureRunning()) return;   // one capture at a time; its result is on its way
@@ -243,7 +244,7 @@ void CMyPhoneDlg::OnCaptured(bool pulled) {
 
 bool CMyPhoneDlg::SaveCapture(const std::wstring& path, bool tellUser) {
     bool saved = m_screenCopy && m_screenCopy->GetLastStatus() == Gdiplus::Ok && SavePng(m_screenCopy.get(), path);
-    if (!saved && tellUser) ::MessageBoxW(m_hWnd, kNoCaptureText, L"", MB_OK);
+    if (!saved && tellUser) ::MessageBoxW(m_hWnd, kNoCaptureText, kProductName, MB_OK);
     return saved;
 }
 

@@ -94,7 +94,7 @@ TEST_F(AppGrids, DeclinedRefusedOrFailedUninstallsKeepTheirRows) {
     } cases[] = {
         {"declined", IDNO, false, "when *\n", {L"你确定要卸载App0？"}, 0},
         {"install running", IDYES, true, "when *\n",
-         {L"当前有应用正在安装（卸载），请等待完成后再试。"}, 0},
+         {L"当前有应用正在安装（卸载），\t\t\t\t\t\t请等待应用安装（卸载）完成后再安装（卸载）新的应用！"}, 0},
         {"adb failure", IDYES, false, "when uninstall\nexit 1\n", {L"你确定要卸载App0？"}, 1},
     };
     for (const Case& c : cases) {
@@ -134,7 +134,7 @@ TEST_F(AppGrids, AWifiUninstallSaysTheCommandWasSentAndKeepsTheRow) {
     EXPECT_NE(requests[1].body.find("com.app0"), std::string::npos) << requests[1].body;
     EXPECT_EQ(grid.GetNumberRows(), 1);
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[1], L"卸载命令已发送，请打开手机选择确定卸载！");
+    EXPECT_EQ(boxes[1], L"卸载命令完成，请打开手机选择确定卸载！");
     EXPECT_TRUE(AdbLines(L" uninstall ").empty());
 }
 
