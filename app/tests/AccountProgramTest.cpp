@@ -76,7 +76,8 @@ TEST_F(AccountProgram, StartUpLoginRunsBesideTheWindowAndShowsTheAccount) {
     HWND name = program.Control(IDC_USER_NAME);
     EXPECT_EQ(Text(name), L"未登录");
     ASSERT_TRUE(WaitUntil([&] { return !server.RequestsFor("/user/loginjsonp/").empty(); }, 20000));
-    EXPECT_EQ(server.RequestsFor("/user/loginjsonp/")[0].body, "json=1&passUserid=%E7%8E%A9%E5%AE%B6%26one&passPwd=pa%26ss");
+    EXPECT_EQ(server.RequestsFor("/user/loginjsonp/")[0].target,
+              "/user/loginjsonp/?json=1&passUserid=%E7%8E%A9%E5%AE%B6%26one&passPwd=pa%26ss");
     EXPECT_EQ(Text(name), L"未登录");
     DWORD_PTR answer = 0;
     EXPECT_TRUE(::SendMessageTimeoutW(program.Main(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &answer))
@@ -102,6 +103,8 @@ TEST_F(AccountProgram, TheLoginDialogRefusesThenLogsIn) {
     HWND dialog = uiprobe::WaitForDialog(program.ProcessId(), 20000,
                                          [](HWND d) { return ::GetDlgItem(d, IDC_LOGIN_ACCOUNT) != nullptr; });
     ASSERT_TRUE(dialog);
+    EXPECT_EQ(Text(::GetDlgItem(dialog, IDC_LOGIN_REMEMBER)), L"记住密码");
+    EXPECT_EQ(Text(::GetDlgItem(dialog, IDC_LOGIN_AUTO)), L"自动登陆");
     ::SendMessageW(::GetDlgItem(dialog, IDC_LOGIN_ACCOUNT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kAccount));
     ::SendMessageW(::GetDlgItem(dialog, IDC_LOGIN_PASSWORD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"wrong"));
     ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_LOGIN_REMEMBER)));
@@ -174,12 +177,18 @@ TEST_F(AccountProgram, AManualUpdateCheckKeepsTheWindowAnsweringAndSaysItFailed)
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindowEnabled(program.Control(IDC_CHECK_UPDATE)); }, 20000))
         << "one check at a time";
     ASSERT_TRUE(WaitUntil([&] { return !server.RequestsFor("/soft/box/update.txt").empty(); }, 20000));
-    EXPECT_TRUE(KeepAnswering({program.Main()}, 8)) << "the window waited on the update folder";
-    // A silent folder ends the check after 30 seconds without a byte.
-    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 90000, [&](HWND d) {
-        return d != program.Main() && uiprobe::MessageText(d) == L"检查更新失败，请检查网络连接后重试。";
-    });
-    ASSERT_TRUE(box);
+    // A silent folder ends the check after 30 seconds without a byte; the
+    // window answers all the while.
+    HWND box = nullptr;
+    bool answered = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        answered = answered && Answers(program.Main());
+        box = uiprobe::WaitForDialog(program.ProcessId(), 0, [&](HWND d) {
+            return d != program.Main() && uiprobe::MessageText(d) == L"检查更新失败，请检查网络连接后重试。";
+        });
+        return box != nullptr;
+    }, 90000));
+    EXPECT_TRUE(answered) << "the window waited on the update folder";
     uiprobe::PressId(box, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(program.Control(IDC_CHECK_UPDATE)) != FALSE; }, 10000));
 }

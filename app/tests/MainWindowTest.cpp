@@ -27,7 +27,17 @@ HWND WaitForBox(const ProgramUnderTest& program, DWORD timeoutMs = 20000) {
     return uiprobe::WaitForDialog(program.ProcessId(), timeoutMs, [&](HWND d) { return d != program.Main(); });
 }
 
-bool NoBoxFor(const ProgramUnderTest& program, DWORD ms) { return !WaitForBox(program, ms); }
+// No box is up now (one that a finished handler would have shown is there by then).
+bool NoBox(const ProgramUnderTest& program) { return !WaitForBox(program, 0); }
+
+// Presses a radio button of a dialog and waits until it is the one checked.
+bool Choose(HWND dialog, int id) {
+    uiprobe::PressId(dialog, id);
+    return WaitUntil([&] {
+        auto radio = uiprobe::Child(dialog, id);
+        return radio && radio->checked;
+    }, 20000);
+}
 
 HANDLE StartWaiting(const std::wstring& exe) { return StartProcess(exe, L"wait", CREATE_NO_WINDOW); }
 
@@ -195,7 +205,9 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
     EXPECT_EQ(program.DownloadListTasks(1), 0);
     // Enter and Escape do not close the window.
     for (WPARAM key : {VK_RETURN, VK_ESCAPE}) uiprobe::Post(program.Main(), WM_KEYDOWN, key, 0);
-    ::Sleep(500);
+    // A click posted after the keys: once its page shows, the keys have been handled.
+    ASSERT_TRUE(program.Click(IDC_NAV_HOT_PICKS));
+    EXPECT_TRUE(WaitUntil([&] { return !program.Running() || program.ShownPage() == kPageHotPicks; }, 20000));
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(::IsWindowVisible(program.Main()));
 }
@@ -369,7 +381,7 @@ TEST(MainWindow, CloseButtonFollowsConfig) {
         ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 10000));
         ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
-        EXPECT_TRUE(NoBoxFor(program, 500));
+        EXPECT_TRUE(NoBox(program));
         EXPECT_TRUE(program.Running());
     }
     {
@@ -405,11 +417,10 @@ TEST(MainWindow, ExitAsksAboutTheRunningGameAndHidingDoesNot) {
     ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
     HWND remind = WaitForBox(program);
     ASSERT_TRUE(remind);
-    uiprobe::PressId(remind, IDC_REMIND_TO_TRAY);
-    ::Sleep(300);
+    ASSERT_TRUE(Choose(remind, IDC_REMIND_TO_TRAY));
     uiprobe::PressId(remind, IDOK);
     EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
-    EXPECT_TRUE(NoBoxFor(program, 1000)) << "no question when hiding";
+    EXPECT_TRUE(NoBox(program)) << "no question when hiding";
     EXPECT_FALSE(Ended(game, 0));
 
     // Exit, answer no: the game and the program keep running.
@@ -419,8 +430,7 @@ TEST(MainWindow, ExitAsksAboutTheRunningGameAndHidingDoesNot) {
         ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
         remind = WaitForBox(program);
         ASSERT_TRUE(remind);
-        uiprobe::PressId(remind, IDC_REMIND_EXIT);
-        ::Sleep(300);
+        ASSERT_TRUE(Choose(remind, IDC_REMIND_EXIT));
         uiprobe::PressId(remind, IDOK);
         HWND question = nullptr;
         ASSERT_TRUE(WaitUntil([&] {

@@ -286,12 +286,15 @@ TEST_F(PhoneLinkProgram, AnUninstallThroughASlowAdbKeepsTheWindowAnswering) {
     ASSERT_TRUE(ask) << uiprobe::Dump(grid);
     uiprobe::PressId(ask, IDYES);
     ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" uninstall ") == 1; }, 20000));
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_TRUE(Answers(program.Main())) << "the window waited on adb";
-        ::Sleep(250);
-    }
-    HWND done = uiprobe::WaitForDialog(program.ProcessId(), 60000,
-                                       [](HWND d) { return uiprobe::MessageText(d) == L"Maps已经成功卸载。"; });
-    ASSERT_TRUE(done);
+    // adb takes its time: the window answers all the while, until the uninstall tells its end.
+    HWND done = nullptr;
+    bool answered = true;
+    ASSERT_TRUE(WaitUntil([&] {
+        answered = answered && Answers(program.Main());
+        done = uiprobe::WaitForDialog(program.ProcessId(), 0,
+                                      [](HWND d) { return uiprobe::MessageText(d) == L"Maps已经成功卸载。"; });
+        return done != nullptr;
+    }, 60000));
+    EXPECT_TRUE(answered) << "the window waited on adb";
     uiprobe::PressId(done, IDOK);
 }

@@ -88,12 +88,6 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(1) == 1; }, 10000))
         << program.DownloadListTasks(1);
     EXPECT_EQ(program.DownloadListTasks(0), 0);
-    // One install per download: no second start that finds the installer busy.
-    // (The phone's link progress may still be counting down: no phone answers here.)
-    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 2000, [&](HWND d) {
-        return d != program.Main() && ::GetDlgItem(d, IDC_LINK_COUNTDOWN) == nullptr;
-    });
-    EXPECT_FALSE(box) << uiprobe::Dump(box);
 
     // A later start hands its link over (one without an icon address, read
     // as at start); the first instance shows the lists again.
@@ -110,6 +104,13 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     for (const std::wstring& line : program.Tools().Log())
         if (line.find(L"\" install -r \"" + program.Dir() + L"download\\game") != std::wstring::npos) ++installs;
     EXPECT_EQ(installs, 2);
+    // One install per download: no second start found the installer busy,
+    // whose box would still be up. (The phone's link progress may still be
+    // counting down: no phone answers here.)
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 0, [&](HWND d) {
+        return d != program.Main() && ::GetDlgItem(d, IDC_LINK_COUNTDOWN) == nullptr;
+    });
+    EXPECT_FALSE(box) << uiprobe::Dump(box);
     LockGuard lock(DownloadRecordLock);
     DownloadRecordDb.close();
 }

@@ -176,17 +176,23 @@ TEST_F(MyGamesPageTest, IconEdgesBlendIntoTheListsWhite) {
 TEST_F(MyGamesPageTest, InstallButtonHandsAChosenPackageToTheEmulator) {
     Open();
     static std::wstring chosen;
-    g_pickPackageFile = [](HWND) { return chosen; };
+    static int picked = 0;
+    g_pickPackageFile = [](HWND) {
+        ++picked;
+        return chosen;
+    };
     std::wstring package = plugin_.dir + L"game.apk";
     ::CloseHandle(::CreateFileW(package.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     for (const std::wstring& choice : {std::wstring(), plugin_.dir + L"missing.apk", package}) {
         chosen = choice;
+        int before = picked;
         uiprobe::Click(page_.GetDlgItem(IDC_MY_GAMES_INSTALL));
-        WaitUntil([] { return false; }, 300);   // the click's command runs
+        EXPECT_TRUE(WaitUntil([&] { return picked > before; }));   // the click's command runs
     }
+    // The package chosen last reached the plug-in; the choices before it
+    // were refused on the spot and started no launch.
     EXPECT_TRUE(plugin_.WaitForCall(package));
-    WaitUntil([] { return false; }, 500);
-    EXPECT_EQ(plugin_.Calls().size(), 1u);   // cancelled and missing files start nothing
+    EXPECT_EQ(plugin_.Calls().size(), 1u);
     g_pickPackageFile = nullptr;
 }
 

@@ -77,7 +77,12 @@ protected:
 
     DownloadCUG* Active() { return g_activeGrid; }
     DownloadCUG* Finished() { return g_finishedGrid; }
-    void Pump() { PumpUntil([] { return false; }, 50); }
+    // Handles everything waiting in this thread's queue: the lists post
+    // their notes to themselves, and what a note posts is handled too.
+    void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
     void Reload() {
         SendMessageW(g_activeListWnd, WM_RELOAD_ACTIVE_LIST, 0, 0);
         SendMessageW(g_finishedListWnd, WM_RELOAD_FINISHED_LIST, 0, 0);
@@ -291,7 +296,7 @@ TEST_F(DownloadListsTest, ARepeatedlyResetConnectionEndsPausedWithANetworkError)
     EXPECT_LE(server_.RequestsFor("/reset.apk").size(), 3u);   // a few tries, then it waits for the user
     EXPECT_EQ(StateOf(id), DL_PAUSED);
     Reload();   // the reason stays in its row
-    EXPECT_TRUE(WaitForStatus(id, L"已暂停(网络异常)", 1000));
+    EXPECT_TRUE(WaitForStatus(id, L"已暂停(网络异常)"));
 }
 
 TEST_F(DownloadListsTest, TenRunningDownloadsRefuseTheEleventh) {
