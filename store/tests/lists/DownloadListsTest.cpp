@@ -77,12 +77,7 @@ protected:
 
     DownloadCUG* Active() { return g_activeGrid; }
     DownloadCUG* Finished() { return g_finishedGrid; }
-    // Handles everything waiting in this thread's queue: the lists post
-    // their notes to themselves, and what a note posts is handled too.
-    void Pump() {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    }
+    void Pump() { PumpUntil([] { return false; }, 50); }
     void Reload() {
         SendMessageW(g_activeListWnd, WM_RELOAD_ACTIVE_LIST, 0, 0);
         SendMessageW(g_finishedListWnd, WM_RELOAD_FINISHED_LIST, 0, 0);
