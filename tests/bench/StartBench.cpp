@@ -224,9 +224,10 @@ int wmain(int argc, wchar_t** argv) {
     for (int round = 0; round < rounds; ++round) {
         std::wprintf(L"round %d\n", round + 1);
         for (size_t i = 0; i < count; ++i) {
-            size_t step = round % 2 ? count - 1 - i : i;   // every other round backwards
+            // Each round begins with the next program; every other round runs backwards.
+            size_t at = round % 2 ? (round + count - i % count) % count : (round + i) % count;
             ::Sleep(gap);
-            if (!RunOnce(programs[(round + step) % count], settle, quiet, true)) ++failures;
+            if (!RunOnce(programs[at], settle, quiet, true)) ++failures;
         }
     }
     PrintSummary(programs);
