@@ -1,6 +1,8 @@
 #include "GuiderConnDlg.h"
+#include "AdbTool.h"
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
+#include "ModulePath.h"
 #include "PageAddresses.h"
 #include "PhoneConnection.h"
 #include "PhoneSession.h"
@@ -19,6 +21,12 @@ const wchar_t kQrFile[] = L"res\\guider\\QR.bmp";
 const wchar_t kFailedText[] =
     L"连接手机失败，请检查手机是否插入完好，驱动是否安装。然后重新拔插手机试一试，或者使用wifi扫描二维码无线连接哦~(推荐)";
 
+// What the guide says while the program folder lacks adb.exe; empty while it is there.
+std::wstring MissingAdbText() {
+    CAdbTool* adb = ProgramPhone().adb;
+    return adb ? MissingToolText(adb->GetAdbPath()) : std::wstring();
+}
+
 } // namespace
 
 CGuiderConnDlg::CGuiderConnDlg(CWnd* parent) : PictureDialog(IDD_CONNECTION_GUIDE, parent) {}
@@ -32,7 +40,8 @@ CGuiderConnDlg* CGuiderConnDlg::Current() { return g_current; }
 bool CGuiderConnDlg::BuildQrImage() {
     std::optional<Ipv4Subnet> subnet = PairingSubnet();
     if (!subnet) return false;
-    return WritePairingBitmap(PairingText(WideToUtf8(kPairingApiHost), DottedAddress(subnet->address)), kQrFile);
+    return WritePairingBitmap(PairingText(WideToUtf8(kPairingApiHost), DottedAddress(subnet->address)),
+                               ProgramPath(kQrFile));
 }
 
 BOOL CGuiderConnDlg::OnInitDialog() {
@@ -62,7 +71,8 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     }
     m_usbTab.SetSelectionFlag(&m_usbSelected);
     m_wifiTab.SetSelectionFlag(&m_wifiSelected);
-    ::MoveWindow(GetDlgItem(IDC_GUIDE_STATUS), 450, 350, 100, 20, TRUE);
+    // Two lines wide enough to name a missing tool.
+    ::MoveWindow(GetDlgItem(IDC_GUIDE_STATUS), 450, 340, 220, 40, TRUE);
     if (ProgramPhone().link.LinkedOverWifi())
         OnWifiTab();
     else
@@ -78,8 +88,8 @@ void CGuiderConnDlg::ShowState() {
     m_connect.ShowWindow(!linked && !m_qrPage ? SW_SHOW : SW_HIDE);
     if (linked)
         SetStatus(ProgramPhone().link.OverWifi() ? L"WIFI已连接" : L"USB已连接");
-    else if (!m_connecting)
-        SetStatus(L"未连接");
+    else if (std::wstring missing = MissingAdbText(); !m_connecting)
+        SetStatus(missing.empty() ? L"未连接" : missing.c_str());
 }
 
 void CGuiderConnDlg::SelectPage(bool wifi) {
@@ -99,6 +109,10 @@ void CGuiderConnDlg::OnWifiTab() { SelectPage(true); }
 // outcome by WM_GUIDE_CONNECT_RESULT.
 void CGuiderConnDlg::OnConnect() {
     if (m_connecting) return;
+    if (std::wstring missing = MissingAdbText(); !missing.empty()) {   // no attempt can find a phone
+        ::MessageBoxW(m_hWnd, missing.c_str(), kProductName, MB_OK | MB_ICONWARNING);
+        return;
+    }
     m_connecting = true;
     SetStatus(L"正在连接……");
     ::EnableWindow(m_connect.m_hWnd, FALSE);

@@ -11,6 +11,7 @@
 #include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MainServices.h"
+#include "ModulePath.h"
 #include "MyPhonePanel.h"
 #include "PageAddresses.h"
 #include "PhoneSession.h"
@@ -125,7 +126,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     m_avatarBrush = ::CreateSolidBrush(kAvatarBackground);
 
     // The store's addresses; a missing or unreadable file keeps the built-in ones.
-    PageConfig::Load(L"page.xml");
+    PageConfig::Load(ProgramPath(L"page.xml"));
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));

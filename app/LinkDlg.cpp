@@ -1,6 +1,5 @@
 #include "LinkDlg.h"
 #include <thread>
-#include "GuiderConnDlg.h"
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
 #include "Pictures.h"
@@ -43,9 +42,13 @@ BOOL CLinkDlg::OnInitDialog() {
     m_done = false;
 
     HWND self = m_hWnd;
-    std::thread([self] {
+    HWND main = g_mainDlg ? g_mainDlg->m_hWnd : nullptr;
+    std::thread([self, main] {
         Sleep(kLoadPauseMs);
         g_phoneAgent.GetDeviceInfo();
+        // The views show the facts whatever became of this dialog: its hide
+        // button may have closed it long before they came.
+        if (main) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
         ::PostMessageW(self, WM_LINK_LOADED, 0, 0);
     }).detach();
     ::SetTimer(m_hWnd, kTick, kTickMs, nullptr);
@@ -59,9 +62,6 @@ int CLinkDlg::BarWidth() const {
 void CLinkDlg::OnLoaded() {
     m_done = true;
     if (g_mainDlg) ::RedrawWindow(g_mainDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-    if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
-    // The my-phone view and the model's picture show the facts now they are in.
-    if (g_mainDlg) ::PostMessageW(g_mainDlg->m_hWnd, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
 }
 
 void CLinkDlg::OnTimer() {

@@ -57,5 +57,6 @@ void InstallMainServices() {
             g_myPhoneDlg->RefreshStorage();
             g_myPhoneDlg->ShowCaptureFile();
         }
+        if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
     };
 }

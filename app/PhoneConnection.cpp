@@ -10,6 +10,8 @@
 #include "Lock.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
+#include "MobileDlg.h"
+#include "ModulePath.h"
 #include "MyPhoneDlg.h"
 #include "PhoneAgent.h"
 #include "PhoneSession.h"
@@ -199,12 +201,17 @@ void OnUsbLinkGone(HWND main) {
 }
 
 void OnPhoneLinked(HWND main) {
-    if (g_linkDialogRunning || !Link().Linked()) return;
+    if (!Link().Linked()) return;
+    CMobileDlg::PhoneLinkChanged();   // the app pages list this phone's apps, not an earlier one's
+    if (g_linkDialogRunning) return;
     if (Link().OverWifi()) {
-        ::CopyFileW(kWifiCapture, kScreenshotFile, FALSE);
+        ::CopyFileW(ProgramPath(kWifiCapture).c_str(), ProgramPath(kScreenshotFile).c_str(), FALSE);
         if (g_mainDlg) ShowPhoneViews(*g_mainDlg, true);
     } else if (CAdbTool* adb = ProgramPhone().adb) {
-        Detach([adb] { adb->Screenshot(); });
+        // The view shows the capture once it is in, also when that is after the facts.
+        Detach([adb, main] {
+            if (adb->Screenshot()) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
+        });
     }
     g_linkDialogRunning = true;
     CLinkDlg dialog(CWnd::FromHandle(main));
@@ -223,6 +230,7 @@ void ShowDisconnected(HWND main) {
     ::UpdateWindow(main);
     Link().Set(kNoPhone, false);
     g_phoneAgent.Close();
+    CMobileDlg::PhoneLinkChanged();
     if (g_myPhoneDlg) g_myPhoneDlg->ClearInfo();
     if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
     ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);

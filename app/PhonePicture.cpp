@@ -4,10 +4,13 @@
 #include "FaceFont.h"
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
+#include "ModulePath.h"
 #include "PhoneLock.h"
 #include "PhoneRecords.h"
+#include "PictureFit.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
+#include "TextFit.h"
 #include "resource.h"
 
 namespace {
@@ -21,16 +24,32 @@ const int kMargin = 8;
 // The picture's place in the column, under the phone section's buttons.
 const RECT kPlace = {0, 566, 160, 110};
 
-HFONT ModelFont() {   // letters in their own proportions, smoothed
-    return CreateFaceFont(L"微软雅黑", 20,
+// A long model name takes a smaller font, down to the smallest; one still
+// too long for the column ends in "…" (the control's tooltip has it whole).
+const int kFontHeight = 20, kSmallestFontHeight = 13;
+const int kTextWidth = kPlace.right - 2 * kMargin;
+
+HFONT ModelFont(int height) {   // letters in their own proportions, smoothed
+    return CreateFaceFont(L"微软雅黑", height,
                           {.weight = FW_NORMAL, .clipPrecision = CLIP_STROKE_PRECIS, .quality = ANTIALIASED_QUALITY});
 }
 
+// The picture as the control shows it: a larger one (a photo, or a name
+// drawn before names were fitted) is scaled down to fit, in proportion.
 HBITMAP LoadBitmapFile(const std::wstring& path) {
     std::unique_ptr<Gdiplus::Bitmap> picture = LoadPicture(path);
+    if (!picture) return nullptr;
+    if (int(picture->GetWidth()) > kPlace.right || int(picture->GetHeight()) > kPlace.bottom) {
+        RECT fit = FitInside(picture->GetWidth(), picture->GetHeight(), kPlace.right, kPlace.bottom);
+        auto scaled = std::make_unique<Gdiplus::Bitmap>(fit.right - fit.left, fit.bottom - fit.top, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(scaled.get());
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        g.DrawImage(picture.get(), 0, 0, fit.right - fit.left, fit.bottom - fit.top);
+        picture = std::move(scaled);
+    }
     HBITMAP bitmap = nullptr;
     Gdiplus::Color column(255, GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground));
-    if (!picture || picture->GetHBITMAP(column, &bitmap) != Gdiplus::Ok) return nullptr;
+    if (picture->GetHBITMAP(column, &bitmap) != Gdiplus::Ok) return nullptr;
     return bitmap;
 }
 
@@ -42,16 +61,28 @@ PhonePicture::~PhonePicture() {
 
 std::wstring PhonePicture::PathFor(const std::wstring& model) {
     std::wstring name = SafeFileName(model);
-    return name.empty() ? L"" : kFolder + name;
+    return name.empty() ? L"" : ProgramPath(kFolder + name);
 }
 
 bool PhonePicture::Draw(const std::wstring& model, const std::wstring& path) {
     HDC screen = ::GetDC(nullptr);
     HDC dc = ::CreateCompatibleDC(screen);
-    HFONT font = ModelFont();
-    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    HFONT font = nullptr;
+    HGDIOBJ oldFont = nullptr;
     RECT size{0, 0, 0, 0};
-    ::DrawTextW(dc, model.c_str(), static_cast<int>(model.size()), &size, DT_CALCRECT | DT_VCENTER);
+    std::wstring line = model;
+    for (int height = kFontHeight; height >= kSmallestFontHeight; --height) {
+        if (font) ::DeleteObject(::SelectObject(dc, oldFont));
+        font = ModelFont(height);
+        oldFont = ::SelectObject(dc, font);
+        size = RECT{0, 0, 0, 0};
+        ::DrawTextW(dc, model.c_str(), static_cast<int>(model.size()), &size, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        if (size.right <= kTextWidth) break;
+    }
+    if (size.right > kTextWidth) {
+        line = FitText(dc, model, kTextWidth);
+        size.right = kTextWidth;
+    }
     bool written = false;
     if (size.right > 0 && size.bottom > 0) {
         ::InflateRect(&size, kMargin, kMargin);
@@ -63,7 +94,8 @@ bool PhonePicture::Draw(const std::wstring& model, const std::wstring& path) {
         ::DeleteObject(column);
         ::SetBkMode(dc, TRANSPARENT);
         ::SetTextColor(dc, kText);
-        ::DrawTextW(dc, model.c_str(), static_cast<int>(model.size()), &size, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        ::DrawTextW(dc, line.c_str(), static_cast<int>(line.size()), &size,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         ::SelectObject(dc, oldBitmap);
         written = WriteBitmapFile(bitmap, path);
         ::DeleteObject(bitmap);
@@ -82,8 +114,8 @@ PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
     if (path.empty()) return kFailed;
     Result result = kLoaded;
     if (!FileExists(path)) {
-        ::CreateDirectoryW(L"res", nullptr);   // a bare program folder still gets its picture
-        ::CreateDirectoryW(kFolder, nullptr);
+        ::CreateDirectoryW(ProgramPath(L"res").c_str(), nullptr);   // a bare program folder still gets its picture
+        ::CreateDirectoryW(ProgramPath(kFolder).c_str(), nullptr);
         if (!Draw(model, path)) return kFailed;
         result = kDrawn;
     }
@@ -96,6 +128,7 @@ PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
     if (m_bitmap) ::DeleteObject(m_bitmap);
     m_bitmap = bitmap;
     m_model = model;
+    SetControlTip(m_control, model);   // the whole name, also when the picture had to cut it
     return result;
 }
 
@@ -104,7 +137,7 @@ namespace {
 PhonePicture* MainPicture(CkorvessaDlg& main) {
     static std::unique_ptr<PhonePicture> picture;
     if (!picture) {
-        HWND control = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_CENTERIMAGE, kPlace.left,
+        HWND control = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_BITMAP | SS_CENTERIMAGE | SS_NOTIFY, kPlace.left,
                                          kPlace.top, kPlace.right, kPlace.bottom, main.m_hWnd,
                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_PHONE_PICTURE)),
                                          ::GetModuleHandleW(nullptr), nullptr);

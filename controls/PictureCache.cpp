@@ -31,7 +31,9 @@ struct Prefetcher {
     ~Prefetcher() { Join(); }
 } g_prefetcher;
 
-std::wstring FullPath(const std::wstring& path) {
+// The full path of a picture: a relative one starts at the program folder.
+std::wstring FullPath(const std::wstring& relative) {
+    std::wstring path = ProgramPath(relative);
     DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) return std::wstring();
     std::wstring full(size, L'\0');
@@ -48,7 +50,7 @@ std::wstring Lower(std::wstring text) {
 
 // The cache key of a program picture; empty for any other file.
 std::wstring CacheKey(const std::wstring& path) {
-    static const std::wstring root = Lower(ModuleFolder() + L"res\\");
+    const std::wstring root = Lower(FullPath(L"res\\"));
     std::wstring full = Lower(FullPath(path));
     bool inside = full.size() > root.size() && full.compare(0, root.size(), root) == 0;   // ".." resolved
     return inside ? full : std::wstring();
@@ -56,7 +58,8 @@ std::wstring CacheKey(const std::wstring& path) {
 
 // Decoded from the file's bytes: a picture made from the file itself would
 // keep the file open for as long as the cache holds it.
-std::shared_ptr<Gdiplus::Bitmap> DecodeFile(const std::wstring& path) {
+std::unique_ptr<Gdiplus::Bitmap> DecodeFile(const std::wstring& relative) {
+    std::wstring path = ProgramPath(relative);
     HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
@@ -112,9 +115,17 @@ std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path) {
     return CachedPicture(key, path);
 }
 
+std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
+    if (!GdiPlus::Start()) return nullptr;
+    try {
+        return DecodeFile(path);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 void PrefetchSharedPictures(const std::vector<std::wstring>& paths) {
     if (!g_prefetcher.threads.empty() || !GdiPlus::Start()) return;
-    // Resolved here: the workers may run after the current folder changes.
     auto keys = std::make_shared<std::vector<std::wstring>>();
     for (const std::wstring& path : paths) {
         std::wstring key = CacheKey(path);

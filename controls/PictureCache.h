@@ -8,12 +8,20 @@
 
 #include "GdiPlus.h"
 
-// The picture of the file (a relative path starts at the current folder, the
-// program folder); null when the file is missing or is no picture. Pictures
-// of the program's res\ tree come from the cache; any other file is decoded
-// afresh (it may change while the program runs).
+// The picture of the file (a relative path starts at the program folder);
+// null when the file is missing or is no picture. Pictures of the program's
+// res\ tree come from the cache; any other file is decoded afresh. Only
+// pictures the program never writes are asked for here: a file it rewrites
+// (the screen capture, the QR code, the model's picture) is read with
+// LoadPicture, which always decodes the file as it is now.
 std::shared_ptr<Gdiplus::Bitmap> SharedPicture(const std::wstring& path);
-// True for a file of the program's res\ tree.
+// A picture file as it is now (a relative path starts at the program
+// folder), decoded afresh and never taken from the shared pictures: files
+// the program rewrites are read with it. Null when the file is missing or
+// is no picture; the file is not held open.
+std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path);
+// True for a file of the program's res\ tree (relative paths start at the
+// program folder).
 bool IsProgramPicture(const std::wstring& path);
 // Decodes program pictures into the cache on a few worker threads, so that the
 // window that shows them first finds them ready; whoever asks for one of them

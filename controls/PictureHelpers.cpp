@@ -2,22 +2,6 @@
 #include "PictureFit.h"
 #include "PictureCache.h"
 
-std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
-    if (!GdiPlus::Start()) return nullptr;
-    if (IsProgramPicture(path)) {   // decoded once; each caller gets its own copy
-        std::shared_ptr<Gdiplus::Bitmap> shared = SharedPicture(path);
-        if (!shared) return nullptr;
-        std::unique_ptr<Gdiplus::Bitmap> copy(
-            shared->Clone(0, 0, static_cast<INT>(shared->GetWidth()), static_cast<INT>(shared->GetHeight()),
-                          shared->GetPixelFormat()));
-        if (copy && copy->GetLastStatus() != Gdiplus::Ok) copy.reset();
-        return copy;
-    }
-    std::unique_ptr<Gdiplus::Bitmap> bitmap(Gdiplus::Bitmap::FromFile(path.c_str()));
-    if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
-    return bitmap;
-}
-
 void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width, int height,
                       Gdiplus::Color background) {
     if (auto picture = SharedPicture(path)) {

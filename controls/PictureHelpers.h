@@ -6,9 +6,6 @@
 #include "GdiPlus.h"
 #include "PictureCache.h"
 
-// A picture file (a relative path starts at the current folder, the program
-// folder); null when the file is missing or is no picture.
-std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path);
 // Shows the picture in a static control, drawn over `background` where it is
 // transparent (the control's old bitmap is freed), and places the control.
 void SetStaticPicture(HWND control, const wchar_t* path, int x, int y, int width, int height,

@@ -2,6 +2,7 @@
 #include <atomic>
 #include "CommandLine.h"
 #include "FileUtil.h"
+#include "ModulePath.h"
 #include "Settings.h"
 #include "TextConvert.h"
 
@@ -73,6 +74,18 @@ template <typename F> void ForEachLine(const std::wstring& text, F&& f) {
 }
 
 } // namespace
+
+std::wstring MissingToolText(const std::wstring& toolPath) {
+    if (IsFile(toolPath)) return {};
+    std::wstring name = toolPath.substr(toolPath.find_last_of(L"\\/") + 1);
+    if (name.empty()) name = L"adb.exe";
+    return L"找不到工具 " + name + L"：它应在程序文件夹的 adb 文件夹里。";
+}
+
+std::wstring UnreadablePackageText(CAdbTool& tool, const std::wstring& apkPath) {
+    std::wstring missing = IsReadablePackage(apkPath) ? MissingToolText(tool.GetAaptPath()) : L"";
+    return missing.empty() ? L"无法读取此安装包。" : missing;
+}
 
 namespace AdbOutput {
 
@@ -203,7 +216,7 @@ std::wstring CAdbTool::BuildCommand(int number) {
     {
         LockGuard guard(fieldsLock_);
         args = {apkPath_, packageName_, localTransferPath_, phoneTransferPath_};
-        if (number == kCmdScreenshot) args.local = kScreenshotFile;
+        if (number == kCmdScreenshot) args.local = ProgramPath(kScreenshotFile);
     }
     return Line(number, args);
 }
@@ -267,7 +280,9 @@ bool CAdbTool::Uninstall(const std::wstring& packageName) {
     return !line.empty() && AdbOutput::IsSuccess(RunCommand(line, transferTimeoutMs_));
 }
 
-bool CAdbTool::Screenshot(const std::wstring& target) {
+bool CAdbTool::Screenshot(const std::wstring& file) {
+    // adb runs in our current folder, which a file dialog may have moved.
+    std::wstring target = ProgramPath(file);
     std::wstring pull = Line(kCmdScreenshot, {L"", L"", target});
     if (pull.empty()) return false;
     Run(AdbLine(L" shell /system/bin/screencap -p /sdcard/screenshot.png"), commandTimeoutMs_);

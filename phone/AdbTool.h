@@ -34,7 +34,7 @@ enum AdbCommand {
 extern const wchar_t kEmptyCommandText[];   // "空命令"
 // Package name of the phone assistant app.
 extern const wchar_t kAssistantPackage[];
-// Where Screenshot puts the picture, relative to the program folder (current).
+// Where Screenshot puts the picture, relative to the program folder.
 extern const wchar_t kScreenshotFile[];
 
 class CAdbTool {
@@ -120,6 +120,13 @@ private:
     std::atomic<DWORD> commandTimeoutMs_{kCommandTimeoutMs};
     std::atomic<DWORD> transferTimeoutMs_{kTransferTimeoutMs};
 };
+
+// What to tell the user when a tool the program runs (adb.exe, aapt.exe of
+// the program's adb folder) is not there; empty while its file exists.
+std::wstring MissingToolText(const std::wstring& toolPath);
+// Why the facts of a package could not be read: the missing aapt.exe when
+// the file was one to give it, or else the package itself ("无法读取此安装包。").
+std::wstring UnreadablePackageText(CAdbTool& tool, const std::wstring& apkPath);
 
 // The output rules, apart so that they can be tested without a child.
 namespace AdbOutput {

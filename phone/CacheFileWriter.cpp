@@ -1,6 +1,9 @@
 #include "CacheFileWriter.h"
 #include <algorithm>
 #include <cstring>
+#include "ModulePath.h"
+
+CacheFileWriter::CacheFileWriter(const std::wstring& path) : path_(path.empty() ? path : ProgramPath(path)) {}
 
 CacheFileWriter::~CacheFileWriter()
 {

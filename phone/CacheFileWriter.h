@@ -11,7 +11,8 @@
 
 class CacheFileWriter {
 public:
-    explicit CacheFileWriter(std::wstring path) : path_(std::move(path)) {}
+    // A relative path lies in the program folder (the phone's records keep it relative).
+    explicit CacheFileWriter(const std::wstring& path);
     // Deletes the file unless Finish saw it whole.
     ~CacheFileWriter();
     CacheFileWriter(const CacheFileWriter&) = delete;

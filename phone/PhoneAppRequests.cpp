@@ -1,6 +1,7 @@
 // Requests about the phone's apps and the phone itself.
 #include "PhoneAgent.h"
 #include "PhoneLock.h"
+#include "ModulePath.h"
 #include "PhoneReplyText.h"
 #include "SafeFileName.h"
 #include "Settings.h"
@@ -36,7 +37,7 @@ int CPhoneAgent::GetAppsWithIcons(PhoneCode code, int& replies, int (CPhoneAgent
     if (!hold.Held())
         return 0;
     // Checked before asking, so the phone's replies never stay unread.
-    if (!CreateDirectoryW(kIconFolder, nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(ProgramPath(kIconFolder).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return 0;
     if (SendCommand(codes[code]) < 0)
         return 0;

@@ -3,6 +3,7 @@
 #include "PhoneAgent.h"
 #include "PhoneCache.h"
 #include "PhoneLock.h"
+#include "ModulePath.h"
 #include "PhoneReplyText.h"
 #include "SafeFileName.h"
 #include "SmsTextWrap.h"
@@ -139,7 +140,7 @@ LOAD_CACHED(LoadCachedEbookList, ParseEbookList)
 void CPhoneAgent::ListCachedFiles(const std::wstring& folder, std::vector<std::wstring>& names)
 {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW((ProgramPath(folder) + L"\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {

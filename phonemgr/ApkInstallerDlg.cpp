@@ -108,7 +108,7 @@ void apkInstaller::ShowPackage() {
         // Nothing to install: say so, and offer no install.
         m_unreadable = true;
         ::ShowWindow(m_install, SW_HIDE);
-        SetStatus(kUnreadableText);
+        SetStatus(m_adb ? UnreadablePackageText(*m_adb, m_apkPath) : kUnreadableText);
         return;
     }
     const ApkFacts& facts = *read;

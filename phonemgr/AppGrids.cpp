@@ -8,6 +8,8 @@
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneLock.h"
+#include "PhoneSession.h"
+#include "PhoneTexts.h"
 #include "PictureBitmap.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
@@ -82,14 +84,20 @@ void SetButton(MyCug& grid, int col, long row, int type) {
 
 } // namespace
 
+bool PhoneLinked(HWND owner) {
+    if (ProgramPhone().link.Linked()) return true;
+    MobileMessageBox(owner, kNoPhoneText, MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 std::wstring AppIconFile(const std::wstring& iconPath) {
-    std::wstring own = iconPath.empty() ? std::wstring() : ProgramFilePath(iconPath);
-    return !own.empty() && FileExists(own) ? own : ProgramFilePath(kDefaultIcon);
+    std::wstring own = iconPath.empty() ? std::wstring() : ProgramPath(iconPath);
+    return !own.empty() && FileExists(own) ? own : ProgramPath(kDefaultIcon);
 }
 
 void GridButtonPictures::Load(const wchar_t* normalName, const wchar_t* pressedName) {
-    normal = SharedPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + normalName));
-    pressed = SharedPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + pressedName));
+    normal = SharedPicture(ProgramPath(std::wstring(L"res\\manmobile\\") + normalName));
+    pressed = SharedPicture(ProgramPath(std::wstring(L"res\\manmobile\\") + pressedName));
 }
 
 // ---- Installed apps ----
@@ -133,6 +141,8 @@ CHN_AppM_MyCUG::UninstallResult RunUninstall(CAdbTool* adb, bool overWifi, const
     if (!slot.held()) return Result::Failed;
     if (overWifi) return g_phoneAgent.UninstallApp(package) > 0 ? Result::CommandSent : Result::Failed;
     if (!adb) return Result::Failed;
+    // Unplugged before the device notice came: adb is not asked to uninstall from no phone.
+    if (adb->GetDeviceState() != 1) return Result::NoPhone;
     adb->SetPackageName(package);
     adb->SetAppLabel(name);
     return adb->Uninstall(package) ? Result::Removed : Result::Failed;
@@ -150,7 +160,7 @@ bool CHN_AppM_MyCUG::Confirm(const std::wstring& name) {
 }
 
 bool CHN_AppM_MyCUG::Uninstall(const std::wstring& name, const std::wstring& package) {
-    if (m_uninstallJob.Running() || !m_hWnd || !Confirm(name)) return false;
+    if (m_uninstallJob.Running() || !m_hWnd || !PhoneLinked(m_hWnd) || !Confirm(name)) return false;
     const MobileServices& services = PhoneManagerServices();
     bool overWifi = services.linkedOverWifi && services.linkedOverWifi();
     CAdbTool* adb = services.adb;
@@ -171,7 +181,7 @@ bool CHN_AppM_MyCUG::UninstallRow(long row) {
 }
 
 void CHN_AppM_MyCUG::UninstallChecked() {
-    if (Uninstalling()) return;
+    if (Uninstalling() || !PhoneLinked(m_hWnd)) return;
     m_walkingTicked = true;
     WalkTicked(0);
 }
@@ -181,6 +191,7 @@ void CHN_AppM_MyCUG::WalkTicked(long row) {
         if (!IsTicked(row)) continue;
         m_walkRow = row;
         if (UninstallRow(row)) return;   // the walk goes on when it has ended
+        if (!ProgramPhone().link.Linked()) break;   // said once: the other rows need the phone as much
     }
     m_walkingTicked = false;
 }
@@ -213,6 +224,9 @@ void CHN_AppM_MyCUG::OnUninstallDone() {
         RemoveApp(m_uninstallPackage);
         removed = walkedRowGone;
         MobileMessageBox(m_hWnd, m_uninstallName + L"已经成功卸载。", MB_OK);
+    } else if (*result == UninstallResult::NoPhone) {
+        MobileMessageBox(m_hWnd, kNoPhoneText, MB_OK | MB_ICONWARNING);
+        m_walkingTicked = false;   // the other ticked rows need the phone as much
     } else if (m_uninstallOverWifi) {
         MobileMessageBox(m_hWnd,
                          *result == UninstallResult::CommandSent ? L"卸载命令完成，请打开手机选择确定卸载！"
@@ -275,7 +289,7 @@ void CanUpdate::Load(const std::vector<UpdatableAppInfo>& apps) {
 }
 
 bool CanUpdate::Upgrade(long row) {
-    if (row < 0 || static_cast<size_t>(row) >= m_apps.size()) return false;
+    if (row < 0 || static_cast<size_t>(row) >= m_apps.size() || !PhoneLinked(m_hWnd)) return false;
     const UpdatableAppInfo& app = m_apps[row];
     const auto& start = PhoneManagerServices().startDownload;
     // The download manager tells the user itself when it refuses (ten running).

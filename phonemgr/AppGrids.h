@@ -40,7 +40,7 @@ public:
     enum Column { kColIcon = 2, kColName = 3, kColVersion = 4, kColSize = 5, kColLocation = 6, kColUninstall = 8,
                   kColPackage = 9, kColumnCount = 10 };
     static constexpr int kRowHeight = 55;
-    enum class UninstallResult { Declined, Failed, CommandSent, Removed };
+    enum class UninstallResult { Declined, Failed, CommandSent, Removed, NoPhone };
 
     CHN_AppM_MyCUG();
     // Rebuilds every row from the records.
@@ -119,5 +119,7 @@ private:
     int m_pictureIndex = 0, m_upgradeIndex = 0, m_ignoreIndex = 0;
 };
 
+// True while a phone is linked; otherwise says so in a box over owner.
+bool PhoneLinked(HWND owner);
 // The icon shown for an app: its own file when it exists, else the default.
 std::wstring AppIconFile(const std::wstring& iconPath);

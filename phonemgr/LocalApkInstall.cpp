@@ -99,5 +99,7 @@ void LocalApkHandOver::OnRead(HWND owner) {
     std::optional<std::optional<ApkFacts>> read = m_read.Take();
     if (!read) return;
     std::wstring refusal = RecordLocalApk(m_path, *read, GetModuleDir());
+    if (refusal == kUnreadableText && PhoneManagerServices().adb)   // say so when aapt.exe is what is missing
+        refusal = UnreadablePackageText(*PhoneManagerServices().adb, m_path);
     if (!refusal.empty()) ::MessageBoxW(owner, refusal.c_str(), kProductName, MB_OK);
 }

@@ -36,11 +36,11 @@ void ThumbnailGrid::Load(const std::vector<PhonePictureInfo>& pictures) {
     for (const PhonePictureInfo& picture : pictures) {
         if (picture.flag != m_kind) continue;
         if (m_items.size() == kMaxItems) break;
-        m_items.push_back({picture.url, ProgramFilePath(picture.thumbnailPath)});
+        m_items.push_back({picture.url, ProgramPath(picture.thumbnailPath)});
     }
     ResetBitmaps(m_items.size());
     if (m_placeholder) ::DeleteObject(m_placeholder);
-    m_placeholder = LoadThumbnail(ProgramFilePath(kNoPicture), kThumbSize, kThumbSize);
+    m_placeholder = LoadThumbnail(ProgramPath(kNoPicture), kThumbSize, kThumbSize);
     SetNumberRows(0);
     SetNumberCols(kColumns);
     for (int col = 0; col < kColumns; ++col) SetColWidth(col, kColWidth);
@@ -78,7 +78,7 @@ bool ThumbnailGrid::LoadNextThumbnail() {
 }
 
 void ThumbnailGrid::Select(size_t item) {
-    HBITMAP framed = LoadFramedThumbnail(m_items[item].thumbnailFile, ProgramFilePath(kSelectionFrame));
+    HBITMAP framed = LoadFramedThumbnail(m_items[item].thumbnailFile, ProgramPath(kSelectionFrame));
     if (!framed) return;
     Show(item, framed);
     m_items[item].selected = true;

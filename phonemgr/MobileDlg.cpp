@@ -83,6 +83,11 @@ CMobileDlg* CMobileDlg::Instance(int mode) {
     return g_instances[mode];
 }
 
+void CMobileDlg::PhoneLinkChanged() {
+    for (int mode : {0, 1})
+        if (CMobileDlg* window = g_instances[mode]) window->ForgetPhone();
+}
+
 CMobileDlg::CMobileDlg(int mode, CWnd* parent)
     : CDialogEx(IDD_MOBILE, parent), m_mode(mode == 1 ? 1 : 0), m_wait(this),
       m_worker([this](int page) { LoadPage(page); }) {}
@@ -123,8 +128,8 @@ BOOL CMobileDlg::OnInitDialog() {
     ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | WS_CLIPCHILDREN);
     MoveWindow(0, 0, kWidth, kHeight);
     m_white = ::CreateSolidBrush(RGB(255, 255, 255));
-    m_background = SharedPicture(ProgramFilePath(L"res\\manmobile\\guanlibeijing.png"));
-    m_title = SharedPicture(ProgramFilePath(m_mode == 0 ? L"res\\manmobile\\yingyongguanlibiaoti.png"
+    m_background = SharedPicture(ProgramPath(L"res\\manmobile\\guanlibeijing.png"));
+    m_title = SharedPicture(ProgramPath(m_mode == 0 ? L"res\\manmobile\\yingyongguanlibiaoti.png"
                                                       : L"res\\manmobile\\kegengxinbiaoti.png"));
 
     m_wait.Create(IDD_WAIT, this);
@@ -170,7 +175,7 @@ void CMobileDlg::BindButtons() {
 void CMobileDlg::PlaceToolbarButton(CPngButton& button, int id, int x, const wchar_t* picture) {
     button.SubclassDlgItem(id, this);
     ::MoveWindow(GetDlgItem(id), x, 10, 179, 31, FALSE);
-    if (auto strip = SharedPicture(ProgramFilePath(std::wstring(L"res\\manmobile\\") + picture)))
+    if (auto strip = SharedPicture(ProgramPath(std::wstring(L"res\\manmobile\\") + picture)))
         button.ShareImage(strip);
 }
 

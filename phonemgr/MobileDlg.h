@@ -5,6 +5,7 @@
 // worker fetches the lists; the window applies what it brings on the
 // user-interface thread, the only thread that touches the grids.
 #include <array>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ public:
     void OnShowContacts() { ShowContactsPage(kMobileContacts); }
     // Clears the page's loaded flag, then shows it again.
     void Refresh(int page);
+    // A phone was linked or the phone went away: every window drops what
+    // it shows of the phone before. With a phone linked, the app page on
+    // show loads anew at once; without one it says that none is linked.
+    static void PhoneLinkChanged();
     void OnInstallLocalApk();
 
     void SetVisiblePage(int page);
@@ -98,7 +103,9 @@ private:
     void HideAppGrids();
     void HideMediaHosts(int except);
     void RevealPage(int page);
-    void ShowLoadFailed(bool show);
+    // The line over an app or media page instead of its list; null hides it.
+    void ShowNotice(const wchar_t* text);
+    void ForgetPhone();
     void LoadPage(int page);            // worker thread
     void StartThumbnails(int page);     // worker thread
     void PostResult(PageData data);     // worker thread
@@ -123,6 +130,8 @@ private:
     int m_visible[kMobilePageCount] = {};
     int m_rebuilding[kMobilePageCount] = {};
     bool m_failed[kMobilePageCount] = {};
+    // Counts the links: a load for an earlier phone brings nothing.
+    std::atomic<int> m_phone{0};
     // What the window shows of each page (its own copy of the lists).
     std::array<PageData, kMobilePageCount> m_pages;
 

@@ -10,6 +10,8 @@
 #include "PhoneAgent.h"
 #include "PhoneLock.h"
 #include "PhoneManagerRes.h"
+#include "PhoneSession.h"
+#include "PhoneTexts.h"
 #include "WindowMessages.h"
 
 namespace {
@@ -17,6 +19,7 @@ namespace {
 bool IsPicturePage(int page) { return page == kMobileAlbum || page == kMobileOtherPictures; }
 bool IsListPage(int page) { return page >= kMobileMusic && page <= kMobileEBooks; }
 
+const wchar_t kLoadFailedText[] = L"未能从手机读取列表，请检查手机连接后点击“刷新”重试。";
 constexpr RECT kMediaPlace{178, 44, 178 + 811, 44 + 563};
 constexpr int kHostIds[kMobilePageCount] = {0, 0, 0, 25558, 25559, 0, 25555, 25556, 25557, 0, 0, 0};
 constexpr UINT kReadyMessages[kMobilePageCount] = {
@@ -25,7 +28,7 @@ constexpr UINT kReadyMessages[kMobilePageCount] = {
 
 // Every folder of the relative path, from the program folder down.
 bool EnsureFolder(const std::wstring& relative) {
-    std::wstring path = ProgramFilePath(L"");
+    std::wstring path = ProgramPath(L"");
     size_t start = 0;
     while (start <= relative.size()) {
         size_t end = relative.find(L'\\', start);
@@ -59,7 +62,7 @@ void CMobileDlg::HideAppGrids() {
     // Neither grid can be clicked while its list is reloaded.
     if (m_installedGrid) m_installedGrid->ShowWindow(SW_HIDE);
     if (m_updatableGrid) m_updatableGrid->ShowWindow(SW_HIDE);
-    ShowLoadFailed(false);
+    ShowNotice(nullptr);
     ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
@@ -68,21 +71,38 @@ void CMobileDlg::HideMediaHosts(int except) {
         if (page != except && m_gridHosts[page]) ::ShowWindow(m_gridHosts[page], SW_HIDE);
 }
 
-void CMobileDlg::ShowLoadFailed(bool show) {
+void CMobileDlg::ShowNotice(const wchar_t* text) {
     HWND notice = GetDlgItem(IDC_MOBILE_LOAD_FAILED);
-    if (show) ::SetWindowTextW(notice, L"未能从手机读取列表，请检查手机连接后点击“刷新”重试。");
-    ::ShowWindow(notice, show ? SW_SHOW : SW_HIDE);
+    if (text) ::SetWindowTextW(notice, text);
+    ::ShowWindow(notice, text ? SW_SHOW : SW_HIDE);
 }
 
 void CMobileDlg::ShowPage(int page) {
     SetVisiblePage(page);
-    m_worker.Queue(page);
     HideAppGrids();
     HideMediaHosts(page);
     ShowToolbar(page == kMobileInstalled || page == kMobileUpdatable ? page : -1);
+    if (!ProgramPhone().link.Linked()) {   // nothing to ask: the page says why it is empty
+        ShowNotice(kNoPhoneListText);
+        return;
+    }
+    m_worker.Queue(page);
     // A loaded page shows the window's own copy at once; the worker asks
-    // the phone only after a refresh.
+    // the phone only after a refresh or a new link.
     if (LoadedFlag(page) != 0) RevealPage(page);
+}
+
+void CMobileDlg::ForgetPhone() {
+    ++m_phone;
+    for (int page = 0; page < kMobilePageCount; ++page) {
+        std::atomic_ref<int>(m_loaded[page]).store(0);
+        m_failed[page] = false;
+        m_pages[page] = PageData();
+    }
+    m_installedGrid->Load({});
+    m_updatableGrid->Load({});
+    for (int page : {kMobileInstalled, kMobileUpdatable})
+        if (PageShown(page)) ShowPage(page);
 }
 
 void CMobileDlg::ShowPageWithoutIndicator(int page) {
@@ -112,11 +132,11 @@ void CMobileDlg::RevealPage(int page) {
                                                : nullptr;
     if (grid) {
         grid->ShowWindow(m_failed[page] ? SW_HIDE : SW_SHOW);
-        ShowLoadFailed(m_failed[page]);
+        ShowNotice(m_failed[page] ? kLoadFailedText : nullptr);
         return;
     }
     if (m_gridHosts[page]) ::ShowWindow(m_gridHosts[page], SW_SHOW);
-    else ShowLoadFailed(m_failed[page] && (IsPicturePage(page) || IsListPage(page)));
+    else ShowNotice(m_failed[page] && (IsPicturePage(page) || IsListPage(page)) ? kLoadFailedText : nullptr);
 }
 
 // ---- The worker's side ----
@@ -131,9 +151,11 @@ void CMobileDlg::PostResult(PageData data) {
 
 void CMobileDlg::LoadPage(int page) {
     if (page < 0 || page > kMobileContacts || LoadedFlag(page) != 0) return;
+    const int phone = m_phone;
     if (IsPicturePage(page) && !EnsureFolder(ThumbnailFolder(page))) {
         PageData failed;
         failed.page = page;
+        failed.phone = phone;
         failed.folderFailed = true;
         PostResult(std::move(failed));
         return;
@@ -141,10 +163,12 @@ void CMobileDlg::LoadPage(int page) {
     // The list cached for this phone first, so the page has something to show at once.
     if (CacheTableOf(page)) {
         PageData cached = LoadCachedPage(page);
+        cached.phone = phone;
         if (cached.ok) PostResult(std::move(cached));
     }
     PageData data = FetchPage(page);
-    bool ok = data.ok;
+    data.phone = phone;
+    bool ok = data.ok && phone == m_phone;   // a list of a phone gone meanwhile is not this one's
     // A failed request leaves the page to be asked again at its next show.
     if (ok) std::atomic_ref<int>(m_loaded[page]).store(1);
     PostResult(std::move(data));
@@ -195,7 +219,7 @@ void CMobileDlg::OnPagesLoaded() {
 
 void CMobileDlg::ApplyResult(PageData& data) {
     int page = data.page;
-    if (page < 0 || page > kMobileContacts) return;
+    if (page < 0 || page > kMobileContacts || data.phone != m_phone) return;
     if (data.folderFailed) {
         MobileMessageBox(m_hWnd, page == kMobileAlbum ? L"相册缓存文件夹创建失败。" : L"其它图片缓存文件夹创建失败。",
                          MB_YESNO);

@@ -17,11 +17,6 @@ int MobileMessageBox(HWND owner, const std::wstring& text, UINT type) {
     return CentredMessageBox(owner, text.c_str(), kProductName, type);
 }
 
-std::wstring ProgramFilePath(const std::wstring& path) {
-    bool absolute = path.size() >= 2 && (path[1] == L':' || (path[0] == L'\\' && path[1] == L'\\'));
-    return absolute ? path : GetModuleDir() + path;
-}
-
 namespace {
 
 // "title|patterns|...|" becomes the dialog's double-zero-terminated list.
@@ -47,7 +42,7 @@ std::wstring RunFileDialog(HWND owner, const std::wstring& filter, const std::ws
     dialog.lpstrFilter = list.c_str();
     dialog.lpstrFile = path;
     dialog.nMaxFile = 260;
-    dialog.Flags = flags;
+    dialog.Flags = flags | OFN_NOCHANGEDIR;   // the dialog leaves the current folder as it was
     return run(&dialog) ? std::wstring(path) : std::wstring();
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <functional>
 #include <string>
+#include "ModulePath.h"   // ProgramPath: the phone client's relative paths lie in the program folder
 
 class CAdbTool;
 class CMobileDlg;
@@ -37,9 +38,6 @@ MobileServices& PhoneManagerServices();
 // A box of the phone manager: captioned with the product name, centred on its owner.
 int MobileMessageBox(HWND owner, const std::wstring& text, UINT type);
 
-// A path of the program folder: relative paths (as the phone client writes
-// them) are taken from the program's folder, whatever the current folder.
-std::wstring ProgramFilePath(const std::wstring& path);
 
 // The file dialogs through the services (or the system's dialogs): the
 // chosen path, empty when cancelled.

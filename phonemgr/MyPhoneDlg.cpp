@@ -11,6 +11,7 @@
 #include "PictureFit.h"
 #include "PictureHelpers.h"
 #include "ProductName.h"
+#include "TextFit.h"
 #include "WindowBackground.h"
 
 namespace {
@@ -176,13 +177,21 @@ int CMyPhoneDlg::RefreshStorage() {
         g.gauge.SetPos(GaugePosition(g.total, g.used, kGaugeUpper));
         g.gauge.Invalidate(false);
     }
-    for (const FactPlace& fact : kFacts) ::SetDlgItemTextW(m_hWnd, fact.id, (m_device.*fact.fact).c_str());
+    for (const FactPlace& fact : kFacts) ShowFact(fact.id, m_device.*fact.fact);
     if (m_actions.phoneFactsChanged) m_actions.phoneFactsChanged();
     return 0;
 }
 
 void CMyPhoneDlg::ClearInfo() {
-    for (const FactPlace& fact : kFacts) ::SetDlgItemTextW(m_hWnd, fact.id, L"");
+    for (const FactPlace& fact : kFacts) ShowFact(fact.id, L"");
+}
+
+// A fact longer than its field ends in "…"; the whole of it shows as the field's tooltip.
+void CMyPhoneDlg::ShowFact(int id, const std::wstring& fact) {
+    HWND field = GetDlgItem(id);
+    std::wstring shown = FitTextToControl(field, fact);
+    ::SetWindowTextW(field, shown.c_str());
+    SetControlTip(field, shown == fact ? L"" : fact);
 }
 
 void CMyPhoneDlg::ComposeBackground(Gdiplus::Bitmap* screen, int screenTop) {
@@ -261,7 +270,7 @@ void CMyPhoneDlg::OnSaveCommand() {
     dialog.lpstrFile = path;
     dialog.nMaxFile = MAX_PATH;
     dialog.lpstrDefExt = L"png";
-    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_EXPLORER | OFN_NOCHANGEDIR;
     if (::GetSaveFileNameW(&dialog)) SaveCapture(path);
 }
 

@@ -92,6 +92,7 @@ private:
     void Paint(HDC dc);
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void JoinCapture();
+    void ShowFact(int id, const std::wstring& fact);
     std::wstring Text(int id) const;
 
     CAdbTool* m_adb;

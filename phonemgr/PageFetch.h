@@ -26,6 +26,7 @@ enum MobilePageId {
 // What one load of a page brought.
 struct PageData {
     int page = -1;
+    int phone = 0;            // which link's phone it came from (the window's count of links)
     bool ok = false;          // the phone answered (a cached list: the cache had one)
     bool fromCache = false;
     bool folderFailed = false;  // the thumbnail folder could not be made

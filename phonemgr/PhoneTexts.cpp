@@ -1,4 +1,7 @@
 #include "PhoneTexts.h"
+
+const wchar_t kNoPhoneText[] = L"手机未连接，请先确保手机连接。";
+const wchar_t kNoPhoneListText[] = L"未连接手机：连接手机后，这里列出手机上的应用。";
 #include <cstdio>
 
 namespace {

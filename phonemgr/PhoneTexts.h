@@ -18,6 +18,11 @@ int GaugePosition(double totalMb, double usedMb, int upper);
 // A gauge turns green when more than this much is free (MB).
 double GreenThresholdMb(StorageKind kind);
 
+// Said when an action needs the phone and none is linked.
+extern const wchar_t kNoPhoneText[];   // "手机未连接，请先确保手机连接。"
+// Shown over an app page while no phone is linked.
+extern const wchar_t kNoPhoneListText[];
+
 // The file name a saved screen capture is offered under.
 std::wstring CaptureFileName(const SYSTEMTIME& time);
 

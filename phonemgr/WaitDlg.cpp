@@ -32,7 +32,7 @@ CWaitDlg::CWaitDlg(CWnd* parent) : CDialogEx(IDD_WAIT, parent) {}
 BOOL CWaitDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, kSize, kSize, SWP_NOZORDER | SWP_NOACTIVATE);
-    m_frames = LoadFrames(ProgramFilePath(L"res\\wait\\wait.gif"));
+    m_frames = LoadFrames(ProgramPath(L"res\\wait\\wait.gif"));
     m_frame = 0;
     ::SetTimer(m_hWnd, kFrameTimer, kFramePeriodMs, nullptr);
     return TRUE;

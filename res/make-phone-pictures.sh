@@ -27,16 +27,28 @@ strip4() {
   rm -rf "$t"
 }
 
-# tile <out> <w> <h> <title> <note> <colour>: a quick-link tile strip with a
-# round badge, a title and a one-line note.
+# Icons of the tiles' badges (a circle of radius 16 round 28,37): white
+# shapes, and cut-outs in the badge's colour (written BADGE).
+icon_apps='fill WHITE roundrectangle 19,28 26,35 2,2 roundrectangle 30,28 37,35 2,2 roundrectangle 19,39 26,46 2,2 roundrectangle 30,39 37,46 2,2'
+icon_upgrade='fill WHITE polygon 28,25 39,36 32,36 32,48 24,48 24,36 17,36'
+icon_online='fill none stroke WHITE stroke-width 2 circle 28,37 28,27 ellipse 28,37 4,10 0,360 line 18,37 38,37 line 20,31 36,31 line 20,43 36,43'
+icon_single='fill WHITE roundrectangle 16,31 40,45 6,6 fill BADGE rectangle 20,37 26,39 rectangle 22,35 24,41 circle 33,36 33,34.6 circle 36,40 36,38.6'
+icon_gift='fill WHITE rectangle 19,35 37,47 rectangle 17,31 39,35 fill BADGE rectangle 27,31 29,47 fill none stroke WHITE stroke-width 2 ellipse 24,28 4,3 0,360 ellipse 32,28 4,3 0,360'
+icon_software='fill WHITE polygon 28,45 36,36 31,36 31,26 25,26 25,36 20,36 rectangle 18,46 38,48'
+icon_themes='fill WHITE ellipse 28,37 11,9 0,360 fill BADGE circle 23,34 23,32.4 circle 29,32 29,30.4 circle 34,36 34,34.4 circle 27,42 27,39.6'
+
+# tile <out> <w> <h> <title> <note> <colour> <icon>: a quick-link tile strip
+# with a round badge holding its icon, a title and a one-line note.
 tile() {
-  local out=$1 w=$2 h=$3 title=$4 note=$5 colour=$6 t i bg
+  local out=$1 w=$2 h=$3 title=$4 note=$5 colour=$6 icon=$7 t i bg
+  icon=${icon//WHITE/$white}
+  icon=${icon//BADGE/$colour}
   t=$(mktemp -d)
   for i in 0 1 2 3; do
     case $i in 0) bg=$white ;; 1) bg='#fff4ea' ;; 2) bg='#ffe2c9' ;; 3) bg='#eeeff1' ;; esac
     convert -size "${w}x${h}" xc:none -fill "$bg" -stroke "$line" -draw "roundrectangle 0.5,0.5 $((w - 2)).5,$((h - 2)).5 8,8" \
       -stroke none -fill "$colour" -draw "circle 28,$((h / 2)) 28,$((h / 2 - 16))" \
-      -fill "$white" -draw "roundrectangle 21,$((h / 2 - 7)) 35,$((h / 2 + 7)) 2,2" \
+      -draw "$icon" -stroke none \
       -font "$font" -pointsize 15 -fill "$ink" -gravity NorthWest -annotate +54+$((h / 2 - 20)) "$title" \
       -pointsize 11 -fill "$soft" -annotate +54+$((h / 2 + 4)) "$note" "$t/$i.png"
   done
@@ -65,13 +77,13 @@ convert -size 555x442 xc:none -fill "$white" -stroke "$line" -draw 'roundrectang
 convert -size 228x10 xc:'#e3e6ea' -strip PNG32:myphone/jindutiaobg_new.png
 strip4 myphone/jietu.png 60 30 '截图' "$accent" "$white" '#e06a12'
 strip4 myphone/shuaxin.png 60 30 '刷新' "$blue" "$white" '#2a70b8'
-tile myphone/yingyongguanli.png 174 75 '应用管理' '查看手机上的应用' "$blue"
-tile myphone/kegengxinyingyong.png 174 75 '可更新应用' '一键升级到新版本' "$green"
-tile myphone/zhaowangyou.png 104 75 '找网游' '' "$accent"
-tile myphone/zhaodanji.png 104 75 '找单机' '' '#8e5bd6'
-tile myphone/zhaolibao.png 104 75 '找礼包' '' '#e0a526'
-tile myphone/zhaoruanjian.png 104 75 '找软件' '' "$blue"
-tile myphone/zhaozhuti.png 104 75 '找主题' '' "$green"
+tile myphone/yingyongguanli.png 174 75 '应用管理' '查看手机上的应用' "$blue" "$icon_apps"
+tile myphone/kegengxinyingyong.png 174 75 '可更新应用' '一键升级到新版本' "$green" "$icon_upgrade"
+tile myphone/zhaowangyou.png 104 75 '找网游' '' "$accent" "$icon_online"
+tile myphone/zhaodanji.png 104 75 '找单机' '' '#8e5bd6' "$icon_single"
+tile myphone/zhaolibao.png 104 75 '找礼包' '' '#e0a526' "$icon_gift"
+tile myphone/zhaoruanjian.png 104 75 '找软件' '' "$blue" "$icon_software"
+tile myphone/zhaozhuti.png 104 75 '找主题' '' "$green" "$icon_themes"
 
 # APK installer: a dark title strip and a light body; white texts go over
 # the dark part, so the body is a deep blue. The body holds the package's

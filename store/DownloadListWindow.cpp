@@ -10,15 +10,6 @@
 #include "TextConvert.h"
 #include "WindowBackground.h"
 
-namespace {
-
-// The pictures sit in the program folder, whatever the current folder.
-std::shared_ptr<Gdiplus::Bitmap> SharedProgramPicture(const std::wstring& relative) {
-    return SharedPicture(GetModuleDir() + relative);
-}
-
-} // namespace
-
 DownloadListWindow::DownloadListWindow(int kind)
     : m_kind(kind == DownloadCUG::kFinished ? DownloadCUG::kFinished : DownloadCUG::kActive),
       m_white(::CreateSolidBrush(RGB(255, 255, 255))) {}
@@ -46,7 +37,7 @@ void DownloadListWindow::AddPictureButton(CPngButton& button, int id, int x, con
     ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, x, 0, 66, 40, m_hWnd,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     button.SubclassDlgItem(id, this);
-    if (auto strip = SharedProgramPicture(std::wstring(L"res\\download\\") + picture)) button.ShareImage(strip);
+    if (auto strip = SharedPicture(std::wstring(L"res\\download\\") + picture)) button.ShareImage(strip);
 }
 
 void DownloadListWindow::CreateToolbar() {
@@ -73,8 +64,8 @@ void DownloadListWindow::Paint(HDC dc) {
     FillClient(m_hWnd, dc, m_white);
     if (!m_picturesLoaded) {   // decoded when first drawn: the lists are hidden at start
         m_picturesLoaded = true;
-        m_background = SharedProgramPicture(L"res\\manmobile\\guanlibeijing.png");
-        m_title = SharedProgramPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
+        m_background = SharedPicture(L"res\\manmobile\\guanlibeijing.png");
+        m_title = SharedPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
                                                              : L"res\\download\\yiwanchengbiaoti.png");
     }
     PaintPicture(dc, m_background, 994, 614);

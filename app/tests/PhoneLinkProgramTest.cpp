@@ -32,58 +32,18 @@ std::string Facts(const std::string& model) {
     return FakePhone::Frame(R"({"model":")" + model + R"(","imei":"8600","romAll":1073741824})");
 }
 
-std::wstring Title(HWND window) {
-    wchar_t text[128] = {};
-    ::GetWindowTextW(window, text, 128);
-    return text;
-}
-
-// A visible top-level window of the program with this title.
-HWND WaitForWindow(const ProgramUnderTest& program, const std::wstring& title, DWORD timeoutMs = 20000) {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND w : uiprobe::TopWindows(program.ProcessId()))
-                if (Title(w) == title) found = w;
-            return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-}
-
-bool Gone(HWND window, DWORD timeoutMs = 30000) {
-    return WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }, timeoutMs);
-}
-
-int Count(const std::vector<std::wstring>& log, const std::wstring& what) {
-    return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
-}
-
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControl(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<ControlSearch*>(param);
-    if (::GetDlgCtrlID(window) != search->id) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
 // The model shown by the my-phone view (found by its storage text, whose id
 // no other window of the program uses).
 std::wstring MyPhoneViewModel(HWND main) {
-    ControlSearch search{IDC_MP_PHONE_TEXT, nullptr};
-    ::EnumChildWindows(main, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found ? uiprobe::Describe(::GetDlgItem(::GetParent(search.found), IDC_MP_MODEL)).text : std::wstring();
+    HWND text = ProgramUnderTest::FindControl(main, IDC_MP_PHONE_TEXT);
+    return text ? uiprobe::Describe(::GetDlgItem(::GetParent(text), IDC_MP_MODEL)).text : std::wstring();
 }
 
-// The control of the program's windows with this id; null when none.
-HWND FindControl(HWND main, int id) {
-    ControlSearch search{id, nullptr};
-    ::EnumChildWindows(main, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+HWND FindControl(HWND main, int id) { return ProgramUnderTest::FindControl(main, id); }
+bool Gone(HWND window, DWORD timeoutMs = 30000) { return ProgramUnderTest::Gone(window, timeoutMs); }
+
+int Count(const std::vector<std::wstring>& log, const std::wstring& what) {
+    return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
 }
 
 bool Answers(HWND window) {
@@ -131,7 +91,7 @@ TEST_F(PhoneLinkProgram, AUsbPhoneWithTheAssistantLinksAndAnswersDeviceFacts) {
     program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
     ASSERT_TRUE(program.CopyPictures());   // the my-phone view draws its pictures
     ASSERT_TRUE(program.Start());
-    HWND link = WaitForWindow(program, L"正在连接手机");
+    HWND link = program.WaitForWindow(L"正在连接手机");
     ASSERT_TRUE(link);
     EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 10000)) << uiprobe::Dump(program.Main());
     EXPECT_FALSE(program.Visible(IDC_CONTENT_HOST));
@@ -186,7 +146,7 @@ TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndSt
     program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
                            "when install -r\noutput success.txt\n");
     ASSERT_TRUE(program.Start());
-    HWND installer = WaitForWindow(program, L"安装手机助手");
+    HWND installer = program.WaitForWindow(L"安装手机助手");
     ASSERT_TRUE(installer);
     // The download, the package check, the install and the start, in order.
     ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L"am start") == 1; }, 60000))
@@ -213,7 +173,7 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) 
     FakePhone wifiPhone;
     wifiPhone.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
     ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 10000));
-    HWND link = WaitForWindow(program, L"正在连接手机");
+    HWND link = program.WaitForWindow(L"正在连接手机");
     ASSERT_TRUE(link);
     ASSERT_TRUE(wifiPhone.WaitRequests(1, 20000));
     EXPECT_EQ(wifiPhone.Requests()[0].code, "SMS_MOB_MOBINFO");
@@ -229,7 +189,7 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) 
 
     // The guide shows the WiFi link.
     uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
-    HWND guide = WaitForWindow(program, L"手机连接向导");
+    HWND guide = program.WaitForWindow(L"手机连接向导");
     ASSERT_TRUE(guide);
     auto status = uiprobe::Child(guide, IDC_GUIDE_STATUS);
     ASSERT_TRUE(status);
@@ -268,7 +228,7 @@ TEST_F(PhoneLinkProgram, AnUninstallThroughASlowAdbKeepsTheWindowAnswering) {
                                   icon));
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
-    HWND link = WaitForWindow(program, L"正在连接手机");
+    HWND link = program.WaitForWindow(L"正在连接手机");
     ASSERT_TRUE(link);
     ASSERT_TRUE(Gone(link, 60000));
     ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));

@@ -148,3 +148,41 @@ long ProgramUnderTest::DownloadListTasks(int kind) const {
         }
     return -1;
 }
+
+HWND ProgramUnderTest::WaitForWindow(const std::wstring& title, DWORD timeoutMs) const {
+    HWND found = nullptr;
+    uiprobe::WaitUntil(
+        [&] {
+            for (HWND w : uiprobe::TopWindows(processId_))
+                if (uiprobe::Describe(w).text == title) found = w;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+namespace {
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ControlSearch*>(param);
+    if (::GetDlgCtrlID(window) != search->id) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND ProgramUnderTest::FindControl(HWND parent, int id) {
+    ControlSearch search{id, nullptr};
+    ::EnumChildWindows(parent, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool ProgramUnderTest::Gone(HWND window, DWORD timeoutMs) {
+    return uiprobe::WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }, timeoutMs);
+}

@@ -53,6 +53,13 @@ public:
     long DownloadListTasks(int kind) const;
     // Presses a control of the main window as a click would.
     bool Click(int id) const { return uiprobe::Click(Control(id)); }
+    // A visible top-level window of the program with this title; null when
+    // none came within timeoutMs.
+    HWND WaitForWindow(const std::wstring& title, DWORD timeoutMs = 20000) const;
+    // The control with that id among the window's descendants; null when none.
+    static HWND FindControl(HWND parent, int id);
+    // True once the window is closed or hidden (within timeoutMs).
+    static bool Gone(HWND window, DWORD timeoutMs = 30000);
 
 private:
     std::unique_ptr<FakeTools> tools_;

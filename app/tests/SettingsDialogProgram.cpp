@@ -5,10 +5,11 @@
 #include <string>
 #include "FileUtil.h"
 #include "SettingsDlg.h"
+#include "ModulePath.h"
 
 int wmain(int argc, wchar_t** argv) {
     std::wstring configFolder = GetModuleDir();
-    ::SetCurrentDirectoryW((configFolder + L"..\\korvessa").c_str());   // pictures under res\ there
+    SetProgramFolder(configFolder + L"..\\korvessa");   // pictures under res\ there
     bool real = argc > 1 && std::wstring(argv[1]) == L"--real";
     RegistryPlaces places =
         real ? RegistryPlaces{} : RegistryPlaces::Below({HKEY_CURRENT_USER, L"Software\\korvessa-tests\\settings-dialog"});

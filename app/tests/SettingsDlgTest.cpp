@@ -6,6 +6,7 @@
 #include "SettingsDlg.h"
 #include "SettingsFixture.h"
 #include "resource.h"
+#include "ModulePath.h"
 
 namespace {
 
@@ -25,11 +26,10 @@ protected:
     void SetUp() override {
         SettingsFixture::SetUp();
         // The dialog reads its pictures from the program folder.
-        ::GetCurrentDirectoryW(MAX_PATH, savedDir);
-        ::SetCurrentDirectoryW(L"..\\korvessa");
+        SetProgramFolder(GetModuleDir() + L"..\\korvessa");
     }
     void TearDown() override {
-        ::SetCurrentDirectoryW(savedDir);
+        SetProgramFolder(L"");
         SettingsFixture::TearDown();
     }
     // A dialog that runs in this test's loop (EndDialog destroys it).
@@ -50,7 +50,6 @@ protected:
         ::PostMessageW(dialog.GetDlgItem(focusId), WM_KEYDOWN, key, 0);
         Pump();
     }
-    wchar_t savedDir[MAX_PATH] = {};
 };
 
 TEST_F(SettingsDlgTest, ShowsTheDefaultsAndItsLayout) {

@@ -9,6 +9,7 @@
 #include "PhoneSplitButton.h"
 #include "PngButton.h"
 #include "TestWindow.h"
+#include "ModulePath.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void SaveWindowPicture(HWND hwnd, const wchar_t* path) {
 }
 
 int wmain(int argc, wchar_t** argv) {
-    ::SetCurrentDirectoryW(L"..\\korvessa");   // the program folder holds res\ beside it
+    SetProgramFolder(ModuleFolder() + L"..\\korvessa");   // the program folder holds res\ beside it
     CPngNavButton nav[4];
     Gallery window;
     auto strip = Picture(L"res\\main\\remenjingxuan.png");

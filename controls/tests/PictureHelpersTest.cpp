@@ -111,6 +111,39 @@ TEST(PictureHelpers, ProgramPicturesAreDecodedOnceAndShared) {
     ::RemoveDirectoryW(folder.c_str());
 }
 
+// The screen capture, the QR code and the model's picture are rewritten
+// while the program runs: read with LoadPicture, each shows the file as it
+// is now. Relative paths start at the program folder wherever the current
+// folder is (a file dialog moves it).
+TEST(PictureHelpers, ARewrittenPictureIsReadAsItIsNowFromTheProgramFolder) {
+    GdiPlus::Start();
+    std::wstring name = L"rewrite-" + std::to_wstring(::GetCurrentProcessId());
+    std::wstring relative = L"res\\" + name + L"\\wz_test_jietu.png";
+    ::CreateDirectoryW((GetModuleDir() + L"res").c_str(), nullptr);
+    ::CreateDirectoryW((GetModuleDir() + L"res\\" + name).c_str(), nullptr);
+    ASSERT_TRUE(CxImage(8, 2).Save(GetModuleDir() + relative, CXIMAGE_FORMAT_PNG));
+    wchar_t start[MAX_PATH];
+    ::GetCurrentDirectoryW(MAX_PATH, start);
+    ASSERT_TRUE(::SetCurrentDirectoryW(GetTempDir().c_str()));
+
+    auto first = LoadPicture(relative);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetWidth(), 8u);
+    auto shared = SharedPicture(relative);   // a shipped picture read the same way
+    ASSERT_TRUE(shared);
+    ASSERT_TRUE(CxImage(4, 4).Save(GetModuleDir() + relative, CXIMAGE_FORMAT_PNG)) << "no reader holds the file";
+    auto second = LoadPicture(relative);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetWidth(), 4u) << "the new file, not an earlier decoding";
+    EXPECT_TRUE(IsProgramPicture(relative));
+
+    ::SetCurrentDirectoryW(start);
+    shared.reset();
+    ReleaseSharedPictures();
+    ::DeleteFileW((GetModuleDir() + relative).c_str());
+    ::RemoveDirectoryW((GetModuleDir() + L"res\\" + name).c_str());
+}
+
 TEST(PictureHelpers, PrefetchedPicturesAreTheSharedOnesAndAMissingOneIsLookedForAgain) {
     GdiPlus::Start();
     std::wstring folder = GetModuleDir() + L"res\\prefetch-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";

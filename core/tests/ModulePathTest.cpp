@@ -49,3 +49,25 @@ TEST(ModulePath, LongFolderIsReadWhole) {
         folder.erase(folder.find_last_of(L'\\'));
     }
 }
+
+// Files of the program folder are named from the program's file, never from
+// the current folder, which a file dialog moves.
+TEST(ModulePath, ProgramPathsStartAtTheProgramFolderWhateverTheCurrentFolder) {
+    wchar_t start[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, start);
+    ASSERT_TRUE(SetCurrentDirectoryW(GetTempDir().c_str()));
+    struct Case { std::wstring path, expected; } cases[] = {
+        {L"res\\guider\\QR.bmp", GetModuleDir() + L"res\\guider\\QR.bmp"},
+        {L"page.xml", GetModuleDir() + L"page.xml"},
+        {L"C:\\games\\a.apk", L"C:\\games\\a.apk"},
+        {L"\\\\server\\share\\a.apk", L"\\\\server\\share\\a.apk"},
+        {L"\\root.txt", L"\\root.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ProgramPath(c.path), c.expected) << c.path;
+    // A test that stands in for the program names another folder, and gives it back.
+    SetProgramFolder(L"C:\\stand-in");
+    EXPECT_EQ(ProgramPath(L"res\\a.png"), L"C:\\stand-in\\res\\a.png");
+    SetProgramFolder(L"");
+    EXPECT_EQ(ProgramPath(L"res\\a.png"), GetModuleDir() + L"res\\a.png");
+    SetCurrentDirectoryW(start);
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <thread>
+#include "ModulePath.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int main()
     std::wstring folder = GetTempDir() + L"\\phonebench_" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     SetCurrentDirectoryW(folder.c_str());
+    SetProgramFolder(folder);
     CreateDirectoryW(L"Cache", nullptr);
 
     const int kRounds = 7;            // alternating agent and bare socket, medians compared

@@ -1,6 +1,7 @@
 #include "PhoneFixture.h"
 #include "FileUtil.h"
 #include <shellapi.h>
+#include "ModulePath.h"
 
 void PhoneFixture::ClearLists()
 {
@@ -28,7 +29,8 @@ void PhoneFixture::SetUp()
     static int run = 0;
     folder = GetTempDir() + L"\\phonetest_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++run);
     CreateDirectoryW(folder.c_str(), nullptr);
-    SetCurrentDirectoryW(folder.c_str());
+    SetCurrentDirectoryW(folder.c_str());   // the tests read the cache files by relative paths
+    SetProgramFolder(folder);
     CreateDirectoryW(L"Cache", nullptr);
     ClearLists();
     agent.SetTimeout(kTestTimeoutMs);
@@ -54,6 +56,7 @@ void PhoneFixture::TearDown()
     phone.Stop();
     agent.Close();
     SetCurrentDirectoryW(startFolder_.c_str());
+    SetProgramFolder(L"");
     // SHFileOperation wants a double-zero-terminated list.
     std::wstring from = folder + L'\0';
     SHFILEOPSTRUCTW remove{};

@@ -5,6 +5,7 @@
 #include "InstallGate.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
+#include "PhoneTexts.h"
 #include "MobileFixture.h"
 #include "TextConvert.h"
 
@@ -62,7 +63,7 @@ TEST_F(AppGrids, InstalledRowsShowTheRecordAndFallBackToTheDefaultIcon) {
     EXPECT_EQ(grid.GetColWidth(CHN_AppM_MyCUG::kColPackage), 0);
     // The missing icon file gives the default picture of the program folder.
     EXPECT_NE(grid.GetCellPtr(CHN_AppM_MyCUG::kColIcon, 0)->m_bitmap, nullptr);
-    EXPECT_EQ(AppIconFile(L"Cache\\icons\\none.png"), ProgramFilePath(L"Cache\\backupicon\\default.png"));
+    EXPECT_EQ(AppIconFile(L"Cache\\icons\\none.png"), ProgramPath(L"Cache\\backupicon\\default.png"));
     // An empty list empties a grid that had rows.
     grid.Load({});
     EXPECT_EQ(grid.GetNumberRows(), 0);
@@ -88,15 +89,20 @@ TEST_F(AppGrids, DeclinedRefusedOrFailedUninstallsKeepTheirRows) {
         const char* name;
         int answer;
         bool installBusy;
-        const char* adbScript;
+        std::string adbScript;
         std::vector<std::wstring> boxes;
         size_t adbRuns;
     } cases[] = {
         {"declined", IDNO, false, "when *\n", {L"你确定要卸载App0？"}, 0},
         {"install running", IDYES, true, "when *\n",
          {L"当前有应用正在安装（卸载），\t\t\t\t\t\t请等待应用安装（卸载）完成后再安装（卸载）新的应用！"}, 0},
-        {"adb failure", IDYES, false, "when uninstall\nexit 1\n", {L"你确定要卸载App0？"}, 1},
+        {"adb failure", IDYES, false, std::string(kPhoneOnUsb) + "when uninstall\nexit 1\n", {L"你确定要卸载App0？"}, 1},
+        {"adb refusal", IDYES, false, std::string(kPhoneOnUsb) + "when uninstall\noutput failure.txt\n",
+         {L"你确定要卸载App0？"}, 1},
+        // Unplugged before the program heard of it: adb sees no phone, and no uninstall runs.
+        {"phone gone", IDYES, false, "when uninstall\noutput success.txt\n", {L"你确定要卸载App0？", kNoPhoneText}, 0},
     };
+    tools->File(L"failure.txt", "Failure [DELETE_FAILED_INTERNAL_ERROR]\r\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CHN_AppM_MyCUG grid;

@@ -108,7 +108,7 @@ TEST_F(MainWindowPhone, AppManagementListsThePhonesAppsAndUninstallsThroughAdb) 
 TEST_F(MainWindowPhone, AnUninstallRunsBesideTheWindow) {
     std::string prefix = WideToAnsi(tag) + "-";
     phone.Script("GAM_APP_INSTALL", InstalledReply({"maps"}, prefix));
-    tools->Script("when uninstall\noutput success.txt\ndelay 8000\nwhen *\n");
+    tools->Script(std::string(kPhoneOnUsb) + "when uninstall\noutput success.txt\ndelay 8000\nwhen *\n");
     CkorvessaDlg main;
     CMobileDlg* manager = OpenFromNavigation(main, IDC_NAV_APP_MANAGEMENT, 0);
     ASSERT_NE(manager, nullptr);

@@ -22,9 +22,9 @@ protected:
         return pictures;
     }
     void WriteThumbnail(const PhonePictureInfo& picture) {
-        ::CreateDirectoryW(ProgramFilePath(L"Cache\\pictures").c_str(), nullptr);
-        ::CreateDirectoryW(ProgramFilePath(L"Cache\\pictures\\" + tag).c_str(), nullptr);
-        WriteFileBytes(ProgramFilePath(picture.thumbnailPath), Png(64, RGB(200, 60, 60)));
+        ::CreateDirectoryW(ProgramPath(L"Cache\\pictures").c_str(), nullptr);
+        ::CreateDirectoryW(ProgramPath(L"Cache\\pictures\\" + tag).c_str(), nullptr);
+        WriteFileBytes(ProgramPath(picture.thumbnailPath), Png(64, RGB(200, 60, 60)));
     }
 };
 

@@ -5,16 +5,18 @@
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneLock.h"
+#include "PhoneSession.h"
 #include "TextConvert.h"
 
 void MobileFixture::SetUp() {
     static int run = 0;
     tag = L"m" + std::to_wstring(::GetCurrentProcessId()) + L"_" + std::to_wstring(++run);
-    ::CreateDirectoryW(ProgramFilePath(L"Cache").c_str(), nullptr);
+    ::CreateDirectoryW(ProgramPath(L"Cache").c_str(), nullptr);
     ASSERT_TRUE(phone.Listen(0));
     tools = std::make_unique<FakeTools>(tag);
     tools->File(L"success.txt", "\tpkg: /data/app/x.apk\r\nSuccess\r\n");
-    tools->Script("when uninstall\noutput success.txt\nwhen *\n");
+    tools->File(L"devices.txt", "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n");
+    tools->Script(std::string(kPhoneOnUsb) + "when uninstall\noutput success.txt\nwhen *\n");
     adb = std::make_unique<CAdbTool>(tools->aaptPath, tools->adbPath, L"");
     {
         PhoneLockGuard hold;
@@ -22,6 +24,7 @@ void MobileFixture::SetUp() {
         g_phoneDevice.imei = tag;
     }
     g_phoneAgent.Close();
+    ProgramPhone().link.Set(kPhoneLinked, false);
     g_phoneAgent.SetUsbPort(phone.Port());
     g_phoneAgent.SetTimeout(3000);
     g_phoneAgent.SetUiThread(::GetCurrentThreadId());
@@ -54,6 +57,7 @@ void MobileFixture::SetUp() {
 
 void MobileFixture::TearDown() {
     PhoneManagerServices() = {};
+    ProgramPhone().link.Set(kNoPhone, false);
     phone.Stop();
     g_phoneAgent.Close();
 }

@@ -34,6 +34,9 @@ protected:
     static std::string PictureList(const std::vector<std::string>& titles);
     static std::string PicturePage(const std::string& title, int status, COLORREF color);
 
+    // The script rule that makes adb see the phone (an uninstall asks first).
+    static constexpr char kPhoneOnUsb[] = "when devices\noutput devices.txt\n";
+
     FakePhone phone;
     std::unique_ptr<FakeTools> tools;
     std::unique_ptr<CAdbTool> adb;

@@ -13,6 +13,8 @@
 #include "PhoneLock.h"
 #include "PhoneManagerRes.h"
 #include "PhoneNumGrid.h"
+#include "PhoneSession.h"
+#include "PhoneTexts.h"
 #include "MyPhoneResource.h"
 #include "TextConvert.h"
 
@@ -55,7 +57,7 @@ TEST_F(MobileWindow, InstalledAppsLoadOnceAndAgainAfterARefresh) {
     EXPECT_EQ(window->LoadedFlag(kMobileInstalled), 1);
     EXPECT_EQ(grid->QuickGetText(CHN_AppM_MyCUG::kColName, 0), Utf8ToWide(prefix) + L"alpha");
     // Each icon came from the phone into the program folder's cache.
-    EXPECT_TRUE(FileExists(ProgramFilePath(grid->Apps()[2].iconPath)));
+    EXPECT_TRUE(FileExists(ProgramPath(grid->Apps()[2].iconPath)));
     EXPECT_NE(grid->GetCellPtr(CHN_AppM_MyCUG::kColIcon, 2)->m_bitmap, nullptr);
     // The toolbar of page 0 only.
     EXPECT_TRUE(Visible(window->GetDlgItem(IDC_MOBILE_UNINSTALL)));
@@ -74,6 +76,75 @@ TEST_F(MobileWindow, InstalledAppsLoadOnceAndAgainAfterARefresh) {
     EXPECT_EQ(window->VisibleFlag(kMobileInstalled), 0);
     window->DestroyWindow();
     EXPECT_EQ(CMobileDlg::Instance(0), nullptr);
+}
+
+// The phone goes away while its apps are shown: both pages empty and say
+// that no phone is linked; an uninstall or an upgrade says so too and asks
+// neither adb nor the download manager.
+TEST_F(MobileWindow, WithThePhoneGoneThePagesAreEmptyAndSaySo) {
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"alpha", "beta"}, prefix));
+    phone.Script("GAM_APP_UPDATBL", UpdatableReply({"one"}, prefix));
+    CMobileDlg* installed = Open(0);
+    CMobileDlg* updatable = Open(1);
+    ASSERT_TRUE(installed && updatable);
+    installed->OnShowInstalledApps();
+    updatable->OnShowUpdatableApps();
+    CHN_AppM_MyCUG* apps = installed->InstalledGrid();
+    CanUpdate* updates = updatable->UpdatableGrid();
+    ASSERT_TRUE(PumpUntil([&] { return apps->GetNumberRows() == 2 && updates->GetNumberRows() == 1; }));
+
+    ProgramPhone().link.Set(kNoPhone, false);   // unplugged
+    CMobileDlg::PhoneLinkChanged();
+    for (CMobileDlg* window : {installed, updatable}) {
+        HWND notice = window->GetDlgItem(IDC_MOBILE_LOAD_FAILED);
+        EXPECT_TRUE(Visible(notice));
+        wchar_t text[128] = {};
+        ::GetWindowTextW(notice, text, 128);
+        EXPECT_EQ(std::wstring(text), kNoPhoneListText);
+    }
+    EXPECT_EQ(apps->GetNumberRows(), 0);
+    EXPECT_EQ(updates->GetNumberRows(), 0);
+    EXPECT_FALSE(Visible(apps->m_hWnd));
+
+    // Rows a test puts back stand for a page drawn before the notice came.
+    apps->Load({PhoneAppInfo{L"", L"Maps", L"1MB", L"phone", L"com.maps", L"1.0"}});
+    updates->Load({UpdatableAppInfo{L"", L"Maps", L"1.0", L"2.0", L"1MB", L"http://d", L"http://i", L"m.apk", L"com.maps"}});
+    boxes.clear();
+    EXPECT_FALSE(apps->UninstallRow(0));
+    EXPECT_FALSE(updates->Upgrade(0));
+    Pump(300);
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{kNoPhoneText, kNoPhoneText}));
+    EXPECT_TRUE(AdbLines(L" uninstall ").empty());
+    EXPECT_TRUE(downloads.empty());
+    // A refresh with no phone asks nothing.
+    int asked = Requests("GAM_APP_INSTALL");
+    ::SendMessageW(*installed, WM_COMMAND, MAKEWPARAM(IDC_MOBILE_REFRESH_APPS, BN_CLICKED), 0);
+    Pump(500);
+    EXPECT_EQ(Requests("GAM_APP_INSTALL"), asked);
+    installed->DestroyWindow();
+    updatable->DestroyWindow();
+}
+
+// A phone linked anew: the page on show asks it for its apps at once, and
+// shows this phone's apps, not the earlier one's.
+TEST_F(MobileWindow, ANewlyLinkedPhoneIsAskedForItsAppsAtOnce) {
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"old"}, prefix));
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowInstalledApps();
+    CHN_AppM_MyCUG* grid = window->InstalledGrid();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1 && !window->Worker().Busy(); }));
+
+    ProgramPhone().link.Set(kNoPhone, false);
+    CMobileDlg::PhoneLinkChanged();
+    phone.Script("GAM_APP_INSTALL", InstalledReply({"new1", "new2"}, prefix));
+    ProgramPhone().link.Set(kPhoneLinked, false);
+    CMobileDlg::PhoneLinkChanged();
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2 && Visible(grid->m_hWnd); }));
+    EXPECT_EQ(Requests("GAM_APP_INSTALL"), 2);
+    EXPECT_EQ(grid->QuickGetText(CHN_AppM_MyCUG::kColName, 0), Utf8ToWide(prefix) + L"new1");
+    EXPECT_FALSE(Visible(window->GetDlgItem(IDC_MOBILE_LOAD_FAILED)));
+    window->DestroyWindow();
 }
 
 TEST_F(MobileWindow, AFailedLoadSaysSoAndIsAskedAgainAtTheNextShow) {
@@ -189,7 +260,7 @@ TEST_F(MobileWindow, AlbumThumbnailsArriveWhileShownAndThreeExportToOneFolder) {
     EXPECT_EQ(Requests("PMV_MOB_ALBUMES"), 3);   // the last page ends the run
     EXPECT_TRUE(PumpUntil([&] { return !window->ThumbnailThreadRunning(kMobileAlbum); }));
     EXPECT_EQ(window->LoadedFlag(kMobileAlbum), 2);
-    EXPECT_TRUE(FileExists(ProgramFilePath(L"Cache\\pictures\\" + tag + L"\\b.png")));
+    EXPECT_TRUE(FileExists(ProgramPath(L"Cache\\pictures\\" + tag + L"\\b.png")));
 
     // A cancelled folder exports nothing; a chosen one takes all three.
     ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_ALBUM_TICK_ALL, BN_CLICKED), 0);

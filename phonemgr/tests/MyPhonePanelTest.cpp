@@ -8,6 +8,7 @@
 #include "PhoneSession.h"
 #include "PictureHelpers.h"
 #include "TextConvert.h"
+#include "TextFit.h"
 #include "UiProbe.h"
 
 namespace {
@@ -117,6 +118,49 @@ TEST_F(MyPhonePanel, CaptureIsPulledOnAWorkerAndSavedAsPng) {
     EXPECT_FALSE(panel->HasCapture());
     EXPECT_FALSE(panel->SaveCapture(tools->dir + L"none.png", false));
     EXPECT_FALSE(FileExists(tools->dir + L"none.png"));
+}
+
+// The capture file is rewritten by every capture: the panel shows the new
+// one, never an earlier picture of the same file.
+TEST_F(MyPhonePanel, EachCaptureShowsTheNewFile) {
+    for (int width : {36, 48, 60}) {
+        SCOPED_TRACE(width);
+        tools->File(L"screen.png", ScreenPicture(width, 64));
+        tools->Script("when pull\ncopy screen.png\n");
+        panel->Recapture();
+        ASSERT_TRUE(Pump(20000, [&] { return !panel->CaptureRunning(); }));
+        std::wstring saved = tools->dir + L"shown.png";
+        ASSERT_TRUE(panel->SaveCapture(saved, false));
+        auto shown = LoadPicture(saved);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->GetWidth(), static_cast<UINT>(width));
+    }
+}
+
+// A model name longer than its field ends in "…", and the field's tooltip
+// has it whole; a short one shows as it is, without a tooltip.
+TEST_F(MyPhonePanel, ALongModelNameFitsItsFieldWithTheWholeNameInATooltip) {
+    const std::wstring model = L"Model H6 Pro Ultra Edition Turbo X 5G Max";
+    Facts(R"({"model":")" + WideToAnsi(model) + R"(","cpu":"Snapdragon 801"})");
+    panel->RefreshStorage();
+    HWND field = panel->GetDlgItem(IDC_MP_MODEL);
+    std::wstring shown = panel->Fact(IDC_MP_MODEL);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), L'…');
+    EXPECT_EQ(model.compare(0, shown.size() - 1, shown, 0, shown.size() - 1), 0);
+    HDC dc = ::GetDC(field);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(field, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(field, dc);
+    RECT client{};
+    ::GetClientRect(field, &client);
+    EXPECT_LE(size.cx, client.right) << "the shown text fits its field";
+    EXPECT_EQ(ControlTip(field), model);
+    EXPECT_EQ(panel->Fact(IDC_MP_CPU), L"Snapdragon 801");
+    EXPECT_EQ(ControlTip(panel->GetDlgItem(IDC_MP_CPU)), L"");
+    Shot(panel->m_hWnd, L"myphone-long-model");
 }
 
 TEST_F(MyPhonePanel, ClosingDuringACaptureWaitsForItsWorker) {

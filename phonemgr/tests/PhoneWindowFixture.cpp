@@ -3,12 +3,14 @@
 #include "PhoneAgent.h"
 #include "PhoneSession.h"
 #include "PictureHelpers.h"
+#include "ModulePath.h"
 
 void PhoneWindowFixture::SetUp() {
     wchar_t current[MAX_PATH];
     ::GetCurrentDirectoryW(MAX_PATH, current);
     startFolder = current;
-    ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());
+    ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());   // for the tests' own relative paths
+    SetProgramFolder(GetModuleDir() + L"..\\korvessa\\");
     tools = std::make_unique<FakeTools>(L"phonewin");
     adb = std::make_unique<CAdbTool>(tools->aaptPath, tools->adbPath, L"");
     adb->SetTimeouts(20000, 20000);
@@ -24,6 +26,7 @@ void PhoneWindowFixture::TearDown() {
     g_smsConversations.clear();
     g_contacts.clear();
     ::SetCurrentDirectoryW(startFolder.c_str());
+    SetProgramFolder(L"");
 }
 
 void PhoneWindowFixture::StartPhone() {

@@ -1,4 +1,5 @@
 #include "ModulePath.h"
+#include <mutex>
 
 std::wstring ModuleFilePath(HMODULE module) {
     // The longest path Windows knows is 32767 characters.
@@ -26,4 +27,25 @@ std::wstring ModuleBaseName(HMODULE module) {
     size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos) name.erase(dot);
     return name;
+}
+
+namespace {
+
+std::mutex g_folderLock;
+std::wstring g_programFolder;   // empty: the program's own
+
+} // namespace
+
+std::wstring ProgramPath(const std::wstring& path) {
+    bool full = (path.size() >= 2 && path[1] == L':') || (!path.empty() && (path[0] == L'\\' || path[0] == L'/'));
+    if (full) return path;
+    static const std::wstring own = ModuleFolder();   // the program's file does not move while it runs
+    std::lock_guard<std::mutex> hold(g_folderLock);
+    return (g_programFolder.empty() ? own : g_programFolder) + path;
+}
+
+void SetProgramFolder(const std::wstring& folder) {
+    std::lock_guard<std::mutex> hold(g_folderLock);
+    g_programFolder = folder;
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') g_programFolder += L'\\';
 }

@@ -12,3 +12,11 @@ std::wstring ModuleFilePath(HMODULE module = nullptr);
 std::wstring ModuleFolder(HMODULE module = nullptr);
 // Its file name without the extension ("korvessa" for ...\korvessa.exe).
 std::wstring ModuleBaseName(HMODULE module = nullptr);
+// A file of the program's folder: a relative path is taken from the folder
+// of the program's file, never from the current folder (a file dialog moves
+// that); a full path ("C:\...", "\\server\...", "\...") stays as it is.
+std::wstring ProgramPath(const std::wstring& path);
+// Where ProgramPath starts (ending in "\"): the program's folder, unless a
+// test or tool that stands in for the program names another; an empty
+// folder goes back to the program's own.
+void SetProgramFolder(const std::wstring& folder);

@@ -79,7 +79,7 @@ std::wstring PickPackageFile(HWND owner) {
     dialog.lpstrFilter = L"文件类型(*.apk)\0*.apk\0";
     dialog.lpstrFile = path;
     dialog.nMaxFile = MAX_PATH;
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_EXPLORER | OFN_NOCHANGEDIR;   // the current folder stays
     return ::GetOpenFileNameW(&dialog) ? std::wstring(path) : std::wstring();
 }
 

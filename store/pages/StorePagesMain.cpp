@@ -10,6 +10,7 @@
 #include "FileUtil.h"
 #include "PageAddresses.h"
 #include "TabNavDialog.h"
+#include "ModulePath.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ protected:
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::wstring programFolder = GetModuleDir() + L"..\\korvessa\\";
-    if (FileExists(programFolder + L"res")) SetCurrentDirectoryW(programFolder.c_str());
-    PageConfig::Load(L"page.xml");
+    if (FileExists(programFolder + L"res")) SetProgramFolder(programFolder);
+    PageConfig::Load(ProgramPath(L"page.xml"));
 
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);

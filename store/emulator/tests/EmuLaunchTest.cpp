@@ -19,6 +19,7 @@
 #include "PageAddresses.h"
 #include "ProductName.h"
 #include "UiProbe.h"
+#include "ModulePath.h"
 
 using uiprobe::WaitUntil;
 
@@ -86,7 +87,7 @@ TEST(EmuProgress, EachCodeReadsItsValueAndShowsItsTexts) {
 class EmuLaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());   // the pictures
+        SetProgramFolder(GetModuleDir() + L"..\\korvessa\\");   // the pictures
         SetEmulatorHoldForTests(120000);   // the double's threads outlive any test
         g_storeWindowCalls.showMyGames = [this] { ++myGamesShown_; };
     }

@@ -13,6 +13,7 @@
 #include "FileUtil.h"
 #include "MyGamesPage.h"
 #include "UiProbe.h"
+#include "ModulePath.h"
 
 using uiprobe::WaitUntil;
 
@@ -23,7 +24,7 @@ class Parent : public CWnd {};
 class MyGamesPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::SetCurrentDirectoryW((GetModuleDir() + L"..\\korvessa\\").c_str());
+        SetProgramFolder(GetModuleDir() + L"..\\korvessa\\");
         SetEmulatorHoldForTests(120000);
         ASSERT_TRUE(emulator_.Register(HKEY_CURRENT_USER, plugin_.keyPath));
         ASSERT_TRUE(parent_.CreateEx(0, nullptr, L"my games test", WS_POPUP | WS_VISIBLE, RECT{0, 0, 860, 620},

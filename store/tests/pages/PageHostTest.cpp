@@ -12,6 +12,7 @@
 #include "StoreBrowsers.h"
 #include "StorePagesRes.h"
 #include "TabNavDialog.h"
+#include "ModulePath.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
         OleInitialize(nullptr);
         PageConfig::Reset();
         std::wstring programFolder = GetModuleDir() + L"..\\korvessa\\";
-        SetCurrentDirectoryW(programFolder.c_str());
+        SetProgramFolder(programFolder);
         ASSERT_TRUE(parent_.CreateEx(0, nullptr, L"page host test", WS_POPUP | WS_VISIBLE,
                                      RECT{0, 0, 860, 642}, nullptr, 0));
         host_ = CreatePageHost(parent_.m_hWnd, RECT{0, 0, 860, 642});

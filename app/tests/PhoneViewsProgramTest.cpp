@@ -1,0 +1,382 @@
+// The real program with the fake adb and a fake phone: what the phone views
+// show is what the phone is. The windows keep their pictures after a file
+// dialog picked a file in another folder; the capture shown is the newest;
+// a hidden link dialog still fills the my-phone view; an unplugged phone
+// leaves empty app pages that say so, and a new link loads them again; a
+// long model name fits; a missing adb or aapt is named.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <dbt.h>
+#include <algorithm>
+#include <cstdlib>
+#include "FakePhone.h"
+#include "FileUtil.h"
+#include "GdiPlus.h"
+#include "MainMessages.h"
+#include "MyPhoneResource.h"
+#include "PhoneManagerRes.h"
+#include "PictureHelpers.h"
+#include "ProgramUnderTest.h"
+#include "TextConvert.h"
+#include "resource.h"
+
+using uiprobe::WaitUntil;
+
+namespace {
+
+const char kDevices[] = "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n";
+const char kNoDevices[] = "List of devices attached\r\n\r\n";
+const char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
+const char kLongModel[] = "Model H6 Pro Ultra Edition Turbo X 5G Max";
+
+std::string Facts(const std::string& model) {
+    return FakePhone::Frame(R"({"model":")" + model + R"(","imei":"8600","romAll":1073741824})");
+}
+
+// One reply per app, each with its icon (a small PNG of the program's pictures).
+std::string InstalledApps(const std::vector<std::string>& names, const std::string& icon) {
+    std::string replies;
+    int left = static_cast<int>(names.size());
+    for (const std::string& name : names)
+        replies += FakePhone::Frame(R"({"appname":")" + name + R"(","num":)" + std::to_string(left--) +
+                                        R"(,"leng":")" + std::to_string(icon.size()) +
+                                        R"(","apksize":"12MB","location":"phone","packagename":"com.)" + name +
+                                        R"(","version":"1.0"})",
+                                    icon);
+    return replies;
+}
+
+// A phone screen of one colour, as adb pulls it.
+std::string Screen(COLORREF colour) {
+    std::wstring path = GetTempDir() + L"korvessa-screen-" + std::to_wstring(::GetCurrentProcessId()) + L".png";
+    {
+        Gdiplus::Bitmap picture(360, 640, PixelFormat32bppARGB);
+        Gdiplus::Graphics g(&picture);
+        Gdiplus::SolidBrush fill(Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+        g.FillRectangle(&fill, 0, 0, 360, 640);
+        SavePng(&picture, path);
+    }
+    std::string bytes = ReadFileBytes(path);
+    ::DeleteFileW(path.c_str());
+    return bytes;
+}
+
+HWND FindControl(HWND parent, int id) { return ProgramUnderTest::FindControl(parent, id); }
+bool Gone(HWND window, DWORD timeoutMs = 30000) { return ProgramUnderTest::Gone(window, timeoutMs); }
+
+bool Shown(HWND window) { return window && ::IsWindowVisible(window); }
+
+// The my-phone view (the parent of its storage text, an id no other window uses).
+HWND MyPhoneView(HWND main) {
+    HWND text = FindControl(main, IDC_MP_PHONE_TEXT);
+    return text ? ::GetParent(text) : nullptr;
+}
+
+std::wstring Text(HWND window) { return window ? uiprobe::Describe(window).text : L""; }
+
+// What the screen shows at a point of the window's client area.
+COLORREF ScreenPixel(HWND window, int x, int y) {
+    POINT at{x, y};
+    ::ClientToScreen(window, &at);
+    HDC screen = ::GetDC(nullptr);
+    COLORREF colour = ::GetPixel(screen, at.x, at.y);
+    ::ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance = 24) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+// True when the window shows the picture file at (left, top) at the sample
+// points (client coordinates): the picture was loaded and drawn.
+bool ShowsPicture(HWND window, const std::wstring& file, int left, int top, const std::vector<POINT>& points) {
+    auto picture = LoadPicture(file);
+    if (!picture) return false;
+    int matched = 0;
+    for (POINT p : points) {
+        Gdiplus::Color expected;
+        picture->GetPixel(p.x - left, p.y - top, &expected);
+        matched += Near(ScreenPixel(window, p.x, p.y), RGB(expected.GetR(), expected.GetG(), expected.GetB())) ? 1 : 0;
+    }
+    return matched * 5 >= static_cast<int>(points.size()) * 4;
+}
+
+std::vector<POINT> Band(int y, int from, int to, int step) {
+    std::vector<POINT> points;
+    for (int x = from; x < to; x += step) points.push_back({x, y});
+    return points;
+}
+
+BOOL CALLBACK FirstEdit(HWND window, LPARAM found) {
+    wchar_t name[16] = {};
+    ::GetClassNameW(window, name, 16);
+    if (lstrcmpiW(name, L"Edit") != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+void SendDeviceEvent(HWND main, WPARAM event) {
+    DEV_BROADCAST_DEVICEINTERFACE_W device{};
+    device.dbcc_size = sizeof device;
+    device.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&device), SMTO_ABORTIFHUNG, 5000,
+                          &answer);
+}
+
+int Count(const std::vector<std::wstring>& log, const std::wstring& what) {
+    return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
+}
+
+// A message box of the program whose text is `text`; pressed away with OK.
+bool AnswerBox(const ProgramUnderTest& program, const std::wstring& text, DWORD timeoutMs = 20000) {
+    // The guide's status line may say the same: a box is no guide.
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), timeoutMs, [&](HWND d) {
+        return uiprobe::MessageText(d) == text && !::GetDlgItem(d, IDC_GUIDE_STATUS);
+    });
+    return box && uiprobe::PressId(box, IDOK);
+}
+
+class PhoneViewsProgram : public ::testing::Test {
+protected:
+    PhoneViewsProgram() : program(Utf8ToWide(Name()).substr(0, 12)) {}
+
+    static std::string Name() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(GdiPlus::Start());
+        ASSERT_TRUE(phone.Listen(0));
+        program.WriteConfig("[system]\r\nforwardport=" + std::to_string(phone.Port()) +
+                            "\r\nwifiport=" + std::to_string(FakePhone::FreePort()) + "\r\n");
+        program.Tools().File(L"devices.txt", kDevices);
+        program.Tools().File(L"none.txt", kNoDevices);
+        program.Tools().File(L"packages.txt", kPackages);
+        program.Tools().File(L"success.txt", "Success\r\n");
+        program.Tools().File(L"red.png", Screen(RGB(220, 30, 30)));
+        program.Tools().File(L"green.png", Screen(RGB(30, 200, 60)));
+        ASSERT_TRUE(program.CopyPictures());
+    }
+
+    // The phone on USB; adb pulls the capture `screen` (a file beside the fake).
+    void PlugIn(const std::string& screen = "red.png") {
+        program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n"
+                               "when uninstall\noutput success.txt\nwhen pull\ncopy " + screen + "\n");
+    }
+    void Unplug() { program.Tools().Script("when devices\noutput none.txt\nwhen uninstall\noutput success.txt\n"); }
+
+    // Starts with the phone (of that model) plugged in and waits until the link dialog is done.
+    void StartLinked(const std::string& model = "Pixel Test") {
+        phone.Script("SMS_MOB_MOBINFO", Facts(model));
+        PlugIn();
+        ASSERT_TRUE(program.Start());
+        // Linked once the facts are in and the link dialog has gone (it may come and go unseen).
+        ASSERT_TRUE(phone.WaitRequests(1, 120000));
+        ASSERT_TRUE(WaitUntil([&] {
+            HWND view = MyPhoneView(program.Main());
+            return Shown(view) && !Text(::GetDlgItem(view, IDC_MP_MODEL)).empty() &&
+                   !program.WaitForWindow(L"正在连接手机", 0);
+        }, 60000));
+    }
+
+    // The app management page, once its grid shows the phone's apps.
+    HWND ShowAppManagement() {
+        program.Click(IDC_NAV_APP_MANAGEMENT);
+        HWND grid = nullptr;
+        WaitUntil([&] {
+            grid = FindControl(program.Main(), IDC_MOBILE_INSTALLED_GRID);
+            return Shown(grid) && Asked("GAM_APP_INSTALL") >= 1;
+        }, 60000);
+        return grid;
+    }
+
+    // Requests of a code the phone has had.
+    int Asked(const std::string& code) {
+        std::vector<FakePhone::Request> requests = phone.Requests();
+        return int(std::count_if(requests.begin(), requests.end(),
+                                 [&](const FakePhone::Request& r) { return r.code == code; }));
+    }
+
+    ProgramUnderTest program;
+    FakePhone phone;
+};
+
+} // namespace
+
+// 安装本地应用's file dialog picks a package in another folder; afterwards
+// the guide, the link dialog and the my-phone view still draw their
+// pictures, and the model's picture goes to the program folder.
+TEST_F(PhoneViewsProgram, AFileDialogElsewhereLeavesEveryWindowItsPictures) {
+    std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
+    phone.Script("GAM_APP_INSTALL", InstalledApps({"maps"}, icon));
+    StartLinked();
+    // The next link's facts take a while: its dialog stays up to be looked at.
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Pixel Test"), false, false, 6000});
+    HWND grid = ShowAppManagement();
+    ASSERT_TRUE(Shown(grid)) << uiprobe::Dump(program.Main());
+
+    std::wstring elsewhere = program.Dir() + L"download\\";
+    ::CreateDirectoryW(elsewhere.c_str(), nullptr);
+    WriteFileBytes(elsewhere + L"game.apk", "not a package");
+    ASSERT_TRUE(uiprobe::Click(FindControl(program.Main(), IDC_MOBILE_INSTALL_LOCAL)));
+    HWND dialog = uiprobe::WaitForDialog(program.ProcessId(), 30000, [](HWND d) {
+        for (const uiprobe::Control& c : uiprobe::Children(d))
+            if (c.className == L"Edit" || c.className == L"ComboBoxEx32" || c.className == L"ComboBox") return true;
+        return false;
+    });
+    ASSERT_TRUE(dialog);
+    HWND name = FindControl(dialog, 1152);   // the file name box, or the edit inside its combo box
+    if (!name) ::EnumChildWindows(FindControl(dialog, 1148), FirstEdit, reinterpret_cast<LPARAM>(&name));
+    ASSERT_TRUE(name) << uiprobe::Dump(dialog);
+    std::wstring path = elsewhere + L"game.apk";
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    ASSERT_TRUE(uiprobe::PressId(dialog, IDOK));
+    ASSERT_TRUE(Gone(dialog));
+    EXPECT_TRUE(AnswerBox(program, L"无法读取此安装包。"));
+
+    // The guide.
+    uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
+    HWND guide = program.WaitForWindow(L"手机连接向导");
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ShowsPicture(guide, program.Dir() + L"res\\guider\\lianjiebeijing.png", 0, 0, Band(30, 20, 600, 29));
+    }, 10000)) << "the guide's background";
+    uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
+    ASSERT_TRUE(Gone(guide));
+
+    // Plugged in again: the link dialog and the my-phone view.
+    SendDeviceEvent(program.Main(), DBT_DEVICEARRIVAL);
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ShowsPicture(link, program.Dir() + L"res\\link\\vq_link_bg.png", 0, 0, Band(20, 20, 540, 26));
+    }, 10000)) << "the link dialog's background";
+    ASSERT_TRUE(Gone(link, 60000));
+    HWND view = MyPhoneView(program.Main());
+    ASSERT_TRUE(WaitUntil([&] { return Shown(view); }, 10000));
+    // The information panel's white and the phone frame's dark border.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Near(ScreenPixel(view, 300, 60), RGB(255, 255, 255)) && Near(ScreenPixel(view, 45, 200), RGB(0x24, 0x27, 0x2d));
+    }, 10000)) << std::hex << ScreenPixel(view, 300, 60) << " " << ScreenPixel(view, 45, 200);
+    EXPECT_TRUE(FileExists(program.Dir() + L"res\\myphone\\Pixel Test"));
+    EXPECT_FALSE(FileExists(elsewhere + L"res"));
+}
+
+// The capture the view shows is the file adb pulled last: at the link (an
+// older capture lies on disk) and after each 刷新.
+TEST_F(PhoneViewsProgram, TheMyPhoneViewShowsTheNewestCapture) {
+    // An earlier run's capture, yellow.
+    {
+        Gdiplus::Bitmap old(360, 640, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&old).Clear(Gdiplus::Color(255, 230, 220, 20));
+        ASSERT_TRUE(SavePng(&old, program.Dir() + L"res\\myphone\\wz_test_jietu.png"));
+    }
+    StartLinked();
+    HWND view = MyPhoneView(program.Main());
+    ASSERT_TRUE(WaitUntil([&] { return Shown(view); }, 10000));
+    const int x = 149, y = 226;   // the middle of the phone's screen
+    EXPECT_TRUE(WaitUntil([&] { return Near(ScreenPixel(view, x, y), RGB(220, 30, 30)); }, 20000))
+        << "the capture of this link, not the older one: " << std::hex << ScreenPixel(view, x, y);
+
+    PlugIn("green.png");
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(view, IDC_MP_RECAPTURE)));
+    EXPECT_TRUE(WaitUntil([&] { return Near(ScreenPixel(view, x, y), RGB(30, 200, 60)); }, 30000))
+        << std::hex << ScreenPixel(view, x, y);
+    PlugIn("red.png");
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(view, IDC_MP_RECAPTURE)));
+    EXPECT_TRUE(WaitUntil([&] { return Near(ScreenPixel(view, x, y), RGB(220, 30, 30)); }, 30000))
+        << std::hex << ScreenPixel(view, x, y);
+}
+
+// The link dialog hidden at once ("–"): the facts still reach the my-phone view.
+TEST_F(PhoneViewsProgram, HidingTheLinkDialogStillFillsTheMyPhoneView) {
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Pixel Test"), false, false, 3000});
+    PlugIn();
+    ASSERT_TRUE(program.Start());
+    HWND link = program.WaitForWindow(L"正在连接手机", 120000);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(link, IDC_LINK_HIDE)));
+    ASSERT_TRUE(Gone(link, 10000));
+    ASSERT_TRUE(phone.WaitRequests(1, 30000));
+    HWND view = MyPhoneView(program.Main());
+    EXPECT_TRUE(WaitUntil([&] { return Text(::GetDlgItem(view, IDC_MP_MODEL)) == L"Pixel Test"; }, 30000))
+        << WideToUtf8(Text(::GetDlgItem(view, IDC_MP_MODEL)));
+    EXPECT_TRUE(WaitUntil([&] { return Near(ScreenPixel(view, 149, 226), RGB(220, 30, 30)); }, 20000))
+        << "the capture, not the unlinked picture: " << std::hex << ScreenPixel(view, 149, 226);
+}
+
+// Unplugged while its apps are shown: the page empties and says so, and
+// 卸载应用 says that no phone is linked without asking adb. Plugged in again,
+// the page asks the phone at once and lists its apps.
+TEST_F(PhoneViewsProgram, AnUnpluggedPhoneLeavesAnEmptyPageThatSaysSoAndARelinkFillsIt) {
+    std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
+    phone.Script("GAM_APP_INSTALL", InstalledApps({"maps", "notes"}, icon));
+    StartLinked();
+    HWND grid = ShowAppManagement();
+    ASSERT_TRUE(Shown(grid)) << uiprobe::Dump(program.Main());
+    HWND manager = ::GetParent(grid);
+    HWND notice = ::GetDlgItem(manager, IDC_MOBILE_LOAD_FAILED);
+
+    Unplug();
+    SendDeviceEvent(program.Main(), DBT_DEVICEREMOVECOMPLETE);
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(grid) && Shown(notice); }, 30000)) << uiprobe::Dump(manager);
+    EXPECT_EQ(Text(notice), L"未连接手机：连接手机后，这里列出手机上的应用。");
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(manager, IDC_MOBILE_UNINSTALL)));
+    EXPECT_TRUE(AnswerBox(program, L"手机未连接，请先确保手机连接。"));
+    EXPECT_EQ(Count(program.Tools().Log(), L" uninstall "), 0);
+
+    int asked = Asked("GAM_APP_INSTALL");
+    PlugIn();
+    SendDeviceEvent(program.Main(), DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(WaitUntil([&] { return Asked("GAM_APP_INSTALL") > asked; }, 60000))
+        << "the new link asks for the apps without a refresh";
+    HWND link = program.WaitForWindow(L"正在连接手机", 5000);
+    if (link) Gone(link, 60000);
+    program.Click(IDC_NAV_APP_MANAGEMENT);
+    EXPECT_TRUE(WaitUntil([&] { return Shown(grid) && !Shown(notice); }, 30000)) << uiprobe::Dump(manager);
+}
+
+// A 40-character model: the column's picture and the view's 型号 fit it.
+TEST_F(PhoneViewsProgram, ALongModelNameFitsTheColumnAndTheView) {
+    StartLinked(kLongModel);
+    HWND view = MyPhoneView(program.Main());
+    HWND model = ::GetDlgItem(view, IDC_MP_MODEL);
+    ASSERT_TRUE(WaitUntil([&] { return !Text(model).empty(); }, 20000));
+    std::wstring shown = Text(model);
+    EXPECT_EQ(shown.back(), L'…') << WideToUtf8(shown);
+    EXPECT_EQ(Utf8ToWide(kLongModel).rfind(shown.substr(0, shown.size() - 1), 0), 0u);
+    std::wstring picture = program.Dir() + L"res\\myphone\\" + Utf8ToWide(kLongModel);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(picture); }, 20000));
+    auto drawn = LoadPicture(picture);
+    ASSERT_TRUE(drawn);
+    EXPECT_LE(drawn->GetWidth(), 160u) << "the column's width";
+}
+
+// Without adb\adb.exe the guide names it; without adb\aapt.exe the package
+// installer names aapt.exe instead of blaming the package.
+TEST_F(PhoneViewsProgram, AMissingToolIsNamed) {
+    ASSERT_TRUE(::DeleteFileW(program.Tools().adbPath.c_str()));
+    ASSERT_TRUE(program.Start());
+    uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
+    HWND guide = program.WaitForWindow(L"手机连接向导");
+    ASSERT_TRUE(guide);
+    const std::wstring missingAdb = L"找不到工具 adb.exe：它应在程序文件夹的 adb 文件夹里。";
+    EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(guide, IDC_GUIDE_STATUS)->text == missingAdb; }, 10000))
+        << WideToUtf8(uiprobe::Child(guide, IDC_GUIDE_STATUS)->text);
+    ASSERT_TRUE(uiprobe::Click(uiprobe::Child(guide, IDC_GUIDE_CONNECT)->hwnd)) << uiprobe::Dump(guide);
+    EXPECT_TRUE(AnswerBox(program, missingAdb)) << uiprobe::Dump(guide);
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(guide) != FALSE; }, 10000));   // the box has gone
+    uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
+    ASSERT_TRUE(Gone(guide));
+
+    ASSERT_TRUE(::DeleteFileW(program.Tools().aaptPath.c_str()));
+    std::wstring apk = program.Dir() + L"game.apk";
+    MakeZip(apk, {{"AndroidManifest.xml", "manifest"}});   // a package, which only aapt could read
+    ASSERT_TRUE(program.StartSecond(apk));
+    HWND installer = program.WaitForWindow(L"安装应用");
+    ASSERT_TRUE(installer);
+    EXPECT_TRUE(WaitUntil([&] {
+        return Text(::GetDlgItem(installer, IDC_APK_STATUS)) == L"找不到工具 aapt.exe：它应在程序文件夹的 adb 文件夹里。";
+    }, 20000)) << WideToUtf8(Text(::GetDlgItem(installer, IDC_APK_STATUS)));
+}
