@@ -306,7 +306,9 @@ protected:
         SetEnvironmentVariableW(L"DOWNLOAD_INTERFACE_KNOBS", nullptr);
 
         // The window is told, never left at its last progress.
-        EXPECT_TRUE(r.Has(r.events, L"DownloadFailed|" + std::to_wstring(row.failure)));
+        std::wstring seen;
+        for (const auto& e : r.events) seen += e + L"; ";
+        EXPECT_TRUE(r.Has(r.events, L"DownloadFailed|" + std::to_wstring(row.failure))) << WideToUtf8(seen);
         EXPECT_FALSE(r.Has(r.progress, L"1|100"));
         EXPECT_FALSE(r.Has(r.events, L"Finish|"));
         EXPECT_EQ(r.Reports("2103"), 0);

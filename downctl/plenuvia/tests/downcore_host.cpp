@@ -23,7 +23,7 @@ namespace {
 const IID kNoInterface = {};   // IID_NULL
 std::wstring g_log;
 IActiveScript* g_script = nullptr;
-constexpr UINT_PTR kQuitTimer = 1;
+UINT_PTR g_quitTimer = 0;   // the thread timer QuitAfter set; other thread timers are not ours
 
 void AppendLog(const std::wstring& line) {
     std::string utf8 = WideToUtf8(line + L"\n");
@@ -95,7 +95,8 @@ public:
         const VARIANT* first = params->cArgs ? &params->rgvarg[params->cArgs - 1] : nullptr;
         if (id == 1 && first) AppendLog(L"log|" + Text(*first));
         if (id == 2) PostQuitMessage(0);
-        if (id == 3 && first) SetTimer(nullptr, kQuitTimer, static_cast<UINT>(_wtoi(Text(*first).c_str())), nullptr);
+        if (id == 3 && first)
+            g_quitTimer = SetTimer(nullptr, g_quitTimer, static_cast<UINT>(_wtoi(Text(*first).c_str())), nullptr);
         return S_OK;
     }
 };
@@ -221,11 +222,20 @@ int wmain(int argc, wchar_t** argv) {
     parse->ParseScriptText(script.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr);
 
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (msg.message == WM_TIMER && msg.hwnd == nullptr) break;   // QuitAfter
+    const wchar_t* ended = L"host|quit";
+    for (BOOL got; (got = GetMessageW(&msg, nullptr, 0, 0)) != 0;) {
+        if (got < 0) {
+            ended = L"host|error";
+            break;
+        }
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == g_quitTimer) {
+            ended = L"host|timer";   // QuitAfter
+            break;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    AppendLog(ended);   // why the run ended, for a failed test's message
     AppendLog(L"host|end");
     point->Unadvise(cookie);
     point->Release();
