@@ -63,10 +63,11 @@ bool DownloadRecordStore::FindListed(uint16_t taskId, int kind, long& position, 
     return true;
 }
 
-int DownloadRecordStore::RecordCount() {
+int DownloadRecordStore::RecordCount(int upTo) {
     LockGuard guard(lock_);
     OpenLocked();
-    return db_.execScalar("select count(*) from downloadtable;");
+    // A whole count reads every record (tens of milliseconds at ten thousand).
+    return db_.execScalar("select count(*) from (select 1 from downloadtable limit ?);", {int64_t(upTo)});
 }
 
 void DownloadRecordStore::ListActive(int& count, CppSQLite3Query& rows) { ListWhere("state in (0, 1)", count, rows); }

@@ -19,8 +19,9 @@ public:
     void ListActive(int& count, CppSQLite3Query& rows);     // states 0 and 1
     void ListFinished(int& count, CppSQLite3Query& rows);   // every other state
     void List(int kind, int& count, CppSQLite3Query& rows);
-    // How many records there are, in both lists (quick at any number).
-    int RecordCount();
+    // How many records there are in both lists, counted no further than
+    // upTo: quick at any number of records.
+    int RecordCount(int upTo);
     // The task's row with the list query's columns, when the list of a kind
     // (kActive or kFinished) shows it.
     bool FindTask(uint16_t taskId, int kind, CppSQLite3Query& row);

@@ -183,7 +183,7 @@ void DownloadCUG::LoadRows() {
     m_wholeRead = 0;
     std::vector<std::unique_ptr<TaskRecord>> records;
     try {
-        if (m_reader && g_downloadRecordStore.RecordCount() > kReadHereAtMost) {
+        if (m_reader && g_downloadRecordStore.RecordCount(kReadHereAtMost + 1) > kReadHereAtMost) {
             m_wholeRead = m_reader->ReadWhole();   // the rows shown stay until its first rows come
             return;
         }

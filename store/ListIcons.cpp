@@ -2,14 +2,16 @@
 
 #include "FileUtil.h"
 #include "GdiPlus.h"
+#include "PictureCache.h"
 
+// Decoded from the file's bytes by the program's own PNG reader: a picture
+// GDI+ opens by its path starts GDI+'s codec service, which costs the window
+// tens of milliseconds at a list's first rows. The program's pictures come
+// from their shared cache; an icon (rewritten by its download) is read afresh.
 HBITMAP LoadPngBitmap(const std::wstring& path) {
-    if (!GdiPlus::Start()) return nullptr;
-    Gdiplus::Bitmap picture(path.c_str());
+    std::shared_ptr<Gdiplus::Bitmap> picture = IsProgramPicture(path) ? SharedPicture(path) : LoadPicture(path);
     HBITMAP bitmap = nullptr;
-    if (picture.GetLastStatus() != Gdiplus::Ok ||
-        picture.GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) != Gdiplus::Ok)
-        return nullptr;
+    if (!picture || picture->GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &bitmap) != Gdiplus::Ok) return nullptr;
     return bitmap;
 }
 

@@ -45,7 +45,8 @@ TEST_F(DownloadRecordStoreTest, ListsActiveAndFinishedNewestFirst) {
     g_downloadRecordStore.ListActive(count, rows);
     EXPECT_EQ(rows.getStringField(0), WideToUtf8(L"应用"));
     EXPECT_EQ(rows.numFields(), 14);   // and the list's order: insert time, rowid
-    EXPECT_EQ(g_downloadRecordStore.RecordCount(), 6);
+    EXPECT_EQ(g_downloadRecordStore.RecordCount(100), 6);
+    EXPECT_EQ(g_downloadRecordStore.RecordCount(4), 4);   // counted no further
 }
 
 TEST_F(DownloadRecordStoreTest, StartAndExitRepairInterruptedTasks) {

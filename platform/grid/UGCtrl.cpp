@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <utility>
 
@@ -422,15 +423,39 @@ void CUGCtrl::UpdateScrollBar() {
     if (!m_scrollBarPending) ApplyScrollBar();
 }
 
+namespace {
+
+SCROLLBARINFO BarLook(HWND window) {
+    SCROLLBARINFO look{};
+    look.cbSize = sizeof look;
+    if (!::GetScrollBarInfo(window, OBJID_VSCROLL, &look)) look.rgstate[0] = STATE_SYSTEM_INVISIBLE;
+    return look;
+}
+
+bool SameLook(const SCROLLBARINFO& a, const SCROLLBARINFO& b) {
+    return ::EqualRect(&a.rcScrollBar, &b.rcScrollBar) && a.xyThumbTop == b.xyThumbTop &&
+           a.xyThumbBottom == b.xyThumbBottom && std::equal(std::begin(a.rgstate), std::end(a.rgstate), b.rgstate);
+}
+
+} // namespace
+
 void CUGCtrl::ApplyScrollBar() {
     m_scrollBarPending = false;
     if (!m_hWnd || !m_scrollBarSet) return;
+    // Drawing the bar costs as much as drawing a page of rows: it is drawn
+    // only when it looks different (a row more in a long list moves no
+    // pixel of it), and at once, not on top of the next paint of the rows.
+    SCROLLBARINFO before = BarLook(m_hWnd);
     SCROLLINFO info = m_scrollBar;
     ::SetScrollInfo(m_hWnd, SB_VERT, &info, FALSE);
+    SCROLLBARINFO after = BarLook(m_hWnd);
+    bool shown = !(after.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    if (shown != !(before.rgstate[0] & STATE_SYSTEM_INVISIBLE)) return;   // the frame was drawn with the bar's coming
+    if (!shown || SameLook(before, after)) return;
     RECT client;
-    ::GetClientRect(m_hWnd, &client);   // the bar may have come or gone
+    ::GetClientRect(m_hWnd, &client);
     RECT bar{client.right, 0, client.right + ::GetSystemMetrics(SM_CXVSCROLL), client.bottom};
-    ::RedrawWindow(m_hWnd, &bar, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE);
+    ::RedrawWindow(m_hWnd, &bar, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_ERASENOW);
 }
 
 void CUGCtrl::ScrollTo(int y) {

@@ -1,6 +1,9 @@
 // download_list_bench <dlrecords.db> [rounds]
-// The download lists on a copy of the records, against a list control of as
-// many rows in the same window, alternately for each figure:
+// The download lists on a copy of the records. First the download page as
+// the page host first shows it: both lists made, the active one shown, and
+// the longest the window did not answer meanwhile (once a process: the
+// lists' first pictures, fonts and tooltips are made then). Then, against a
+// list control of as many rows in the same window, alternately for each figure:
 //   first show: a new finished list shown until painted with all its rows
 //           read, and
 //           the longest the window did not answer meanwhile (a probe thread
@@ -268,11 +271,26 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     }
 
     Memory base = ReadMemory(), lists{}, beforePeer{}, afterPeer{};
-    HWND activePage = Page(host);
-    CreateDownloadList(DownloadCUG::kActive, activePage, RECT{0, 0, 870, 710});
-    ::ShowWindow(activePage, SW_SHOW);
-    PumpUntilIdle();
+    // The download page first shown, as the page host makes it: both lists
+    // made, the active one shown (once a process: the first pictures, fonts
+    // and tooltips of the lists are made then).
+    double pageShown = 0, pageStall = 0;
+    HWND activePage = Page(host), firstFinishedPage = Page(host);
+    {
+        StallProbe probe(host);
+        probe.WaitForAnswer();
+        double start = NowMs();
+        CreateDownloadList(DownloadCUG::kActive, activePage, RECT{0, 0, 870, 710});
+        CreateDownloadList(DownloadCUG::kFinished, firstFinishedPage, RECT{0, 0, 870, 710});
+        ::ShowWindow(activePage, SW_SHOW);
+        double longest = 0;
+        PumpUntil([&] { return g_activeGrid && g_activeGrid->TaskCount() > 0; }, &longest);
+        PumpUntilIdle();
+        pageShown = NowMs() - start;
+        pageStall = probe.Stop();
+    }
     ::ShowWindow(activePage, SW_HIDE);
+    ::DestroyWindow(firstFinishedPage);
 
     // First shows, a new finished list's and a new list control's in turn
     // (odd rounds begin with the list control).
@@ -387,6 +405,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     std::wprintf(L"median parts: record read (on the list's worker) %.1f ms, whole list repaint %.1f ms, "
                  L"scroll bar %.1f ms\n", Median(query), Median(repaint), Median(bar));
     std::wprintf(L"records: %d finished\n", finishedCount);
+    std::wprintf(L"download page first shown (both lists made, the active one shown): %.1f ms, window stalled %.1f ms\n",
+                 pageShown, pageStall);
     std::wprintf(L"median first show of the finished list: %.1f ms, window stalled %.1f ms (first %.1f ms); "
                  L"list control shown: %.1f ms, stalled %.1f ms\n", Median(show), Median(showStall),
                  showStall[0], Median(peerShow), Median(peerStall));
