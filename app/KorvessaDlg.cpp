@@ -8,6 +8,7 @@
 #include "FileVersion.h"
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
+#include "InstallNotice.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MainServices.h"
@@ -134,7 +135,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     OpenDownloadRecords();
     g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();
-    ConnectInstallAfterDownload(ProgramPhone().adb);
+    ConnectInstallAfterDownload(m_hWnd, ProgramPhone().adb);
     ConnectPhoneAgent(m_hWnd, ProgramPhone().adb);
     if (ConfigRead(L"allwayslink", L"") == L"1") CheckApkAssociation();
 
@@ -382,6 +383,9 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     case IDC_CHECK_UPDATE: OnCheckVersion(); break;
     case IDC_SUBMIT_APP: OnSubmitApp(); break;
     case IDC_CONNECTION_GUIDE: ShowConnectionGuide(); break;
+    case IDC_PHONE_PICTURE:   // the phone's name below the header leads where the header does
+        if (code != STN_CLICKED) break;
+        [[fallthrough]];
     case IDC_PHONE_SECTION:
         // Its click shows the linked phone; without one it leads to the guide.
         if (ProgramPhone().link.NoPhone()) ShowConnectionGuide();
@@ -477,6 +481,14 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_FORWARDED_ARGUMENT:
         OnForwardedArgument();
         return 0;
+    case WM_INSTALL_FAILED_NOTICE:
+        CInstallNoticeDlg::OnPosted(m_hWnd, lParam);
+        return 0;
+    case WM_INSTALL_MESSAGE: {
+        std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
+        if (text) CentredMessageBox(m_hWnd, text->c_str(), kProductName, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_COMMAND:

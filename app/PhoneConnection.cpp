@@ -3,7 +3,6 @@
 #include <memory>
 #include <thread>
 #include "AdbTool.h"
-#include "AssistantInstaller.h"
 #include "GuiderConnDlg.h"
 #include "KorvessaDlg.h"
 #include "LinkDlg.h"
@@ -185,8 +184,11 @@ void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
         OnPhoneLinked(main);
         return;
     }
-    // One installer at a time: a second ready phone brings it forward.
-    if (!g_psuiteDlg || !::IsWindow(g_psuiteDlg->m_hWnd) || !AssistantInstaller::Running()) {
+    // One installer dialog: a phone ready again brings it forward, working
+    // anew unless its work still runs.
+    if (g_psuiteDlg && ::IsWindow(g_psuiteDlg->m_hWnd)) {
+        g_psuiteDlg->Restart();
+    } else {
         g_psuiteDlg = std::make_unique<CPSuiteDlg>(CWnd::FromHandle(main));
         g_psuiteDlg->Create(IDD_ASSISTANT_INSTALLER, CWnd::FromHandle(main));
     }

@@ -3,7 +3,9 @@
 #include "AdbTool.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
+#include "DownloadListHost.h"
 #include "InstallAfterDownload.h"
+#include "InstallNotice.h"
 #include "MainMessages.h"
 #include "PhoneAgent.h"
 #include "PhoneCache.h"
@@ -36,14 +38,26 @@ CAdbTool* CreateAdbTool() {
     return adb;
 }
 
-void ConnectInstallAfterDownload(CAdbTool* adb) {
-    UpdateInstallHooks([adb](InstallHooks& hooks) {
+void ConnectInstallAfterDownload(HWND mainWindow, CAdbTool* adb) {
+    UpdateInstallHooks([mainWindow, adb](InstallHooks& hooks) {
         hooks.adb = adb;
         hooks.linkedOverWifi = [] { return ProgramPhone().link.OverWifi(); };
         // The request went out when the agent sent its bytes (-1 otherwise).
         hooks.wifiInstall = [](const std::wstring& fileName, int64_t size) {
             return g_phoneAgent.InstallApp(fileName, size) > 0;
         };
+        hooks.toast = [](const std::wstring& appName, const std::wstring& text) { ShowToast(1, appName, text); };
+        // Boxes belong to the main window and wait on its thread, never on
+        // the install thread.
+        hooks.messageBox = [mainWindow](const std::wstring& text) {
+            auto* posted = new std::wstring(text);
+            if (!::PostMessageW(mainWindow, WM_INSTALL_MESSAGE, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+        };
+        hooks.installFailed = [mainWindow](const std::wstring& appName, const std::wstring& reason) {
+            CInstallNoticeDlg::Post(mainWindow, appName, reason);
+        };
+        // A WiFi install the phone could not take: the link is gone.
+        hooks.showDisconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
     });
     InstallEachFinishedDownload();
 }

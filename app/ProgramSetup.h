@@ -23,8 +23,9 @@ void OpenPhoneCache();
 // Makes the adb tool on the program's own adb\adb.exe and adb\aapt.exe.
 CAdbTool* CreateAdbTool();
 // Finished downloads install on the phone through the adb tool (or the
-// phone assistant over WiFi).
-void ConnectInstallAfterDownload(CAdbTool* adb);
+// phone assistant over WiFi); the install's notices, boxes and a lost WiFi
+// link go to the main window.
+void ConnectInstallAfterDownload(HWND mainWindow, CAdbTool* adb);
 // The phone assistant client restarts its service through adb, reports a
 // lost link to the main window and shows its boxes over it.
 void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb);

@@ -232,6 +232,10 @@ bool FetchToFile(const std::wstring& url, const std::wstring& path, DWORD chunk,
         bool complete = false;
         for (;;) {
             DWORD got = 0, written = 0;
+            if (copied.cancelled && copied.cancelled()) {
+                ::SetLastError(ERROR_CANCELLED);
+                break;
+            }
             if (watch.GaveUp() || !::InternetReadFile(request.Get(), buffer.data(), chunk, &got)) break;
             if (got == 0) {
                 complete = length < 0 || total == length;

@@ -56,6 +56,9 @@ struct WebOptions {
     // own thread, never after the caller stopped waiting.
     bool needLength = false;
     std::function<void(int64_t written, int64_t length)> progress;
+    // FetchToFile only: asked before each read; true ends the exchange at
+    // once (ERROR_CANCELLED, no file left).
+    std::function<bool()> cancelled;
 };
 
 // GETs the address and reads at most maxBytes of the reply.

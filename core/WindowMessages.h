@@ -30,6 +30,11 @@ enum WindowMessage : UINT {
     // Acts on the next argument a later start forwarded (the sender has
     // had its answer by then).
     WM_FORWARDED_ARGUMENT,
+    // From the install after download's thread: an install failed (lParam
+    // a CInstallNoticeDlg::Failure to take over), or a text to show (lParam a
+    // std::wstring to take over).
+    WM_INSTALL_FAILED_NOTICE,
+    WM_INSTALL_MESSAGE,
     // The my-phone view shows the phone's facts, storage and screen afresh
     // (after a link's facts arrived, or once the link is gone).
     WM_REFRESH_MY_PHONE_VIEW,
@@ -84,7 +89,6 @@ enum WindowMessage : UINT {
     WM_MOBILE_OTHERPIC_READY,
     WM_MOBILE_PAGE_LOADED,     // results are waiting (the window takes them itself)
     WM_MOBILE_THUMBNAIL,       // a thumbnail file has arrived; wParam the page (3 album, 4 other pictures)
-    WM_MOBILE_LOCAL_APK_READ,  // the package the user picked to install has been read (aapt, on a worker)
 
     // The phone windows, each from its own worker.
     WM_UNINSTALL_DONE,         // the app grid: an uninstall ended

@@ -13,7 +13,7 @@
 #include "TextConvert.h"
 
 const wchar_t kNoDeviceText[] = L"安装失败，设备未连接";
-const wchar_t kInstallRefusedText[] = L"安装失败,安装包不存在或者应用已安装。";
+const wchar_t kNoDeviceReason[] = L"设备未连接";
 const wchar_t kWifiSentText[] = L"已发送";
 const wchar_t kWifiSendFailedText[] = L"发送失败";
 const wchar_t kWifiLostText[] = L"WIFI连接已断开，发送失败。请重新扫描二维码建立连接。";
@@ -117,10 +117,15 @@ struct InstallJob {
     std::wstring packagePath;
 };
 
-// Returns the text of the box to show once the install slot is free again
-// (empty for none): a box open while the slot is held would make every other
-// finished download report an install that no longer runs.
-std::wstring Install(const InstallHooks& hooks, const InstallJob& job) {
+// How an install over USB failed; no reason when it did not.
+struct Failure {
+    std::wstring appName, reason;
+};
+
+// Returns the failure to tell once the install slot is free again: a box
+// open while the slot is held would make every other finished download
+// report an install that no longer runs.
+Failure Install(const InstallHooks& hooks, const InstallJob& job) {
     uint16_t id = job.taskId;
     std::wstring appName;
     Records([&] {
@@ -136,39 +141,44 @@ std::wstring Install(const InstallHooks& hooks, const InstallJob& job) {
         bool sent = hooks.wifiInstall && hooks.wifiInstall(fileName, GetFileLength(job.packagePath));
         // A request that never went out gets no answer: it failed now.
         if (!sent && TakeWifiInstall(id)) SettleWifiInstall(hooks, {id, appName}, false);
-        return L"";   // the task stays installing until the assistant answers
+        return {};   // the task stays installing until the assistant answers
     }
-    if (!hooks.adb) return L"";
+    if (!hooks.adb) return {};
     // Only "no device" stops here: an unauthorised phone still gets the
     // install, and adb's answer decides.
     if (hooks.adb->GetDeviceState() == 0) {
         SetState(hooks, id, DL_INSTALL_FAILED);
-        return kNoDeviceText;
+        return {appName, kNoDeviceReason};
     }
     Toast(hooks, appName, DownloadStateOf(DL_INSTALLING).status);
     SetState(hooks, id, DL_INSTALLING);
     Sleep(100);
     if (hooks.reloadFinishedList) hooks.reloadFinishedList();
-    if (hooks.adb->InstallApk(job.packagePath) == 0) {
+    CAdbTool::InstallResult result = hooks.adb->Install(job.packagePath);
+    if (result.installed) {
         SetState(hooks, id, DL_INSTALLED);
-        return L"";
+        return {};
     }
     Toast(hooks, appName, DownloadStateOf(DL_INSTALL_FAILED).status);
     SetState(hooks, id, DL_INSTALL_FAILED);
-    return kInstallRefusedText;
+    return {appName, result.reason};
 }
 
 unsigned __stdcall InstallThreadProc(void* parameter) {
     std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(parameter));
     InstallHooks hooks = Hooks();
-    std::wstring box = Install(hooks, *job);
+    Failure failure = Install(hooks, *job);
     EndInstall();
     if (hooks.reloadFinishedList) hooks.reloadFinishedList();
-    if (!box.empty()) Tell(hooks, box.c_str());
+    if (failure.reason.empty()) return 1;
+    if (hooks.installFailed) hooks.installFailed(failure.appName, failure.reason);
+    else Tell(hooks, InstallFailedText(failure.reason).c_str());
     return 1;
 }
 
 } // namespace
+
+std::wstring InstallFailedText(const std::wstring& reason) { return L"安装失败，" + reason; }
 
 void SetInstallHooks(const InstallHooks& hooks) {
     LockGuard guard(g_lock);

@@ -14,8 +14,9 @@ class CAdbTool;
 // What the install needs from the rest of the program. The download list
 // and the phone link fill these in. Left empty, reloadFinishedList goes to
 // the finished list window (g_finishedListWnd), messageBox shows a plain
-// message box, and the others do nothing. Each state is a step of the task
-// model too, which the finished list reads.
+// message box, installFailed a message box with InstallFailedText, and the
+// others do nothing. Each state is a step of the task model too, which the
+// finished list reads.
 struct InstallHooks {
     CAdbTool* adb = nullptr;
     // True while the phone is linked over WiFi rather than USB.
@@ -27,6 +28,9 @@ struct InstallHooks {
     std::function<void(uint16_t taskId, DownloadState state)> note;
     std::function<void(const std::wstring& appName, const std::wstring& text)> toast;
     std::function<void(const std::wstring& text)> messageBox;
+    // An install over USB ended without success (no phone, or the phone
+    // refused it): the game's name and the reason in the user's words.
+    std::function<void(const std::wstring& appName, const std::wstring& reason)> installFailed;
     std::function<void()> reloadFinishedList;
     std::function<void()> showDisconnected;
 };
@@ -60,7 +64,9 @@ bool WaitForInstallThread(DWORD timeoutMs);
 
 // The texts the user sees (besides the states' own, DownloadStates.h).
 extern const wchar_t kNoDeviceText[];            // "安装失败，设备未连接"
-extern const wchar_t kInstallRefusedText[];      // "安装失败,安装包不存在或者应用已安装。"
+extern const wchar_t kNoDeviceReason[];          // "设备未连接"
+// "安装失败，" followed by the reason (kNoDeviceText for kNoDeviceReason).
+std::wstring InstallFailedText(const std::wstring& reason);
 extern const wchar_t kWifiSentText[];            // "已发送"
 extern const wchar_t kWifiSendFailedText[];      // "发送失败"
 extern const wchar_t kWifiLostText[];            // "WIFI连接已断开，发送失败。请重新扫描二维码建立连接。"

@@ -9,6 +9,8 @@
 const wchar_t kEmptyCommandText[] = L"空命令";
 const wchar_t kAssistantPackage[] = L"cn.tesselar.phoneassist";
 const wchar_t kScreenshotFile[] = L"res\\myphone\\wz_test_jietu.png";
+const wchar_t kPackageMissingReason[] = L"安装包不存在或无法读取";
+const wchar_t kAdbNotRunReason[] = L"无法运行adb";
 
 namespace {
 
@@ -146,6 +148,62 @@ bool ListsPackage(const std::wstring& output, const std::wstring& package) {
     return found;
 }
 
+namespace {
+
+struct KnownReason {
+    const wchar_t* marker;   // lower case; found anywhere in the output, case ignored
+    const wchar_t* text;
+};
+
+// The more specific markers come first: the first one found wins.
+constexpr KnownReason kKnown[] = {
+    {L"insufficient_storage", L"手机存储空间不足"},
+    {L"version_downgrade", L"手机上已安装更高版本，不能安装较旧的版本"},
+    {L"older_sdk", L"手机系统版本过低，与此应用不兼容"},
+    {L"newer_sdk", L"手机系统版本过高，与此应用不兼容"},
+    {L"no_matching_abis", L"应用与手机的处理器不兼容"},
+    {L"cpu_abi_incompatible", L"应用与手机的处理器不兼容"},
+    {L"missing_feature", L"手机缺少此应用需要的功能，不兼容"},
+    {L"missing_shared_library", L"手机缺少此应用需要的组件，不兼容"},
+    {L"update_incompatible", L"手机上已安装签名不同的同名应用，请先卸载它"},
+    {L"inconsistent_certificates", L"手机上已安装签名不同的同名应用，请先卸载它"},
+    {L"duplicate_permission", L"与手机上已安装的应用冲突"},
+    {L"conflicting_provider", L"与手机上已安装的应用冲突"},
+    {L"already_exists", L"应用已安装"},
+    {L"test_only", L"这是仅供测试的安装包，手机拒绝安装"},
+    {L"user_restricted", L"手机拒绝了安装，请在手机上允许通过USB安装应用"},
+    {L"verification_failure", L"手机的安全检查拒绝了此应用"},
+    {L"aborted", L"安装在手机上被取消"},
+    {L"install_parse_failed", L"安装包已损坏或无效"},
+    {L"invalid_apk", L"安装包已损坏或无效"},
+    {L"invalid_uri", L"安装包不存在"},
+    {L"does not exist", L"安装包不存在"},
+    {L"no devices", L"设备未连接"},
+    {L"device not found", L"设备未连接"},
+    {L"device offline", L"手机连接已断开"},
+    {L"unauthorized", L"请在手机上允许USB调试"},
+    {L"read-only file system", L"手机存储不可写入"},
+    {L"no space left", L"手机存储空间不足"},
+};
+
+constexpr size_t kMaxReasonChars = 200;
+
+} // namespace
+
+std::wstring InstallFailureReason(const std::wstring& output) {
+    for (const KnownReason& known : kKnown)
+        if (ContainsNoCase(output, known.marker)) return known.text;
+    // adb's "Failure [...]" line, else its last line with text.
+    std::wstring line;
+    ForEachLine(output, [&](std::wstring_view text) {
+        if (!text.empty()) line = text;
+        return text.rfind(L"Failure", 0) != 0;
+    });
+    if (line.empty()) return L"adb未给出结果";
+    if (line.size() > kMaxReasonChars) line = line.substr(0, kMaxReasonChars) + L"……";
+    return line;
+}
+
 } // namespace AdbOutput
 
 CAdbTool::CAdbTool(const std::wstring& aaptPath, const std::wstring& adbPath, const std::wstring& apkPath)
@@ -246,22 +304,26 @@ int CAdbTool::GetDeviceState() {
     return state;
 }
 
-int CAdbTool::InstallApk(const std::wstring& apkPath) {
-    if (!IsValidLocalPath(apkPath) || !IsFile(apkPath) || Line(kCmdInstall, {apkPath}).empty()) return 1;
+CAdbTool::InstallResult CAdbTool::Install(const std::wstring& apkPath) {
+    if (!IsValidLocalPath(apkPath) || !IsFile(apkPath) || Line(kCmdInstall, {apkPath}).empty())
+        return {false, kPackageMissingReason};
     LockGuard oneAtATime(installLock_);
     std::wstring source = apkPath;
     if (!IsAscii(apkPath)) {
         source = CopyToTemp(apkPath);
-        if (source.empty()) return 1;   // never install whatever an older copy left
+        if (source.empty()) return {false, kPackageMissingReason};   // never install whatever an older copy left
     }
     std::wstring location = Line(kCmdInstallLocation, {});
     if (!location.empty()) {
         RunCommand(location, commandTimeoutMs_);
         Sleep(500);   // lets the phone apply the preference before the install reads it
     }
-    bool success = AdbOutput::IsSuccess(RunCommand(Line(kCmdInstall, {source}), transferTimeoutMs_));
+    ChildResult run = Run(Line(kCmdInstall, {source}), transferTimeoutMs_);
     if (source != apkPath) DeleteFileW(source.c_str());
-    return success ? 0 : 1;
+    if (!run.started || run.timedOut) return {false, kAdbNotRunReason};
+    std::wstring output = AnsiToWide(run.output);
+    if (AdbOutput::IsSuccess(AdbOutput::Normalize(output, true))) return {true, L""};
+    return {false, AdbOutput::InstallFailureReason(output)};
 }
 
 bool CAdbTool::IsAssistantInstalled() {

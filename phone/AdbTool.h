@@ -36,6 +36,10 @@ extern const wchar_t kEmptyCommandText[];   // "空命令"
 extern const wchar_t kAssistantPackage[];
 // Where Screenshot puts the picture, relative to the program folder.
 extern const wchar_t kScreenshotFile[];
+// Why an install failed before adb could answer: the package file is gone
+// or unreadable; adb could not be started or did not end.
+extern const wchar_t kPackageMissingReason[];
+extern const wchar_t kAdbNotRunReason[];
 
 class CAdbTool {
 public:
@@ -75,9 +79,15 @@ public:
     // 1 an authorised device, -1 one waiting for the user's consent
     // (unauthorized or offline), 0 none.
     int GetDeviceState();
-    // 0 when adb reports "Success", 1 otherwise. One install at a time over
-    // every caller: a second one waits for the first.
-    int InstallApk(const std::wstring& apkPath);
+    struct InstallResult {
+        bool installed = false;
+        std::wstring reason;   // why not, in the user's words (AdbOutput::InstallFailureReason)
+    };
+    // Installs the package, replacing an installed version. One install at
+    // a time over every caller: a second one waits for the first.
+    InstallResult Install(const std::wstring& apkPath);
+    // 0 when adb reports "Success", 1 otherwise.
+    int InstallApk(const std::wstring& apkPath) { return Install(apkPath).installed ? 0 : 1; }
     int InstallApk() { return InstallApk(GetApkPath()); }
     bool IsAssistantInstalled();
     bool StartAssistant();
@@ -139,4 +149,11 @@ int DeviceState(const std::wstring& output);
 bool IsSuccess(const std::wstring& output);
 // True when a line names exactly the package in "pm list packages" form.
 bool ListsPackage(const std::wstring& output, const std::wstring& package);
+// Why an install whose output lacks "Success" failed, in the program's
+// words. Every install road (after download, the package installer, the
+// assistant installer) tells the user through this one mapping: the
+// phone's refusal ("INSTALL_FAILED_...", "INSTALL_PARSE_FAILED_...") or
+// adb's own complaint put in words; any other output as adb's "Failure"
+// line or its last line of text (bounded); nothing as "adb未给出结果".
+std::wstring InstallFailureReason(const std::wstring& output);
 } // namespace AdbOutput

@@ -8,9 +8,10 @@
 #include "WebRequest.h"
 
 const wchar_t kAssistantHostKey[] = L"assistanthost";
-const wchar_t kAssistantHostDefault[] = L"http://down.tesselar.com";
+const wchar_t kAssistantHostDefault[] = L"https://down.tesselar.com";
 const wchar_t kAssistantPackagePath[] = L"/soft/rorevod/android/rorevod_korvessawifi.apk";
 const wchar_t kAssistantFileName[] = L"tesselarphoneassist_korvessa.apk";
+const wchar_t kAssistantVersion[] = L"5.0";
 
 namespace {
 
@@ -20,11 +21,16 @@ constexpr DWORD kPiece = 4096;
 // may be installing a game).
 constexpr DWORD kSlotWaitMs = 10 * 60 * 1000;
 
-// Holds the install slot, waiting while the download manager installs.
+bool IsCancelled(const AssistantInstaller::Report& report) { return report.cancelled && report.cancelled(); }
+
+// Holds the install slot, waiting while the download manager installs (and
+// giving up once the user cancelled).
 class WaitedInstallSlot {
 public:
-    WaitedInstallSlot() {
-        for (DWORD waited = 0; !(held_ = TryBeginInstall()) && waited < kSlotWaitMs; waited += 250) Sleep(250);
+    explicit WaitedInstallSlot(const AssistantInstaller::Report& report) {
+        for (DWORD waited = 0; !(held_ = TryBeginInstall()) && waited < kSlotWaitMs && !IsCancelled(report);
+             waited += 250)
+            Sleep(250);
     }
     ~WaitedInstallSlot() { if (held_) EndInstall(); }
     WaitedInstallSlot(const WaitedInstallSlot&) = delete;
@@ -62,12 +68,14 @@ bool Failed(const char* step) {
 
 } // namespace
 
-bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const std::function<void(int)>& progress) {
+bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const std::function<void(int)>& progress,
+                       const std::function<bool()>& cancelled) {
     WebOptions options;
     options.agent = L"CheckMarketAgent";
     options.flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NEED_FILE;
-    options.redirects = WebRedirects::anyHost;
+    options.redirects = WebRedirects::sameHost;   // the package comes from the host the program names
     options.needLength = true;
+    options.cancelled = cancelled;
     if (progress) {
         auto shown = std::make_shared<int>(-1);
         options.progress = [progress, shown](int64_t written, int64_t length) {
@@ -90,28 +98,50 @@ bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const 
 
 bool AssistantInstaller::Running() { return g_installerRunning.load(); }
 
+AssistantResult AssistantInstaller::Fail(AssistantResult result, const std::wstring& reason) {
+    reason_ = reason;
+    return result;
+}
+
 AssistantResult AssistantInstaller::Run(const std::wstring& url, const std::wstring& file, const Report& report) {
+    reason_.clear();
     bool idle = false;
     if (!g_installerRunning.compare_exchange_strong(idle, true)) return AssistantResult::Busy;
     struct Release {
         ~Release() { g_installerRunning = false; }
     } release;
-    if (url.empty()) return AssistantResult::BadAddress;
+    if (url.empty()) return Fail(AssistantResult::BadAddress, L"手机助手的下载地址有误");
 
     if (report.stage) report.stage(Stage::Downloading);
     DeleteFileW(file.c_str());   // an older copy must not pass for this download
-    if (!DownloadWholeFile(url, file, report.progress)) return AssistantResult::DownloadFailed;
-    std::optional<ApkFacts> facts = adb_.ReadBadging(file);
-    if (!facts || facts->dumpFailed || facts->packageName != kAssistantPackage) {
+    bool downloaded = DownloadWholeFile(url, file, report.progress, report.cancelled);
+    if (IsCancelled(report)) {
         DeleteFileW(file.c_str());
-        return AssistantResult::NotAssistant;
+        return AssistantResult::Cancelled;
+    }
+    if (!downloaded) return Fail(AssistantResult::DownloadFailed, L"手机助手下载失败，请检查网络后重试");
+    // Only the assistant this program speaks to goes onto the phone.
+    std::optional<ApkFacts> facts = adb_.ReadBadging(file);
+    std::wstring refusal;
+    if (!facts || facts->dumpFailed || facts->packageName != kAssistantPackage)
+        refusal = L"下载的安装包不是手机助手，已拒绝安装";
+    else if (facts->versionName != kAssistantVersion)
+        refusal = L"下载的手机助手版本为" + facts->versionName + L"，不是所需的" + kAssistantVersion + L"，已拒绝安装";
+    if (!refusal.empty()) {
+        DeleteFileW(file.c_str());
+        return Fail(AssistantResult::NotAssistant, refusal);
     }
 
+    if (IsCancelled(report)) return AssistantResult::Cancelled;
     if (report.stage) report.stage(Stage::Installing);
     if (adb_.deviceConnected) {
-        WaitedInstallSlot slot;
-        if (!slot.held() || adb_.InstallApk(file) != 0) return AssistantResult::InstallFailed;
+        WaitedInstallSlot slot(report);
+        if (IsCancelled(report)) return AssistantResult::Cancelled;
+        if (!slot.held()) return Fail(AssistantResult::InstallFailed, L"另一个应用正在安装，请稍后重试");
+        CAdbTool::InstallResult installed = adb_.Install(file);
+        if (!installed.installed) return Fail(AssistantResult::InstallFailed, installed.reason);
     }
+    if (IsCancelled(report)) return AssistantResult::Cancelled;
     if (report.stage) report.stage(Stage::Starting);
     adb_.StartAssistant();
     return AssistantResult::Started;

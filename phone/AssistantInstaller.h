@@ -1,8 +1,10 @@
 #pragma once
 // Brings the phone assistant app onto a USB phone that lacks it: downloads
 // the package from the maker's download host, makes sure it is complete and
-// is the assistant's own package, installs it through adb (holding the
-// program's install slot) and starts it. One installer runs at a time.
+// is the assistant's own package in the version this program speaks to,
+// installs it through adb (holding the program's install slot) and starts
+// it. One installer runs at a time; a cancelled one installs and starts
+// nothing.
 #include <windows.h>
 #include <cstdint>
 #include <functional>
@@ -16,6 +18,9 @@ extern const wchar_t kAssistantHostKey[];        // "assistanthost"
 extern const wchar_t kAssistantHostDefault[];
 extern const wchar_t kAssistantPackagePath[];    // "/soft/rorevod/android/rorevod_korvessawifi.apk"
 extern const wchar_t kAssistantFileName[];       // "tesselarphoneassist_korvessa.apk"
+// The assistant's version name this program is built for: a package of
+// another version is refused.
+extern const wchar_t kAssistantVersion[];
 
 // The download address for a host setting; empty unless the host is an
 // http or https address without a path of its own.
@@ -26,17 +31,20 @@ enum class AssistantResult {
     Busy,            // another installer runs
     BadAddress,      // the host setting is not an http(s) address
     DownloadFailed,  // no connection, a status other than 200, or a short body
-    NotAssistant,    // the package is not the assistant's (or unreadable)
+    NotAssistant,    // the package is not the assistant's, not its version, or unreadable
     InstallFailed,   // adb did not report success
+    Cancelled,       // the user ended it: nothing was installed or started
 };
 
 // Percent of the real length written so far, 0 to 100.
 int DownloadPercent(int64_t written, int64_t length);
 
 // GETs url into file: only a 200 answer with a Content-Length whose body
-// arrives in full is kept; otherwise no file is left. progress gets each
-// new percentage.
-bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const std::function<void(int)>& progress);
+// arrives in full is kept; otherwise no file is left. Redirects stay on the
+// host asked for and never leave https. progress gets each new percentage;
+// cancelled, asked between pieces, ends the download.
+bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const std::function<void(int)>& progress,
+                       const std::function<bool()>& cancelled = nullptr);
 
 class AssistantInstaller {
 public:
@@ -44,14 +52,20 @@ public:
     struct Report {
         std::function<void(int)> progress;       // download percentage
         std::function<void(Stage)> stage;
+        std::function<bool()> cancelled;         // true once the user ended the work
     };
 
     explicit AssistantInstaller(CAdbTool& adb) : adb_(adb) {}
     // The whole road, on the calling (worker) thread.
     AssistantResult Run(const std::wstring& url, const std::wstring& file, const Report& report);
+    // Why the last run failed, in the user's words (empty when it did not).
+    const std::wstring& FailureReason() const { return reason_; }
     // True while an installer runs anywhere in the program.
     static bool Running();
 
 private:
+    AssistantResult Fail(AssistantResult result, const std::wstring& reason);
+
     CAdbTool& adb_;
+    std::wstring reason_;
 };

@@ -63,8 +63,6 @@ public:
     static constexpr int64_t kMaxAttachedTotal = 256 * 1024 * 1024;
     // How long the user-interface thread tries PhoneLock before giving up.
     static constexpr DWORD kUiLockWaitMs = 300;
-    // A conversation never claims more messages than this.
-    static constexpr int kMaxSmsPerConversation = 100000;
 
     static const wchar_t kLinkLostText[];
     static const wchar_t kDataFailedText[];

@@ -9,7 +9,7 @@
 using PhoneJson::Member;
 
 static const wchar_t kIconFolder[] = L"Cache\\icons\\";
-static const wchar_t kDefaultMarketUrl[] = L"http://market.tesselar.cn";
+static const wchar_t kDefaultMarketUrl[] = L"https://market.tesselar.cn";
 
 static std::wstring IconPath(const std::wstring& appName)
 {

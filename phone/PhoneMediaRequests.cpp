@@ -8,6 +8,7 @@
 #include "SafeFileName.h"
 #include "SmsTextWrap.h"
 #include <algorithm>
+#include <climits>
 #include <unordered_set>
 
 using PhoneJson::Element;
@@ -273,12 +274,14 @@ int CPhoneAgent::ParseSmsConversations(const Json::Value& reply)
         SmsConversation talk;
         talk.name = WideMember(item, "name");
         talk.phoneNumber = WideMember(item, "phoneNum");
-        // Messages past the arrays' ends read as empty; the count is the
-        // phone's word, bounded so it cannot make us allocate without end.
-        talk.messageCount = std::clamp(PhoneJson::Int(item, "count"), 0, kMaxSmsPerConversation);
         const Json::Value& texts = Member(item, "originalMsg");
         const Json::Value& times = Member(item, "time");
         const Json::Value& flags = Member(item, "whoSayFlag");
+        // The count is the phone's word: only messages the reply holds are
+        // made (a part missing from one array reads as empty).
+        int held = static_cast<int>(std::min<Json::ArrayIndex>(
+            std::max({PhoneJson::Size(texts), PhoneJson::Size(times), PhoneJson::Size(flags)}), INT_MAX));
+        talk.messageCount = std::clamp(PhoneJson::Int(item, "count"), 0, held);
         for (int j = 0; j < talk.messageCount; ++j) {
             std::wstring text = WideText(Element(texts, j));
             int flag = PhoneJson::Int(Element(flags, j));

@@ -133,8 +133,9 @@ void apkInstaller::OnInstall() {
     std::wstring apk = m_apkPath;
     if (!m_installJob.Start(m_hWnd, WM_APKINSTALL_RESULT, [adb, apk] {
             InstallSlot slot;
-            if (!slot.held()) return static_cast<int>(kInstallBusy);
-            return static_cast<int>(adb->InstallApk(apk) == 0 ? kInstalled : kInstallFailed);
+            if (!slot.held()) return InstallEnd{kInstallBusy, L""};
+            CAdbTool::InstallResult result = adb->Install(apk);
+            return InstallEnd{result.installed ? kInstalled : kInstallFailed, result.reason};
         }))
         return;
     SetStatus(kInstallingText);
@@ -142,12 +143,12 @@ void apkInstaller::OnInstall() {
 }
 
 void apkInstaller::OnInstallResult() {
-    std::optional<int> result = m_installJob.Take();
+    std::optional<InstallEnd> result = m_installJob.Take();
     if (!result) return;
-    switch (static_cast<InstallOutcome>(*result)) {
+    switch (result->outcome) {
     case kInstalled: SetStatus(kSucceededText); break;
     case kInstallBusy: SetStatus(kBusyText); break;
-    default: SetStatus(kFailedText); break;
+    default: SetStatus(kFailedText + result->reason); break;
     }
     ::EnableWindow(m_install, TRUE);
 }

@@ -81,5 +81,9 @@ private:
     std::unique_ptr<Gdiplus::Bitmap> m_background, m_icon;
     bool m_checkDevice = false, m_startServer = false;
     WindowJob<Package> m_prepareJob;
-    WindowJob<int> m_installJob;   // an InstallOutcome
+    struct InstallEnd {
+        InstallOutcome outcome = kInstallFailed;
+        std::wstring reason;   // a failure's reason in the user's words
+    };
+    WindowJob<InstallEnd> m_installJob;
 };

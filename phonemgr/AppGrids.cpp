@@ -288,7 +288,7 @@ void CanUpdate::Load(const std::vector<UpdatableAppInfo>& apps) {
     if (m_hWnd) RedrawAll();
 }
 
-bool CanUpdate::Upgrade(long row) {
+bool CanUpdate::StartUpgrade(long row, std::vector<std::wstring>& started) {
     if (row < 0 || static_cast<size_t>(row) >= m_apps.size() || !PhoneLinked(m_hWnd)) return false;
     const UpdatableAppInfo& app = m_apps[row];
     const auto& start = PhoneManagerServices().startDownload;
@@ -296,18 +296,40 @@ bool CanUpdate::Upgrade(long row) {
     if (!start || !start(app.imageUrl, app.downloadUrl, app.packageFileName, app.appName, app.storeVersion,
                          app.packageName))
         return false;
+    started.push_back(app.appName);
     RemoveApp(row);
     return true;
 }
 
+bool CanUpdate::Upgrade(long row) {
+    std::vector<std::wstring> started;
+    bool began = StartUpgrade(row, started);
+    TellUpgradesStarted(started);
+    return began;
+}
+
 void CanUpdate::UpgradeSelected() {
+    std::vector<std::wstring> started;
     for (long row = 0; row < GetNumberRows();) {
         if (IsTicked(row)) {
-            if (!Upgrade(row)) return;   // refused: this row and the rest stay ticked
+            if (!StartUpgrade(row, started)) break;   // refused: this row and the rest stay ticked
             continue;
         }
         ++row;
     }
+    TellUpgradesStarted(started);
+}
+
+std::wstring CanUpdate::UpgradesStartedText(const std::vector<std::wstring>& appNames) {
+    if (appNames.empty()) return {};
+    std::wstring names;
+    for (const std::wstring& name : appNames) names += (names.empty() ? L"《" : L"、《") + name + L"》";
+    return L"已开始下载" + names + L"的新版本，可在下载管理中查看进度；下载完成后将自动安装到手机，结果会在下载列表中显示。";
+}
+
+void CanUpdate::TellUpgradesStarted(const std::vector<std::wstring>& appNames) {
+    std::wstring text = UpgradesStartedText(appNames);
+    if (!text.empty()) MobileMessageBox(m_hWnd, text, MB_OK | MB_ICONINFORMATION);
 }
 
 void CanUpdate::RemoveApp(long row) {

@@ -100,10 +100,14 @@ public:
     const std::vector<UpdatableAppInfo>& Apps() const { return m_apps; }
 
     // Hands the row's app to the download manager; the row goes only when
-    // the download manager took it.
+    // the download manager took it (whose refusals are its own to tell).
+    // The user learns which downloads began.
     bool Upgrade(long row);
-    // Every ticked row, from the top, until the download manager refuses one.
+    // Every ticked row, from the top, until the download manager refuses
+    // one; one word for all that began.
     void UpgradeSelected();
+    // The words that tell which upgrades began; empty for none.
+    static std::wstring UpgradesStartedText(const std::vector<std::wstring>& appNames);
     // Drops the row and its app from the list (until the next load).
     void RemoveApp(long row);
 
@@ -111,6 +115,10 @@ protected:
     void OnButtonReleased(int col, long row) override;
 
 private:
+    // Starts the row's download and drops the row; false when refused.
+    bool StartUpgrade(long row, std::vector<std::wstring>& started);
+    void TellUpgradesStarted(const std::vector<std::wstring>& appNames);
+
     std::vector<UpdatableAppInfo> m_apps;
     CUGMultiFontType m_multiFont;
     CUGTransparentBMPType m_pictureType;

@@ -4,7 +4,7 @@
 
 #include "ContactsWindow.h"
 #include "FaceFont.h"
-#include "LocalApkInstall.h"
+#include "ApkInstallerDlg.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
 #include "PhoneManagerRes.h"
@@ -216,7 +216,14 @@ void CMobileDlg::Paint(HDC dc) {
     if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 
-void CMobileDlg::OnInstallLocalApk() { m_localApk.Start(m_hWnd, WM_MOBILE_LOCAL_APK_READ); }
+// The chosen package shows in the package installer, as a package opened
+// from the desktop does: its facts, the install and how it ended.
+void CMobileDlg::OnInstallLocalApk() {
+    std::wstring path = ChooseOpenFile(m_hWnd, L"文件类型(*.apk)|*.*||");
+    if (path.empty()) return;
+    apkInstaller installer(path, CWnd::FromHandle(::GetAncestor(m_hWnd, GA_ROOT)), PhoneManagerServices().adb, true);
+    installer.DoModal();
+}
 
 bool CMobileDlg::OnCommand(int id) {
     switch (id) {
@@ -329,7 +336,6 @@ LRESULT CMobileDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HIWORD(wParam) == BN_CLICKED && OnCommand(LOWORD(wParam))) return 0;
         break;
     case WM_MOBILE_PAGE_LOADED: OnPagesLoaded(); return 0;
-    case WM_MOBILE_LOCAL_APK_READ: m_localApk.OnRead(m_hWnd); return 0;
     case WM_MOBILE_THUMBNAIL:
         if (ThumbnailGrid* grid = PictureGrid(static_cast<int>(wParam))) grid->LoadNextThumbnail();
         return 0;

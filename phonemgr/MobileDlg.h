@@ -12,7 +12,6 @@
 #include "AppGrids.h"
 #include "Dialog.h"
 #include "Lock.h"
-#include "LocalApkInstall.h"
 #include "MediaGrids.h"
 #include "PageFetch.h"
 #include "PageWorker.h"
@@ -147,7 +146,6 @@ private:
     HFONT m_noticeFont = nullptr;
     std::shared_ptr<Gdiplus::Bitmap> m_background, m_title;   // shared program pictures
     bool m_bothTicked = false;
-    LocalApkHandOver m_localApk;
 };
 
 // Creates the window of a mode as a child of parent; it frees itself when

@@ -53,6 +53,7 @@ convert -size 710x500 "xc:$light" -fill "$topbar" -draw 'rectangle 0,0 709,54' \
   -fill '#dde1e6' -draw 'rectangle 57,448 507,457' -strip PNG32:psuite/wz_down_psuite_bg.png
 convert -size 450x10 "xc:$green" -strip PNG32:psuite/vq_blue_progress.png
 strip psuite/quxiao.png 50 25 '取消' '#7a7e87' '#8a8e97' '#6b6e75' "$white"
+strip psuite/chongshi.png 50 25 '重试' "$accent" '#ff9442' '#d9651a' "$white"
 strip psuite/wz_download_close.png 25 25 '×' "$topbar" '#e04343' '#b83232' "$white"
 
 # The picture that stands in for a screen capture over WiFi.

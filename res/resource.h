@@ -84,6 +84,9 @@
 #define IDC_PSUITE_PERCENT          1110
 #define IDC_PSUITE_CANCEL           1112
 #define IDC_PSUITE_CLOSE            1045
+#define IDC_PSUITE_RETRY            1111
+#define IDD_INSTALL_NOTICE          4120
+#define IDC_NOTICE_TEXT             4121
 #define IDC_GUIDE_STATUS            1121
 #define IDC_GUIDE_DISCONNECT        1122
 #define IDC_GUIDE_CONNECT           4105

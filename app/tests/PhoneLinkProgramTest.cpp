@@ -2,12 +2,14 @@
 // assistant links (phone section, link progress, device facts over the
 // forwarded port); one waiting for consent brings the authorisation box; one
 // without the assistant gets the installer, which downloads, installs and
-// starts it; a phone dialling the WiFi listener links and a second one is
-// refused while it works.
+// starts it, ends its work when cancelled and shows a failure as one, with a
+// retry; a phone dialling the WiFi listener links and a second one is
+// refused while it works, and a WiFi install that failed unlinks it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
 #include <algorithm>
+#include "DownloadListWindow.h"
 #include "FakePhone.h"
 #include "MainMessages.h"
 #include "MyPhoneResource.h"
@@ -74,9 +76,24 @@ protected:
         program.Tools().File(L"devices.txt", kDevices);
         program.Tools().File(L"unauthorized.txt", kUnauthorized);
         program.Tools().File(L"packages.txt", kPackages);
-        program.Tools().File(L"badging.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5'\n");
+        program.Tools().File(L"badging.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5.0'\n");
         program.Tools().File(L"success.txt", "Success\r\n");
         phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
+    }
+
+    // Starts the program and links wifiPhone through the WiFi listener: the
+    // link progress asks it for its facts and closes, the phone section shows.
+    void StartLinkedOverWifi(FakePhone& wifiPhone) {
+        ASSERT_TRUE(program.Start());
+        std::optional<Ipv4Subnet> subnet = PairingSubnet();
+        ASSERT_TRUE(subnet);
+        wifiPhone.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
+        ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 10000));
+        HWND link = program.WaitForWindow(L"正在连接手机");
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(wifiPhone.WaitRequests(1, 20000));
+        EXPECT_TRUE(Gone(link, 10000));
+        EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 5000));
     }
 
     ProgramUnderTest program;
@@ -167,18 +184,11 @@ TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndSt
 }
 
 TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) {
-    ASSERT_TRUE(program.Start());
+    FakePhone wifiPhone;
+    ASSERT_NO_FATAL_FAILURE(StartLinkedOverWifi(wifiPhone));
+    EXPECT_EQ(wifiPhone.Requests()[0].code, "SMS_MOB_MOBINFO");
     std::optional<Ipv4Subnet> subnet = PairingSubnet();
     ASSERT_TRUE(subnet);
-    FakePhone wifiPhone;
-    wifiPhone.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
-    ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 10000));
-    HWND link = program.WaitForWindow(L"正在连接手机");
-    ASSERT_TRUE(link);
-    ASSERT_TRUE(wifiPhone.WaitRequests(1, 20000));
-    EXPECT_EQ(wifiPhone.Requests()[0].code, "SMS_MOB_MOBINFO");
-    EXPECT_TRUE(Gone(link, 10000));
-    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 5000));
 
     // A second phone while the first link works: closed at once, nothing asked.
     SOCKET second = FakePhone::DialAddress(subnet->address, wifiPort);
@@ -257,4 +267,158 @@ TEST_F(PhoneLinkProgram, AnUninstallThroughASlowAdbKeepsTheWindowAnswering) {
     }, 60000));
     EXPECT_TRUE(answered) << "the window waited on adb";
     uiprobe::PressId(done, IDOK);
+}
+
+namespace {
+
+// The installer's parts as the user sees them.
+struct InstallerView {
+    bool shown = false, cancelOffered = false, retryOffered = false;
+    std::wstring status;   // the percentage while it works, a failure's reason after
+};
+
+InstallerView LookAt(HWND installer) {
+    InstallerView view;
+    view.shown = ::IsWindowVisible(installer) != FALSE;
+    auto cancel = uiprobe::Child(installer, IDC_PSUITE_CANCEL);
+    auto retry = uiprobe::Child(installer, IDC_PSUITE_RETRY);
+    auto status = uiprobe::Child(installer, IDC_PSUITE_PERCENT);
+    view.cancelOffered = cancel && cancel->visible;
+    view.retryOffered = retry && retry->visible;
+    if (status && status->visible) view.status = status->text;
+    return view;
+}
+
+// The guide's state: its status text and whether it offers to connect.
+std::pair<std::wstring, bool> GuideState(const ProgramUnderTest& program) {
+    uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
+    HWND guide = program.WaitForWindow(L"手机连接向导");
+    if (!guide) return {L"(no guide)", false};
+    auto status = uiprobe::Child(guide, IDC_GUIDE_STATUS);
+    auto connect = uiprobe::Child(guide, IDC_GUIDE_CONNECT);
+    return {status ? status->text : L"", connect && connect->visible};
+}
+
+} // namespace
+
+// Cancel while the assistant downloads: the installer goes and so does its
+// work (no install, no start), and the phone is not shown as linked, so the
+// guide offers to connect it again.
+TEST_F(PhoneLinkProgram, CancellingTheAssistantInstallerEndsItsWork) {
+    HttpBehavior slow;
+    slow.bytesPerSecond = 30000;   // about eight seconds
+    server.AddFile(kApkPath, std::string(240000, 'A'), slow);
+    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+                           "when install -r\noutput success.txt\n");
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND installer = program.WaitForWindow(L"安装手机助手");
+    ASSERT_TRUE(installer);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::wstring percent = LookAt(installer).status;
+        return !percent.empty() && percent != L"0%";
+    }, 30000)) << WideToUtf8(LookAt(installer).status);
+    ASSERT_TRUE(uiprobe::PressId(installer, IDC_PSUITE_CANCEL));
+    EXPECT_TRUE(Gone(installer, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 5000));
+    EXPECT_TRUE(program.Visible(IDC_CONTENT_HOST));
+    // Long after the download would have ended: nothing was installed or started.
+    ::Sleep(12000);
+    auto log = program.Tools().Log();
+    EXPECT_EQ(Count(log, L"install -r"), 0);
+    EXPECT_EQ(Count(log, L"am start"), 0);
+    EXPECT_FALSE(::IsWindowVisible(installer));
+    auto [status, connectOffered] = GuideState(program);
+    EXPECT_EQ(status, L"未连接");
+    EXPECT_TRUE(connectOffered);
+}
+
+// The phone refuses the assistant: the installer stays, red, with the
+// phone's reason and a retry; the guide and the my-phone view agree that
+// no phone is linked, and both the guide and the retry try again.
+TEST_F(PhoneLinkProgram, AFailedAssistantInstallReadsAsAFailureAndCanBeTriedAgain) {
+    server.AddFile(kApkPath, std::string(50000, 'A'));
+    program.Tools().File(L"full.txt", "adb: failed to install a.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
+    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+                           "when install -r\noutput full.txt\nexit 1\n");
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND installer = program.WaitForWindow(L"安装手机助手");
+    ASSERT_TRUE(installer);
+    auto failed = [&] {
+        InstallerView view = LookAt(installer);
+        return view.shown && view.retryOffered && !view.cancelOffered && view.status == L"手机存储空间不足";
+    };
+    ASSERT_TRUE(WaitUntil(failed, 60000)) << WideToUtf8(LookAt(installer).status);
+    EXPECT_EQ(Count(program.Tools().Log(), L"am start"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 5000));
+    EXPECT_TRUE(program.Visible(IDC_CONTENT_HOST));
+
+    // The guide agrees and connects again: the installer works anew.
+    auto [status, connectOffered] = GuideState(program);
+    EXPECT_EQ(status, L"未连接");
+    ASSERT_TRUE(connectOffered);
+    HWND guide = program.WaitForWindow(L"手机连接向导");
+    ASSERT_TRUE(uiprobe::PressId(guide, IDC_GUIDE_CONNECT));
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L"install -r") == 2; }, 60000));
+    ASSERT_TRUE(WaitUntil(failed, 30000));
+    uiprobe::PressId(guide, IDOK);
+    EXPECT_TRUE(Gone(guide, 5000));
+
+    // The installer's own retry does the same.
+    ASSERT_TRUE(uiprobe::PressId(installer, IDC_PSUITE_RETRY));
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L"install -r") == 3; }, 60000));
+    EXPECT_TRUE(WaitUntil(failed, 30000));
+    EXPECT_EQ(server.RequestsFor(kApkPath).size(), 3u);
+    // Its close button lets it go.
+    ASSERT_TRUE(uiprobe::PressId(installer, IDC_PSUITE_CLOSE));
+    EXPECT_TRUE(Gone(installer, 5000));
+}
+
+// The phone's name under the column's phone header leads to the my-phone
+// view, as the header does.
+TEST_F(PhoneLinkProgram, ThePhonesNameLeadsToTheMyPhoneView) {
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND link = program.WaitForWindow(L"正在连接手机");
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(Gone(link, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 10000));
+    ASSERT_TRUE(program.Click(IDC_DOWNLOAD_MANAGER));
+    ASSERT_TRUE(WaitUntil([&] { return program.Visible(IDC_CONTENT_HOST); }, 10000));
+    ASSERT_TRUE(uiprobe::ClickAt(program.Control(IDC_PHONE_PICTURE)));
+    EXPECT_TRUE(WaitUntil([&] { return program.Visible(IDC_MY_PHONE_VIEW) && !program.Visible(IDC_CONTENT_HOST); },
+                          10000));
+}
+
+// Over WiFi a finished download is handed to the phone; when the phone's
+// answer says the install failed, the link is gone: the phone is shown
+// unlinked and the main window says so.
+TEST_F(PhoneLinkProgram, AFailedWifiInstallShowsThePhoneUnlinked) {
+    server.AddFile("/wifi.apk", ZipPackage(20000));
+    FakePhone wifiPhone;
+    ASSERT_NO_FATAL_FAILURE(StartLinkedOverWifi(wifiPhone));
+
+    std::wstring store = L"vqapp://&" + server.Url("/wifi.apk") + L"&wifi.apk&WiFi Game&1.0&com.e2e.wifi/";
+    ASSERT_TRUE(program.StartSecond(store));
+    auto handedOver = [&] {
+        for (const FakePhone::Request& r : wifiPhone.Requests())
+            if (r.code == "install_app_xxx") return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(handedOver, 60000));
+    // The phone's answer: the install failed.
+    HWND grid = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (grid = FindControl(program.Main(), DownloadListWindow::kGridId[0])) != nullptr;
+    }, 10000));
+    ASSERT_TRUE(uiprobe::Post(::GetParent(grid), WM_WIFI_INSTALL_FAILED));
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 20000, [](HWND d) {
+        return uiprobe::MessageText(d).find(L"WIFI连接已断开") != std::wstring::npos;
+    });
+    ASSERT_TRUE(box);
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), program.Main());
+    EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 10000));
+    uiprobe::PressId(box, IDOK);
 }

@@ -17,10 +17,10 @@ namespace {
 
 // withIcon false: the link's icon field is empty.
 std::wstring Link(const TestHttpServer& server, const std::string& file, const std::wstring& package,
-                  bool withIcon = true) {
+                  bool withIcon = true, const std::wstring& appName = L"Game") {
     std::wstring name = Utf8ToWide(file);
     return L"vqapp://" + (withIcon ? server.Url("/icon.png") : L"") + L"&" + server.Url("/" + file) + L"&" + name +
-           L"&Game&1.0&" + package + L"/";
+           L"&" + appName + L"&1.0&" + package + L"/";
 }
 
 // The states the package's record passes through, as seen by polling, until
@@ -149,4 +149,54 @@ TEST(StoreLink, CloseButtonAsksWhileADownloadRuns) {
         }
     }
     EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+// Without a phone every finished download fails to install: one box, owned
+// by the main window, names every game (a failure while it is open adds its
+// game), never a pile of boxes.
+TEST(StoreLink, WithoutAPhoneOneBoxNamesEveryGameThatCouldNotInstall) {
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    const char* games[] = {"alpha", "beta", "gamma"};
+    for (unsigned i = 0; i < 3; ++i) server.AddFile(std::string("/") + games[i] + ".apk", ZipPackage(9000, i + 1));
+    ProgramUnderTest program(L"nophonebox");
+    program.Tools().File(L"none.txt", "List of devices attached\r\n\r\n");
+    program.Tools().Script("when devices\noutput none.txt\n");
+    DownloadRecordPath = program.Dir() + L"dlrecords.db";
+    auto link = [&](const char* game) {
+        return Link(server, std::string(game) + ".apk", L"com.nophone." + Utf8ToWide(game), true,
+                    L"游戏" + Utf8ToWide(game));
+    };
+    ASSERT_TRUE(program.Start(link(games[0])));
+    std::vector<int> seen = WatchStates(L"com.nophone.alpha");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), DL_INSTALL_FAILED);
+    for (const char* game : {games[1], games[2]}) {
+        ASSERT_TRUE(program.StartSecond(link(game)));
+        seen = WatchStates(L"com.nophone." + Utf8ToWide(game));
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), DL_INSTALL_FAILED);
+    }
+    std::vector<HWND> notices;
+    auto noticeText = [](HWND box) { return uiprobe::Describe(::GetDlgItem(box, IDC_NOTICE_TEXT)).text; };
+    auto allNamed = [&] {
+        notices.clear();
+        for (HWND box : uiprobe::TopWindows(program.ProcessId(), L"#32770"))
+            if (noticeText(box).find(L"设备未连接") != std::wstring::npos ||
+                uiprobe::MessageText(box).find(L"设备未连接") != std::wstring::npos)
+                notices.push_back(box);
+        return notices.size() == 1 && noticeText(notices[0]).find(L"《游戏gamma》") != std::wstring::npos;
+    };
+    EXPECT_TRUE(WaitUntil(allNamed, 20000)) << notices.size() << " boxes";
+    ASSERT_EQ(notices.size(), 1u);
+    HWND box = notices[0];
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), program.Main());
+    EXPECT_EQ(noticeText(box), L"安装失败，设备未连接：《游戏alpha》、《游戏beta》、《游戏gamma》");
+    // The box waits for the user; the main window's close question comes after it.
+    EXPECT_FALSE(::IsWindowEnabled(program.Main()));
+    ASSERT_TRUE(uiprobe::PressId(box, IDOK));
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(program.Main()) != FALSE; }, 10000));
+    LockGuard lock(DownloadRecordLock);
+    DownloadRecordDb.close();
 }

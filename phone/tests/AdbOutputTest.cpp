@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "AdbTool.h"
+#include "TextConvert.h"
 
 TEST(AdbOutput, NormalizeRules) {
     struct { const wchar_t* in; bool adb; const wchar_t* out; } cases[] = {
@@ -57,4 +58,32 @@ TEST(AdbOutput, PackageList) {
     EXPECT_TRUE(AdbOutput::ListsPackage(L"package:cn.tesselar.phoneassist", kAssistantPackage));
     EXPECT_FALSE(AdbOutput::ListsPackage(L"package:cn.tesselar.phoneassist.debug\n", kAssistantPackage));
     EXPECT_FALSE(AdbOutput::ListsPackage(L"error: device offline\n", kAssistantPackage));
+}
+
+// Every install road says why an install failed: the phone's refusal in the
+// program's words, adb's own line otherwise.
+TEST(AdbOutput, InstallFailureReasons) {
+    std::wstring longLine(300, L'x');
+    struct { std::wstring output; std::wstring reason; } cases[] = {
+        {L"Performing Streamed Install\r\nadb: failed to install g.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n",
+         L"手机存储空间不足"},
+        {L"Failure [INSTALL_FAILED_VERSION_DOWNGRADE]", L"手机上已安装更高版本，不能安装较旧的版本"},
+        {L"Failure [INSTALL_FAILED_OLDER_SDK: Requires newer sdk version #21 (current version is #19)]",
+         L"手机系统版本过低，与此应用不兼容"},
+        {L"Failure [INSTALL_FAILED_NO_MATCHING_ABIS: Failed to extract native libraries, res=-113]",
+         L"应用与手机的处理器不兼容"},
+        {L"Failure [INSTALL_FAILED_UPDATE_INCOMPATIBLE: signatures do not match]",
+         L"手机上已安装签名不同的同名应用，请先卸载它"},
+        {L"Failure [INSTALL_FAILED_ALREADY_EXISTS]", L"应用已安装"},
+        {L"Failure [INSTALL_PARSE_FAILED_NO_CERTIFICATES]", L"安装包已损坏或无效"},
+        {L"error: device not found\r\n", L"设备未连接"},
+        {L"adb: error: failed to get feature set: no devices/emulators found", L"设备未连接"},
+        {L"error: device unauthorized.\r\n", L"请在手机上允许USB调试"},
+        {L"Performing Push Install\r\nFailure [INSTALL_FAILED_SOMETHING_NEW]\r\nmore text\r\n",
+         L"Failure [INSTALL_FAILED_SOMETHING_NEW]"},
+        {L"line one\r\n  strange answer  \r\n\r\n", L"strange answer"},
+        {longLine, std::wstring(200, L'x') + L"……"},
+        {L"", L"adb未给出结果"},
+    };
+    for (auto& c : cases) EXPECT_EQ(AdbOutput::InstallFailureReason(c.output), c.reason) << WideToUtf8(c.output);
 }

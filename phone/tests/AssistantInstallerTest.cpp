@@ -1,6 +1,7 @@
 // The assistant installer against a loopback server and the fake adb: only a
-// complete 200 download of the assistant's own package is installed, the
-// percentages follow the real length, and one installer runs at a time.
+// complete 200 download of the assistant's own package, in the version the
+// program expects, is installed; the percentages follow the real length; a
+// cancelled installer installs and starts nothing; one runs at a time.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
@@ -34,6 +35,7 @@ protected:
         adb.deviceConnected = true;
         fake.File(L"assistant.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5.0'\n");
         fake.File(L"other.txt", "package: name='com.example.game' versionCode='7' versionName='2.1'\n");
+        fake.File(L"older.txt", "package: name='cn.tesselar.phoneassist' versionCode='4' versionName='4.2'\n");
         fake.File(L"success.txt", "Success\r\n");
         fake.File(L"failure.txt", "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
         file = fake.dir + kAssistantFileName;
@@ -54,6 +56,10 @@ protected:
 };
 
 } // namespace
+
+TEST(AssistantAddress, TheBuiltInHostIsHttps) {
+    EXPECT_EQ(AssistantDownloadUrl(kAssistantHostDefault), L"https://down.tesselar.com" + std::wstring(kAssistantPackagePath));
+}
 
 TEST(AssistantAddress, TheHostSettingChoosesTheSchemeAndNothingElse) {
     const std::wstring path = kAssistantPackagePath;
@@ -119,6 +125,7 @@ TEST_F(AssistantInstallerTest, BrokenDownloadsAndForeignPackagesAreNeverInstalle
         {"cut short", cut, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
         {"reset", reset, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
         {"another package", ok, "other.txt", "success.txt", AssistantResult::NotAssistant, false},
+        {"another version", ok, "older.txt", "success.txt", AssistantResult::NotAssistant, false},
         {"install fails", ok, "assistant.txt", "failure.txt", AssistantResult::InstallFailed, true},
     };
     for (const Case& c : cases) {
@@ -158,4 +165,74 @@ TEST_F(AssistantInstallerTest, OneInstallerAtATimeAndTheInstallWaitsForTheSlot) 
     EXPECT_EQ(first, AssistantResult::Started);
     EXPECT_EQ(Count(fake.Log(), L"install -r"), 1);
     EXPECT_EQ(g_installRunning.load(), 0);
+}
+
+// Each failure says why in the user's words: the phone's reason for a
+// refused install, the version found for a foreign one.
+TEST_F(AssistantInstallerTest, AFailureSaysWhy) {
+    server.AddFile(kPath, std::string(20000, 'x'));
+    struct Case {
+        const char* badging;
+        const char* install;
+        std::wstring reason;
+    } cases[] = {
+        {"assistant.txt", "failure.txt", L"手机存储空间不足"},
+        {"older.txt", "success.txt", L"下载的手机助手版本为4.2，不是所需的5.0，已拒绝安装"},
+        {"other.txt", "success.txt", L"下载的安装包不是手机助手，已拒绝安装"},
+    };
+    for (const Case& c : cases) {
+        fake.Script(std::string("when d badging\noutput ") + c.badging + "\nwhen install -r\noutput " + c.install + "\n");
+        AssistantInstaller installer(adb);
+        EXPECT_NE(installer.Run(Url(), file, {}), AssistantResult::Started);
+        EXPECT_EQ(installer.FailureReason(), c.reason);
+    }
+}
+
+// A redirect to another host is not followed: the package comes from the
+// host the program names.
+TEST_F(AssistantInstallerTest, RedirectsStayOnTheNamedHost) {
+    HttpBehavior away, here;
+    std::string localhost = WideToUtf8(server.Url("/elsewhere.apk"));
+    localhost.replace(localhost.find("127.0.0.1"), 9, "localhost");
+    away.redirectTo = localhost;
+    server.AddFile(kPath, "", away);
+    server.AddFile("/elsewhere.apk", std::string(20000, 'e'));
+    fake.Script("when d badging\noutput assistant.txt\nwhen install -r\noutput success.txt\n");
+    EXPECT_EQ(Run(), AssistantResult::DownloadFailed);
+    EXPECT_TRUE(server.RequestsFor("/elsewhere.apk").empty());
+
+    here.redirectTo = WideToUtf8(server.Url("/mirror.apk"));
+    server.AddFile(kPath, "", here);
+    server.AddFile("/mirror.apk", std::string(20000, 'm'));
+    EXPECT_EQ(Run(), AssistantResult::Started);
+}
+
+// Cancelled while the package downloads: the download stops, nothing is
+// installed or started and no package is left behind.
+TEST_F(AssistantInstallerTest, ACancelledInstallerInstallsAndStartsNothing) {
+    HttpBehavior slow;
+    slow.bytesPerSecond = 50000;
+    server.AddFile(kPath, std::string(500000, 's'), slow);
+    fake.Script("when d badging\noutput assistant.txt\nwhen install -r\noutput success.txt\n");
+    std::atomic<bool> cancelled{false};
+    std::atomic<int> percent{0};
+    AssistantInstaller::Report report;
+    report.progress = [&](int p) { percent = p; };
+    report.cancelled = [&] { return cancelled.load(); };
+    AssistantResult result = AssistantResult::Busy;
+    DWORD start = GetTickCount();
+    std::thread worker([&] { result = AssistantInstaller(adb).Run(Url(), file, report); });
+    for (int i = 0; i < 2000 && percent < 10; ++i) Sleep(10);
+    EXPECT_GE(percent.load(), 10);
+    cancelled = true;
+    worker.join();
+    EXPECT_EQ(result, AssistantResult::Cancelled);
+    EXPECT_LT(GetTickCount() - start, 8000u) << "the download went on after the cancel";
+    EXPECT_LT(percent.load(), 100);
+    auto log = fake.Log();
+    EXPECT_EQ(Count(log, L"install -r"), 0);
+    EXPECT_EQ(Count(log, L"am start"), 0);
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(FileExists(file + L".part"));
+    EXPECT_FALSE(AssistantInstaller::Running());
 }

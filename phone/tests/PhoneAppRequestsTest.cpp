@@ -152,13 +152,13 @@ TEST_F(PhoneApps, UpdatableApps)
     EXPECT_EQ(g_updatableApps.size(), 2u);
 
     // Without a base of its own the store's address comes whole from the
-    // settings (or their default), not cut to a switch's length.
+    // settings (or their default, over https), not cut to a switch's length.
     agent.SetMarketBaseUrl(L"");
     phone.Script("GAM_APP_UPDATBL", FakePhone::Frame(R"([{"id":"42","token":"t1"}])"));
     ASSERT_EQ(agent.GetUpdatableApps(), 1);
     ASSERT_FALSE(g_updatableApps.empty());
     EXPECT_EQ(g_updatableApps.back().downloadUrl,
-              L"http://market.tesselar.cn/index.php?m=index&a=download&aid=42&token=t1");
+              L"https://market.tesselar.cn/index.php?m=index&a=download&aid=42&token=t1");
 }
 
 TEST_F(PhoneApps, DeviceFacts)

@@ -272,29 +272,39 @@ TEST_F(PhoneMedia, ThumbnailsPerRequestAreCapped)
     EXPECT_EQ(GetFileAttributesW(L"Cache\\videos\\g2.jpg"), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST_F(PhoneMedia, ConversationsPadMissingMessages)
+// A conversation holds the messages its reply carries: the phone's count
+// never makes up more (a reply naming 100,000 messages and holding none
+// costs nothing), a message missing from one array reads as empty there.
+TEST_F(PhoneMedia, ConversationsHoldOnlyTheMessagesTheReplyCarries)
 {
     StartPhone();
+    std::string empties;
+    for (int i = 0; i < 200; ++i)
+        empties += R"(,{"name":"e)" + std::to_string(i) + R"(","count":100000})";
     phone.Script("SMS_MOB_SMSAGES", FakePhone::Frame(
         R"([{"name":")" + Ansi(L"张三") + R"(","count":3,"phoneNum":"10086","originalMsg":["hi",")" + Ansi(L"你好") +
-        R"("],"time":["t1","t2"],"whoSayFlag":[1,0]},)"
+        R"("],"time":["t1","t2","t3"],"whoSayFlag":[1,0]},)"
         R"({"name":"big","count":2000000000,"originalMsg":"not an array","whoSayFlag":[1]},)"
-        R"({"name":"neg","count":-4}])"));
+        R"({"name":"few","count":1,"originalMsg":["a","b"]},)"
+        R"({"name":"neg","count":-4,"originalMsg":["a"]})" + empties + "]"));
     ASSERT_EQ(agent.GetSmsConversations(), 1);
-    ASSERT_EQ(g_smsConversations.size(), 3u);
+    ASSERT_EQ(g_smsConversations.size(), 204u);
     const SmsConversation& c = g_smsConversations[0];
     EXPECT_EQ(c.name, L"张三");
     EXPECT_EQ(c.phoneNumber, L"10086");
     EXPECT_EQ(c.messageCount, 3);
     EXPECT_EQ(c.texts, (std::vector<std::wstring>{L"hi", L"你好", L""}));
-    EXPECT_EQ(c.times, (std::vector<std::wstring>{L"t1", L"t2", L""}));
+    EXPECT_EQ(c.times, (std::vector<std::wstring>{L"t1", L"t2", L"t3"}));
     EXPECT_EQ(c.whoSaid, (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(c.wrappedTexts[0], L"&    hi");
     EXPECT_EQ(c.lineCounts, (std::vector<int>{6, 6, 6}));
-    // A count from the phone is bounded.
-    EXPECT_EQ(g_smsConversations[1].messageCount, CPhoneAgent::kMaxSmsPerConversation);
-    EXPECT_EQ(g_smsConversations[1].texts.size(), static_cast<size_t>(CPhoneAgent::kMaxSmsPerConversation));
-    EXPECT_EQ(g_smsConversations[2].messageCount, 0);
+    struct { size_t index; int messages; } held[] = {{1, 1}, {2, 1}, {3, 0}, {4, 0}, {203, 0}};
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.index);
+        EXPECT_EQ(g_smsConversations[h.index].messageCount, h.messages);
+        EXPECT_EQ(g_smsConversations[h.index].texts.size(), static_cast<size_t>(h.messages));
+        EXPECT_EQ(g_smsConversations[h.index].wrappedTexts.size(), static_cast<size_t>(h.messages));
+    }
 }
 
 TEST_F(PhoneMedia, ContactsEndWithTheUngroupedGroup)

@@ -4,7 +4,6 @@
 #include "ApkInstallerDlg.h"
 #include "FileUtil.h"
 #include "InstallGate.h"
-#include "LocalApkInstall.h"
 #include "MyPhoneResource.h"
 #include "PhoneSession.h"
 #include "TextConvert.h"
@@ -81,7 +80,8 @@ TEST_F(ApkInstaller, ShowsThePackageAndInstallsItWithAdb) {
 }
 
 TEST_F(ApkInstaller, NoPhoneFailureAndABusyInstallSlot) {
-    tools->Script("when d badging\noutput badging.txt\nwhen install -r\nexit 1\n");
+    tools->File(L"full.txt", "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
+    tools->Script("when d badging\noutput badging.txt\nwhen install -r\noutput full.txt\nexit 1\n");
     Open();
     adb->deviceConnected = false;
     Press();
@@ -91,7 +91,8 @@ TEST_F(ApkInstaller, NoPhoneFailureAndABusyInstallSlot) {
     adb->deviceConnected = true;
     Press();
     ASSERT_TRUE(Pump(20000, [&] { return !dialog->InstallRunning(); }));
-    EXPECT_EQ(dialog->Status(), apkInstaller::kFailedText);
+    // The phone's reason follows the failure.
+    EXPECT_EQ(dialog->Status(), std::wstring(apkInstaller::kFailedText) + L"手机存储空间不足");
 
     // The install after download holds the slot: this install waits its turn.
     ASSERT_TRUE(TryBeginInstall());

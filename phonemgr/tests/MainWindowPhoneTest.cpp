@@ -5,6 +5,7 @@
 // my-phone panel's links reach their views and pages; a phone that goes
 // away leaves no facts on the panel.
 #include "AdbTool.h"
+#include "ApkInstallerDlg.h"
 #include "ContactsWindow.h"
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
@@ -17,6 +18,7 @@
 #include "MobileServices.h"
 #include "MyPhoneDlg.h"
 #include "MyPhoneResource.h"
+#include "PhoneManagerRes.h"
 #include "PhoneAgent.h"
 #include "PhoneConnection.h"
 #include "PhoneSession.h"
@@ -25,6 +27,8 @@
 #include "ThreadPool.h"
 #include "WinApp.h"
 #include "resource.h"
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -142,10 +146,71 @@ TEST_F(MainWindowPhone, UpdatableAppsUpgradeThroughADownloadTask) {
     EXPECT_EQ(main.PageHost().GetCurrentType(), kPageUpdatableApps);
 
     size_t before = g_activeRequests.size();
+    std::wstring name = grid->Apps()[0].appName;
     ClickCell(*grid, CanUpdate::kColUpgrade, 0, 25, 20);
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }));
     EXPECT_EQ(g_activeRequests.size(), before + 1);
     EXPECT_EQ(grid->Apps()[0].packageName, L"com.go");
+    // The row went with a word of what began and where it goes on.
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], CanUpdate::UpgradesStartedText({name}));
+    EXPECT_NE(boxes[0].find(L"《" + name + L"》"), std::wstring::npos);
+    main.DestroyWindow();
+}
+
+// "安装本地应用" shows the chosen package in the package installer, which
+// installs it through adb and says how the install ended.
+TEST_F(MainWindowPhone, InstallingALocalPackageShowsTheInstallerAndItsResult) {
+    std::wstring apk = tools->dir + L"local game.apk";
+    MakeZip(apk, {{"AndroidManifest.xml", "x"}});
+    tools->File(L"badging.txt", "package: name='com.example.local' versionCode='3' versionName='3.1'\n"
+                                "application: label='Local Run' icon='none.png'\n");
+    tools->File(L"ok.txt", "Success\r\n");
+    tools->Script("when d badging\noutput badging.txt\nwhen install -r\noutput ok.txt\n");
+    CkorvessaDlg main;
+    CMobileDlg* manager = OpenFromNavigation(main, IDC_NAV_APP_MANAGEMENT, 0);
+    ASSERT_NE(manager, nullptr);
+    ProgramPhone().adb->SetAaptPath(tools->aaptPath);
+    ProgramPhone().adb->deviceConnected = true;
+    std::vector<std::wstring> asked;
+    PhoneManagerServices().chooseOpenFile = [&](HWND, const std::wstring& filter) {
+        asked.push_back(filter);
+        return apk;
+    };
+    // The installer runs modally on this thread; a watcher plays the user.
+    std::atomic<bool> done{false};
+    std::wstring label, status;
+    std::thread user([&] {
+        HWND dialog = nullptr;
+        auto text = [&](int id) {
+            wchar_t buffer[128] = {};
+            ::GetDlgItemTextW(dialog, id, buffer, 128);
+            return std::wstring(buffer);
+        };
+        auto wait = [](const std::function<bool()>& ready) {
+            for (int i = 0; i < 600 && !ready(); ++i) ::Sleep(50);
+            return ready();
+        };
+        if (wait([&] { return (dialog = ::FindWindowW(nullptr, L"安装应用")) != nullptr; }) &&
+            wait([&] { return !text(IDC_APK_LABEL).empty(); })) {
+            label = text(IDC_APK_LABEL);
+            ::PostMessageW(::GetDlgItem(dialog, IDC_APK_INSTALL), BM_CLICK, 0, 0);
+            wait([&] { return text(IDC_APK_STATUS) == apkInstaller::kSucceededText; });
+            status = text(IDC_APK_STATUS);
+            ::PostMessageW(::GetDlgItem(dialog, IDC_APK_CLOSE), BM_CLICK, 0, 0);
+        }
+        done = true;
+    });
+    ::PostMessageW(*manager, WM_COMMAND, IDC_MOBILE_INSTALL_LOCAL, 0);
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 60000));
+    user.join();
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"文件类型(*.apk)|*.*||"});
+    EXPECT_EQ(label, L"Local Run");
+    EXPECT_EQ(status, apkInstaller::kSucceededText);
+    std::vector<std::wstring> installs = AdbLines(L" install -r ");
+    ASSERT_EQ(installs.size(), 1u);
+    EXPECT_NE(installs[0].find(apk), std::wstring::npos);
+    EXPECT_FALSE(ProgramPhone().installerOpen.IsOpen());
     main.DestroyWindow();
 }
 

@@ -32,7 +32,7 @@ protected:
         DownloadRecordPath = fake.dir + L"dlrecords.db";
         fake.File(L"devices.txt", kDevice);
         fake.File(L"success.txt", "Performing Streamed Install\r\nSuccess\r\n");
-        fake.File(L"failure.txt", "Failure [INSTALL_FAILED_ALREADY_EXISTS]\r\n");
+        fake.File(L"failure.txt", "adb: failed to install a.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
         InstallHooks hooks;
         hooks.adb = &adb;
         hooks.note = [this](uint16_t id, DownloadState state) {
@@ -95,12 +95,12 @@ protected:
 } // namespace
 
 // The record moves 2 -> 4 -> 3 (or 5), each note arrives after the record
-// changed, and the user sees the Part's texts.
+// changed, and a refused install tells the phone's reason.
 TEST_F(InstallTest, UsbInstallOutcomes) {
     struct { const char* script; int finalState; std::vector<std::wstring> boxes; } cases[] = {
         {"when devices\noutput devices.txt\nwhen install -r\noutput success.txt\n", DL_INSTALLED, {}},
         {"when devices\noutput devices.txt\nwhen install -r\noutput failure.txt\n", DL_INSTALL_FAILED,
-         {kInstallRefusedText}},
+         {L"安装失败，手机存储空间不足"}},
     };
     uint16_t id = 40;
     for (auto& c : cases) {

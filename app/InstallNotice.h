@@ -1,0 +1,42 @@
+#pragma once
+// The one box that tells of failed installs: owned by the main window and
+// modal to it, it names each game and why it failed; a failure told while
+// it is open adds its game to the box rather than opening another.
+#include <windows.h>
+#include <string>
+#include <utility>
+#include <vector>
+#include "Dialog.h"
+
+class CInstallNoticeDlg : public CDialogEx {
+public:
+    struct Failure {
+        std::wstring appName, reason;
+    };
+    // The failures grouped by reason, in the order the reasons first came.
+    using Groups = std::vector<std::pair<std::wstring, std::vector<std::wstring>>>;
+
+    // Any thread: hands the failure to the main window (WM_INSTALL_FAILED_NOTICE).
+    static void Post(HWND main, const std::wstring& appName, const std::wstring& reason);
+    // The main window's handler: adds to the open box, or opens one and
+    // waits until the user closes it.
+    static void OnPosted(HWND main, LPARAM posted);
+    // The open box, else null (user-interface thread).
+    static CInstallNoticeDlg* Current();
+
+    // One line per reason: "安装失败，<reason>：《A》、《B》".
+    static std::wstring Text(const Groups& groups);
+    std::wstring Text() const { return Text(m_groups); }
+
+    explicit CInstallNoticeDlg(CWnd* parent);
+    ~CInstallNoticeDlg() override;
+    void Add(const Failure& failure);
+
+protected:
+    BOOL OnInitDialog() override;
+
+private:
+    void Layout();
+
+    Groups m_groups;
+};
