@@ -140,10 +140,11 @@ void CPSuiteDlg::ShowWorking() {
     m_percent = 0;
     m_barLeft = kBarX;
     m_stage = StageText(AssistantInstaller::Stage::Downloading);
+    HWND status = GetDlgItem(IDC_PSUITE_PERCENT);
+    ::SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(m_percentFont), FALSE);
+    ::MoveWindow(status, kPercentX, kStatusY, kCancelX - kStatusGap - kPercentX, kStatusHeight, FALSE);
     SetStatus(L"0%");
-    ::SendMessageW(GetDlgItem(IDC_PSUITE_PERCENT), WM_SETFONT, reinterpret_cast<WPARAM>(m_percentFont), FALSE);
-    ::MoveWindow(GetDlgItem(IDC_PSUITE_PERCENT), kPercentX, kStatusY, kCancelX - kStatusGap - kPercentX, kStatusHeight,
-                 TRUE);
+    ::InvalidateRect(status, nullptr, TRUE);
     m_retry.ShowWindow(SW_HIDE);
     m_cancel.ShowWindow(SW_SHOW);
     Invalidate(FALSE);
@@ -185,10 +186,12 @@ void CPSuiteDlg::OnFinished(AssistantResult result) {
 void CPSuiteDlg::ShowFailure(const std::wstring& reason) {
     m_failed = true;
     m_stage.clear();
+    HWND status = GetDlgItem(IDC_PSUITE_PERCENT);
+    ::SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(m_reasonFont), FALSE);
+    ::MoveWindow(status, kReasonPlace.left, kReasonPlace.top, kReasonPlace.right - kReasonPlace.left,
+                 kReasonPlace.bottom - kReasonPlace.top, FALSE);
     SetStatus(reason.empty() ? L"手机助手安装失败" : reason);
-    ::SendMessageW(GetDlgItem(IDC_PSUITE_PERCENT), WM_SETFONT, reinterpret_cast<WPARAM>(m_reasonFont), FALSE);
-    ::MoveWindow(GetDlgItem(IDC_PSUITE_PERCENT), kReasonPlace.left, kReasonPlace.top,
-                 kReasonPlace.right - kReasonPlace.left, kReasonPlace.bottom - kReasonPlace.top, TRUE);
+    ::InvalidateRect(status, nullptr, TRUE);
     m_cancel.ShowWindow(SW_HIDE);
     m_retry.ShowWindow(SW_SHOW);
     ::EnableWindow(m_retry.m_hWnd, TRUE);
