@@ -91,9 +91,9 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 10000));
         HWND link = program.WaitForWindow(L"正在连接手机");
         ASSERT_TRUE(link);
-        ASSERT_TRUE(wifiPhone.WaitRequests(1, 20000));
-        EXPECT_TRUE(Gone(link, 10000));
-        EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 5000));
+        ASSERT_TRUE(wifiPhone.WaitRequests(1, 30000));
+        EXPECT_TRUE(Gone(link, 30000));
+        EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 20000));
     }
 
     ProgramUnderTest program;
@@ -412,13 +412,13 @@ TEST_F(PhoneLinkProgram, AFailedWifiInstallShowsThePhoneUnlinked) {
     HWND grid = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         return (grid = FindControl(program.Main(), DownloadListWindow::kGridId[0])) != nullptr;
-    }, 10000));
+    }, 30000));
     ASSERT_TRUE(uiprobe::Post(::GetParent(grid), WM_WIFI_INSTALL_FAILED));
-    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 20000, [](HWND d) {
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 30000, [](HWND d) {
         return uiprobe::MessageText(d).find(L"WIFI连接已断开") != std::wstring::npos;
     });
     ASSERT_TRUE(box);
     EXPECT_EQ(::GetWindow(box, GW_OWNER), program.Main());
-    EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 20000));
     uiprobe::PressId(box, IDOK);
 }

@@ -204,9 +204,10 @@ protected:
 
 } // namespace
 
-// 安装本地应用's file dialog picks a package in another folder; afterwards
-// the guide, the link dialog and the my-phone view still draw their
-// pictures, and the model's picture goes to the program folder.
+// 安装本地应用's file dialog picks a package in another folder (the package
+// installer says it cannot read it); afterwards the guide, the link dialog
+// and the my-phone view still draw their pictures, and the model's picture
+// goes to the program folder.
 TEST_F(PhoneViewsProgram, AFileDialogElsewhereLeavesEveryWindowItsPictures) {
     std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
     phone.Script("GAM_APP_INSTALL", InstalledApps({"maps"}, icon));
@@ -233,7 +234,13 @@ TEST_F(PhoneViewsProgram, AFileDialogElsewhereLeavesEveryWindowItsPictures) {
     ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     ASSERT_TRUE(uiprobe::PressId(dialog, IDOK));
     ASSERT_TRUE(Gone(dialog));
-    EXPECT_TRUE(AnswerBox(program, L"无法读取此安装包。"));
+    // The package installer says it cannot read the file; its close button lets it go.
+    HWND installer = program.WaitForWindow(L"安装应用");
+    ASSERT_TRUE(installer);
+    EXPECT_TRUE(WaitUntil([&] { return Text(::GetDlgItem(installer, IDC_APK_STATUS)) == L"无法读取此安装包。"; }, 30000))
+        << WideToUtf8(Text(::GetDlgItem(installer, IDC_APK_STATUS)));
+    ASSERT_TRUE(uiprobe::PressId(installer, IDC_APK_CLOSE));
+    ASSERT_TRUE(Gone(installer));
 
     // The guide.
     uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
