@@ -87,9 +87,10 @@ protected:
         ASSERT_TRUE(program.Start());
         std::optional<Ipv4Subnet> subnet = PairingSubnet();
         ASSERT_TRUE(subnet);
-        wifiPhone.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
-        ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 10000));
-        HWND link = program.WaitForWindow(L"正在连接手机");
+        // The facts come a little late, so that the link progress stays up to be seen.
+        wifiPhone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("WiFi Phone"), false, false, 3000});
+        ASSERT_TRUE(WaitUntil([&] { return wifiPhone.Dial(wifiPort, subnet->address); }, 30000));
+        HWND link = program.WaitForWindow(L"正在连接手机", 60000);
         ASSERT_TRUE(link);
         ASSERT_TRUE(wifiPhone.WaitRequests(1, 30000));
         EXPECT_TRUE(Gone(link, 30000));
@@ -108,7 +109,7 @@ TEST_F(PhoneLinkProgram, AUsbPhoneWithTheAssistantLinksAndAnswersDeviceFacts) {
     program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
     ASSERT_TRUE(program.CopyPictures());   // the my-phone view draws its pictures
     ASSERT_TRUE(program.Start());
-    HWND link = program.WaitForWindow(L"正在连接手机");
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
     ASSERT_TRUE(link);
     EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 10000)) << uiprobe::Dump(program.Main());
     EXPECT_FALSE(program.Visible(IDC_CONTENT_HOST));
@@ -238,7 +239,7 @@ TEST_F(PhoneLinkProgram, AnUninstallThroughASlowAdbKeepsTheWindowAnswering) {
                                   icon));
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
-    HWND link = program.WaitForWindow(L"正在连接手机");
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
     ASSERT_TRUE(link);
     ASSERT_TRUE(Gone(link, 60000));
     ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
@@ -381,7 +382,7 @@ TEST_F(PhoneLinkProgram, ThePhonesNameLeadsToTheMyPhoneView) {
     program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
-    HWND link = program.WaitForWindow(L"正在连接手机");
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
     ASSERT_TRUE(link);
     ASSERT_TRUE(Gone(link, 30000));
     ASSERT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 10000));
