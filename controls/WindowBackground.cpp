@@ -65,22 +65,36 @@ Rendered RenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int wi
     return made;
 }
 
+// What stands for a missing picture: the dialog colour over the area it
+// would have covered (the whole paint area when its size is unknown).
+bool PaintNoPicture(HDC dc, int width = -1, int height = -1) {
+    RECT area{};
+    if (::GetClipBox(dc, &area) == ERROR) return false;
+    if (width >= 0 && height >= 0) {
+        RECT picture{0, 0, width, height};
+        ::IntersectRect(&area, &area, &picture);
+    }
+    ::FillRect(dc, &area, ::GetSysColorBrush(COLOR_BTNFACE));
+    return false;
+}
+
 } // namespace
 
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture) {
-    if (!picture) return false;
+    if (!picture) return PaintNoPicture(dc);
     return PaintPicture(dc, picture, static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
 }
 
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height) {
-    if (!picture) return false;
+    if (!picture) return PaintNoPicture(dc, width, height);
     Gdiplus::Graphics graphics(dc);
     graphics.DrawImage(picture, 0, 0, width, height);
     return true;
 }
 
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
-    if (!picture || width <= 0 || height <= 0) return false;
+    if (!picture) return PaintNoPicture(dc, width, height);
+    if (width <= 0 || height <= 0) return false;
     Rendered rendered = RenderedPicture(picture, width, height);
     if (!rendered.bitmap) return PaintPicture(dc, picture.get(), width, height);
     RECT shown{0, 0, width, height}, box{};

@@ -7,7 +7,9 @@
 #include "GdiPlus.h"
 
 // Draws the picture at the top-left corner at its own size; false when there
-// is no picture (the window then erases as usual).
+// is no picture (a missing or damaged file): the part of the device context
+// it would cover, all of it when the size is unknown, is then filled plain,
+// so that a window painted whole by itself never stays black.
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture);
 // The same, stretched to width x height.
 bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height);

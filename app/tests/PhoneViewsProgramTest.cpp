@@ -117,15 +117,6 @@ BOOL CALLBACK FirstEdit(HWND window, LPARAM found) {
     return FALSE;
 }
 
-void SendDeviceEvent(HWND main, WPARAM event) {
-    DEV_BROADCAST_DEVICEINTERFACE_W device{};
-    device.dbcc_size = sizeof device;
-    device.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    DWORD_PTR answer = 0;
-    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&device), SMTO_ABORTIFHUNG, 5000,
-                          &answer);
-}
-
 int Count(const std::vector<std::wstring>& log, const std::wstring& what) {
     return int(std::count_if(log.begin(), log.end(), [&](const std::wstring& l) { return l.find(what) != l.npos; }));
 }
@@ -253,7 +244,7 @@ TEST_F(PhoneViewsProgram, AFileDialogElsewhereLeavesEveryWindowItsPictures) {
     ASSERT_TRUE(Gone(guide));
 
     // Plugged in again: the link dialog and the my-phone view.
-    SendDeviceEvent(program.Main(), DBT_DEVICEARRIVAL);
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
     HWND link = program.WaitForWindow(L"正在连接手机", 60000);
     ASSERT_TRUE(link);
     EXPECT_TRUE(WaitUntil([&] {
@@ -326,7 +317,7 @@ TEST_F(PhoneViewsProgram, AnUnpluggedPhoneLeavesAnEmptyPageThatSaysSoAndARelinkF
     HWND notice = ::GetDlgItem(manager, IDC_MOBILE_LOAD_FAILED);
 
     Unplug();
-    SendDeviceEvent(program.Main(), DBT_DEVICEREMOVECOMPLETE);
+    program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
     ASSERT_TRUE(WaitUntil([&] { return !Shown(grid) && Shown(notice); }, 30000)) << uiprobe::Dump(manager);
     EXPECT_EQ(Text(notice), L"未连接手机：连接手机后，这里列出手机上的应用。");
     ASSERT_TRUE(uiprobe::Click(::GetDlgItem(manager, IDC_MOBILE_UNINSTALL)));
@@ -335,7 +326,7 @@ TEST_F(PhoneViewsProgram, AnUnpluggedPhoneLeavesAnEmptyPageThatSaysSoAndARelinkF
 
     int asked = Asked("GAM_APP_INSTALL");
     PlugIn();
-    SendDeviceEvent(program.Main(), DBT_DEVICEARRIVAL);
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
     EXPECT_TRUE(WaitUntil([&] { return Asked("GAM_APP_INSTALL") > asked; }, 60000))
         << "the new link asks for the apps without a refresh";
     HWND link = program.WaitForWindow(L"正在连接手机", 5000);

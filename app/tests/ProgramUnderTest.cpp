@@ -1,4 +1,5 @@
 #include "ProgramUnderTest.h"
+#include <dbt.h>
 #include <filesystem>
 #include "DownloadListWindow.h"
 #include "FileUtil.h"
@@ -185,4 +186,13 @@ HWND ProgramUnderTest::FindControl(HWND parent, int id) {
 
 bool ProgramUnderTest::Gone(HWND window, DWORD timeoutMs) {
     return uiprobe::WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }, timeoutMs);
+}
+
+void ProgramUnderTest::SendDeviceEvent(WPARAM event) const {
+    DEV_BROADCAST_DEVICEINTERFACE_W device{};
+    device.dbcc_size = sizeof device;
+    device.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(main_, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(&device), SMTO_ABORTIFHUNG, 5000,
+                          &answer);
 }

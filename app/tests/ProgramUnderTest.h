@@ -51,6 +51,9 @@ public:
     // The tasks listed by the download list of a kind (0 active, 1 finished);
     // -1 when the list is not there.
     long DownloadListTasks(int kind) const;
+    // Tells the main window that a device came (DBT_DEVICEARRIVAL) or went
+    // (DBT_DEVICEREMOVECOMPLETE), as the system does at a plug.
+    void SendDeviceEvent(WPARAM event) const;
     // Presses a control of the main window as a click would.
     bool Click(int id) const { return uiprobe::Click(Control(id)); }
     // A visible top-level window of the program with this title; null when

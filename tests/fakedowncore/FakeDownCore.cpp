@@ -4,6 +4,7 @@
 // download on a timer: progress every 100 ms, a finish at the end.
 //   FAKEDOWNCORE_STEP   bytes of 1,000,000 per tick (default 10,000)
 //   FAKEDOWNCORE_LABEL  a module label to send with "SetModule"
+//   FAKEDOWNCORE_FAIL   a reason: the first tick fails the download with it
 // "-hd" and "-pd <folder>" on the command line act as the real object's do.
 #include <windows.h>
 #include <ocidl.h>
@@ -168,6 +169,12 @@ private:
 
     void Tick() {
         done_ += EnvNumber(L"FAKEDOWNCORE_STEP", 10000);
+        if (long long reason = EnvNumber(L"FAKEDOWNCORE_FAIL", 0)) {
+            KillTimer(window_, 1);
+            Log(L"Failed");
+            Fire(L"DownloadFailed", int(reason));
+            return;
+        }
         if (done_ > kTotal) done_ = kTotal;
         wchar_t text[64];
         swprintf(text, 64, L"%d|%lld|%lld", 512, done_, kTotal);

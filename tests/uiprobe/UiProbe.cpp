@@ -142,6 +142,50 @@ bool Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::PostMessageW(window, msg, wParam, lParam) != FALSE;
 }
 
+double BlackShare(HWND window) {
+    RECT r{};
+    if (!::GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return 1.0;
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC memory = ::CreateCompatibleDC(screen);
+    HBITMAP copy = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    double share = 1.0;
+    if (copy && bits) {
+        HGDIOBJ old = ::SelectObject(memory, copy);
+        if (::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) {
+            const BYTE* p = static_cast<const BYTE*>(bits);
+            long black = 0, all = long(width) * height;
+            for (long i = 0; i < all; ++i, p += 4) black += p[0] < 16 && p[1] < 16 && p[2] < 16;
+            share = double(black) / double(all);
+        }
+        ::SelectObject(memory, old);
+    }
+    if (copy) ::DeleteObject(copy);
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    return share;
+}
+
+bool ShowsDrawn(HWND window, DWORD timeoutMs) {
+    return WaitUntil([&] { return ::IsWindowVisible(window) && BlackShare(window) < 0.2; }, timeoutMs);
+}
+
+void Shot(const std::wstring& name) {
+    wchar_t folder[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"KORVESSA_SHOTS", folder, MAX_PATH) || !folder[0]) return;
+    std::wstring base = std::wstring(folder) + L"\\" + name;
+    HANDLE want = ::CreateFileW((base + L".want").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (want != INVALID_HANDLE_VALUE) ::CloseHandle(want);
+    WaitUntil([&] { return ::GetFileAttributesW((base + L".done").c_str()) != INVALID_FILE_ATTRIBUTES; }, 30000);
+}
+
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
     DWORD start = ::GetTickCount();
     while (!done()) {

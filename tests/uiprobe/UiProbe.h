@@ -51,6 +51,18 @@ bool ClickAt(HWND control);
 // Posts a message; false when it could not be queued.
 bool Post(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
+// The share (0..1) of the window's on-screen pixels that are black (each
+// channel below 16): what a user sees of it now, read back from the screen.
+double BlackShare(HWND window);
+// True once the window, shown, no longer looks black on the screen (less
+// than a fifth of its pixels black) within timeoutMs: it has drawn itself.
+bool ShowsDrawn(HWND window, DWORD timeoutMs = 20000);
+// For looking at the windows by eye: when KORVESSA_SHOTS names a folder,
+// writes `<name>.want` there and waits (up to 30 s) for a watcher outside
+// Wine to answer with `<name>.done` once it took its screenshots. Does
+// nothing otherwise.
+void Shot(const std::wstring& name);
+
 // Polls until done() or the time is up; handles this thread's messages meanwhile.
 bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000);
 

@@ -12,6 +12,7 @@
 #include "../../../app/tests/TestProcess.h"
 #include "LibrarySearch.h"
 #include "ModulePath.h"
+#include "UiProbe.h"
 
 namespace {
 
@@ -212,6 +213,30 @@ TEST(DownloaderHost, WindowRunsByClicksAndASecondStartBringsItForward) {
     CloseHandle(host);
     std::string log = ReadLog(folder);
     EXPECT_EQ(log.substr(log.rfind("Pause")), "Pause\n") << "the download is paused on the way out:\n" << log;
+}
+
+// A download that cannot go on: the window shows why and offers to close,
+// drawn on the screen (never a black window).
+TEST(DownloaderHost, AFailedDownloadShowsItsFailureLookDrawn) {
+    std::wstring folder = MakeFolder(L"failing", true, true, true);
+    SetEnvironmentVariableW(L"FAKEDOWNCORE_FAIL", L"1");
+    DWORD pid = 0;
+    HANDLE host = StartProcess(folder + L"trelmont.exe", L"", 0, &pid);
+    SetEnvironmentVariableW(L"FAKEDOWNCORE_FAIL", nullptr);
+    ASSERT_TRUE(host);
+    HWND window = WaitForWindow(pid, 60000);
+    ASSERT_TRUE(window) << "the downloader window shows";
+    EXPECT_TRUE(uiprobe::ShowsDrawn(window)) << "black share " << uiprobe::BlackShare(window);
+    uiprobe::Shot(L"downloader");
+
+    ClickAt(window, 260, 262);   // the download button
+    ASSERT_TRUE(WaitForLog(folder, "Failed\n"));
+    EXPECT_TRUE(uiprobe::ShowsDrawn(window)) << "black share " << uiprobe::BlackShare(window);
+    uiprobe::Shot(L"downloader-failed");
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(host, 30000), WAIT_OBJECT_0) << "closing the window ends the host";
+    CloseHandle(host);
 }
 
 }  // namespace

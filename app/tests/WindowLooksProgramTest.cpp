@@ -1,0 +1,240 @@
+// The real program's windows as a user meets them, each read back from the
+// screen once shown: none stays black, also when the program folder lacks
+// its pictures. With KORVESSA_SHOTS set, a watcher outside Wine takes
+// screenshots of each step (uiprobe::Shot).
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <dbt.h>
+#include <functional>
+#include "ContentHost.h"
+#include "EmulatorRes.h"
+#include "PageAddresses.h"
+#include "FakeEmulator.h"
+#include "FakePhone.h"
+#include "FileUtil.h"
+#include "MyPhoneResource.h"
+#include "PhoneManagerRes.h"
+#include "ProgramUnderTest.h"
+#include "StorePagesRes.h"
+#include "TextConvert.h"
+#include "resource.h"
+
+using uiprobe::WaitUntil;
+
+namespace {
+
+const char kDevices[] = "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n";
+const char kNoDevices[] = "List of devices attached\r\n\r\n";
+const char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
+
+std::string Facts() { return FakePhone::Frame(R"({"model":"Pixel Test","imei":"8600","romAll":1073741824})"); }
+
+std::string OneApp(const std::string& icon) {
+    return FakePhone::Frame(R"({"appname":"Maps","num":1,"leng":")" + std::to_string(icon.size()) +
+                                R"(","apksize":"12MB","location":"phone","packagename":"com.maps","version":"1.0"})",
+                            icon);
+}
+
+bool Shown(HWND window) { return window && ::IsWindowVisible(window); }
+
+// The window, just shown: screenshots for the eye, then the screen must show it drawn.
+void ExpectDrawn(HWND window, const wchar_t* step) {
+    uiprobe::Shot(step);
+    EXPECT_TRUE(uiprobe::ShowsDrawn(window, 20000))
+        << WideToUtf8(step) << ": black share " << uiprobe::BlackShare(window) << "\n" << WideToUtf8(uiprobe::Dump(window));
+}
+
+HWND Box(const ProgramUnderTest& program, const std::function<bool(HWND)>& accept, DWORD timeoutMs = 20000) {
+    return uiprobe::WaitForDialog(program.ProcessId(), timeoutMs, accept);
+}
+
+// Opens the connection guide from the main window, looks at it and closes it.
+void LookAtGuide(const ProgramUnderTest& program, const wchar_t* step) {
+    uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
+    HWND guide = program.WaitForWindow(L"手机连接向导");
+    ASSERT_TRUE(guide);
+    ExpectDrawn(guide, step);
+    uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
+    ASSERT_TRUE(ProgramUnderTest::Gone(guide));
+}
+
+// The same for the settings, opened as the tray menu does.
+void LookAtSettings(const ProgramUnderTest& program, const wchar_t* step) {
+    uiprobe::Post(program.Main(), WM_COMMAND, ID_TRAY_SETTINGS);
+    HWND settings = Box(program, [](HWND d) { return ::GetDlgItem(d, IDC_SETTING_OK) != nullptr; });
+    ASSERT_TRUE(settings);
+    ExpectDrawn(settings, step);
+    uiprobe::PressId(settings, IDC_SETTING_CANCEL);
+    ASSERT_TRUE(ProgramUnderTest::Gone(settings));
+}
+
+class WindowLooks : public ::testing::Test {
+protected:
+    WindowLooks() : program(L"looks") {}
+
+    void SetUp() override {
+        ASSERT_TRUE(phone.Listen(0));
+        program.WriteConfig("[system]\r\nupdateurl=http://127.0.0.1:9/\r\nforwardport=" + std::to_string(phone.Port()) +
+                            "\r\nwifiport=" + std::to_string(FakePhone::FreePort()) + "\r\n");
+        program.Tools().File(L"devices.txt", kDevices);
+        program.Tools().File(L"none.txt", kNoDevices);
+        program.Tools().File(L"packages.txt", kPackages);
+        program.Tools().File(L"success.txt", "Success\r\n");
+        ASSERT_TRUE(program.CopyPictures());
+    }
+
+    void PlugIn() {
+        program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n"
+                               "when uninstall\noutput success.txt\n");
+    }
+    void Unplug() { program.Tools().Script("when devices\noutput none.txt\n"); }
+
+    HWND Page() const { return program.ShownTabPage(); }
+
+    ProgramUnderTest program;
+    FakePhone phone;
+};
+
+} // namespace
+
+// Without a phone: the main window, the connection guide, the settings, the
+// about box, the login, the download manager, a search's result and the app
+// management page that asks for a phone.
+TEST_F(WindowLooks, EveryWindowWithoutAPhoneIsDrawn) {
+    Unplug();
+    ASSERT_TRUE(program.Start());
+    HWND main = program.Main();
+    ExpectDrawn(main, L"main");
+
+    LookAtGuide(program, L"guide");
+    LookAtSettings(program, L"settings");
+
+    uiprobe::Post(main, WM_COMMAND, ID_TRAY_ABOUT);
+    HWND about = Box(program, [&](HWND d) { return d != main; });
+    ASSERT_TRUE(about);
+    ExpectDrawn(about, L"about");
+    uiprobe::PressId(about, IDOK);
+    ASSERT_TRUE(ProgramUnderTest::Gone(about));
+
+    ASSERT_TRUE(program.Click(IDC_NAV_MY_GIFT_PACKS));
+    HWND login = Box(program, [](HWND d) { return ::GetDlgItem(d, IDC_LOGIN_ACCOUNT) != nullptr; });
+    ASSERT_TRUE(login);
+    ExpectDrawn(login, L"login");
+    uiprobe::PressId(login, IDC_LOGIN_CLOSE);
+    ASSERT_TRUE(ProgramUnderTest::Gone(login));
+
+    ASSERT_TRUE(program.Click(IDC_DOWNLOAD_MANAGER));
+    ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageDownloadLists; }, 20000));
+    ExpectDrawn(Page(), L"downloads");
+
+    HWND host = program.Control(IDC_CONTENT_HOST);
+    ASSERT_TRUE(program.Click(IDC_NAV_HOT_PICKS));
+    ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageHotPicks; }, 20000));
+    ::SendMessageW(::GetDlgItem(host, IDC_SEARCH_FIELD), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"三国"));
+    HWND before = Page();
+    uiprobe::ClickAt(::GetDlgItem(host, IDC_SEARCH_PICTURE));
+    ASSERT_TRUE(WaitUntil([&] { return Page() && Page() != before; }, 20000));
+    ExpectDrawn(main, L"search");
+
+    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageAppManagement; }, 20000));
+    ExpectDrawn(Page(), L"apps-no-phone");
+}
+
+// With a phone: the link dialog, the my-phone view, the app management page
+// and its uninstall question, a file dialog, the guide after it, and the
+// page again after the phone was unplugged and linked anew.
+TEST_F(WindowLooks, EveryPhoneWindowIsDrawn) {
+    std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
+    phone.Script("GAM_APP_INSTALL", OneApp(icon));
+    // The facts take a while: the link dialog stays up to be looked at.
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts(), false, false, 10000});
+    PlugIn();
+    ASSERT_TRUE(program.Start());
+    HWND link = program.WaitForWindow(L"正在连接手机", 120000);
+    ASSERT_TRUE(link);
+    ExpectDrawn(link, L"link");
+    ASSERT_TRUE(ProgramUnderTest::Gone(link, 60000));
+
+    HWND text = ProgramUnderTest::FindControl(program.Main(), IDC_MP_PHONE_TEXT);
+    HWND view = text ? ::GetParent(text) : nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return Shown(view); }, 30000));
+    ExpectDrawn(view, L"my-phone");
+
+    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    HWND grid = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        grid = ProgramUnderTest::FindControl(program.Main(), IDC_MOBILE_INSTALLED_GRID);
+        return Shown(grid);
+    }, 30000));
+    ExpectDrawn(::GetParent(grid), L"apps");
+
+    // The first row's uninstall button.
+    LPARAM at = MAKELPARAM(725, 25);
+    uiprobe::Post(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    uiprobe::Post(grid, WM_LBUTTONUP, 0, at);
+    HWND ask = Box(program, [](HWND d) { return uiprobe::MessageText(d) == L"你确定要卸载Maps？"; });
+    ASSERT_TRUE(ask);
+    ExpectDrawn(ask, L"uninstall-ask");
+    uiprobe::PressId(ask, IDNO);
+    ASSERT_TRUE(ProgramUnderTest::Gone(ask));
+
+    ASSERT_TRUE(uiprobe::Click(ProgramUnderTest::FindControl(program.Main(), IDC_MOBILE_INSTALL_LOCAL)));
+    HWND files = Box(program, [](HWND d) {
+        for (const uiprobe::Control& c : uiprobe::Children(d))
+            if (c.className == L"Edit" || c.className == L"ComboBoxEx32" || c.className == L"ComboBox") return true;
+        return false;
+    }, 30000);
+    ASSERT_TRUE(files);
+    ExpectDrawn(files, L"file-dialog");
+    uiprobe::PressId(files, IDCANCEL);
+    ASSERT_TRUE(ProgramUnderTest::Gone(files));
+
+    LookAtGuide(program, L"guide-after-files");
+
+    // Unplugged, then linked anew.
+    Unplug();
+    program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+    ASSERT_TRUE(WaitUntil([&] { return !Shown(grid); }, 30000));
+    ExpectDrawn(::GetParent(grid), L"apps-unplugged");
+    PlugIn();
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+    link = program.WaitForWindow(L"正在连接手机", 60000);
+    ASSERT_TRUE(link);
+    ExpectDrawn(link, L"relink");
+    ASSERT_TRUE(ProgramUnderTest::Gone(link, 60000));
+    program.Click(IDC_NAV_APP_MANAGEMENT);
+    ASSERT_TRUE(WaitUntil([&] { return Shown(grid); }, 30000));
+    ExpectDrawn(::GetParent(grid), L"apps-relinked");
+}
+
+// The emulator install dialog over the main window, while the plug-in
+// downloads the emulator.
+TEST(WindowLooksEmulator, TheInstallDialogIsDrawn) {
+    ProgramUnderTest program(L"looksemu");
+    FakeEmulator emulator(program.Dir() + L"emu\\");
+    emulator.AddGame({L"g1", L"101", L"星际远征", L"icon.png", 0x2f80d1});
+    ASSERT_TRUE(emulator.Register(HKEY_LOCAL_MACHINE, L"SOFTWARE\\nimbrel\\pavanel"));
+    ASSERT_TRUE(::CopyFileW((GetModuleDir() + L"oxbrin_double.dll").c_str(), (program.Dir() + L"oxbrin.dll").c_str(), FALSE));
+    // Slow steps: the dialog stays up to be looked at.
+    WriteFileBytes(program.Dir() + L"oxbrin_double.script", "0\t0\t0\t3000\n0\t40%\t0\t8000\n5\t101\t100\t1000\n");
+    ASSERT_TRUE(program.Start(L"-vqemu", std::wstring(kStoreApiHost) + L"/game.apk"));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND window : uiprobe::TopWindows(program.ProcessId()))
+            if (uiprobe::Describe(window).text == L"安装模拟器") dialog = window;
+        return dialog != nullptr;
+    }, 30000));
+    ExpectDrawn(dialog, L"emulator-install");
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindow(dialog); }, 30000));
+}
+
+// A program folder without its pictures (a damaged install): the windows
+// that draw a picture as their background show a plain one instead of black.
+TEST(WindowLooksWithoutPictures, NoWindowIsBlack) {
+    ProgramUnderTest program(L"nopictures");
+    ASSERT_TRUE(program.Start());
+    ExpectDrawn(program.Main(), L"no-pictures-main");
+    LookAtSettings(program, L"no-pictures-settings");
+    LookAtGuide(program, L"no-pictures-guide");
+}
