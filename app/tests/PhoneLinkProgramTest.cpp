@@ -11,6 +11,7 @@
 #include <algorithm>
 #include "DownloadListWindow.h"
 #include "FakePhone.h"
+#include "FakePhoneScript.h"
 #include "MainMessages.h"
 #include "MyPhoneResource.h"
 #include "PhoneManagerRes.h"
@@ -22,17 +23,14 @@
 #include "resource.h"
 
 using uiprobe::WaitUntil;
+using phonefixture::kDevices;
+using phonefixture::kUnauthorized;
+using phonefixture::kPackages;
+using phonefixture::Facts;
 
 namespace {
 
-const char kDevices[] = "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n";
-const char kUnauthorized[] = "List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n\r\n";
-const char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
 const char kApkPath[] = "/soft/rorevod/android/rorevod_korvessawifi.apk";
-
-std::string Facts(const std::string& model) {
-    return FakePhone::Frame(R"({"model":")" + model + R"(","imei":"8600","romAll":1073741824})");
-}
 
 // The model shown by the my-phone view (found by its storage text, whose id
 // no other window of the program uses).

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include "FakePhone.h"
+#include "FakePhoneScript.h"
 #include "FileUtil.h"
 #include "GdiPlus.h"
 #include "MainMessages.h"
@@ -21,17 +22,14 @@
 #include "resource.h"
 
 using uiprobe::WaitUntil;
+using phonefixture::kDevices;
+using phonefixture::kNoDevices;
+using phonefixture::kPackages;
+using phonefixture::Facts;
 
 namespace {
 
-const char kDevices[] = "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n";
-const char kNoDevices[] = "List of devices attached\r\n\r\n";
-const char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
 const char kLongModel[] = "Model H6 Pro Ultra Edition Turbo X 5G Max";
-
-std::string Facts(const std::string& model) {
-    return FakePhone::Frame(R"({"model":")" + model + R"(","imei":"8600","romAll":1073741824})");
-}
 
 // One reply per app, each with its icon (a small PNG of the program's pictures).
 std::string InstalledApps(const std::vector<std::string>& names, const std::string& icon) {
