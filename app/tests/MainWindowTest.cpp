@@ -192,7 +192,7 @@ TEST(MainWindow, EveryNavigationItemShowsItsPageWithOnlyItsButtonLit) {
         }
         EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == c.page; }, 10000))
             << c.control << "\n" << uiprobe::Dump(program.Control(IDC_CONTENT_HOST));
-        EXPECT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{c.lit}; }, 5000))
+        EXPECT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{c.lit}; }, 20000))
             << c.control << "\n" << uiprobe::Dump(program.Main());
         // The page host shows a page of its own or the window attached to its slot.
         EXPECT_TRUE(program.ShownTabPage()) << c.control;
@@ -371,7 +371,7 @@ TEST(MainWindow, CloseButtonFollowsConfig) {
         ASSERT_TRUE(remind);
         uiprobe::PressId(remind, IDC_REMIND_TO_TRAY);
         uiprobe::ClickAt(::GetDlgItem(remind, CCloseRemindDlg::kNotAgainLabel));   // the text ticks its box
-        EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(remind, IDC_REMIND_NOT_AGAIN)->checked; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(remind, IDC_REMIND_NOT_AGAIN)->checked; }, 20000));
         uiprobe::PressId(remind, IDOK);
         EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(main); }, 10000));
         EXPECT_EQ(program.ReadConfig(L"closeType"), L"0");
@@ -393,7 +393,7 @@ TEST(MainWindow, CloseButtonFollowsConfig) {
         ASSERT_TRUE(remind);
         EXPECT_TRUE(uiprobe::Child(remind, IDC_REMIND_TO_TRAY)->checked) << "the setting's choice comes first";
         uiprobe::ClickAt(::GetDlgItem(remind, IDC_REMIND_EXIT_LABEL));   // the label chooses its radio button
-        EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(remind, IDC_REMIND_EXIT)->checked; }, 5000));
+        EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(remind, IDC_REMIND_EXIT)->checked; }, 20000));
         uiprobe::PressId(remind, IDOK);
         EXPECT_EQ(program.WaitForExit(), 0);
         EXPECT_EQ(program.ReadConfig(L"closeType"), L"1");

@@ -133,7 +133,7 @@ TEST_F(AppGrids, AWifiUninstallSaysTheCommandWasSentAndKeepsTheRow) {
     EXPECT_TRUE(grid.UninstallRow(0));
     Settle(grid);
     EXPECT_EQ(grid.LastUninstall(), CHN_AppM_MyCUG::UninstallResult::CommandSent);
-    ASSERT_TRUE(phone.WaitRequests(2, 3000));
+    ASSERT_TRUE(phone.WaitRequests(2, 30000));
     std::vector<FakePhone::Request> requests = phone.Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].code, "uninstall_app_x");

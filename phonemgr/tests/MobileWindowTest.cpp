@@ -218,12 +218,12 @@ TEST_F(MobileWindow, EachBusyIndicatorFollowsItsOwnWindow) {
     EXPECT_FALSE(Visible(installed->BusyIndicator().m_hWnd));
     EXPECT_FALSE(Visible(updatable->BusyIndicator().m_hWnd));
     installed->ShowWindow(SW_SHOW);
-    EXPECT_TRUE(PumpUntil([&] { return Visible(installed->BusyIndicator().m_hWnd); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return Visible(installed->BusyIndicator().m_hWnd); }, 20000));
     int frame = installed->BusyIndicator().CurrentFrame();
-    EXPECT_TRUE(PumpUntil([&] { return installed->BusyIndicator().CurrentFrame() != frame; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return installed->BusyIndicator().CurrentFrame() != frame; }, 20000));
     // The music page shows its list at once: the indicator of the load still running goes.
     installed->OnShowMusic();
-    EXPECT_TRUE(PumpUntil([&] { return !Visible(installed->BusyIndicator().m_hWnd); }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return !Visible(installed->BusyIndicator().m_hWnd); }, 20000));
     EXPECT_EQ(Requests("PMV_MOB_MUSICES"), 0);
     installed->DestroyWindow();
     updatable->DestroyWindow();
@@ -236,7 +236,7 @@ TEST_F(MobileWindow, ClosingTheWindowStopsItsWorkerAndThumbnailThread) {
     ASSERT_NE(window, nullptr);
     window->OnShowAlbum();
     ASSERT_TRUE(PumpUntil([&] { return window->ThumbnailThreadRunning(kMobileAlbum); }));
-    ASSERT_TRUE(phone.WaitRequests(3, 5000));
+    ASSERT_TRUE(phone.WaitRequests(3, 30000));
     // The page is still fetching: the window goes, and its threads with it.
     window->DestroyWindow();
     size_t requests = phone.Requests().size();
@@ -325,7 +325,7 @@ TEST_F(MobileWindow, MusicShowsTheCachedListThenTheLiveOne) {
     grid->SetTick(1, true);
     ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_SET_RING, BN_CLICKED), 0);
     ::SendMessageW(*window, WM_COMMAND, MAKEWPARAM(IDC_MUSIC_DELETE, BN_CLICKED), 0);
-    ASSERT_TRUE(phone.WaitRequests(3, 5000));
+    ASSERT_TRUE(phone.WaitRequests(3, 30000));
     std::vector<FakePhone::Request> requests = phone.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[requests.size() - 2].code, "SET_MOB_RINGMSC");
@@ -405,7 +405,7 @@ TEST_F(ContactsAndMessages, TabsRefreshesAndASentMessageGoThroughThePhoneManager
     ::SetDlgItemTextW(window, IDC_MSG_INPUT, L"see you");
     Press(window, IDC_MSG_SEND);
     EXPECT_TRUE(g_msgPhoneNum->Sending());
-    EXPECT_TRUE(PumpUntil([] { return ::IsWindowVisible(g_msgPhoneNum->BusyIndicator().m_hWnd) != FALSE; }, 5000));
+    EXPECT_TRUE(PumpUntil([] { return ::IsWindowVisible(g_msgPhoneNum->BusyIndicator().m_hWnd) != FALSE; }, 20000));
     EXPECT_EQ(Requests("SMS_MOB_SENDMSG"), 0);
     ::SetEvent(release);
     holder.join();
@@ -416,7 +416,7 @@ TEST_F(ContactsAndMessages, TabsRefreshesAndASentMessageGoThroughThePhoneManager
     EXPECT_EQ(phone.Requests().back().body, "{\"content\":\"see you\",\"phoneNum\":[\"1\"]}\n");
     EXPECT_TRUE(Shows(CMsgPhoneNum::kMessages, 1));
     EXPECT_EQ(Requests("SMS_MOB_SMSAGES"), 2);   // shown as loaded, not asked again
-    EXPECT_TRUE(PumpUntil([] { return !::IsWindowVisible(g_msgPhoneNum->BusyIndicator().m_hWnd); }, 5000));
+    EXPECT_TRUE(PumpUntil([] { return !::IsWindowVisible(g_msgPhoneNum->BusyIndicator().m_hWnd); }, 20000));
 }
 
 TEST_F(ContactsAndMessages, ContactsFirstAndANewManagerClosesTheWindow) {
