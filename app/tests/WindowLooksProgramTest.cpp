@@ -11,6 +11,7 @@
 #include "PageAddresses.h"
 #include "FakeEmulator.h"
 #include "FakePhone.h"
+#include "FakePhoneScript.h"
 #include "FileUtil.h"
 #include "MyPhoneResource.h"
 #include "PhoneManagerRes.h"
@@ -23,11 +24,7 @@ using uiprobe::WaitUntil;
 
 namespace {
 
-const char kDevices[] = "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n";
-const char kNoDevices[] = "List of devices attached\r\n\r\n";
-const char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
-
-std::string Facts() { return FakePhone::Frame(R"({"model":"Pixel Test","imei":"8600","romAll":1073741824})"); }
+using namespace phonefixture;
 
 std::string OneApp(const std::string& icon) {
     return FakePhone::Frame(R"({"appname":"Maps","num":1,"leng":")" + std::to_string(icon.size()) +
@@ -148,7 +145,7 @@ TEST_F(WindowLooks, EveryPhoneWindowIsDrawn) {
     std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
     phone.Script("GAM_APP_INSTALL", OneApp(icon));
     // The facts take a while: the link dialog stays up to be looked at.
-    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts(), false, false, 10000});
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Pixel Test"), false, false, 10000});
     PlugIn();
     ASSERT_TRUE(program.Start());
     HWND link = program.WaitForWindow(L"正在连接手机", 120000);
