@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -24,14 +25,20 @@ std::mutex g_renderedLock;
 std::vector<Rendered> g_rendered;
 
 HBITMAP Render(Gdiplus::Bitmap* picture, int width, int height, bool* opaque) {
-    Gdiplus::Bitmap target(width, height, PixelFormat32bppPARGB);
-    {
-        Gdiplus::Graphics graphics(&target);
+    // At its own size the picture's pixels are taken as they are: drawing it
+    // would cost a resampling pass over every pixel, longer for a page's
+    // background than drawing the rest of the page.
+    std::unique_ptr<Gdiplus::Bitmap> scaled;
+    Gdiplus::Bitmap* target = picture;
+    if (static_cast<int>(picture->GetWidth()) != width || static_cast<int>(picture->GetHeight()) != height) {
+        scaled = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+        Gdiplus::Graphics graphics(scaled.get());
         if (graphics.DrawImage(picture, 0, 0, width, height) != Gdiplus::Ok) return nullptr;
+        target = scaled.get();
     }
     Gdiplus::Rect all(0, 0, width, height);
     Gdiplus::BitmapData data{};
-    if (target.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return nullptr;
+    if (target->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return nullptr;
     uint32_t* bits = nullptr;
     HBITMAP bitmap = CreateDib32(width, height, &bits);
     *opaque = true;
@@ -42,7 +49,7 @@ HBITMAP Render(Gdiplus::Bitmap* picture, int width, int height, bool* opaque) {
             for (int x = 0; x < width && *opaque; ++x) *opaque = (row[x] >> 24) == 0xFF;
         }
     }
-    target.UnlockBits(&data);
+    target->UnlockBits(&data);
     return bitmap;
 }
 
@@ -90,6 +97,10 @@ bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height) {
     Gdiplus::Graphics graphics(dc);
     graphics.DrawImage(picture, 0, 0, width, height);
     return true;
+}
+
+void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
+    if (picture && width > 0 && height > 0) RenderedPicture(picture, width, height);
 }
 
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {

@@ -212,7 +212,7 @@ void CMobileDlg::CreateAppGridsAndWorker() {
 
 void CMobileDlg::Paint(HDC dc) {
     FillClient(m_hWnd, dc, m_white);
-    PaintPicture(dc, m_background.get(), 994, 614);
+    PaintPicture(dc, m_background, 994, 614);
     if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 #include <unordered_set>
 
 #include "DownloadListHost.h"
@@ -53,21 +54,31 @@ private:
     ListIcons m_icons;
 };
 
+namespace {
+
+// In the order of the pictures' fields.
+constexpr const wchar_t* kPictureNames[] = {
+    L"wz_kaishilink_new.png", L"wz_kaishihover_new.png", L"wz_zantinglink_new.png", L"anzhuang.png",
+    L"chongxinanzhuang.png",  L"shibaichongzhuang.png",  L"anzhuangzhong.png",      L"wz_delete_file_new.png",
+    L"wz_open_folder_new.png", L"shiwan.png",
+};
+
+} // namespace
+
+std::vector<std::wstring> DownloadCUG::PictureFiles() {
+    std::vector<std::wstring> files;
+    for (const wchar_t* name : kPictureNames) files.push_back(std::wstring(L"res\\download\\") + name);
+    return files;
+}
+
 struct DownloadCUG::Pictures {
     HBITMAP start, startHover, pause, install, reinstall, failed, installing, remove, openFolder, tryIt;
     Pictures() {
-        std::wstring folder = GetModuleDir() + L"res\\download\\";
-        auto load = [&](const wchar_t* name) { return LoadPngBitmap(folder + name); };
-        start = load(L"wz_kaishilink_new.png");
-        startHover = load(L"wz_kaishihover_new.png");
-        pause = load(L"wz_zantinglink_new.png");
-        install = load(L"anzhuang.png");
-        reinstall = load(L"chongxinanzhuang.png");
-        failed = load(L"shibaichongzhuang.png");
-        installing = load(L"anzhuangzhong.png");
-        remove = load(L"wz_delete_file_new.png");
-        openFolder = load(L"wz_open_folder_new.png");
-        tryIt = load(L"shiwan.png");
+        std::vector<std::wstring> files = PictureFiles();
+        HBITMAP* fields[] = {&start, &startHover, &pause, &install, &reinstall, &failed, &installing, &remove,
+                             &openFolder, &tryIt};
+        static_assert(std::size(fields) == std::size(kPictureNames));
+        for (size_t i = 0; i < files.size(); ++i) *fields[i] = LoadPngBitmap(GetModuleDir() + files[i]);
     }
     ~Pictures() {
         for (HBITMAP b : {start, startHover, pause, install, reinstall, failed, installing, remove, openFolder, tryIt})

@@ -94,6 +94,8 @@ public:
                             const std::string& taskIdText, const std::string& localPath, const std::string& sizeText);
 
     void PaintRowPair(long row, COLORREF color);
+    // The pictures of the rows' buttons (relative to the program folder).
+    static std::vector<std::wstring> PictureFiles();
 
     // Grid notifications.
     void OnSetup() override;

@@ -2,6 +2,7 @@
 #include "PictureHelpers.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "DownloadListHost.h"
 #include "DownloadTasks.h"
@@ -22,6 +23,7 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
     ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
     CreateToolbar();
+    DecodePicturesAhead();
     m_grid = std::make_unique<DownloadCUG>(m_kind);
     (m_kind == DownloadCUG::kActive ? g_activeGrid : g_finishedGrid) = m_grid.get();
     // The header box follows the rows: ticked exactly when every row is.
@@ -33,21 +35,48 @@ bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
     return true;
 }
 
-void DownloadListWindow::AddPictureButton(CPngButton& button, int id, int x, const wchar_t* picture) {
-    ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, x, 0, 66, 40, m_hWnd,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
-    button.SubclassDlgItem(id, this);
-    if (auto strip = SharedPicture(std::wstring(L"res\\download\\") + picture)) button.ShareImage(strip);
+namespace {
+
+const wchar_t kBackgroundFile[] = L"res\\manmobile\\guanlibeijing.png";
+constexpr int kBackgroundWidth = 994, kBackgroundHeight = 614;
+
+const wchar_t* TitleFile(int kind) {
+    return kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
+                                        : L"res\\download\\yiwanchengbiaoti.png";
 }
 
+struct ToolbarButton {
+    int id, x;
+    const wchar_t* file;
+};
+constexpr ToolbarButton kActiveToolbar[] = {
+    {DownloadListWindow::kStartTicked, 0, L"res\\download\\kaishi.png"},
+    {DownloadListWindow::kPauseTicked, 76, L"res\\download\\zanting.png"},
+    {DownloadListWindow::kDeleteActive, 152, L"res\\download\\shanchu.png"},
+};
+constexpr ToolbarButton kFinishedToolbar[] = {
+    {DownloadListWindow::kDeleteFinished, 0, L"res\\download\\shanchu.png"},
+};
+
+std::vector<ToolbarButton> Toolbar(int kind) {
+    if (kind == DownloadCUG::kActive) return {std::begin(kActiveToolbar), std::end(kActiveToolbar)};
+    return {std::begin(kFinishedToolbar), std::end(kFinishedToolbar)};
+}
+
+} // namespace
+
+CPngButton& DownloadListWindow::ButtonOf(int id) {
+    return id == kStartTicked ? m_start : id == kPauseTicked ? m_pause : m_delete;
+}
+
+// The buttons take their pictures once they are decoded (ShowPictures).
 void DownloadListWindow::CreateToolbar() {
     bool active = m_kind == DownloadCUG::kActive;
-    if (active) {
-        AddPictureButton(m_start, kStartTicked, 0, L"kaishi.png");
-        AddPictureButton(m_pause, kPauseTicked, 76, L"zanting.png");
-        AddPictureButton(m_delete, kDeleteActive, 152, L"shanchu.png");
-    } else {
-        AddPictureButton(m_delete, kDeleteFinished, 0, L"shanchu.png");
+    for (const ToolbarButton& button : Toolbar(m_kind)) {
+        ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, button.x, 0, 66, 40, m_hWnd,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), ::GetModuleHandleW(nullptr),
+                          nullptr);
+        ButtonOf(button.id).SubclassDlgItem(button.id, this);
     }
     int tickId = active ? kTickAllActive : kTickAllFinished;
     m_tickAll = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 13, 51, 13, 13, m_hWnd,
@@ -60,15 +89,38 @@ void DownloadListWindow::Reload() {
     if (m_grid) m_grid->Reload();
 }
 
+void DownloadListWindow::DecodePicturesAhead() {
+    std::vector<std::wstring> files{kBackgroundFile, TitleFile(m_kind)};
+    for (const ToolbarButton& button : Toolbar(m_kind)) files.push_back(button.file);
+    for (const std::wstring& file : DownloadCUG::PictureFiles()) files.push_back(file);
+    HWND window = m_hWnd;
+    try {
+        m_decoding = std::async(std::launch::async, [files, window] {
+            for (const std::wstring& file : files) SharedPicture(file);
+            PrepareRenderedPicture(SharedPicture(kBackgroundFile), kBackgroundWidth, kBackgroundHeight);
+            ::PostMessageW(window, WM_LIST_PICTURES_READY, 0, 0);
+        });
+    } catch (const std::system_error&) {
+        ShowPictures();   // no thread: decoded here
+    }
+}
+
+// The decoded pictures come from the shared ones at once.
+void DownloadListWindow::ShowPictures() {
+    m_picturesShown = true;
+    m_background = SharedPicture(kBackgroundFile);
+    m_title = SharedPicture(TitleFile(m_kind));
+    for (const ToolbarButton& button : Toolbar(m_kind)) {
+        CPngButton& shown = ButtonOf(button.id);
+        if (auto strip = SharedPicture(button.file)) shown.ShareImage(strip);
+        ::InvalidateRect(shown.m_hWnd, nullptr, FALSE);   // a button of the strip's size is not moved, so not redrawn
+    }
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);   // the rows beneath are not drawn again
+}
+
 void DownloadListWindow::Paint(HDC dc) {
     FillClient(m_hWnd, dc, m_white);
-    if (!m_picturesLoaded) {   // decoded when first drawn: the lists are hidden at start
-        m_picturesLoaded = true;
-        m_background = SharedPicture(L"res\\manmobile\\guanlibeijing.png");
-        m_title = SharedPicture(m_kind == DownloadCUG::kActive ? L"res\\download\\zhengzaixiazaibiaoti.png"
-                                                             : L"res\\download\\yiwanchengbiaoti.png");
-    }
-    PaintPicture(dc, m_background, 994, 614);
+    if (m_picturesShown) PaintPicture(dc, m_background, kBackgroundWidth, kBackgroundHeight);
     if (m_title) Gdiplus::Graphics(dc).DrawImage(m_title.get(), 0, 44, 863, 28);
 }
 
@@ -108,6 +160,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_RELOAD_FINISHED_LIST:
         Reload();
         return 1;
+    case WM_LIST_PICTURES_READY:
+        ShowPictures();
+        return 0;
     case WM_TASK_ROW_CHANGED:
         if (m_grid) m_grid->UpdateTaskRow(static_cast<uint16_t>(wParam));
         return 1;

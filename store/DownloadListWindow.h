@@ -3,7 +3,9 @@
 // list (DownMgrNew) and the finished list (DownMgrNew2). Each draws the page
 // background and its title strip, carries its toolbar, hands the download
 // notes to its grid and rebuilds the grid's rows when told to reload.
+#include <future>
 #include <memory>
+#include <vector>
 
 #include "DownloadCUG.h"
 #include "PngButton.h"
@@ -30,7 +32,12 @@ protected:
 
 private:
     void CreateToolbar();
-    void AddPictureButton(CPngButton& button, int id, int x, const wchar_t* picture);
+    CPngButton& ButtonOf(int id);
+    // The page's pictures are decoded, and its background drawn at its size,
+    // on a worker: the page shows at once and its pictures once they are
+    // ready (the rows' pictures are ready for its first rows by then too).
+    void DecodePicturesAhead();
+    void ShowPictures();
     void Paint(HDC dc);
     void OnCommand(int id);
 
@@ -40,7 +47,8 @@ private:
     HWND m_tickAll = nullptr;
     HBRUSH m_white;
     std::shared_ptr<Gdiplus::Bitmap> m_background, m_title;   // shared program pictures
-    bool m_picturesLoaded = false;
+    std::future<void> m_decoding;
+    bool m_picturesShown = false;   // until then the page is plain white
 };
 
 class DownMgrNew : public DownloadListWindow {

@@ -283,8 +283,12 @@ void CUGCtrl::GotoCell(int col, long row) {
     if (old != row) OnRowChange(old, row);
 }
 
-void CUGCtrl::UseHints(bool use) {
-    if (!use || m_tooltip || !m_hWnd) return;
+void CUGCtrl::UseHints(bool use) { m_useHints = use; }
+
+// Made when the pointer first moves over the grid: a tooltip window costs as
+// much to make as a page of rows, and a list shown is not kept waiting for it.
+void CUGCtrl::MakeTooltip() {
+    if (!m_useHints || m_tooltip || !m_hWnd) return;
     m_tooltip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr,
                                   ::GetModuleHandleW(nullptr), nullptr);
@@ -299,6 +303,7 @@ void CUGCtrl::UseHints(bool use) {
 }
 
 void CUGCtrl::UpdateHint(int col, long row) {
+    MakeTooltip();
     if (!m_tooltip || (col == m_hintCol && row == m_hintRow)) return;
     m_hintCol = col;
     m_hintRow = row;

@@ -87,6 +87,7 @@ public:
     void SetRowFollowsMouse(bool follow) { m_rowFollowsMouse = follow; }
     bool HighlightsCurrentCell() const { return m_highlightCurrent; }
     void SetHighlightCurrentCell(bool highlight) { m_highlightCurrent = highlight; }
+    // Tooltips from OnHint; the tooltip window is made when the pointer first moves over the grid.
     void UseHints(bool use);
     // The last column with a width reaches the grid's right edge, so a row's
     // colours (its highlight) run across the whole grid.
@@ -136,6 +137,7 @@ private:
     static constexpr UINT kApplyScrollBar = WM_USER + 0x601;   // posted to itself
     void ScrollTo(int y);
     void OnMouse(UINT msg, POINT point);
+    void MakeTooltip();
     void UpdateHint(int col, long row);
 
     int m_cols = 0;
@@ -167,6 +169,7 @@ private:
     HBITMAP m_buffer = nullptr, m_bufferOld = nullptr;
     SIZE m_bufferSize{0, 0};
     HDC m_sourceDC = nullptr;
+    bool m_useHints = false;
     HWND m_tooltip = nullptr;
     int m_hintCol = -2;
     long m_hintRow = -2;
