@@ -1,5 +1,6 @@
 #include "InstallNotice.h"
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include "MainMessages.h"
 #include "ProductName.h"
@@ -9,6 +10,30 @@
 namespace {
 
 CInstallNoticeDlg* g_open = nullptr;
+// The install step's boxes come one at a time over the main window: what is
+// told while one is up waits for it (a text already waiting is not repeated).
+bool g_boxUp = false;
+std::wstring g_shownText;   // the words of the box that is up
+std::vector<CInstallNoticeDlg::Failure> g_waitingFailures;
+std::deque<std::wstring> g_waitingTexts;
+
+void ShowWaiting(HWND main) {
+    if (g_boxUp) return;
+    g_boxUp = true;
+    while (!g_waitingFailures.empty() || !g_waitingTexts.empty()) {
+        if (!g_waitingFailures.empty()) {
+            CInstallNoticeDlg box(CWnd::FromHandle(main));
+            for (const auto& failure : std::exchange(g_waitingFailures, {})) box.Add(failure);
+            box.DoModal();   // failures told meanwhile join it
+            continue;
+        }
+        g_shownText = g_waitingTexts.front();
+        g_waitingTexts.pop_front();
+        CentredMessageBox(main, g_shownText.c_str(), kProductName, MB_OK | MB_ICONWARNING);
+        g_shownText.clear();
+    }
+    g_boxUp = false;
+}
 // The text's width in pixels; the box grows downwards with its lines.
 constexpr int kTextWidth = 360, kMargin = 16, kButtonWidth = 80, kButtonHeight = 26;
 
@@ -27,9 +52,21 @@ void CInstallNoticeDlg::OnPosted(HWND main, LPARAM posted) {
         g_open->Add(*failure);
         return;
     }
-    CInstallNoticeDlg box(CWnd::FromHandle(main));
-    box.Add(*failure);
-    box.DoModal();
+    g_waitingFailures.push_back(*failure);
+    ShowWaiting(main);
+}
+
+void CInstallNoticeDlg::PostMessageText(HWND main, const std::wstring& text) {
+    auto* posted = new std::wstring(text);
+    if (!main || !::PostMessageW(main, WM_INSTALL_MESSAGE, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+}
+
+void CInstallNoticeDlg::OnMessagePosted(HWND main, LPARAM posted) {
+    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(posted));
+    if (!text) return;
+    if (*text != g_shownText && std::find(g_waitingTexts.begin(), g_waitingTexts.end(), *text) == g_waitingTexts.end())
+        g_waitingTexts.push_back(*text);
+    ShowWaiting(main);
 }
 
 CInstallNoticeDlg* CInstallNoticeDlg::Current() { return g_open; }

@@ -1,7 +1,8 @@
 #pragma once
 // The one box that tells of failed installs: owned by the main window and
 // modal to it, it names each game and why it failed; a failure told while
-// it is open adds its game to the box rather than opening another.
+// it is open adds its game to the box rather than opening another. The
+// install step's other boxes wait their turn: never two at once.
 #include <windows.h>
 #include <string>
 #include <utility>
@@ -18,9 +19,13 @@ public:
 
     // Any thread: hands the failure to the main window (WM_INSTALL_FAILED_NOTICE).
     static void Post(HWND main, const std::wstring& appName, const std::wstring& reason);
-    // The main window's handler: adds to the open box, or opens one and
-    // waits until the user closes it.
+    // The main window's handler: adds to the open box, or opens one (after
+    // any other install box that is up) and waits until the user closes it.
     static void OnPosted(HWND main, LPARAM posted);
+    // The install step's other words (WM_INSTALL_MESSAGE): any thread posts,
+    // the main window shows them one box at a time, never over another.
+    static void PostMessageText(HWND main, const std::wstring& text);
+    static void OnMessagePosted(HWND main, LPARAM posted);
     // The open box, else null (user-interface thread).
     static CInstallNoticeDlg* Current();
 

@@ -484,11 +484,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_INSTALL_FAILED_NOTICE:
         CInstallNoticeDlg::OnPosted(m_hWnd, lParam);
         return 0;
-    case WM_INSTALL_MESSAGE: {
-        std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(lParam));
-        if (text) CentredMessageBox(m_hWnd, text->c_str(), kProductName, MB_OK | MB_ICONWARNING);
+    case WM_INSTALL_MESSAGE:
+        CInstallNoticeDlg::OnMessagePosted(m_hWnd, lParam);
         return 0;
-    }
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_COMMAND:

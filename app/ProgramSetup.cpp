@@ -49,10 +49,7 @@ void ConnectInstallAfterDownload(HWND mainWindow, CAdbTool* adb) {
         hooks.toast = [](const std::wstring& appName, const std::wstring& text) { ShowToast(1, appName, text); };
         // Boxes belong to the main window and wait on its thread, never on
         // the install thread.
-        hooks.messageBox = [mainWindow](const std::wstring& text) {
-            auto* posted = new std::wstring(text);
-            if (!::PostMessageW(mainWindow, WM_INSTALL_MESSAGE, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
-        };
+        hooks.messageBox = [mainWindow](const std::wstring& text) { CInstallNoticeDlg::PostMessageText(mainWindow, text); };
         hooks.installFailed = [mainWindow](const std::wstring& appName, const std::wstring& reason) {
             CInstallNoticeDlg::Post(mainWindow, appName, reason);
         };

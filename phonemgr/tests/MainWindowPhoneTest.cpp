@@ -3,7 +3,8 @@
 // A click on a row's uninstall button uninstalls through adb after the
 // confirmation; a click on an upgrade button creates a download task. The
 // my-phone panel's links reach their views and pages; a phone that goes
-// away leaves no facts on the panel.
+// away leaves no facts on the panel. The install step's boxes come one at
+// a time over the main window.
 #include "AdbTool.h"
 #include "ApkInstallerDlg.h"
 #include "ContactsWindow.h"
@@ -11,6 +12,7 @@
 #include "DownloadRecords.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
+#include "InstallNotice.h"
 #include "KorvessaDlg.h"
 #include "MainServices.h"
 #include "MobileDlg.h"
@@ -24,9 +26,11 @@
 #include "PhoneSession.h"
 #include "ProgramSetup.h"
 #include "TextConvert.h"
+#include "UiProbe.h"
 #include "ThreadPool.h"
 #include "WinApp.h"
 #include "resource.h"
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -292,5 +296,53 @@ TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     PhoneConnection::ShowDisconnected(main.m_hWnd);
     EXPECT_EQ(ProgramPhone().link.connectionState.load(), kNoPhone);
     for (int id = IDC_MP_MODEL; id <= IDC_MP_BATTERY; ++id) EXPECT_EQ(g_myPhoneDlg->Fact(id), L"") << id;
+    main.DestroyWindow();
+}
+
+// The install step's boxes come one at a time over the main window: words
+// told while one is up wait for it, the same words twice show once, and a
+// failure joins the failure box.
+TEST_F(MainWindowPhone, InstallBoxesComeOneAtATime) {
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    HWND owner = main.m_hWnd;
+    CInstallNoticeDlg::PostMessageText(owner, L"first words");
+    CInstallNoticeDlg::PostMessageText(owner, L"first words");
+    CInstallNoticeDlg::PostMessageText(owner, L"second words");
+    CInstallNoticeDlg::Post(owner, L"Chess", L"设备未连接");
+    CInstallNoticeDlg::Post(owner, L"Go", L"设备未连接");
+    // A user closes each box as it comes, noting how many were up at once.
+    std::atomic<bool> done{false};
+    std::vector<std::wstring> seen;
+    size_t mostAtOnce = 0;
+    // The boxes over the main window (itself a dialog of the same class).
+    auto boxesUp = [owner] {
+        std::vector<HWND> boxes;
+        for (HWND w : uiprobe::TopWindows(::GetCurrentProcessId(), L"#32770"))
+            if (::GetWindow(w, GW_OWNER) == owner) boxes.push_back(w);
+        return boxes;
+    };
+    std::thread user([&] {
+        for (int i = 0; i < 1200 && seen.size() < 3; ++i, ::Sleep(50)) {
+            std::vector<HWND> boxes = boxesUp();
+            mostAtOnce = std::max(mostAtOnce, boxes.size());
+            if (boxes.size() != 1) continue;
+            HWND notice = ::GetDlgItem(boxes[0], IDC_NOTICE_TEXT);
+            std::wstring text = notice ? uiprobe::Describe(notice).text : uiprobe::MessageText(boxes[0]);
+            if (text.empty()) continue;
+            if (notice && text.find(L"《Go》") == std::wstring::npos) continue;   // the second failure is still coming
+            seen.push_back(text);
+            ::Sleep(300);   // time for a wrongly stacked box to show
+            mostAtOnce = std::max(mostAtOnce, boxesUp().size());
+            uiprobe::PressId(boxes[0], IDOK);
+        }
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 90000));
+    user.join();
+    EXPECT_EQ(mostAtOnce, 1u);
+    // Failures go before the words still waiting.
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"first words", L"安装失败，设备未连接：《Chess》、《Go》",
+                                               L"second words"}));
     main.DestroyWindow();
 }
