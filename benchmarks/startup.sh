@@ -14,6 +14,8 @@
 # window. Asserts nothing.
 #   benchmarks/startup.sh        (BENCH_RUNS=5, BENCH_SETTLE_MS=3000,
 #                                 BENCH_GAP_MS=3000, BENCH_QUIET_MS=2000 by default)
+# BENCH_TRACE=1 prints every change of a window's picture and the part that
+# changed; BENCH_TRACE=<folder> also saves every picture there as BMP.
 # Needs a build: bash scripts/build.sh
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench-env.sh" startbench
@@ -27,6 +29,7 @@ for n in 0 1000 10000; do
   python3 "$root/scripts/make-dlrecords.py" "$root/core/downloadtable.sql" "$work/records-$n.db" --finished "$n"
 done
 program=$(winpath "$work/program/korvessa.exe")
+if [ -d "${BENCH_TRACE:-}" ]; then export BENCH_TRACE=$(winpath "$(cd "$BENCH_TRACE" && pwd)"); fi
 echo "load before: $(uptime | sed 's/.*load/load/')"
 "$root/scripts/wine-run" "$build/tests/start_bench.exe" "$runs" "$settle" "$gap" "$quiet" \
   "minimal=$(winpath "$build/tests/minimal_window.exe")" \

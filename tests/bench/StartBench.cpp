@@ -12,7 +12,9 @@
 // tidies after a program that ends). A program with a dlrecords source gets
 // that file copied to dlrecords.db beside it before each start.
 // Prints every start and, per label, the medians and the spread (lowest to
-// highest), and the medians against the first label's.
+// highest), and the medians against the first label's. With BENCH_TRACE set
+// it prints every change of a window's picture with the part that changed,
+// and when BENCH_TRACE names a folder it saves each picture there.
 #include <windows.h>
 #include <psapi.h>
 
@@ -62,6 +64,8 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 LARGE_INTEGER g_frequency;
+bool g_trace = false;        // BENCH_TRACE set: every change of the picture is printed
+std::wstring g_traceFolder;  // BENCH_TRACE names a folder: every picture is saved there too
 
 double MsSince(const LARGE_INTEGER& begin) {
     LARGE_INTEGER now;
@@ -83,17 +87,52 @@ public:
         ::DeleteDC(m_memory);
         ::ReleaseDC(nullptr, m_screen);
     }
-    bool Changed() {
+    // changedPart, when given, receives the smallest rectangle (window
+    // coordinates) holding every pixel that changed.
+    bool Changed(RECT* changedPart = nullptr) {
         if (!m_pixels) return false;
         ::BitBlt(m_memory, 0, 0, m_width, m_height, m_screen, m_rect.left, m_rect.top, SRCCOPY);
         ::GdiFlush();
         size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
         bool changed = m_last.size() != count || std::memcmp(m_last.data(), m_pixels, count * sizeof *m_pixels) != 0;
+        if (changed && changedPart) *changedPart = ChangedPart();
         m_last.assign(m_pixels, m_pixels + count);
         return changed;
     }
+    // The picture last read, as a 32-bit BMP file.
+    bool Save(const std::wstring& path) const {
+        FILE* file = _wfopen(path.c_str(), L"wb");
+        if (!file) return false;
+        BITMAPINFOHEADER info{sizeof info, m_width, -m_height, 1, 32, BI_RGB};
+        std::vector<uint32_t> opaque(m_last);   // the screen leaves the fourth byte 0: not transparent
+        for (uint32_t& pixel : opaque) pixel |= 0xFF000000u;
+        DWORD bytes = static_cast<DWORD>(opaque.size() * sizeof(uint32_t));
+        BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof header + sizeof info) + bytes, 0, 0,
+                                sizeof header + sizeof info};
+        bool ok = std::fwrite(&header, sizeof header, 1, file) == 1 && std::fwrite(&info, sizeof info, 1, file) == 1 &&
+                  std::fwrite(opaque.data(), bytes, 1, file) == 1;
+        return std::fclose(file) == 0 && ok;
+    }
 
 private:
+    RECT ChangedPart() const {
+        if (m_last.size() != static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
+            return RECT{0, 0, m_width, m_height};
+        RECT part{m_width, m_height, 0, 0};
+        for (int y = 0; y < m_height; ++y) {
+            const uint32_t* now = m_pixels + static_cast<size_t>(y) * m_width;
+            const uint32_t* before = m_last.data() + static_cast<size_t>(y) * m_width;
+            for (int x = 0; x < m_width; ++x) {
+                if (now[x] == before[x]) continue;
+                part.left = std::min<LONG>(part.left, x);
+                part.right = std::max<LONG>(part.right, x + 1);
+                part.top = std::min<LONG>(part.top, y);
+                part.bottom = std::max<LONG>(part.bottom, y + 1);
+            }
+        }
+        return part;
+    }
+
     RECT m_rect;
     int m_width, m_height;
     HDC m_screen, m_memory;
@@ -105,14 +144,29 @@ private:
 
 // The time (from begin) of the window's last change on the screen, once it
 // has stayed the same for quietMs (or a minute has passed since it showed).
-double LastScreenChange(HWND window, const LARGE_INTEGER& begin, double shownMs, DWORD quietMs) {
+// With tracing on, every change is printed with the part that changed, and
+// saved as a picture when the trace names a folder.
+double LastScreenChange(HWND window, const LARGE_INTEGER& begin, double shownMs, DWORD quietMs,
+                        const std::wstring& label) {
     RECT rect{};
     ::GetWindowRect(window, &rect);
     ScreenWatch watch(rect);
     double last = shownMs;
+    static int s_start = 0;
+    ++s_start;
     for (;;) {
         double now = MsSince(begin);
-        if (watch.Changed()) last = MsSince(begin);
+        RECT part{};
+        if (watch.Changed(g_trace ? &part : nullptr)) {
+            last = MsSince(begin);
+            if (g_trace) {
+                std::wprintf(L"    %-14ls change at %7.0f ms: %ld,%ld to %ld,%ld\n", label.c_str(), last, part.left,
+                             part.top, part.right, part.bottom);
+                if (!g_traceFolder.empty())
+                    watch.Save(g_traceFolder + L"\\" + label + L"-" + std::to_wstring(s_start) + L"-" +
+                               std::to_wstring(static_cast<long>(last)) + L".bmp");
+            }
+        }
         if (now - last >= quietMs || now - shownMs > 60000) return last;
         ::Sleep(5);
     }
@@ -144,7 +198,7 @@ bool RunOnce(Program& program, DWORD settleMs, DWORD quietMs, bool timed) {
         if (!search.found) ::Sleep(2);
     }
     if (search.found) {
-        double drawn = LastScreenChange(search.found, begin, elapsed, quietMs);
+        double drawn = LastScreenChange(search.found, begin, elapsed, quietMs, program.label);
         double waited = MsSince(begin) - elapsed;
         if (waited < settleMs) ::Sleep(static_cast<DWORD>(settleMs - waited));
         PROCESS_MEMORY_COUNTERS memory{};
@@ -198,6 +252,13 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     ::QueryPerformanceFrequency(&g_frequency);
+    wchar_t trace[MAX_PATH] = L"";
+    DWORD traceLength = ::GetEnvironmentVariableW(L"BENCH_TRACE", trace, MAX_PATH);
+    if (traceLength > 0 && traceLength < MAX_PATH) {
+        g_trace = true;
+        DWORD attributes = ::GetFileAttributesW(trace);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) g_traceFolder = trace;
+    }
     int rounds = _wtoi(argv[1]);
     DWORD settle = static_cast<DWORD>(_wtoi(argv[2]));
     DWORD gap = static_cast<DWORD>(_wtoi(argv[3]));
