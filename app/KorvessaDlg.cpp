@@ -162,13 +162,14 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // Taken last: only painting needs it, and it decodes on a worker while
     // the rest of the window is built.
     m_background = SharedPicture(kBackgroundPicture);
-    // None of the services draws in the window: they start once it shows,
-    // and so do the window's icons and the phone cache.
+    // None of the services draws in the window: they start once it has been
+    // drawn, and so do the window's icons and the phone cache.
     ::PostMessageW(m_hWnd, WM_START_SERVICES, 0, 0);
     return FALSE;
 }
 
 void CkorvessaDlg::StartServices() {
+    FinishDrawing(m_hWnd);   // the window is drawn before the services hold the thread
     LoadWindowIcons();
     OpenPhoneCache();
     // Before any download: WinINet's limit of connections to one server.
@@ -218,12 +219,13 @@ void CkorvessaDlg::ActOnStartArgument() {
 }
 
 // Starts decoding the pictures of the first view on workers while the window
-// is being set up. The two backgrounds, the longest to decode, go first; the
-// small pictures follow in the order the window asks for them, so that the
-// worker left free has each ready before it is wanted.
+// is being set up. The two backgrounds, the longest to decode, go first, and
+// are drawn ahead at the size the windows paint them; the small pictures
+// follow in the order the window asks for them, so that the worker left free
+// has each ready before it is wanted.
 void CkorvessaDlg::PrefetchFirstPictures() {
-    std::vector<std::wstring> page = m_pageHost->PicturesShownWith(kPageHotPicks);   // its background first
-    std::vector<std::wstring> pictures{kBackgroundPicture};
+    std::vector<PictureAhead> page = m_pageHost->PicturesShownWith(kPageHotPicks);   // its background first
+    std::vector<PictureAhead> pictures{{kBackgroundPicture, kWindowWidth, kWindowHeight}};
     if (!page.empty()) pictures.push_back(page.front());
     pictures.insert(pictures.end(), {kMyComputerHeader, kPersonalHeader, kNoAvatarPicture, kPhoneHeader,
                                          kPhoneSectionStrip});

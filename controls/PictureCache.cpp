@@ -11,6 +11,7 @@
 
 #include "ModulePath.h"
 #include "PictureHelpers.h"
+#include "WindowBackground.h"
 
 namespace {
 
@@ -124,21 +125,26 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path) {
     }
 }
 
-void PrefetchSharedPictures(const std::vector<std::wstring>& paths) {
+void PrefetchSharedPictures(const std::vector<PictureAhead>& pictures) {
     if (!g_prefetcher.threads.empty() || !GdiPlus::Start()) return;
-    auto keys = std::make_shared<std::vector<std::wstring>>();
-    for (const std::wstring& path : paths) {
-        std::wstring key = CacheKey(path);
-        if (!key.empty()) keys->push_back(key);
+    auto keyed = std::make_shared<std::vector<PictureAhead>>();   // by cache key
+    for (const PictureAhead& picture : pictures) {
+        std::wstring key = CacheKey(picture.path);
+        if (!key.empty()) keyed->emplace_back(key, picture.width, picture.height);
     }
     // A few workers take the pictures in order, so that the first ones wanted
     // are ready first while the large ones decode beside the small ones.
     auto next = std::make_shared<std::atomic<size_t>>(0);
-    unsigned workers = std::min<unsigned>(kPrefetchWorkers, static_cast<unsigned>(keys->size()));
+    unsigned workers = std::min<unsigned>(kPrefetchWorkers, static_cast<unsigned>(keyed->size()));
     for (unsigned i = 0; i < workers; ++i) {
         try {
-            g_prefetcher.threads.emplace_back([keys, next] {
-                for (size_t at; (at = (*next)++) < keys->size();) CachedPicture((*keys)[at], (*keys)[at]);
+            g_prefetcher.threads.emplace_back([keyed, next] {
+                for (size_t at; (at = (*next)++) < keyed->size();) {
+                    const PictureAhead& ahead = (*keyed)[at];
+                    std::shared_ptr<Gdiplus::Bitmap> picture = CachedPicture(ahead.path, ahead.path);
+                    if (picture && ahead.width > 0 && ahead.height > 0)
+                        PrepareRenderedPicture(picture, ahead.width, ahead.height);
+                }
             });
         } catch (const std::system_error&) {
             break;   // the pictures left are decoded by the workers running, or when first asked for

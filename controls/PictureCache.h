@@ -4,6 +4,7 @@
 // strips. A shared picture is only ever drawn from, never changed.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GdiPlus.h"
@@ -23,10 +24,19 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(const std::wstring& path);
 // True for a file of the program's res\ tree (relative paths start at the
 // program folder).
 bool IsProgramPicture(const std::wstring& path);
+// A program picture to decode ahead. A window's background also gets its
+// drawing at the size the window paints it (PaintPicture) made ahead.
+struct PictureAhead {
+    PictureAhead(std::wstring path, int width = 0, int height = 0)
+        : path(std::move(path)), width(width), height(height) {}
+    PictureAhead(const wchar_t* path) : PictureAhead(std::wstring(path)) {}
+    std::wstring path;
+    int width, height;   // 0: no background
+};
 // Decodes program pictures into the cache on a few worker threads, so that the
 // window that shows them first finds them ready; whoever asks for one of them
 // meanwhile waits for that one alone. One prefetch at a time.
-void PrefetchSharedPictures(const std::vector<std::wstring>& paths);
+void PrefetchSharedPictures(const std::vector<PictureAhead>& pictures);
 // Forgets the cached pictures (waiting for a prefetch still running; held
 // ones live on with their holders); GDI+ shuts down only after this.
 void ReleaseSharedPictures();

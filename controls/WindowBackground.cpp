@@ -125,6 +125,16 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int w
     return true;
 }
 
+bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture) {
+    if (!picture) return false;
+    return PaintPicture(dc, picture, static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
+}
+
+void FinishDrawing(HWND window) {
+    HWND top = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
+    if (top) ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void FillClient(HWND window, HDC dc, HBRUSH brush) {
     RECT client{};
     ::GetClientRect(window, &client);

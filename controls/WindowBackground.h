@@ -18,9 +18,16 @@ bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height);
 // context shows is copied from it. A window's children draw their parent's
 // background under them at every paint; this makes each of those a copy.
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
+// The same at the picture's own size.
+bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture);
 // Draws the picture into its bitmap of that size now (on any thread), so that
 // its first paint only copies it.
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
+// Paints now whatever of the window's top-level window waits to be painted.
+// Work posted while a window is made (a browser, the services) comes before
+// its paint in the message queue; done first, the window is drawn whole
+// before that work holds the thread.
+void FinishDrawing(HWND window);
 // Fills the window's client area with the brush.
 void FillClient(HWND window, HDC dc, HBRUSH brush);
 // Windows painted whole by themselves: nothing is erased, and WM_PAINT and

@@ -74,6 +74,7 @@ void CHtmlCtrl::OpenBrowser() {
 
 void CHtmlCtrl::OpenBrowserNow() {
     if (!m_openWhenShown || !m_hWnd) return;
+    FinishDrawing(m_hWnd);   // the page is drawn before the browser is made
     m_openWhenShown = false;
     m_browser = BrowserHost::Open(*this);
     if (m_browser && !m_requestedUrl.empty()) m_browser->Navigate(m_requestedUrl);

@@ -1,10 +1,14 @@
 // Picture helpers.
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <thread>
 #include <vector>
+#include "DibSection.h"
 #include "FileUtil.h"
 #include "PictureFit.h"
 #include "PictureHelpers.h"
 #include "TestResources.h"
+#include "WindowBackground.h"
 
 namespace {
 
@@ -169,4 +173,69 @@ TEST(PictureHelpers, PrefetchedPicturesAreTheSharedOnesAndAMissingOneIsLookedFor
     ::DeleteFileW(background.c_str());
     ::DeleteFileW(missing.c_str());
     ::RemoveDirectoryW(folder.c_str());
+}
+
+namespace {
+
+// A picture drawn onto a grey ground, by GDI+ itself or as a window paints
+// a picture the program keeps; the pixels, top row first.
+std::vector<uint32_t> Drawn(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height, bool kept) {
+    uint32_t* bits = nullptr;
+    HBITMAP target = CreateDib32(width, height, &bits);
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, target);
+    RECT all{0, 0, width, height};
+    HBRUSH grey = ::CreateSolidBrush(RGB(90, 100, 110));
+    ::FillRect(dc, &all, grey);
+    ::DeleteObject(grey);
+    if (kept) {
+        PaintPicture(dc, picture, width, height);
+    } else {
+        Gdiplus::Graphics graphics(dc);
+        graphics.DrawImage(picture.get(), 0, 0, width, height);
+    }
+    ::GdiFlush();
+    std::vector<uint32_t> pixels(bits, bits + static_cast<size_t>(width) * height);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    ::DeleteObject(target);
+    return pixels;
+}
+
+// Channels within one step: blending premultiplied pixels may round the other way.
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 1) return false;
+    return true;
+}
+
+} // namespace
+
+// A window background the program keeps is drawn once into a bitmap and
+// copied from it at every paint (taken as it is at its own size, drawn at
+// any other): either way the window shows what GDI+ draws, transparent
+// parts included, whichever thread made the bitmap.
+TEST(PictureHelpers, AKeptPictureShowsWhatGdiPlusDraws) {
+    GdiPlus::Start();
+    auto opaque = std::make_shared<Gdiplus::Bitmap>(40, 30, PixelFormat32bppARGB);
+    auto clear = std::make_shared<Gdiplus::Bitmap>(40, 30, PixelFormat32bppARGB);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            opaque->SetPixel(x, y, Gdiplus::Color(255, static_cast<BYTE>(x * 6), static_cast<BYTE>(y * 8), 200));
+            BYTE alpha = x < 10 ? 0 : x < 20 ? 128 : 255;   // clear, half and whole
+            clear->SetPixel(x, y, Gdiplus::Color(alpha, 250, static_cast<BYTE>(y * 8), 20));
+        }
+    std::thread ahead([&] { PrepareRenderedPicture(clear, 40, 30); });   // as the pictures decoded ahead
+    ahead.join();
+    struct Case { std::shared_ptr<Gdiplus::Bitmap> picture; int width, height; } cases[] = {
+        {opaque, 40, 30}, {clear, 40, 30}, {opaque, 80, 45}, {clear, 20, 15},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> expected = Drawn(c.picture, c.width, c.height, false);
+        std::vector<uint32_t> kept = Drawn(c.picture, c.width, c.height, true);
+        ASSERT_EQ(kept.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < kept.size(); ++i) differing += !Near(kept[i], expected[i]);
+        EXPECT_EQ(differing, 0u) << c.width << "x" << c.height << (c.picture == opaque ? " opaque" : " clear");
+    }
 }

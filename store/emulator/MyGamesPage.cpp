@@ -223,7 +223,7 @@ bool CWdyxDia::PreTranslateMessage(MSG* msg) {
 LRESULT CWdyxDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND:
-        if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
+        if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background)) return TRUE;
         break;
     case WM_CTLCOLORSTATIC:
         if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_MY_GAMES_EMPTY) {

@@ -28,8 +28,10 @@ BOOL StorePageDialog::OnInitDialog() {
     for (const PageButton& entry : layout_) {
         auto button = entry.navigation ? std::make_unique<CPngNavButton>() : std::make_unique<CPngButton>();
         if (!button->SubclassDlgItem(entry.id, this)) continue;
-        auto strip = entry.picture ? SharedPicture(ButtonPicture(entry)) : nullptr;
+        std::wstring picture = FirstPicture(entry);
+        auto strip = picture.empty() ? nullptr : SharedPicture(picture);
         if (strip) button->ShareImage(strip);
+        if (IsBackOrForward(entry.id)) ::EnableWindow(button->m_hWnd, FALSE);
         button->MoveWindow(entry.x, entry.y, entry.width, entry.height);
         buttons_[entry.id] = std::move(button);
     }
@@ -37,14 +39,28 @@ BOOL StorePageDialog::OnInitDialog() {
     return TRUE;
 }
 
-std::wstring StorePageDialog::ButtonPicture(const PageButton& button) {
-    return std::wstring(L"res\\html\\") + button.picture;
+bool StorePageDialog::IsBackOrForward(UINT id) const {
+    return id && (id == commands_.back || id == commands_.forward);
 }
 
-std::vector<std::wstring> StorePageDialog::Pictures() const {
-    std::vector<std::wstring> pictures{kBackgroundPicture};
-    for (const PageButton& entry : layout_)
-        if (entry.picture) pictures.push_back(ButtonPicture(entry));
+// The browser is made once the page has been drawn, and has nowhere to go
+// back or forward to yet: those two buttons show that from the start.
+std::wstring StorePageDialog::FirstPicture(const PageButton& button) const {
+    if (IsBackOrForward(button.id)) return NavigationPicture(button.id == commands_.forward, false);
+    return button.picture ? std::wstring(L"res\\html\\") + button.picture : std::wstring();
+}
+
+const wchar_t* StorePageDialog::NavigationPicture(bool forward, bool enabled) {
+    return forward ? (enabled ? L"res\\html\\front.png" : L"res\\html\\front_gray.png")
+                   : (enabled ? L"res\\html\\back.png" : L"res\\html\\back_gray.png");
+}
+
+std::vector<PictureAhead> StorePageDialog::Pictures() const {
+    std::vector<PictureAhead> pictures{{kBackgroundPicture, kBackgroundWidth, kBackgroundHeight}};
+    for (const PageButton& entry : layout_) {
+        std::wstring picture = FirstPicture(entry);
+        if (!picture.empty()) pictures.push_back(picture);
+    }
     return pictures;
 }
 
@@ -82,10 +98,9 @@ void StorePageDialog::Home() {}
 void StorePageDialog::SetNavigationState(long command, bool enabled) {
     bool forward = command == CSC_NAVIGATEFORWARD;
     CPngButton* button = Button(forward ? commands_.forward : commands_.back);
-    if (!button) return;
-    const wchar_t* picture = forward ? (enabled ? L"res\\html\\front.png" : L"res\\html\\front_gray.png")
-                                     : (enabled ? L"res\\html\\back.png" : L"res\\html\\back_gray.png");
-    if (auto strip = SharedPicture(picture)) button->ShareImage(strip);
+    // Its picture goes with its state: a state it has already is not drawn again.
+    if (!button || (::IsWindowEnabled(button->m_hWnd) != FALSE) == enabled) return;
+    if (auto strip = SharedPicture(NavigationPicture(forward, enabled))) button->ShareImage(strip);
     EnableWindow(button->m_hWnd, enabled);
     button->Invalidate(false);
 }
@@ -98,10 +113,10 @@ bool StorePageDialog::PreTranslateMessage(MSG* msg) {
 
 LRESULT StorePageDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     LRESULT painted = 0;   // the picture buttons draw over what lies behind them
-    auto paint = [this](HDC dc) { PaintPicture(dc, background_, 1024, 637); };
+    auto paint = [this](HDC dc) { PaintPicture(dc, background_, kBackgroundWidth, kBackgroundHeight); };
     if (HandleSelfPaint(m_hWnd, msg, wParam, paint, &painted)) return painted;
     switch (msg) {
-    case WM_WINDOWPOSCHANGED:   // the browser is made when the page is first shown
+    case WM_WINDOWPOSCHANGED:   // the browser is made once the page is first shown and drawn
         if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) browser_.OpenBrowser();
         break;
     case WM_SIZE:

@@ -10,6 +10,7 @@
 
 #include "ChildDialog.h"
 #include "HtmlCtrl.h"
+#include "PictureCache.h"
 #include "PngButton.h"
 
 class TabNavDialog;
@@ -25,6 +26,7 @@ class StorePageDialog : public ChildDialog {
 public:
     static constexpr int kStripHeight = 42;
     static constexpr const wchar_t* kBackgroundPicture = L"res\\manmobile\\bodyconbg.png";
+    static constexpr int kBackgroundWidth = 1024, kBackgroundHeight = 637;   // as the page paints it
     // Ids 0 where the page has no such button.
     struct Commands {
         UINT back, forward, refresh, home;
@@ -38,7 +40,7 @@ public:
     CHtmlCtrl& Browser() { return browser_; }
     int PageType() const { return pageType_; }
     // The pictures the page shows: its background, then its buttons' strips.
-    std::vector<std::wstring> Pictures() const;
+    std::vector<PictureAhead> Pictures() const;
 
     // Navigates to the page's own address and marks home (the page host runs
     // it whenever the page's type is shown).
@@ -66,7 +68,11 @@ protected:
     CHtmlCtrl& browser_;
 
 private:
-    static std::wstring ButtonPicture(const PageButton& button);
+    bool IsBackOrForward(UINT id) const;
+    // The strip a button shows when the page is made.
+    std::wstring FirstPicture(const PageButton& button) const;
+    // The strip of the back or forward button in that state.
+    static const wchar_t* NavigationPicture(bool forward, bool enabled);
 
     int pageType_;
     Commands commands_;

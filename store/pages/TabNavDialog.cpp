@@ -110,8 +110,8 @@ BOOL TabNavDialog::OnInitDialog() {
     return TRUE;
 }
 
-std::vector<std::wstring> TabNavDialog::PicturesShownWith(int type) {
-    std::vector<std::wstring> pictures = GetPageWindow(type).Pictures();
+std::vector<PictureAhead> TabNavDialog::PicturesShownWith(int type) {
+    std::vector<PictureAhead> pictures = GetPageWindow(type).Pictures();
     pictures.insert(pictures.end(), {kSearchButtonStrip, kSearchPicture, kSearchSeparator});
     return pictures;
 }

@@ -46,7 +46,7 @@ public:
     StorePageDialog& GetPageWindow(int type);
     // The pictures shown with the page of that type: the page's, then the
     // search field's (all of them, whether the page has a window or not).
-    std::vector<std::wstring> PicturesShownWith(int type);
+    std::vector<PictureAhead> PicturesShownWith(int type);
     // The browser control of type 6; any other type throws std::logic_error.
     CHtmlCtrl& GetPageBrowser(int type);
     // The last type shown other than 14 (0 before any).

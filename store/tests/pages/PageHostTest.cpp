@@ -296,7 +296,11 @@ TEST_F(PageHostTest, BackAndForwardButtonsFollowTheBrowser) {
     host_->ShowPage(3);
     HWND back = host_->GetPageWindow(3).GetDlgItem(IDC_WLYX_BACK);
     HWND forward = host_->GetPageWindow(3).GetDlgItem(IDC_WLYX_FORWARD);
-    // The browser, made as the page showed, has told its first states already.
+    // Its browser is made once the page has been drawn: till then the page
+    // shows what a new browser tells, nowhere to go back or forward to.
+    EXPECT_FALSE(g_onlineGamesCtrl.HasBrowser());
+    EXPECT_FALSE(IsWindowEnabled(back));
+    EXPECT_FALSE(IsWindowEnabled(forward));
     g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEFORWARD, true);
     g_onlineGamesCtrl.CommandStateChange(CSC_NAVIGATEBACK, false);
     EXPECT_FALSE(IsWindowEnabled(back));
