@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,32 +23,46 @@ struct Rendered {
 std::mutex g_renderedLock;
 std::vector<Rendered> g_rendered;
 
+// A pixel 0xAARRGGBB with its colour premultiplied by its alpha, as GDI's
+// blending wants it.
+uint32_t Premultiplied(uint32_t pixel) {
+    uint32_t alpha = pixel >> 24;
+    if (alpha == 0xFF) return pixel;
+    auto channel = [&](int shift) { return ((pixel >> shift & 0xFF) * alpha + 127) / 255 << shift; };
+    return alpha << 24 | channel(16) | channel(8) | channel(0);
+}
+
+// At its own size the picture's pixels are taken as they are and
+// premultiplied here (many times quicker than GDI+ drawing or converting
+// it); at any other size it is drawn, premultiplied by GDI+.
 HBITMAP Render(Gdiplus::Bitmap* picture, int width, int height, bool* opaque) {
-    // At its own size the picture's pixels are taken as they are: drawing it
-    // would cost a resampling pass over every pixel, longer for a page's
-    // background than drawing the rest of the page.
     std::unique_ptr<Gdiplus::Bitmap> scaled;
-    Gdiplus::Bitmap* target = picture;
+    Gdiplus::Bitmap* source = picture;
+    Gdiplus::PixelFormat format = PixelFormat32bppARGB;
     if (static_cast<int>(picture->GetWidth()) != width || static_cast<int>(picture->GetHeight()) != height) {
         scaled = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
         Gdiplus::Graphics graphics(scaled.get());
         if (graphics.DrawImage(picture, 0, 0, width, height) != Gdiplus::Ok) return nullptr;
-        target = scaled.get();
+        source = scaled.get();
+        format = PixelFormat32bppPARGB;
     }
     Gdiplus::Rect all(0, 0, width, height);
     Gdiplus::BitmapData data{};
-    if (target->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppPARGB, &data) != Gdiplus::Ok) return nullptr;
+    if (source->LockBits(&all, Gdiplus::ImageLockModeRead, format, &data) != Gdiplus::Ok) return nullptr;
     uint32_t* bits = nullptr;
     HBITMAP bitmap = CreateDib32(width, height, &bits);
     *opaque = true;
     if (bitmap) {
         for (int y = 0; y < height; ++y) {
             auto* row = static_cast<const uint32_t*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride / 4;
-            std::memcpy(bits + static_cast<ptrdiff_t>(y) * width, row, width * 4u);
-            for (int x = 0; x < width && *opaque; ++x) *opaque = (row[x] >> 24) == 0xFF;
+            uint32_t* out = bits + static_cast<ptrdiff_t>(y) * width;
+            for (int x = 0; x < width; ++x) {
+                out[x] = format == PixelFormat32bppARGB ? Premultiplied(row[x]) : row[x];
+                if ((row[x] >> 24) != 0xFF) *opaque = false;
+            }
         }
     }
-    target->UnlockBits(&data);
+    source->UnlockBits(&data);
     return bitmap;
 }
 
@@ -132,7 +145,13 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture) {
 
 void FinishDrawing(HWND window) {
     HWND top = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
-    if (top) ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    if (!top) return;
+    ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    // Wine hands a window's drawing to the screen when a paint ends or the
+    // thread idles, not when the last paint is done: an empty paint ended
+    // here shows the whole window before the work that follows.
+    PAINTSTRUCT ps;
+    if (::BeginPaint(top, &ps)) ::EndPaint(top, &ps);
 }
 
 void FillClient(HWND window, HDC dc, HBRUSH brush) {

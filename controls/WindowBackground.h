@@ -23,10 +23,10 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture);
 // Draws the picture into its bitmap of that size now (on any thread), so that
 // its first paint only copies it.
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
-// Paints now whatever of the window's top-level window waits to be painted.
-// Work posted while a window is made (a browser, the services) comes before
-// its paint in the message queue; done first, the window is drawn whole
-// before that work holds the thread.
+// Paints now whatever of the window's top-level window waits to be painted,
+// and hands it to the screen. Work posted while a window is made (a browser,
+// the services) comes before its paint in the message queue; done first, the
+// window shows whole before that work holds the thread.
 void FinishDrawing(HWND window);
 // Fills the window's client area with the brush.
 void FillClient(HWND window, HDC dc, HBRUSH brush);
