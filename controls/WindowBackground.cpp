@@ -139,7 +139,7 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int w
 }
 
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture) {
-    if (!picture) return false;
+    if (!picture) return PaintNoPicture(dc);
     return PaintPicture(dc, picture, static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
 }
 
