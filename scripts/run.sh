@@ -18,7 +18,7 @@ fi
 cat >&2 <<INFO
 run.sh: no reachable X display${user_display:+ at $user_display}; the window opens on the
 virtual display $DISPLAY. To look at it:
-  xwd -root -display $DISPLAY | convert xwd:- /tmp/korvessa.png
+  import -display $DISPLAY -window root /tmp/korvessa.png
 and to click: DISPLAY=$DISPLAY xdotool mousemove <x> <y> click 1
 INFO
 exec "$here/wine-run" "$program" "$@"
