@@ -22,10 +22,8 @@
 #include "resource.h"
 
 using uiprobe::WaitUntil;
-using phonefixture::kDevices;
-using phonefixture::kNoDevices;
-using phonefixture::kPackages;
 using phonefixture::Facts;
+using phonefixture::WriteAdbAnswers;
 
 namespace {
 
@@ -139,10 +137,7 @@ protected:
         ASSERT_TRUE(phone.Listen(0));
         program.WriteConfig("[system]\r\nforwardport=" + std::to_string(phone.Port()) +
                             "\r\nwifiport=" + std::to_string(FakePhone::FreePort()) + "\r\n");
-        program.Tools().File(L"devices.txt", kDevices);
-        program.Tools().File(L"none.txt", kNoDevices);
-        program.Tools().File(L"packages.txt", kPackages);
-        program.Tools().File(L"success.txt", "Success\r\n");
+        WriteAdbAnswers(program.Tools());
         program.Tools().File(L"red.png", Screen(RGB(220, 30, 30)));
         program.Tools().File(L"green.png", Screen(RGB(30, 200, 60)));
         ASSERT_TRUE(program.CopyPictures());

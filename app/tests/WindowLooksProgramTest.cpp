@@ -73,10 +73,7 @@ protected:
         ASSERT_TRUE(phone.Listen(0));
         program.WriteConfig("[system]\r\nupdateurl=http://127.0.0.1:9/\r\nforwardport=" + std::to_string(phone.Port()) +
                             "\r\nwifiport=" + std::to_string(FakePhone::FreePort()) + "\r\n");
-        program.Tools().File(L"devices.txt", kDevices);
-        program.Tools().File(L"none.txt", kNoDevices);
-        program.Tools().File(L"packages.txt", kPackages);
-        program.Tools().File(L"success.txt", "Success\r\n");
+        WriteAdbAnswers(program.Tools());
         ASSERT_TRUE(program.CopyPictures());
     }
 

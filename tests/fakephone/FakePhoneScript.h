@@ -14,6 +14,16 @@ inline constexpr char kNoDevices[] = "List of devices attached\r\n\r\n";
 // "pm list packages": the phone assistant is installed.
 inline constexpr char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
 
+// The fake adb's answer files that the phone view tests' scripts name:
+// devices.txt, none.txt, packages.txt and success.txt.
+template <class Tools>
+void WriteAdbAnswers(Tools& tools) {
+    tools.File(L"devices.txt", kDevices);
+    tools.File(L"none.txt", kNoDevices);
+    tools.File(L"packages.txt", kPackages);
+    tools.File(L"success.txt", "Success\r\n");
+}
+
 // The assistant's answer to the device facts request for a model.
 inline std::string Facts(const std::string& model) {
     return FakePhone::Frame(R"({"model":")" + model + R"(","imei":"8600","romAll":1073741824})");
