@@ -132,7 +132,9 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // A later start of the program finds this window by this property.
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
 
-    OpenDownloadRecords();
+    // Their tidying reads every record (long with many): a plain start does it
+    // once the window is drawn, before any download or page can use them.
+    if (m_startMode != StartMode::Normal) OpenDownloadRecords();
     g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();
     ConnectInstallAfterDownload(m_hWnd, ProgramPhone().adb);
@@ -170,6 +172,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
 
 void CkorvessaDlg::StartServices() {
     FinishDrawing(m_hWnd);   // the window is drawn before the services hold the thread
+    if (m_startMode == StartMode::Normal) OpenDownloadRecords();
     LoadWindowIcons();
     OpenPhoneCache();
     // Before any download: WinINet's limit of connections to one server.
