@@ -121,7 +121,7 @@ void StartWifiListener(HWND main) {
 
 void StartStartupConnect(HWND main) {
     Detach([main] {
-        Link().connectionState = kConnectBeginning;
+        Link().BeginConnect();
         CAdbTool* adb = ProgramPhone().adb;
         bool found = false;
         {
@@ -133,9 +133,7 @@ void StartStartupConnect(HWND main) {
                 if (found) ReportDevice(main, *adb);
             }
         }
-        // Back to "no phone" unless a link was made meanwhile.
-        int beginning = kConnectBeginning;
-        if (!found) Link().connectionState.compare_exchange_strong(beginning, kNoPhone);
+        if (!found) Link().EndConnect();
     });
 }
 
@@ -172,11 +170,10 @@ void StartGuideConnect(HWND main, HWND guide) {
 }
 
 void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
-    int beginning = kConnectBeginning;
     CAdbTool* adb = ProgramPhone().adb;
     bool ignored = !adb || !adb->deviceConnected || (Link().LinkedOverWifi() && g_phoneAgent.LinkAlive());
     if (ignored) {   // gone again, or a working WiFi link that stays
-        Link().connectionState.compare_exchange_strong(beginning, kNoPhone);
+        Link().EndConnect();
         return;
     }
     ShowConnected(main);

@@ -24,6 +24,18 @@ struct PhoneLinkState {
         connectionState = state;
         linkedOverWifi = overWifi ? 1 : 0;
     }
+    // A look for a USB phone marks the state "beginning" only while no phone
+    // is linked: a WiFi phone may dial in before the look starts (a busy
+    // machine runs the listener's thread first), and its link stays. After
+    // the look the state goes back to no phone unless a link came meanwhile.
+    void BeginConnect() {
+        int none = kNoPhone;
+        connectionState.compare_exchange_strong(none, kConnectBeginning);
+    }
+    void EndConnect() {
+        int beginning = kConnectBeginning;
+        connectionState.compare_exchange_strong(beginning, kNoPhone);
+    }
 };
 
 // Whether an APK installer dialog is open in any running instance of this

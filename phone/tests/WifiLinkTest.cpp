@@ -1,7 +1,9 @@
 // The WiFi listener with the phone client: a phone dialling in becomes the
 // link and answers requests; a second one while that link works is refused
-// and the first stays; once the first hangs up a new one is taken.
+// and the first stays; once the first hangs up a new one is taken. The
+// start-up look for a USB phone leaves a phone that dialled in linked.
 #include "PhoneFixture.h"
+#include "PhoneSession.h"
 #include "WifiLinkListener.h"
 #include <thread>
 
@@ -135,4 +137,24 @@ TEST(WifiListener, ABusyPortIsReportedAndTheListenerStopsCleanly)
     first.Start({});
     second.Start({});   // not bound: no thread
     first.Stop();
+}
+
+// A WiFi phone may dial in before the start-up look for a USB phone begins
+// (a busy machine runs the listener's thread first) or while it asks adb:
+// either way it stays linked; without one the look ends with no phone.
+TEST(WifiLinkState, TheStartUpLookForAUsbPhoneLeavesAWifiLinkAlone)
+{
+    enum When { kNever, kBeforeTheLook, kDuringTheLook };
+    for (When when : {kNever, kBeforeTheLook, kDuringTheLook}) {
+        PhoneLinkState link;
+        if (when == kBeforeTheLook)
+            link.Set(kPhoneLinked, true);
+        link.BeginConnect();
+        EXPECT_EQ(link.connectionState.load(), when == kBeforeTheLook ? kPhoneLinked : kConnectBeginning) << when;
+        if (when == kDuringTheLook)
+            link.Set(kPhoneLinked, true);
+        link.EndConnect();
+        EXPECT_EQ(link.LinkedOverWifi(), when != kNever) << when;
+        EXPECT_EQ(link.NoPhone(), when == kNever) << when;
+    }
 }
