@@ -167,6 +167,8 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // None of the services draws in the window: they start once it has been
     // drawn, and so do the window's icons and the phone cache.
     ::PostMessageW(m_hWnd, WM_START_SERVICES, 0, 0);
+    // Shown here rather than by the dialog's making, which shows it erased.
+    ShowUnerased(m_hWnd);
     return FALSE;
 }
 

@@ -143,15 +143,35 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture) {
     return PaintPicture(dc, picture, static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
 }
 
+namespace {
+
+// Wine hands the windows' drawing to the screen whenever the thread waits for
+// messages, and at the end of a paint only when the thread has not waited for
+// a while: a wait that ends at once hands it over now, whatever came before.
+void HandDrawingToScreen() { ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT); }
+
+} // namespace
+
 void FinishDrawing(HWND window) {
     HWND top = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
     if (!top) return;
+    // Handed over first, what the paints below draw reaches the screen as a
+    // whole picture rather than part by part.
+    HandDrawingToScreen();
     ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    // Wine hands a window's drawing to the screen when a paint ends or the
-    // thread idles, not when the last paint is done: an empty paint ended
-    // here shows the whole window before the work that follows.
-    PAINTSTRUCT ps;
-    if (::BeginPaint(top, &ps)) ::EndPaint(top, &ps);
+    HandDrawingToScreen();
+}
+
+void ShowUnerased(HWND window) {
+    if (!window || ::IsWindowVisible(window)) return;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ::GetStartupInfoW(&startup);
+    WORD show = startup.wShowWindow;
+    if ((startup.dwFlags & STARTF_USESHOWWINDOW) && show != SW_SHOWNORMAL && show != SW_SHOW && show != SW_SHOWDEFAULT)
+        return;
+    ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_DEFERERASE);
 }
 
 void FillClient(HWND window, HDC dc, HBRUSH brush) {

@@ -28,6 +28,12 @@ void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int
 // the services) comes before its paint in the message queue; done first, the
 // window shows whole before that work holds the thread.
 void FinishDrawing(HWND window);
+// Shows a top-level window that is not shown yet without erasing it first:
+// its first paint then erases and paints each part in one pass, where a plain
+// show (under Wine) erases every part first and paints them all afterwards. A
+// start asked to show its window otherwise (minimised, from a shortcut)
+// leaves the showing to the caller's plain show.
+void ShowUnerased(HWND window);
 // Fills the window's client area with the brush.
 void FillClient(HWND window, HDC dc, HBRUSH brush);
 // Windows painted whole by themselves: nothing is erased, and WM_PAINT and
