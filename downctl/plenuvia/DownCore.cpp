@@ -168,8 +168,10 @@ void CDownCore::CreateHiddenWindow() {
     windowClass.hInstance = g_module;
     windowClass.lpszClassName = kWindowClass;
     RegisterClassExW(&windowClass);   // fails harmlessly when already registered
-    window_ = CreateWindowExW(0, kWindowClass, kDownCoreWindowTitle, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, g_module,
-                              this);
+    // The title carries the scope as the plug-in's lookup does: a plug-in of
+    // another scope never quits this downloader.
+    std::wstring title = kDownCoreWindowTitle + shared_->scope;
+    window_ = CreateWindowExW(0, kWindowClass, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, g_module, this);
     shared_->SetWindow(window_);
     // The plug-in runs in the main program, which is not elevated, and must
     // reach the elevated downloader with its quit message. Every other

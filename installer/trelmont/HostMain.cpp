@@ -17,6 +17,7 @@
 #include "PinnedFile.h"
 #include "SkinDigests.h"
 #include "LibrarySearch.h"
+#include "MsgCenterScope.h"
 
 namespace {
 
@@ -115,7 +116,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kHostMutex);
     int code;
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        HWND control = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, kDownCoreWindowTitle);
+        std::wstring title = kDownCoreWindowTitle + MsgCenterScopeFromEnvironment();
+        HWND control = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, title.c_str());
         if (control) PostMessageW(control, kDownCoreActivate, 0, 0);
         code = kExitRunning;
     } else {

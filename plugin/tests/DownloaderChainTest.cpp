@@ -15,7 +15,6 @@
 #include "FakeEmulator.h"
 #include "PluginHarness.h"
 #include "ResourceFile.h"
-#include "SysCompat.h"
 #include "TestHttpServer.h"
 
 using namespace fake_emulator;
@@ -102,19 +101,12 @@ protected:
     }
 
     // Posts the plug-in's unload message to the control window of this test's
-    // downloader host: the plug-in looks for the window under the test's scope,
-    // which the control object's title does not carry.
+    // downloader host, whichever run's scope it was started under.
     void QuitDownloader() {
-        std::wstring work = emulator.ShellWorkFolder();
-        if (work.empty()) return;
-        std::wstring host = work + L"\\trelmont.exe";
-        for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, nullptr, kDownCoreWindowTitle));) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(window, &pid);
-            HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
-            if (!process) continue;
-            if (lstrcmpiW(ProcessImagePath(process).c_str(), host.c_str()) == 0) PostMessageW(window, kQuitDownloader, 0, 0);
-            CloseHandle(process);
+        for (int run = 0; run <= runs; ++run) {
+            std::wstring title = kDownCoreWindowTitle + Scope(run);
+            if (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, title.c_str()))
+                PostMessageW(window, kQuitDownloader, 0, 0);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "DownloadAddress.h"
 #include "EngineFixture.h"
 #include "FileUtil.h"
+#include "MsgCenterScope.h"
 #include "ProgressText.h"
 #include "TestProcess.h"
 
@@ -120,7 +121,8 @@ protected:
     }
     // This thread's control window (other objects of other tests have their own).
     HWND ControlWindow() {
-        for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, nullptr, kDownCoreWindowTitle));)
+        std::wstring title = kDownCoreWindowTitle + MsgCenterScopeFromEnvironment();
+        for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, nullptr, title.c_str()));)
             if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) return window;
         return nullptr;
     }
@@ -167,6 +169,10 @@ TEST_F(DownCoreTest, ControlWindowMessagesBecomeEvents) {
     Connect();
     HWND window = ControlWindow();
     ASSERT_NE(window, nullptr);
+    // A plug-in looks for its downloader under its own scope: one of another
+    // scope (the product's, in a program run beside the tests) never quits this one.
+    for (HWND other = nullptr; (other = FindWindowExW(HWND_MESSAGE, other, nullptr, kDownCoreWindowTitle));)
+        EXPECT_NE(GetWindowThreadProcessId(other, nullptr), GetCurrentThreadId());
     SendMessageW(window, WM_DOWNCORE_VTXCHECK, 3, 0);
     SendMessageW(window, WM_DOWNCORE_URLREADY, 0, 0);
     SendMessageW(window, WM_DOWNCORE_ACTIVATE, 0, 0);
