@@ -34,7 +34,7 @@ int CPngButton::FrameFor(UINT itemState) const {
 
 void CPngButton::DrawItem(const DRAWITEMSTRUCT& item) {
     int frame = FrameFor(item.itemState);
-    DrawBuffered(item, [&](Gdiplus::Graphics& graphics) { m_strip.Draw(graphics, frame); });
+    DrawBuffered(item, [&](HDC dc) { m_strip.Draw(dc, frame); });
 }
 
 bool CPngButton::OnChildNotify(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {

@@ -1,5 +1,7 @@
 #include "PngStrip.h"
 
+#include "WindowBackground.h"
+
 bool PngStrip::Set(Gdiplus::Bitmap* bitmap) {
     if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok) return Set(std::shared_ptr<Gdiplus::Bitmap>());
     std::shared_ptr<Gdiplus::Bitmap> copy(bitmap->Clone(0, 0, static_cast<INT>(bitmap->GetWidth()),
@@ -19,11 +21,11 @@ bool PngStrip::Set(std::shared_ptr<Gdiplus::Bitmap> bitmap) {
     return true;
 }
 
-void PngStrip::Draw(Gdiplus::Graphics& graphics, int frame) const {
+void PngStrip::Draw(HDC dc, int frame) const {
     if (!m_bitmap || m_frameWidth == 0) return;
-    Gdiplus::Rect target(0, 0, m_frameWidth, m_frameHeight);
-    graphics.DrawImage(m_bitmap.get(), target, frame * m_frameWidth, 0, m_frameWidth, m_frameHeight,
-                       Gdiplus::UnitPixel);
+    // Blended from a premultiplied copy kept with the picture: many times
+    // quicker than GDI+ drawing it into the device context at each paint.
+    PaintPicturePart(dc, m_bitmap, {frame * m_frameWidth, 0, (frame + 1) * m_frameWidth, m_frameHeight});
 }
 
 void PaintParentBackground(HWND child, HDC dc) {

@@ -15,8 +15,8 @@ public:
     bool Empty() const { return !m_bitmap; }
     int FrameWidth() const { return m_frameWidth; }
     int FrameHeight() const { return m_frameHeight; }
-    // Draws one frame at (0, 0) of the surface, with the strip's transparency.
-    void Draw(Gdiplus::Graphics& graphics, int frame) const;
+    // Draws one frame at (0, 0) of the device context, with the strip's transparency.
+    void Draw(HDC dc, int frame) const;
 
 private:
     std::shared_ptr<Gdiplus::Bitmap> m_bitmap;
@@ -40,10 +40,7 @@ void DrawBuffered(const DRAWITEMSTRUCT& item, Draw draw) {
     HBITMAP bitmap = ::CreateCompatibleBitmap(item.hDC, width, height);
     HGDIOBJ old = ::SelectObject(memory, bitmap);
     PaintParentBackground(item.hwndItem, memory);
-    {
-        Gdiplus::Graphics graphics(memory);
-        draw(graphics);
-    }
+    draw(memory);
     ::BitBlt(item.hDC, r.left, r.top, width, height, memory, 0, 0, SRCCOPY);
     ::SelectObject(memory, old);
     ::DeleteObject(bitmap);

@@ -116,6 +116,25 @@ void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int
     if (picture && width > 0 && height > 0) RenderedPicture(picture, width, height);
 }
 
+namespace {
+
+// Copies, or blends where it is transparent, the part of the rendered picture
+// at `from` to `to` (both width x height).
+void CopyRendered(HDC dc, const Rendered& rendered, POINT to, POINT from, int width, int height) {
+    HDC source = ::CreateCompatibleDC(dc);
+    HGDIOBJ old = ::SelectObject(source, rendered.bitmap);
+    if (rendered.opaque) {
+        ::BitBlt(dc, to.x, to.y, width, height, source, from.x, from.y, SRCCOPY);
+    } else {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        ::AlphaBlend(dc, to.x, to.y, width, height, source, from.x, from.y, width, height, blend);
+    }
+    ::SelectObject(source, old);
+    ::DeleteDC(source);
+}
+
+} // namespace
+
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
     if (!picture) return PaintNoPicture(dc, width, height);
     if (width <= 0 || height <= 0) return false;
@@ -124,17 +143,20 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int w
     RECT shown{0, 0, width, height}, box{};
     int clip = ::GetClipBox(dc, &box);
     if (clip == NULLREGION || (clip != ERROR && !::IntersectRect(&shown, &shown, &box))) return true;
-    HDC source = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(source, rendered.bitmap);
-    int w = shown.right - shown.left, h = shown.bottom - shown.top;
-    if (rendered.opaque) {
-        ::BitBlt(dc, shown.left, shown.top, w, h, source, shown.left, shown.top, SRCCOPY);
-    } else {
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        ::AlphaBlend(dc, shown.left, shown.top, w, h, source, shown.left, shown.top, w, h, blend);
-    }
-    ::SelectObject(source, old);
-    ::DeleteDC(source);
+    POINT at{shown.left, shown.top};
+    CopyRendered(dc, rendered, at, at, shown.right - shown.left, shown.bottom - shown.top);
+    return true;
+}
+
+bool PaintPicturePart(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, const RECT& part) {
+    if (!picture) return false;
+    int width = static_cast<int>(picture->GetWidth()), height = static_cast<int>(picture->GetHeight());
+    RECT inside{}, whole{0, 0, width, height};
+    if (!::IntersectRect(&inside, &part, &whole)) return false;
+    Rendered rendered = RenderedPicture(picture, width, height);
+    if (!rendered.bitmap) return false;
+    CopyRendered(dc, rendered, {inside.left - part.left, inside.top - part.top}, {inside.left, inside.top},
+                 inside.right - inside.left, inside.bottom - inside.top);
     return true;
 }
 

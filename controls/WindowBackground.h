@@ -20,6 +20,9 @@ bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height);
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
 // The same at the picture's own size.
 bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture);
+// Draws the part `part` of a picture kept by the program (at its own size) at
+// the top-left corner, the same way; false when there is nothing to draw.
+bool PaintPicturePart(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, const RECT& part);
 // Draws the picture into its bitmap of that size now (on any thread), so that
 // its first paint only copies it.
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
