@@ -265,11 +265,13 @@ void CkorvessaDlg::BuildNavigation() {
         SetButtonStrip(button, entry.strip);
         // The rectangle wins over the strip's frame size.
         button.MoveWindow(entry.rect.left, entry.rect.top, entry.rect.right, entry.rect.bottom);
+        button.DrawOnParent();
         button.ShowWindow(entry.shown ? SW_SHOW : SW_HIDE);
     }
     m_downloadManagerButton.SubclassDlgItem(IDC_DOWNLOAD_MANAGER, this);
     SetButtonStrip(m_downloadManagerButton, kDownloadManagerStrip);
     m_downloadManagerButton.MoveWindow(0, 684, 161, 30);
+    m_downloadManagerButton.DrawOnParent();
 }
 
 void CkorvessaDlg::BuildContentHosts() {
@@ -345,7 +347,25 @@ void CkorvessaDlg::Paint(HDC dc) {
         ::DrawIcon(dc, x, y, m_bigIcon);
     } else {
         PaintPicture(dc, m_background, kWindowWidth, kWindowHeight);
+        // The column's items, on the window's own paint only: a child drawing
+        // the background under it (a memory device context) gets none of them.
+        if (::WindowFromDC(dc) == m_hWnd) ForEachItemDrawnHere([dc](const NavButton& item) { item.PaintOnParent(dc); });
     }
+}
+
+// The column's items are drawn in the window's own paint (CPngButton::DrawOnParent).
+template <class Act>
+void CkorvessaDlg::ForEachItemDrawnHere(Act act) const {
+    for (const NavButton& button : m_navButtons) act(button);
+    act(m_downloadManagerButton);
+}
+
+// What the window is about to paint, it paints for the items too.
+void CkorvessaDlg::LeaveColumnPaintToWindow() const {
+    HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+    if (update && ::GetUpdateRgn(m_hWnd, update, FALSE) > NULLREGION)
+        ForEachItemDrawnHere([update](const NavButton& item) { item.LeavePaintToParent(update); });
+    if (update) ::DeleteObject(update);
 }
 
 LRESULT CkorvessaDlg::OnNcHitTest(LPARAM lParam) {
@@ -473,6 +493,7 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_tray.Restore(true);
         return 0;
     }
+    if (msg == WM_PAINT) LeaveColumnPaintToWindow();
     LRESULT painted = 0;   // children with transparent parts draw over it too
     if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {

@@ -37,6 +37,35 @@ void CPngButton::DrawItem(const DRAWITEMSTRUCT& item) {
     DrawBuffered(item, [&](HDC dc) { m_strip.Draw(dc, frame); });
 }
 
+void CPngButton::DrawOnParent() {
+    m_onParent = true;
+    // Left out of the parent's clipping, so that the parent's paint reaches it.
+    ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
+}
+
+void CPngButton::LeavePaintToParent(HRGN parentUpdate) const {
+    if (!m_onParent || !::IsWindowVisible(m_hWnd)) return;
+    RECT r = GetRectInParent();
+    HRGN part = ::CreateRectRgnIndirect(&r);
+    if (!part) return;
+    if (::CombineRgn(part, part, parentUpdate, RGN_AND) > NULLREGION) {
+        ::OffsetRgn(part, -r.left, -r.top);
+        ::ValidateRgn(m_hWnd, part);
+    }
+    ::DeleteObject(part);
+}
+
+void CPngButton::PaintOnParent(HDC parentDc) const {
+    if (!m_onParent || !::IsWindowVisible(m_hWnd)) return;
+    RECT r = GetRectInParent();
+    bool pressed = (::SendMessageW(m_hWnd, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0;
+    int saved = ::SaveDC(parentDc);
+    ::IntersectClipRect(parentDc, r.left, r.top, r.right, r.bottom);
+    ::OffsetViewportOrgEx(parentDc, r.left, r.top, nullptr);
+    m_strip.Draw(parentDc, FrameFor(pressed ? ODS_SELECTED : 0));
+    ::RestoreDC(parentDc, saved);
+}
+
 bool CPngButton::OnChildNotify(UINT msg, WPARAM, LPARAM lParam, LRESULT* result) {
     if (msg != WM_DRAWITEM) return false;
     DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
@@ -74,6 +103,18 @@ LRESULT CPngButton::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefWindowProc(WM_LBUTTONDOWN, wParam, lParam);
     case WM_ERASEBKGND:
         return 1;
+    case WM_PAINT:
+        if (m_onParent) {
+            // Whatever asked this button to repaint asks its parent instead.
+            RECT update;
+            if (::GetUpdateRect(m_hWnd, &update, FALSE)) {
+                ::ValidateRect(m_hWnd, nullptr);
+                ::MapWindowPoints(m_hWnd, GetParent(), reinterpret_cast<POINT*>(&update), 2);
+                ::InvalidateRect(GetParent(), &update, FALSE);
+            }
+            return 0;
+        }
+        break;
     }
     return Default();
 }

@@ -15,6 +15,18 @@ public:
     // While *flag is 1 the button draws its pressed frame (the flag belongs to the parent).
     void SetSelectionFlag(int* flag) { m_selection = flag; }
     bool IsHovered() const { return m_hover; }
+    // From now on the parent draws the button in its own paint (PaintOnParent),
+    // for buttons that no sibling overlaps: one paint of the parent costs much
+    // less than a paint of each button. The button stays a window of its own
+    // for clicks, keys and its id; what would repaint it repaints the parent
+    // under it.
+    void DrawOnParent();
+    // Draws the button as it looks now into the parent's device context
+    // (parent client coordinates); nothing when it is hidden or drawn by itself.
+    void PaintOnParent(HDC parentDc) const;
+    // The parent is about to paint `parentUpdate` (its update region): the
+    // part of it over this button needs no paint of the button's own.
+    void LeavePaintToParent(HRGN parentUpdate) const;
     // Ends GDI+ for the program's controls (application exit).
     static void StopGdiPlus();
 
@@ -34,6 +46,7 @@ protected:
     bool m_tracking = false;
     bool m_hover = false;
     PngStrip m_strip;
+    bool m_onParent = false;
     RECT m_rect{};   // in the parent's client coordinates, as fixed by SetImage
 };
 

@@ -141,6 +141,60 @@ TEST_F(PngButtonTest, NoStripDrawsNothingAndDoesNotFail) {
     EXPECT_EQ(TestWindow::PixelOf(parent, 15, 15), TestWindow::kBackground);
 }
 
+// A window that draws its picture button in its own paint, as the main
+// window's navigation column does.
+class DrawingParent : public TestWindow {
+public:
+    CPngNavButton button;
+
+protected:
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
+        if (msg == WM_PAINT) {
+            HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+            ::GetUpdateRgn(m_hWnd, update, FALSE);
+            button.LeavePaintToParent(update);
+            ::DeleteObject(update);
+        }
+        return TestWindow::WindowProc(msg, wParam, lParam);
+    }
+    void Paint(HDC dc) override {
+        TestWindow::Paint(dc);
+        if (::WindowFromDC(dc) == m_hWnd) button.PaintOnParent(dc);
+    }
+};
+
+TEST(PngButtonOnParent, TheParentDrawsEveryLookAndAHiddenButtonNotAtAll) {
+    DrawingParent parent;
+    CPngNavButton& button = parent.button;
+    button.SubclassWindow(parent.AddChild(L"BUTTON", BS_OWNERDRAW, {10, 10, 50, 50}, 1));
+    auto strip = MakeStrip(160, 40);
+    button.SetImage(strip.get());
+    button.DrawOnParent();
+    auto frame = [&] {
+        COLORREF color = TestWindow::PixelOf(button, 3, 3);
+        for (int i = 0; i < 4; ++i)
+            if (color == kFrameColors[i]) return i;
+        return -1;
+    };
+    EXPECT_EQ(frame(), 0);
+    EXPECT_EQ(TestWindow::PixelOf(button, 20, 20), TestWindow::kBackground) << "its transparent part";
+    button.SendMessage(WM_MOUSEHOVER);
+    EXPECT_EQ(frame(), 1);
+    button.SendMessage(BM_SETSTATE, TRUE);
+    EXPECT_EQ(frame(), 2);
+    button.SendMessage(BM_SETSTATE, FALSE);
+    button.SendMessage(WM_MOUSELEAVE);
+    EXPECT_EQ(frame(), 0);
+    button.SetActive();   // lit by its owner, then repainted as any window is
+    ::InvalidateRect(button, nullptr, FALSE);
+    TestWindow::Pump();
+    HDC dc = ::GetDC(button);
+    EXPECT_EQ(::GetPixel(dc, 3, 3), kFrameColors[1]);
+    ::ReleaseDC(button, dc);
+    button.ShowWindow(SW_HIDE);
+    EXPECT_EQ(TestWindow::PixelOf(parent, 13, 13), TestWindow::kBackground);
+}
+
 // The split button draws a face, a separator and the arrow; a press on the
 // arrow is no click (there is no menu to open).
 TEST_F(PngButtonTest, SplitButtonDrawsItsSplitLookAndItsArrowOpensNothing) {

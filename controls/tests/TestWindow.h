@@ -57,7 +57,7 @@ public:
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         LRESULT painted = 0;
-        if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Fill(dc); }, &painted)) return painted;
+        if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
         if (msg == WM_COMMAND) {
             if (HIWORD(wParam) == BN_CLICKED) ++clicks[LOWORD(wParam)];
             return 0;
@@ -65,8 +65,7 @@ protected:
         return Default();
     }
 
-private:
-    void Fill(HDC dc) {
+    virtual void Paint(HDC dc) {
         RECT all{0, 0, 4000, 4000};
         HBRUSH brush = ::CreateSolidBrush(kBackground);
         ::FillRect(dc, &all, brush);
