@@ -168,7 +168,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // drawn, and so do the window's icons and the phone cache.
     ::PostMessageW(m_hWnd, WM_START_SERVICES, 0, 0);
     // Shown here rather than by the dialog's making, which shows it erased.
-    ShowUnerased(m_hWnd);
+    ShowUnerased(m_hWnd, [this](HDC dc) { PaintPicture(dc, m_background, kWindowWidth, kWindowHeight); });
     return FALSE;
 }
 

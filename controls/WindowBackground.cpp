@@ -184,7 +184,7 @@ void FinishDrawing(HWND window) {
     HandDrawingToScreen();
 }
 
-void ShowUnerased(HWND window) {
+void ShowUnerased(HWND window, const std::function<void(HDC)>& paintBackground) {
     if (!window || ::IsWindowVisible(window)) return;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -194,6 +194,14 @@ void ShowUnerased(HWND window) {
         return;
     ::SetWindowPos(window, nullptr, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW | SWP_DEFERERASE);
+    // Unerased, each part is black on the screen until it has painted, and
+    // Wine hands a drawing to the screen while it is being made: laid under
+    // the children too (a device context that does not clip them), the
+    // background is what shows of a part not painted yet.
+    if (HDC dc = paintBackground ? ::GetDCEx(window, nullptr, DCX_CACHE) : nullptr) {
+        paintBackground(dc);
+        ::ReleaseDC(window, dc);
+    }
 }
 
 void FillClient(HWND window, HDC dc, HBRUSH brush) {

@@ -35,8 +35,9 @@ void FinishDrawing(HWND window);
 // its first paint then erases and paints each part in one pass, where a plain
 // show (under Wine) erases every part first and paints them all afterwards. A
 // start asked to show its window otherwise (minimised, from a shortcut)
-// leaves the showing to the caller's plain show.
-void ShowUnerased(HWND window);
+// leaves the showing to the caller's plain show. paintBackground draws the
+// window's background, which goes under its children too until they paint.
+void ShowUnerased(HWND window, const std::function<void(HDC)>& paintBackground);
 // Fills the window's client area with the brush.
 void FillClient(HWND window, HDC dc, HBRUSH brush);
 // Windows painted whole by themselves: nothing is erased, and WM_PAINT and

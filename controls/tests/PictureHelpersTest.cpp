@@ -239,3 +239,27 @@ TEST(PictureHelpers, AKeptPictureShowsWhatGdiPlusDraws) {
         EXPECT_EQ(differing, 0u) << c.width << "x" << c.height << (c.picture == opaque ? " opaque" : " clear");
     }
 }
+
+// Shown unerased, a window lays its background under its children too, so
+// that a child not painted yet shows the background on the screen, not black.
+TEST(ShowUnerased, AChildNotPaintedYetShowsTheBackground) {
+    DWORD id = ::GetCurrentProcessId();
+    int x = static_cast<int>(id * 37 % 900), y = static_cast<int>(id * 53 % 780);
+    HWND window = ::CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_CLIPCHILDREN, x, y, 120, 80,
+                                    nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HWND child = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 20, 60, 40, window, nullptr,
+                                   nullptr, nullptr);
+    const COLORREF green = RGB(0, 160, 60);
+    ShowUnerased(window, [green](HDC dc) {
+        RECT all{0, 0, 120, 80};
+        HBRUSH brush = ::CreateSolidBrush(green);
+        ::FillRect(dc, &all, brush);
+        ::DeleteObject(brush);
+    });
+    ASSERT_TRUE(::IsWindowVisible(window));
+    HDC dc = ::GetDC(child);   // before any paint: no message has been handled
+    EXPECT_EQ(::GetPixel(dc, 30, 20), green);
+    ::ReleaseDC(child, dc);
+    ::DestroyWindow(window);
+}
