@@ -258,8 +258,19 @@ TEST(ShowUnerased, AChildNotPaintedYetShowsTheBackground) {
         ::DeleteObject(brush);
     });
     ASSERT_TRUE(::IsWindowVisible(window));
-    HDC dc = ::GetDC(child);   // before any paint: no message has been handled
-    EXPECT_EQ(::GetPixel(dc, 30, 20), green);
-    ::ReleaseDC(child, dc);
+    // Read before any paint: no message is handled. A point covered by
+    // another test's window reads as invalid: raise ours (redrawing nothing).
+    COLORREF color = CLR_INVALID;
+    for (int attempt = 0; attempt < 20 && color == CLR_INVALID; ++attempt) {
+        if (attempt) {
+            ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+            ::Sleep(100);
+        }
+        HDC dc = ::GetDC(child);
+        color = ::GetPixel(dc, 30, 20);
+        ::ReleaseDC(child, dc);
+    }
+    EXPECT_EQ(color, green);
     ::DestroyWindow(window);
 }

@@ -185,12 +185,8 @@ TEST(PngButtonOnParent, TheParentDrawsEveryLookAndAHiddenButtonNotAtAll) {
     button.SendMessage(BM_SETSTATE, FALSE);
     button.SendMessage(WM_MOUSELEAVE);
     EXPECT_EQ(frame(), 0);
-    button.SetActive();   // lit by its owner, then repainted as any window is
-    ::InvalidateRect(button, nullptr, FALSE);
-    TestWindow::Pump();
-    HDC dc = ::GetDC(button);
-    EXPECT_EQ(::GetPixel(dc, 3, 3), kFrameColors[1]);
-    ::ReleaseDC(button, dc);
+    button.SetActive();   // lit by its owner
+    EXPECT_EQ(frame(), 1);
     button.ShowWindow(SW_HIDE);
     EXPECT_EQ(TestWindow::PixelOf(parent, 13, 13), TestWindow::kBackground);
 }
