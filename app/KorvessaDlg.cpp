@@ -360,14 +360,6 @@ void CkorvessaDlg::ForEachItemDrawnHere(Act act) const {
     act(m_downloadManagerButton);
 }
 
-// What the window is about to paint, it paints for the items too.
-void CkorvessaDlg::LeaveColumnPaintToWindow() const {
-    HRGN update = ::CreateRectRgn(0, 0, 0, 0);
-    if (update && ::GetUpdateRgn(m_hWnd, update, FALSE) > NULLREGION)
-        ForEachItemDrawnHere([update](const NavButton& item) { item.LeavePaintToParent(update); });
-    if (update) ::DeleteObject(update);
-}
-
 LRESULT CkorvessaDlg::OnNcHitTest(LPARAM lParam) {
     LRESULT hit = Default();
     if (hit != HTCLIENT) return hit;
@@ -493,7 +485,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         m_tray.Restore(true);
         return 0;
     }
-    if (msg == WM_PAINT) LeaveColumnPaintToWindow();
+    // What the window is about to paint, it paints for the items too.
+    if (msg == WM_PAINT) ForEachItemDrawnHere([](const NavButton& item) { item.LeavePaintToParent(); });
     LRESULT painted = 0;   // children with transparent parts draw over it too
     if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {

@@ -105,7 +105,6 @@ private:
     void OnDownloadManager();
     template <class Act>
     void ForEachItemDrawnHere(Act act) const;
-    void LeaveColumnPaintToWindow() const;
     NavButton* NavButtonAt(int index);
     // The item of the area shown right of the column (a control id; 0 none).
     int ShownItem() const;

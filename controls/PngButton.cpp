@@ -43,16 +43,17 @@ void CPngButton::DrawOnParent() {
     ::SetWindowLongPtrW(m_hWnd, GWL_EXSTYLE, ::GetWindowLongPtrW(m_hWnd, GWL_EXSTYLE) | WS_EX_TRANSPARENT);
 }
 
-void CPngButton::LeavePaintToParent(HRGN parentUpdate) const {
+void CPngButton::LeavePaintToParent() const {
     if (!m_onParent || !::IsWindowVisible(m_hWnd)) return;
     RECT r = GetRectInParent();
-    HRGN part = ::CreateRectRgnIndirect(&r);
-    if (!part) return;
-    if (::CombineRgn(part, part, parentUpdate, RGN_AND) > NULLREGION) {
+    HRGN part = ::CreateRectRgnIndirect(&r), update = ::CreateRectRgn(0, 0, 0, 0);
+    if (part && update && ::GetUpdateRgn(GetParent(), update, FALSE) > NULLREGION &&
+        ::CombineRgn(part, part, update, RGN_AND) > NULLREGION) {
         ::OffsetRgn(part, -r.left, -r.top);
         ::ValidateRgn(m_hWnd, part);
     }
-    ::DeleteObject(part);
+    if (part) ::DeleteObject(part);
+    if (update) ::DeleteObject(update);
 }
 
 void CPngButton::PaintOnParent(HDC parentDc) const {

@@ -24,9 +24,9 @@ public:
     // Draws the button as it looks now into the parent's device context
     // (parent client coordinates); nothing when it is hidden or drawn by itself.
     void PaintOnParent(HDC parentDc) const;
-    // The parent is about to paint `parentUpdate` (its update region): the
-    // part of it over this button needs no paint of the button's own.
-    void LeavePaintToParent(HRGN parentUpdate) const;
+    // The parent is about to paint (its WM_PAINT): the part of its update
+    // region over this button needs no paint of the button's own.
+    void LeavePaintToParent() const;
     // Ends GDI+ for the program's controls (application exit).
     static void StopGdiPlus();
 

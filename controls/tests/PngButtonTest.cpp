@@ -149,12 +149,7 @@ public:
 
 protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_PAINT) {
-            HRGN update = ::CreateRectRgn(0, 0, 0, 0);
-            ::GetUpdateRgn(m_hWnd, update, FALSE);
-            button.LeavePaintToParent(update);
-            ::DeleteObject(update);
-        }
+        if (msg == WM_PAINT) button.LeavePaintToParent();
         return TestWindow::WindowProc(msg, wParam, lParam);
     }
     void Paint(HDC dc) override {
