@@ -2,7 +2,10 @@
 
 #include <minizip/iowin32.h>   // after unzip.h, which it builds on
 
+#include <algorithm>
 #include <vector>
+
+#include "BlockCrcs.h"
 
 namespace {
 
@@ -18,9 +21,13 @@ unzFile OpenZipArchive(const std::wstring& path) {
 }
 
 bool ReadZipEntry(unzFile zip, const std::function<bool(const char* data, size_t size)>& sink) {
-    if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+    unz_file_info64 info = {};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(zip) != UNZ_OK)
+        return false;
     std::vector<char> piece(kPieceBytes);
     bool ok = true;
+    ZPOS64_T total = 0;
     for (;;) {
         int got = unzReadCurrentFile(zip, piece.data(), kPieceBytes);
         if (got == 0) break;
@@ -28,25 +35,89 @@ bool ReadZipEntry(unzFile zip, const std::function<bool(const char* data, size_t
             ok = false;
             break;
         }
+        total += static_cast<ZPOS64_T>(got);
     }
-    // Once the entry has been read to its end, closing it compares the CRC.
-    if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
+    // Once the entry has been read to its end, closing it compares the CRC;
+    // a stream that ends before its listed size never got that far.
+    if (unzCloseCurrentFile(zip) != UNZ_OK || (ok && total != info.uncompressed_size)) ok = false;
     return ok;
 }
 
-ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop) {
-    unzFile zip = OpenZipArchive(path);
-    if (!zip) return ZipCheck::Broken;
-    bool stopped = false;
+namespace {
+
+constexpr ZPOS64_T kLocalHeaderBytes = 30;
+
+// Where an entry's bytes lie: its local header, then its data.
+struct EntryPlace {
+    ZPOS64_T header = 0, data = 0, end = 0;
+    unz_file_info64 info = {};
+};
+
+// The places of every entry the directory lists, in its order. Opening an
+// entry reads its local header (minizip matches it against the directory)
+// and nothing of its data. False when an entry cannot be opened or the
+// directory's count is not its length.
+bool ListEntries(unzFile zip, std::vector<EntryPlace>& entries) {
     unz_global_info64 global = {};
-    bool whole = unzGetGlobalInfo64(zip, &global) == UNZ_OK && global.number_entry > 0;
-    int next = whole ? unzGoToFirstFile(zip) : UNZ_OK;
-    while (whole && next == UNZ_OK) {
-        whole = ReadZipEntry(zip, [&](const char*, size_t) { return !(stopped = stop && stop()); });
-        if (whole) next = unzGoToNextFile(zip);
+    if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry == 0) return false;
+    int next = unzGoToFirstFile(zip);
+    for (; next == UNZ_OK; next = unzGoToNextFile(zip)) {
+        EntryPlace place;
+        if (unzGetCurrentFileInfo64(zip, &place.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+            unzOpenCurrentFile(zip) != UNZ_OK)
+            return false;
+        place.data = unzGetCurrentFileZStreamPos64(zip);
+        int extra = unzGetLocalExtrafield(zip, nullptr, 0);
+        unzCloseCurrentFile(zip);
+        ZPOS64_T before = kLocalHeaderBytes + place.info.size_filename + static_cast<ZPOS64_T>(extra < 0 ? 0 : extra);
+        if (extra < 0 || place.data < before || place.info.compressed_size > ~ZPOS64_T(0) - place.data) return false;
+        place.header = place.data - before;
+        place.end = place.data + place.info.compressed_size;
+        entries.push_back(place);
     }
-    // Every entry the end record counts was listed and read.
-    whole = whole && next == UNZ_END_OF_LIST_OF_FILE;
-    unzClose(zip);
+    return next == UNZ_END_OF_LIST_OF_FILE && entries.size() == global.number_entry;
+}
+
+// Every entry's bytes lie inside the file and apart from every other's.
+bool EntriesLieApart(std::vector<EntryPlace> entries, ZPOS64_T fileSize) {
+    std::sort(entries.begin(), entries.end(), [](const EntryPlace& a, const EntryPlace& b) { return a.header < b.header; });
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].end > fileSize || (i > 0 && entries[i].header < entries[i - 1].end)) return false;
+    return true;
+}
+
+bool IsPlainStored(const unz_file_info64& info) {
+    return info.compression_method == 0 && !(info.flag & 1) && info.compressed_size == info.uncompressed_size;
+}
+
+} // namespace
+
+ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop, const BlockCrcs* seen) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ZipCheck::Broken;
+    unzFile zip = OpenZipArchive(path);
+    std::vector<EntryPlace> entries;
+    LARGE_INTEGER size = {};
+    bool whole = zip && GetFileSizeEx(file, &size) && ListEntries(zip, entries) &&
+                 EntriesLieApart(entries, static_cast<ZPOS64_T>(size.QuadPart));
+    bool stopped = false;
+    auto stopNow = [&] { return stopped = stop && stop(); };
+    BlockCrcs none;
+    const BlockCrcs& known = seen ? *seen : none;
+    int next = whole ? unzGoToFirstFile(zip) : UNZ_OK;
+    for (size_t i = 0; whole && next == UNZ_OK && i < entries.size(); ++i, next = unzGoToNextFile(zip)) {
+        const EntryPlace& entry = entries[i];
+        if (IsPlainStored(entry.info)) {
+            uint32_t crc = 0;
+            whole = known.Crc(file, static_cast<int64_t>(entry.data), static_cast<int64_t>(entry.info.compressed_size),
+                              crc, stopNow) &&
+                    crc == entry.info.crc;
+        } else {
+            whole = ReadZipEntry(zip, [&](const char*, size_t) { return !stopNow(); });
+        }
+    }
+    if (zip) unzClose(zip);
+    CloseHandle(file);
     return stopped ? ZipCheck::Stopped : whole ? ZipCheck::Whole : ZipCheck::Broken;
 }

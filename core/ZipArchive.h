@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+class BlockCrcs;
+
 // The archive, for minizip's unz* calls (the caller closes it with
 // unzClose); null when the file cannot be read, or when it has no end record
 // whose central directory lies inside the file.
@@ -21,7 +23,13 @@ bool ReadZipEntry(unzFile zip, const std::function<bool(const char* data, size_t
 enum class ZipCheck { Whole, Broken, Stopped };
 
 // Whether the file is a whole zip archive: its end record is found, the
-// central directory lies inside the file and lists entries, and every entry
-// reads back with the CRC listed for it. Reads the whole file; `stop`, asked
-// between pieces, gives up (Stopped).
-ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop = {});
+// central directory lies inside the file and lists entries, each entry's
+// local header and data lie before the directory and apart from every other
+// entry's (an archive whose entries share their bytes is refused before any
+// is read: it could make a small file take hours to inflate), and every
+// entry reads back with the CRC listed for it. Stored entries are summed
+// from `seen` (the CRCs of blocks taken as the file was written) where it
+// knows them, everything else is read back; `stop`, asked between pieces,
+// gives up (Stopped).
+ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop = {},
+                         const BlockCrcs* seen = nullptr);

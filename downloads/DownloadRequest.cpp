@@ -278,9 +278,15 @@ bool CRWDownFile::Attempts(HINTERNET session) {
     return step == Step::Done;
 }
 
-// Runs on the download's worker: a large package takes a while to read.
+// Runs on the download's worker, the task shown downloading (a partial file
+// a resume found whole was not yet) and checking, so that a pause reaches it.
 ZipCheck CRWDownFile::CheckPackage() {
-    return CheckZipArchive(tempPath_, [this] { return IsPauseRequested(); });
+    try {
+        g_downloadTasks.SetDownloading(taskId_);
+    } catch (const CppSQLite3Exception&) {
+    }
+    Notify(Code::DL_CHECKING);
+    return CheckZipArchive(tempPath_, [this] { return IsPauseRequested(); }, &seen_);
 }
 
 // Waits longer after each attempt that brought nothing (1 s, then 2 s); false
@@ -401,7 +407,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     Notify(Code::DL_RUNNING);
     if (fresh) return ReceiveFresh(reader, response, total, progressed);
     int64_t copied = 0;
-    WatchedReader::Result result = Receive(reader, response, file_, offset, total, copied);
+    WatchedReader::Result result = Receive(reader, response, file_, offset, total, copied, seen_);
     progressed = copied > 0;
     return AfterBody(result, offset + copied, total);
 }
@@ -416,7 +422,7 @@ void CRWDownFile::RecordSize(int64_t size) {
 
 // Copies the body into `file`, which holds `start` bytes before it.
 WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
-                                           int64_t start, int64_t total, int64_t& copied) {
+                                           int64_t start, int64_t total, int64_t& copied, BlockCrcs& seen) {
     auto progress = [&](int64_t done) {
         g_downloadTasks.SetDone(taskId_, start + done);
         if (total <= 0) return;
@@ -425,7 +431,11 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
         lastPercent_ = percent;
         Notify(Code::DL_PERCENT, percent);
     };
-    return reader.CopyBody(response, file, progress, copied);
+    auto wrote = [&seen, at = start](const char* data, size_t size) mutable {
+        seen.Add(at, data, size);
+        at += static_cast<int64_t>(size);
+    };
+    return reader.CopyBody(response, file, progress, copied, wrote);
 }
 
 // What the end of a body written to the partial file, which now holds
@@ -464,7 +474,8 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
         return Step::Stop;
     }
     int64_t copied = 0;
-    WatchedReader::Result result = Receive(reader, response, fresh, 0, total, copied);
+    BlockCrcs freshSeen;
+    WatchedReader::Result result = Receive(reader, response, fresh, 0, total, copied, freshSeen);
     CloseHandle(fresh);
     if (!StartsAsZip(freshPath)) {
         DeleteFileW(freshPath.c_str());
@@ -480,6 +491,7 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
         return Step::Stop;
     }
     WriteResumeTag(tempPath_, tag);
+    seen_ = std::move(freshSeen);
     wholeAgain_ = false;
     progressed = true;
     RecordSize(total < 0 ? copied : total);

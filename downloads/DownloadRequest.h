@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "BlockCrcs.h"
 #include "DownloadProgress.h"
 #include "InternetHandle.h"
 #include "ThreadPool.h"
@@ -70,7 +71,7 @@ private:
     Step Open(WatchedReader& reader, HINTERNET session, const std::wstring& headers, InternetHandle& response);
     void RecordSize(int64_t size);
     WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file, int64_t start,
-                                  int64_t total, int64_t& copied);
+                                  int64_t total, int64_t& copied, BlockCrcs& seen);
     Step AfterBody(WatchedReader::Result result, int64_t have, int64_t total);
     Step ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed);
     bool Finish();
@@ -89,4 +90,5 @@ private:
     int attempts_ = 0;          // responses asked for so far
     bool wholeAgain_ = false;   // the next response is asked for whole (no Range)
     bool completed_ = false;
+    BlockCrcs seen_;            // of the partial file, as this request wrote it: the check reads only the rest
 };

@@ -47,6 +47,8 @@ std::wstring PausedStatusText(std::optional<Code> failure) {
     }
 }
 
+const wchar_t kCheckingStatusText[] = L"校验安装包……";
+
 std::wstring DownloadingStatusText(int percent, double bytesPerSecond) {
     wchar_t status[64];
     swprintf(status, 64, L"%ls %d%%", DownloadStateOf(DL_DOWNLOADING).status, percent);

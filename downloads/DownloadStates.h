@@ -25,6 +25,8 @@ const DownloadStateRow& DownloadStateOf(int state);
 std::wstring PausedStatusText(std::optional<DownloadProgressCode> failure);
 // "下载中…… 37%", then the speed once one is known ("  120K/s", "  1.50M/s").
 std::wstring DownloadingStatusText(int percent, double bytesPerSecond);
+// A task whose every byte is there while its file is checked as a package.
+extern const wchar_t kCheckingStatusText[];
 
 // Size text of the lists: "%dK" below 1024 kilobytes, else "%0.2fM".
 std::wstring DownloadSizeText(int64_t bytes);

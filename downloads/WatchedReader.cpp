@@ -16,7 +16,11 @@ namespace {
 // of a second when that is more: a slow link's few bytes count at once, a
 // fast link is read in large pieces. At most this much.
 constexpr DWORD kMaxReadSize = 1024 * 1024;
+// The link's rate is measured over a quarter of a second, or as soon as this
+// much has come (what arrived is counted at most 8 KB a read until then): a
+// fast body is read in large pieces from its first milliseconds on.
 constexpr DWORD kRateWindowMs = 250;
+constexpr int64_t kFastWindowBytes = 256 * 1024;
 constexpr DWORD kWatchPeriodMs = 100;
 
 } // namespace
@@ -93,10 +97,11 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
 }
 
 WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE file,
-                                              const std::function<void(int64_t)>& progress, int64_t& copied) {
+                                              const std::function<void(int64_t)>& progress, int64_t& copied,
+                                              std::function<void(const char*, size_t)> wrote) {
     auto job = std::make_shared<Job>();
     HINTERNET request = response.Get();
-    std::thread([job, request, file] {
+    std::thread([job, request, file, wrote = std::move(wrote)] {
         std::vector<char> buffer(kMaxReadSize);
         DWORD windowStart = GetTickCount(), quarterSecond = 0;
         int64_t windowBytes = 0;
@@ -109,7 +114,9 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             if (read) read = InternetReadFile(request, buffer.data(), ask, &got);
             DWORD error = GetLastError();
             windowBytes += got;
-            if (DWORD elapsed = GetTickCount() - windowStart; elapsed >= kRateWindowMs) {
+            DWORD elapsed = GetTickCount() - windowStart;
+            if (elapsed >= kRateWindowMs || windowBytes >= kFastWindowBytes) {
+                elapsed = std::max<DWORD>(elapsed, 1);
                 quarterSecond = static_cast<DWORD>(std::min<int64_t>(windowBytes * kRateWindowMs / elapsed, kMaxReadSize));
                 windowStart += elapsed;
                 windowBytes = 0;
@@ -127,6 +134,7 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             DWORD written = 0;
             if (!WriteFile(file, buffer.data(), got, &written, nullptr) || written != got)
                 return job->Finish(Result::WriteFailed, GetLastError());
+            if (wrote) wrote(buffer.data(), got);
             job->written += got;
         }
     }).detach();

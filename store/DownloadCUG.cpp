@@ -321,7 +321,11 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
         std::optional<DownloadProgressCode> failure =
             r.state == DL_DOWNLOADING ? std::nullopt : g_downloadTasks.Failure(r.id);
         if (failure) GetCellPtr(kColProgress, row)->m_cellTypeEx = CUGProgressType_VQ::kFailed;
-        SetStatus(row, r.state == DL_DOWNLOADING ? DownloadStateOf(DL_DOWNLOADING).status : PausedStatusText(failure));
+        bool checking = r.state == DL_DOWNLOADING && g_downloadTasks.Progress(r.id).step == Code::DL_CHECKING;
+        if (checking) QuickSetNumber(kColProgress, row, 100);
+        SetStatus(row, checking                      ? std::wstring(kCheckingStatusText)
+                       : r.state == DL_DOWNLOADING ? DownloadStateOf(DL_DOWNLOADING).status
+                                                   : PausedStatusText(failure));
         QuickSetCellType(kColButton11, row, m_pictureTypeIndex);
         GetCellPtr(kColButton11, row)->m_bitmap = Pics().remove;
     } else {
@@ -519,6 +523,15 @@ void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
     case Code::DL_RUNNING:
         if (row >= 0) {
             ShowState(row, DL_DOWNLOADING, DownloadStateOf(DL_DOWNLOADING).status);
+            SetBusy(row, false);
+            SetFailedLook(row, false);
+        }
+        break;
+    case Code::DL_CHECKING:   // every byte is there; a pause still reaches the check
+        if (row >= 0) {
+            QuickSetNumber(kColProgress, row, 100);
+            RedrawCell(kColProgress, row);
+            ShowState(row, DL_DOWNLOADING, kCheckingStatusText);
             SetBusy(row, false);
             SetFailedLook(row, false);
         }

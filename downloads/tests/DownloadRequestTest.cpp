@@ -46,11 +46,13 @@ TEST_F(DownloadRequestTest, CompletesANewTaskRenamingBeforeTheRecordSaysDownload
     EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 0);
 
     EXPECT_TRUE(checkedAtDone);
-    EXPECT_EQ(NoteCodes(), (std::vector<Code>{Code::DL_START, Code::DL_SIZE, Code::DL_RUNNING, Code::DL_DONE}));
+    EXPECT_EQ(NoteCodes(), (std::vector<Code>{Code::DL_START, Code::DL_SIZE, Code::DL_RUNNING, Code::DL_CHECKING,
+                                              Code::DL_DONE}));
     EXPECT_EQ(FindNote(Code::DL_START)->text, Partial());
     EXPECT_EQ(FindNote(Code::DL_SIZE)->value, LPARAM(kPackage.size()));
     EXPECT_EQ(FindNote(Code::DL_DONE)->text, Final());
-    EXPECT_EQ(notes_[notes_.size() - 2].value, 100);   // the last percentage
+    EXPECT_EQ(notes_[notes_.size() - 3].code, Code::DL_PERCENT);
+    EXPECT_EQ(notes_[notes_.size() - 3].value, 100);   // the last percentage, before the check
     for (auto& note : notes_) EXPECT_EQ(note.taskId, kId);
     EXPECT_EQ(LocalFileOf(kId), WideToUtf8(Final()));
     EXPECT_EQ(DownSizeOf(kId), int64_t(kPackage.size()));
@@ -108,11 +110,36 @@ TEST_F(DownloadRequestTest, AServerIgnoringTheRangeNeverGetsItsBodyAppended) {
     EXPECT_EQ(FindNote(Code::DL_SIZE)->value, LPARAM(kPackage.size()));
 }
 
-TEST_F(DownloadRequestTest, APartialFileThatIsAlreadyWholeIsFinished) {
+// Once every byte is there the file is checked, the task shown downloading
+// meanwhile: also a partial file that a resume finds already whole.
+TEST_F(DownloadRequestTest, APartialFileThatIsAlreadyWholeIsCheckedAsARunningTask) {
     server_.AddFile("/game.apk", kPackage);
+    int stateWhileChecking = -1;
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_CHECKING) stateWhileChecking = StateOf(kId);
+    };
     EXPECT_EQ(ResumeWith("/game.apk", kPackage), 0);   // the server answers 416
     EXPECT_EQ(ReadWholeFile(Final()), kPackage);
     EXPECT_EQ(StateOf(kId), DL_DOWNLOADED);
+    EXPECT_EQ(NoteCodes(), (std::vector<Code>{Code::DL_START, Code::DL_RESUME, Code::DL_CHECKING, Code::DL_DONE}));
+    EXPECT_EQ(stateWhileChecking, DL_DOWNLOADING);
+
+    // A pause reaches the check: the file stays as it is, to be checked again.
+    notes_.clear();
+    DlDeleteTask(kId);
+    DeleteFileW(Final().c_str());
+    onNote_ = nullptr;
+    CreateDirectoryW(download_.c_str(), nullptr);
+    WriteWholeFile(Partial(), kPackage);
+    DlInsertTask(L"", L"game.apk", L"游戏", L"1.0", server_.Url("/game.apk"), L"com.example.game", kId, Partial());
+    CRWDownFile request(nullptr, kId, false);
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_CHECKING) request.RequestPause();
+    };
+    EXPECT_EQ(RunRequest(request), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_PAUSED);
+    EXPECT_EQ(StateOf(kId), DL_PAUSED);
+    EXPECT_EQ(ReadWholeFile(Partial()), kPackage);
 }
 
 TEST_F(DownloadRequestTest, ErrorAnswersAreNeverSavedAsAPackage) {

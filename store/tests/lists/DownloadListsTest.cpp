@@ -634,3 +634,47 @@ TEST_F(DownloadListsTest, RowButtonsOpenTheFolderQuotedAndShowTheirHints) {
     std::wstring none;
     EXPECT_FALSE(Finished()->OnHint(DownloadCUG::kColName, row, &none));
 }
+
+// A partial file a resume finds already whole (the server answers 416) is
+// checked like any finished body: its row says so with a full bar and a
+// pause button, its record says downloading, and a pause stops the check.
+TEST_F(DownloadListsTest, ACheckedPackageShowsItsCheckAndAPauseReachesIt) {
+    const std::string content = TestContent(300 * 1024, 5);
+    server_.AddFile("/whole.apk", content);
+    std::wstring partial = AddTask(31, DL_PAUSED, "/whole.apk", L"游戏", content);
+    DlUpdateSizes(int64_t(content.size()), int64_t(content.size()), 31);
+    // The worker waits at the check's start until the test lets it go.
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    int watcher = g_downloadTasks.AddStepWatcher([go](uint16_t, Code code, const TaskProgress&) {
+        if (code == Code::DL_CHECKING) WaitForSingleObject(go, 30000);
+    });
+    Reload();
+    long row = Active()->RowOfTask(31);
+    ASSERT_GE(row, 0);
+    Click(Active(), DownloadCUG::kColAction, row);
+    ASSERT_TRUE(WaitForStatus(31, kCheckingStatusText));
+    row = Active()->RowOfTask(31);
+    EXPECT_EQ(Active()->ProgressOfRow(row), 100);
+    EXPECT_EQ(Active()->StateOfRow(row), DL_DOWNLOADING);   // its button pauses
+    EXPECT_FALSE(Active()->IsBusy(row));
+    EXPECT_EQ(StateOf(31), DL_DOWNLOADING);
+    Reload();   // rebuilt meanwhile, the row still says what happens
+    EXPECT_TRUE(WaitForStatus(31, kCheckingStatusText));
+    row = Active()->RowOfTask(31);
+    EXPECT_EQ(Active()->ProgressOfRow(row), 100);
+
+    Click(Active(), DownloadCUG::kColAction, row);
+    EXPECT_TRUE(Active()->IsBusy(row));
+    SetEvent(go);
+    EXPECT_TRUE(WaitForStatus(31, L"已暂停"));
+    ASSERT_TRUE(PumpUntil([] { return g_activeRequests.empty(); }));
+    EXPECT_EQ(StateOf(31), DL_PAUSED);
+    EXPECT_EQ(ReadWholeFile(partial), content);
+    g_downloadTasks.RemoveStepWatcher(watcher);
+    CloseHandle(go);
+
+    Click(Active(), DownloadCUG::kColAction, Active()->RowOfTask(31));
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->RowOfTask(31) >= 0 && Active()->RowOfTask(31) < 0; }));
+    EXPECT_EQ(ReadWholeFile(download_ + L"31.apk"), content);
+    EXPECT_EQ(StateOf(31), DL_DOWNLOADED);
+}

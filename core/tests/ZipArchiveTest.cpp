@@ -1,0 +1,256 @@
+// The check that a downloaded file is a whole package, on archives made here
+// byte by byte: well-formed ones pass, archives whose entries share or
+// overlap their bytes are refused before anything is inflated, and the CRCs
+// of blocks seen while writing stand in for reading them back.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BlockCrcs.h"
+#include "TestFiles.h"
+#include "ZipArchive.h"
+
+namespace {
+
+void Put(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::string Deflated(const std::string& data) {
+    z_stream stream = {};
+    deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+uint32_t Crc(const std::string& data) {
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// A zip archive written entry by entry; the directory may list an entry more
+// than once or point anywhere.
+class ZipMaker {
+public:
+    struct Entry {
+        std::string name;
+        uint32_t offset, crc, packed, size;
+        uint16_t method, flags;
+    };
+
+    // Appends a local header and data; with `descriptor` the sizes follow the data.
+    Entry Add(const std::string& name, const std::string& data, bool deflate, bool descriptor = false) {
+        std::string packed = deflate ? Deflated(data) : data;
+        Entry e{name, static_cast<uint32_t>(bytes.size()), Crc(data), static_cast<uint32_t>(packed.size()),
+                static_cast<uint32_t>(data.size()), static_cast<uint16_t>(deflate ? 8 : 0),
+                static_cast<uint16_t>(descriptor ? 8 : 0)};
+        bytes += LocalHeader(e, descriptor);
+        bytes += packed;
+        if (descriptor) {
+            Put(bytes, 0x08074b50, 4);
+            Put(bytes, e.crc, 4);
+            Put(bytes, e.packed, 4);
+            Put(bytes, e.size, 4);
+        }
+        return e;
+    }
+
+    static std::string LocalHeader(const Entry& e, bool descriptor = false) {
+        std::string h;
+        Put(h, 0x04034b50, 4);
+        Put(h, 20, 2);
+        Put(h, e.flags, 2);
+        Put(h, e.method, 2);
+        Put(h, 0, 4);
+        Put(h, descriptor ? 0 : e.crc, 4);
+        Put(h, descriptor ? 0 : e.packed, 4);
+        Put(h, descriptor ? 0 : e.size, 4);
+        Put(h, static_cast<uint32_t>(e.name.size()), 2);
+        Put(h, 0, 2);
+        return h + e.name;
+    }
+
+    // The directory listing `entries` and the end record.
+    std::string Finish(const std::vector<Entry>& entries) {
+        std::string out = bytes;
+        auto directory = static_cast<uint32_t>(out.size());
+        for (const Entry& e : entries) {
+            Put(out, 0x02014b50, 4);
+            Put(out, 20, 2);   // made by
+            Put(out, 20, 2);   // needed
+            Put(out, e.flags, 2);
+            Put(out, e.method, 2);
+            Put(out, 0, 4);    // time and date
+            Put(out, e.crc, 4);
+            Put(out, e.packed, 4);
+            Put(out, e.size, 4);
+            Put(out, static_cast<uint32_t>(e.name.size()), 2);
+            Put(out, 0, 2);    // extra
+            Put(out, 0, 2);    // comment
+            Put(out, 0, 2);    // disk
+            Put(out, 0, 2);    // internal attributes
+            Put(out, 0, 4);    // external attributes
+            Put(out, e.offset, 4);
+            out += e.name;
+        }
+        auto length = static_cast<uint32_t>(out.size() - directory);
+        Put(out, 0x06054b50, 4);
+        Put(out, 0, 4);
+        Put(out, static_cast<uint32_t>(entries.size()), 2);
+        Put(out, static_cast<uint32_t>(entries.size()), 2);
+        Put(out, length, 4);
+        Put(out, directory, 4);
+        Put(out, 0, 2);
+        return out;
+    }
+
+    std::string bytes;
+};
+
+std::string Noise(size_t size, uint32_t seed) {
+    std::string out(size, '\0');
+    for (char& c : out) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return out;
+}
+
+std::wstring Write(const ScratchFolder& folder, const std::string& bytes) {
+    std::wstring path = folder / L"package.apk";
+    std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
+}
+
+// A check that gives up after this many pieces has read little.
+std::function<bool()> Budget(int pieces) {
+    auto left = std::make_shared<int>(pieces);
+    return [left] { return --*left < 0; };
+}
+
+} // namespace
+
+TEST(ZipArchiveTest, WellFormedArchivesAreWhole) {
+    ScratchFolder folder;
+    ZipMaker zip;
+    std::vector<ZipMaker::Entry> entries{
+        zip.Add("AndroidManifest.xml", std::string(5000, 'm'), true),
+        zip.Add("classes.dex", Noise(200000, 1), true),
+        zip.Add("res/raw/movie.mp4", Noise(300000, 2), false),
+        zip.Add("assets/level.bin", std::string(70000, 'x') + Noise(1000, 3), true, true),
+        zip.Add("assets/sound.ogg", Noise(90000, 4), false, true),
+        zip.Add("empty", "", false),
+    };
+    EXPECT_EQ(CheckZipArchive(Write(folder, zip.Finish(entries))), ZipCheck::Whole);
+}
+
+// A small file whose directory lists one large deflated entry many times,
+// or entries nested inside another's data, would make the check inflate far
+// more than the file holds: refused from the directory alone.
+TEST(ZipArchiveTest, EntriesThatShareTheirBytesAreRefusedBeforeAnyIsRead) {
+    ScratchFolder folder;
+    ZipMaker bomb;
+    ZipMaker::Entry big = bomb.Add("assets/big.bin", std::string(16 << 20, '\0'), true);
+    std::vector<ZipMaker::Entry> listed;
+    for (int i = 0; i < 1000; ++i) {
+        ZipMaker::Entry copy = big;
+        copy.name = "assets/big" + std::to_string(i) + ".bin";   // the local header's name length stays right
+        copy.name.resize(big.name.size(), '_');
+        listed.push_back(copy);
+    }
+
+    // Entry "b" lies inside entry "a"'s stored data: both read back whole.
+    ZipMaker nested;
+    ZipMaker::Entry inner{"b", 0, 0, 0, 0, 8, 0};
+    std::string innerData = Deflated(std::string(1 << 20, 'z'));
+    inner.crc = Crc(std::string(1 << 20, 'z'));
+    inner.packed = static_cast<uint32_t>(innerData.size());
+    inner.size = 1 << 20;
+    std::string outerData = ZipMaker::LocalHeader(inner) + innerData;
+    ZipMaker::Entry outer = nested.Add("a", outerData, false);
+    inner.offset = outer.offset + 30 + 1;
+
+    // Two entries whose data overlaps by a few bytes.
+    ZipMaker overlapping;
+    ZipMaker::Entry first = overlapping.Add("first", Noise(4000, 5), false, true);
+    ZipMaker::Entry second = overlapping.Add("second", Noise(4000, 6), false);
+    first.packed = first.size = first.size + 16 + 10;   // over its descriptor into the second's header
+    first.crc = Crc(overlapping.bytes.substr(first.offset + 30 + 5, first.size));
+
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"one entry listed 1000 times", bomb.Finish(listed)},
+        {"an entry inside another's data", nested.Finish({outer, inner})},
+        {"overlapping data", overlapping.Finish({first, second})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckZipArchive(Write(folder, c.bytes), Budget(40)), ZipCheck::Broken) << c.what;
+}
+
+TEST(ZipArchiveTest, BrokenEntriesAreFound) {
+    ScratchFolder folder;
+    ZipMaker zip;
+    std::vector<ZipMaker::Entry> entries{zip.Add("code", std::string(100000, 'c'), true, true),
+                                         zip.Add("media", Noise(150000, 7), false)};
+    std::string good = zip.Finish(entries);
+    ASSERT_EQ(CheckZipArchive(Write(folder, good)), ZipCheck::Whole);
+    std::string storedFlipped = good, deflatedFlipped = good, cut = good;
+    storedFlipped[entries[1].offset + 30 + 5 + 70000] ^= 1;
+    deflatedFlipped[entries[0].offset + 30 + 4 + 20] ^= 0x55;
+    cut.erase(entries[1].offset + 100, 1000);
+    ZipMaker::Entry longer = entries[0];
+    longer.size += 1;   // its stream ends before the size listed
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"a stored byte changed", storedFlipped},
+        {"a deflated byte changed", deflatedFlipped},
+        {"the end record cut", good.substr(0, good.size() - 10)},
+        {"bytes missing in the middle", cut},
+        {"a stream shorter than listed", zip.Finish({longer, entries[1]})},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CheckZipArchive(Write(folder, c.bytes)), ZipCheck::Broken) << c.what;
+}
+
+// The blocks seen as the file was written (from a resume point on, in
+// pieces of any size) are summed, the rest is read back from the file.
+TEST(ZipArchiveTest, SeenBlocksStandInForTheirBytes) {
+    ScratchFolder folder;
+    ZipMaker zip;
+    std::vector<ZipMaker::Entry> entries{zip.Add("code", std::string(100000, 'c'), true),
+                                         zip.Add("media", Noise(900000, 8), false),
+                                         zip.Add("more", Noise(300001, 9), false)};
+    std::string bytes = zip.Finish(entries);
+    std::wstring path = Write(folder, bytes);
+    for (size_t resumedAt : {size_t(0), size_t(12345), size_t(3 * BlockCrcs::kBlockBytes)}) {
+        BlockCrcs seen;
+        for (size_t at = resumedAt, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 % 70001 + 1) {
+            piece = std::min(piece, bytes.size() - at);
+            seen.Add(static_cast<int64_t>(at), bytes.data() + at, piece);
+        }
+        EXPECT_EQ(CheckZipArchive(path, {}, &seen), ZipCheck::Whole) << resumedAt;
+
+        // A range sums what it knows and reads the rest.
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        for (auto [from, length] : {std::pair<size_t, size_t>{0, bytes.size()}, {1, 65536}, {65536, 65536 * 5 + 3},
+                                    {200000, 1}, {5, 0}}) {
+            uint32_t crc = 1;
+            ASSERT_TRUE(seen.Crc(file, int64_t(from), int64_t(length), crc));
+            EXPECT_EQ(crc, Crc(bytes.substr(from, length))) << resumedAt << " " << from << "+" << length;
+        }
+        CloseHandle(file);
+
+        // A byte changed before the resume point is read, and found.
+        if (resumedAt > 0) {
+            std::string changed = bytes;
+            changed[entries[1].offset + 30 + 5 + 2] ^= 1;
+            EXPECT_EQ(CheckZipArchive(Write(folder, changed), {}, &seen), ZipCheck::Broken);
+            Write(folder, bytes);
+        }
+    }
+}
