@@ -5,7 +5,8 @@
 # build or pointer-size cleanness still fails: everything (tests included) on
 # four cores or more, its deliverables alone on fewer (the tests then compile
 # once, for the suite). KORVESSA_ONLY_ARCH=1 builds the tested architecture
-# alone; KORVESSA_JOBS limits the parallel compilations (default: one per core).
+# alone; KORVESSA_JOBS limits the parallel compilations (default: one per core);
+# KORVESSA_WERROR=1 (CI) makes the compiler's warnings of the text errors.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -15,11 +16,13 @@ bash "$here/setup-machine.sh"
 
 build_arch() {   # arch [targets...]
   local arch=$1; shift
-  local deps dir=$top/build/$arch
+  local deps dir=$top/build/$arch werror=OFF
+  [ "${KORVESSA_WERROR:-0}" = 1 ] && werror=ON
   deps=$(KORVESSA_ARCH=$arch bash "$here/build-deps.sh" | tail -1)
-  if [ ! -f "$dir/build.ninja" ] || ! grep -q "KORVESSA_DEPS:PATH=$deps\$" "$dir/CMakeCache.txt" 2>/dev/null; then
+  if [ ! -f "$dir/build.ninja" ] || ! grep -q "KORVESSA_DEPS:PATH=$deps\$" "$dir/CMakeCache.txt" 2>/dev/null ||
+     ! grep -q "KORVESSA_WERROR:BOOL=$werror\$" "$dir/CMakeCache.txt"; then
     cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw.cmake" \
-      -DKORVESSA_ARCH="$arch" -DKORVESSA_DEPS:PATH="$deps" >/dev/null
+      -DKORVESSA_ARCH="$arch" -DKORVESSA_DEPS:PATH="$deps" -DKORVESSA_WERROR=$werror >/dev/null
   fi
   cmake --build "$dir" -j "${KORVESSA_JOBS:-$(nproc)}" ${1:+--target "$@"}
 }

@@ -134,7 +134,9 @@ TEST_F(MainServicesTest, CheckVersionRunsBesideTheWindowAndTellsWhatItFound) {
         std::vector<std::wstring> boxes =
             CommandAnsweringBoxes(main, IDC_CHECK_UPDATE, [&] { return !main.CheckingVersion(); });
         ASSERT_EQ(boxes.size(), c.told ? 1u : 0u) << static_cast<int>(c.result);
-        if (c.told) EXPECT_EQ(boxes[0], c.told);
+        if (c.told) {
+            EXPECT_EQ(boxes[0], c.told);
+        }
     }
     // The question of a check reaches the user through the window's own thread.
     std::thread check([&] {

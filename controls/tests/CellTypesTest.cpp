@@ -162,8 +162,12 @@ TEST(CUGProgressType_VQ, AFailedCellDrawsItsBarInItsFailedColours) {
         CUGProgressType_VQ type;
         type.OnDraw(canvas.dc(), &cell, 0, 0, &data, 0, 0);
         int doneRight = 10 + static_cast<int>(value) * 2, row = 52;
-        if (doneRight > 10) EXPECT_EQ(canvas.At(doneRight - 1, row), CUGProgressType_VQ::kFailedDoneColor);
-        if (doneRight < 210) EXPECT_EQ(canvas.At(doneRight, row), CUGProgressType_VQ::kFailedRestColor);
+        if (doneRight > 10) {
+            EXPECT_EQ(canvas.At(doneRight - 1, row), CUGProgressType_VQ::kFailedDoneColor);
+        }
+        if (doneRight < 210) {
+            EXPECT_EQ(canvas.At(doneRight, row), CUGProgressType_VQ::kFailedRestColor);
+        }
         for (int x = 10; x < 210; ++x) EXPECT_NE(canvas.At(x, row), CUGProgressType_VQ::kDoneColor) << x;
     }
 }

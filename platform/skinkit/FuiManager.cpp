@@ -15,7 +15,7 @@ namespace {
 LONG g_objects = 0;
 LONG g_locks = 0;
 
-class FuiManager : public IFUIManager {
+class FuiManager final : public IFUIManager {
 public:
     FuiManager() { InterlockedIncrement(&g_objects); }
     ~FuiManager() {

@@ -38,7 +38,7 @@ ITypeInfo* SourceTypeInfo(IDispatch* object, IID* iid) {
 
 }  // namespace
 
-class HostedObject::Sink : public IDispatch {
+class HostedObject::Sink final : public IDispatch {
 public:
     explicit Sink(const IID& iid) : iid_(iid) {}
     std::map<DISPID, std::wstring> functions;   // DISPID_UNKNOWN: every event

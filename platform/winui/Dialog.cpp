@@ -76,7 +76,7 @@ bool CDialogEx::PreTranslateMessage(MSG* msg) {
 }
 
 LRESULT CDialogEx::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND && lParam == 0 || msg == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    if (msg == WM_COMMAND && (lParam == 0 || HIWORD(wParam) == BN_CLICKED)) {
         switch (LOWORD(wParam)) {
         case IDOK: OnOK(); return 0;
         case IDCANCEL: OnCancel(); return 0;

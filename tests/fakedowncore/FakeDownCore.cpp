@@ -43,7 +43,7 @@ long long EnvNumber(const wchar_t* name, long long fallback) {
     return GetEnvironmentVariableW(name, text, 32) ? _wtoi64(text) : fallback;
 }
 
-class DownCore : public IDispatch, public IConnectionPointContainer, public IConnectionPoint, public IProvideClassInfo2 {
+class DownCore final : public IDispatch, public IConnectionPointContainer, public IConnectionPoint, public IProvideClassInfo2 {
 public:
     DownCore() {
         WNDCLASSW wc = {};

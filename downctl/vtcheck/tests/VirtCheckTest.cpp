@@ -34,7 +34,9 @@ protected:
     // signed copy of it.
     void InstallTool(const char* knob, bool driver = true, const wchar_t* from = L"havtool_signed.exe") {
         ASSERT_TRUE(CopyFileW((GetModuleDir() + from).c_str(), tool_.c_str(), FALSE));
-        if (driver) ASSERT_TRUE(CopyFileW((GetModuleDir() + L"havtool_signed.exe").c_str(), (toolDir_ + L"detecthav.sys").c_str(), FALSE));
+        if (driver) {
+            ASSERT_TRUE(CopyFileW((GetModuleDir() + L"havtool_signed.exe").c_str(), (toolDir_ + L"detecthav.sys").c_str(), FALSE));
+        }
         WriteText(toolDir_ + L"havtool.knob", knob);
     }
     static void WriteText(const std::wstring& path, const std::string& text) {

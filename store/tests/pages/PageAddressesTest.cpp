@@ -82,7 +82,9 @@ TEST_F(PageConfigTest, AnExpandingEntityKeepsTheBuiltInAddress) {
     int loaded = LoadText(xml);
     std::wstring rmjx = PageAddress(PageKey::RMJX), txyx = PageAddress(PageKey::TXYX);
     EXPECT_EQ(rmjx, Default(PageKey::RMJX));
-    if (loaded == 0) EXPECT_EQ(txyx, L"https://h/A");   // the rest of the file still counts
+    if (loaded == 0) {   // the rest of the file still counts
+        EXPECT_EQ(txyx, L"https://h/A");
+    }
 
     // A small entity still resolves; a file larger than any page.xml is refused.
     ASSERT_EQ(LoadText("<!DOCTYPE page [<!ENTITY h \"https://h\">]><page><RMJX>&h;/x/</RMJX></page>"), 0);
