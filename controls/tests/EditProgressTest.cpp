@@ -50,8 +50,22 @@ TEST_F(ProgressTest, WithoutPictureNothingIsDrawn) {
     bare.SubclassWindow(parent.AddChild(L"msctls_progress32", 0, {10, 40, 238, 50}, 8));
     bare.SetRange(0, 228);
     bare.SetPos(100);
-    TestWindow::PixelOf(bare, 50, 5);   // paints without failing
-    SUCCEED();
+    // Both bars are marked on the screen, then repainted: the bar with its
+    // picture covers the mark, the bare one leaves it where its fill, its
+    // track and its edge would be.
+    const COLORREF kMark = RGB(0, 200, 100);
+    for (HWND hwnd : {bar.m_hWnd, bare.m_hWnd}) {
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        HDC dc = ::GetDC(hwnd);
+        HBRUSH mark = ::CreateSolidBrush(kMark);
+        ::FillRect(dc, &client, mark);
+        ::DeleteObject(mark);
+        ::ReleaseDC(hwnd, dc);
+    }
+    EXPECT_EQ(TestWindow::PixelOf(bar, 50, 5), kTrack);
+    for (POINT p : {POINT{50, 5}, POINT{150, 5}, POINT{0, 0}})
+        EXPECT_EQ(TestWindow::PixelOf(bare, p.x, p.y), kMark) << p.x << "," << p.y;
 }
 
 TEST_F(ProgressTest, ReleasedClickIsACommandWithTheBarsId) {
