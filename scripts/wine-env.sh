@@ -7,7 +7,6 @@ else
   # Debian's wine launcher prefers wine32 whenever it is installed.
   export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64; wine_bin=$WINELOADER
 fi
-export WINEPREFIX=${KORVESSA_WINEPREFIX:-$cache_root/wineprefix-$WINEARCH}
 # Quiet, but a missing DLL is still named.
 export WINEDEBUG=${WINEDEBUG:--all,err+module}
 # Never offer to install Mono or the browser engine.
@@ -19,7 +18,20 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # shell itself does not try to load it.
 wine_locale=zh_CN.UTF-8
 kwine() { env LC_ALL=$wine_locale "$wine_bin" "$@"; }
-export DISPLAY=${KORVESSA_DISPLAY:-:87}
+# The X display and Wine prefix (KORVESSA_DISPLAY, KORVESSA_WINEPREFIX). A
+# window test that ctest gave display slot i of its resource spec file
+# (scripts/test.sh writes one) has a display and prefix of its own instead:
+# slot 0 keeps them, slot i has display <number>*10+i and the prefix
+# <prefix>-display<i>, so that window tests run side by side.
+base_display=${KORVESSA_DISPLAY:-:87}
+base_prefix=${KORVESSA_WINEPREFIX:-$cache_root/wineprefix-$WINEARCH}
+display_slot=${CTEST_RESOURCE_GROUP_0_DISPLAY:-id:0}
+display_slot=${display_slot#id:}; display_slot=${display_slot%%,*}
+if [ "$display_slot" = 0 ]; then
+  export DISPLAY=$base_display WINEPREFIX=$base_prefix
+else
+  export DISPLAY=:$(( ${base_display#:} * 10 + display_slot )) WINEPREFIX=$base_prefix-display$display_slot
+fi
 # 32-bit Wine through qemu-user (kernels that cannot execute 32-bit code):
 # tests of what it cannot do (a debugger or dump writer reading another
 # process's memory) see this and skip.
