@@ -27,6 +27,7 @@ enum class DownloadProgressCode : uint16_t {
     DL_ERR_NOT_PACKAGE = 243,  // the body is no package (an error page, a compressed answer): removed
     DL_ERR_INCOMPLETE = 244,   // twice a file that is no whole package (cut short, mixed): removed
     DL_CHECKING = 245,         // every byte is there: the file is being checked as a whole package
+    DL_ERR_DISK_FULL = 248,    // the download folder's disk is full: the partial file stays
 };
 
 // The install's steps, which the finished list shows; the others are the

@@ -88,6 +88,10 @@ bool StartsAsZip(const std::wstring& path) {
 
 void SetDownloadStallLimitForTests(DWORD limitMs) { g_stallLimitMs = limitMs ? limitMs : kStallLimitMs; }
 
+DownloadProgressCode WriteFailure(DWORD error) {
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? Code::DL_ERR_DISK_FULL : Code::DL_ERR_FILE;
+}
+
 std::wstring CRWDownFile::PackageFileName(const std::wstring& apkFileName, const std::wstring& packageName) {
     std::wstring name = SafeFileName(apkFileName);
     if (name.empty()) name = SafeFileName(packageName);
@@ -338,7 +342,7 @@ CRWDownFile::Step CRWDownFile::Open(WatchedReader& reader, HINTERNET session, co
         std::wstring next = RedirectTarget(response.Get(), address);
         response.Reset();
         if (hop == kMaxRedirects || !IsWebAddress(next) || !RedirectAllowed(address, next, WebRedirects::anyHost)) {
-            Fail(Code::DL_ERR_NETWORK);
+            Fail(hop < kMaxRedirects && !IsWebAddress(next) ? Code::DL_ERR_NOT_URL : Code::DL_ERR_NETWORK);
             return Step::Stop;
         }
         address = next;
@@ -444,7 +448,7 @@ CRWDownFile::Step CRWDownFile::AfterBody(WatchedReader::Result result, int64_t h
     switch (result) {
     case WatchedReader::Result::Stopped: return Pause();
     case WatchedReader::Result::Stalled: return Step::Retry;   // a silent server: as a broken connection
-    case WatchedReader::Result::WriteFailed: Fail(Code::DL_ERR_FILE); return Step::Stop;
+    case WatchedReader::Result::WriteFailed: Fail(WriteFailure(GetLastError())); return Step::Stop;
     case WatchedReader::Result::Failed:
         if (IsBrokenConnection(GetLastError())) return Step::Retry;
         Fail(Code::DL_ERR_NETWORK);

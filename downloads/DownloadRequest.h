@@ -22,6 +22,10 @@
 // shortens it; 0 restores it) resumes as after a broken connection.
 void SetDownloadStallLimitForTests(DWORD limitMs);
 
+// The failure a write of the package's bytes ended with: a full disk says
+// so (the user can make room and go on), any other error is a file error.
+DownloadProgressCode WriteFailure(DWORD error);
+
 // The six fields of a store link, as the page handed them over.
 struct DownloadTaskInfo {
     std::wstring iconUrl;

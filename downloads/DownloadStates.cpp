@@ -18,13 +18,6 @@ const DownloadStateRow kStates[] = {
     {DL_INSTALL_FAILED, L"安装失败", L"应用安装失败，点击重新安装", ActionPicture::InstallFailed},
 };
 
-std::wstring SpeedText(double perSecond) {
-    wchar_t text[32];
-    if (perSecond >= 1024 * 1024) swprintf(text, 32, L"%.2fM/s", perSecond / (1024 * 1024));
-    else swprintf(text, 32, L"%dK/s", static_cast<int>(perSecond / 1024));
-    return text;
-}
-
 } // namespace
 
 const DownloadStateRow& DownloadStateOf(int state) {
@@ -40,7 +33,8 @@ std::wstring PausedStatusText(std::optional<Code> failure) {
     case Code::DL_ERR_CREATE: return L"已暂停(创建失败)";
     case Code::DL_ERR_FILE: return L"已暂停(文件异常)";
     case Code::DL_ERR_OTHER: return L"已暂停(未知异常)";
-    case Code::DL_ERR_NOT_URL: return L"已暂停(下载地址无效)";
+    case Code::DL_ERR_DISK_FULL: return L"已暂停(磁盘已满)";
+    case Code::DL_ERR_NOT_URL: return L"已暂停(地址无效)";
     case Code::DL_ERR_NOT_PACKAGE: return L"已暂停(不是安装包，已删除)";
     case Code::DL_ERR_INCOMPLETE: return L"已暂停(安装包不完整)";
     default: return DownloadStateOf(DL_PAUSED).status;
@@ -48,14 +42,6 @@ std::wstring PausedStatusText(std::optional<Code> failure) {
 }
 
 const wchar_t kCheckingStatusText[] = L"校验安装包……";
-
-std::wstring DownloadingStatusText(int percent, double bytesPerSecond) {
-    wchar_t status[64];
-    swprintf(status, 64, L"%ls %d%%", DownloadStateOf(DL_DOWNLOADING).status, percent);
-    std::wstring text = status;
-    if (bytesPerSecond > 0) text += L"  " + SpeedText(bytesPerSecond);
-    return text;
-}
 
 std::wstring DownloadSizeText(int64_t bytes) {
     wchar_t text[32];

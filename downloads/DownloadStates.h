@@ -23,8 +23,6 @@ const DownloadStateRow& DownloadStateOf(int state);
 
 // The status of a paused task, with the reason when a failure stopped it.
 std::wstring PausedStatusText(std::optional<DownloadProgressCode> failure);
-// "下载中…… 37%", then the speed once one is known ("  120K/s", "  1.50M/s").
-std::wstring DownloadingStatusText(int percent, double bytesPerSecond);
 // A task whose every byte is there while its file is checked as a package.
 extern const wchar_t kCheckingStatusText[];
 

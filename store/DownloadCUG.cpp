@@ -78,7 +78,7 @@ struct DownloadCUG::Pictures {
         HBITMAP* fields[] = {&start, &startHover, &pause, &install, &reinstall, &failed, &installing, &remove,
                              &openFolder, &tryIt};
         static_assert(std::size(fields) == std::size(kPictureNames));
-        for (size_t i = 0; i < files.size(); ++i) *fields[i] = LoadPngBitmap(GetModuleDir() + files[i]);
+        for (size_t i = 0; i < files.size(); ++i) *fields[i] = LoadPngBitmap(files[i]);
     }
     ~Pictures() {
         for (HBITMAP b : {start, startHover, pause, install, reinstall, failed, installing, remove, openFolder, tryIt})
@@ -507,7 +507,6 @@ void DownloadCUG::ShowPercent(long row, uint16_t id, const TaskProgress& task) {
     if (row < 0) return;
     QuickSetNumber(kColProgress, row, task.percent);
     RedrawCell(kColProgress, row);
-    if (StateOfRow(row) == DL_DOWNLOADING) SetStatus(row, DownloadingStatusText(task.percent, task.perSecond));
     if (g_progressOrder.back() == id)
         ShowToast(task.percent / 100.0f, QuickGetText(kColName, row), DownloadStateOf(DL_DOWNLOADING).status);
 }
@@ -568,6 +567,7 @@ void DownloadCUG::ShowStep(long row, uint16_t id, const TaskProgress& task) {
     case Code::DL_ERR_NETWORK:
     case Code::DL_ERR_CREATE:
     case Code::DL_ERR_FILE:
+    case Code::DL_ERR_DISK_FULL:
     case Code::DL_ERR_OTHER:
     case Code::DL_ERR_NOT_URL:
     case Code::DL_ERR_NOT_PACKAGE:

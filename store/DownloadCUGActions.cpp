@@ -12,6 +12,7 @@
 #include "HtmlCtrl.h"
 #include "InstallAfterDownload.h"
 #include "InstallGate.h"
+#include "ListBoxes.h"
 #include "PageAddresses.h"
 #include "ProductName.h"
 #include "ResumeTag.h"
@@ -19,12 +20,11 @@
 
 namespace {
 
-const wchar_t kTenDownloadsText[] = L"当前已有10个应用APP正在下载，考虑到您的网速，请稍等片刻后再下载新的APP！";
-const wchar_t kInstallRunningText[] = L"当前有应用正在安装，请等待应用安装完成后再安装应用！";
-
 int Ask(HWND owner, const std::wstring& text, UINT type) {
     return g_downloadMessageBox(owner, text.c_str(), kProductName, type);
 }
+
+int Ask(HWND owner, const ListBox& box) { return Ask(owner, box.text, box.type); }
 
 std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
 
@@ -205,14 +205,9 @@ std::wstring DownloadCUG::AppNameOfTask(uint16_t taskId) {
 
 // The refusal comes before the question: a running task is never offered for deletion.
 bool DownloadCUG::DeleteTask(uint16_t taskId, int reload) {
-    HWND owner = Owner();
     std::wstring name = AppNameOfTask(taskId);
-    if (IsTaskBusy(taskId)) {
-        Ask(owner, L"应用" + Quoted(name) + L"正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n",
-            MB_ICONEXCLAMATION | MB_OK);
-        return false;
-    }
-    if (Ask(owner, L"您要删除" + Quoted(name) + L"吗？\n", MB_OKCANCEL) != IDOK) return false;
+    bool running = IsTaskBusy(taskId);
+    if (Ask(Owner(), DeleteBox(1, running ? 1 : 0, name)) != IDOK || running) return false;
     return RemoveTask(taskId, name, reload);
 }
 
@@ -250,25 +245,16 @@ void DownloadCUG::PauseAllTicked() {
 // left out (and stay ticked), and Cancel deletes nothing.
 void DownloadCUG::DeleteTicked() {
     LockGuard guard(DownloadListLock);
-    std::vector<uint16_t> deletable;
-    size_t busy = 0;
+    std::vector<uint16_t> ticked, deletable;
     for (long row = 0; row + 1 < GetNumberRows() && TaskOfRow(row); row += 2) {
         if (!IsTicked(row)) continue;
-        uint16_t id = TaskOfRow(row);
-        if (IsTaskBusy(id)) ++busy;
-        else deletable.push_back(id);
+        ticked.push_back(TaskOfRow(row));
+        if (!IsTaskBusy(ticked.back())) deletable.push_back(ticked.back());
     }
-    HWND owner = Owner();
-    if (deletable.empty()) {
-        if (busy) Ask(owner, L"选中的应用正在下载（或安装）中，请暂停下载或等待安装完成后再删除！\n",
-                      MB_ICONEXCLAMATION | MB_OK);
+    if (ticked.empty()) return;
+    std::wstring name = ticked.size() == 1 ? AppNameOfTask(ticked[0]) : std::wstring();
+    if (Ask(Owner(), DeleteBox(ticked.size(), ticked.size() - deletable.size(), name)) != IDOK || deletable.empty())
         return;
-    }
-    std::wstring question = deletable.size() == 1 && !busy
-                                ? L"您要删除" + Quoted(AppNameOfTask(deletable[0])) + L"吗？\n"
-                                : L"您要删除选中的" + std::to_wstring(deletable.size()) + L"个应用吗？\n";
-    if (busy) question += L"其中" + std::to_wstring(busy) + L"个应用正在下载（或安装）中，不会删除。\n";
-    if (Ask(owner, question, MB_OKCANCEL) != IDOK) return;
     for (uint16_t id : deletable) RemoveTask(id, AppNameOfTask(id), m_kind == kFinished ? 2 : 1);
     RedrawAll();
     TicksChanged();

@@ -45,18 +45,21 @@ const wchar_t* TitleFile(int kind) {
                                         : L"res\\download\\yiwanchengbiaoti.png";
 }
 
+// The texts name the buttons (their pictures show them).
 struct ToolbarButton {
     int id, x;
     const wchar_t* file;
+    const wchar_t* text;
 };
 constexpr ToolbarButton kActiveToolbar[] = {
-    {DownloadListWindow::kStartTicked, 0, L"res\\download\\kaishi.png"},
-    {DownloadListWindow::kPauseTicked, 76, L"res\\download\\zanting.png"},
-    {DownloadListWindow::kDeleteActive, 152, L"res\\download\\shanchu.png"},
+    {DownloadListWindow::kStartTicked, 0, L"res\\download\\kaishi.png", L"开始"},
+    {DownloadListWindow::kPauseTicked, 76, L"res\\download\\zanting.png", L"暂停"},
+    {DownloadListWindow::kDeleteActive, 152, L"res\\download\\shanchu.png", L"删除"},
 };
 constexpr ToolbarButton kFinishedToolbar[] = {
-    {DownloadListWindow::kDeleteFinished, 0, L"res\\download\\shanchu.png"},
+    {DownloadListWindow::kDeleteFinished, 0, L"res\\download\\shanchu.png", L"删除"},
 };
+const wchar_t kTickAllText[] = L"全选";
 
 std::vector<ToolbarButton> Toolbar(int kind) {
     if (kind == DownloadCUG::kActive) return {std::begin(kActiveToolbar), std::end(kActiveToolbar)};
@@ -73,14 +76,14 @@ CPngButton& DownloadListWindow::ButtonOf(int id) {
 void DownloadListWindow::CreateToolbar() {
     bool active = m_kind == DownloadCUG::kActive;
     for (const ToolbarButton& button : Toolbar(m_kind)) {
-        ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, button.x, 0, 66, 40, m_hWnd,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)), ::GetModuleHandleW(nullptr),
-                          nullptr);
+        ::CreateWindowExW(0, L"BUTTON", button.text, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, button.x, 0, 66, 40,
+                          m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(button.id)),
+                          ::GetModuleHandleW(nullptr), nullptr);
         ButtonOf(button.id).SubclassDlgItem(button.id, this);
     }
     int tickId = active ? kTickAllActive : kTickAllFinished;
-    m_tickAll = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 13, 51, 13, 13, m_hWnd,
-                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(tickId)),
+    m_tickAll = ::CreateWindowExW(0, L"BUTTON", kTickAllText, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 13, 51, 13, 13,
+                                  m_hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(tickId)),
                                   ::GetModuleHandleW(nullptr), nullptr);
 }
 

@@ -30,7 +30,7 @@ HBITMAP ListIcons::Placeholder() {
     if (!m_placeholderRead) {
         m_placeholderRead = true;
         m_placeholder = LoadPngBitmap(GetModuleDir() + L"tools\\icon\\default.png");
-        if (!m_placeholder) m_placeholder = LoadPngBitmap(GetModuleDir() + L"res\\download\\default_icon.png");
+        if (!m_placeholder) m_placeholder = LoadPngBitmap(L"res\\download\\default_icon.png");
     }
     return m_placeholder;
 }

@@ -330,6 +330,21 @@ TEST_F(DownloadRequestTest, RedirectsAreFollowedAndALoopCostsFewRequests) {
     EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK);
     EXPECT_EQ(StateOf(kId + 1), DL_PAUSED);
     EXPECT_LE(server_.RequestsFor("/loop.apk").size(), 11u);
+
+    // A redirect to what is no web address: the address is not valid.
+    notes_.clear();
+    server_.AddFile("/elsewhere.apk", "", {.redirectTo = "ftp://127.0.0.1/game.apk"});
+    EXPECT_EQ(RunNewTask(kId + 2, server_.Url("/elsewhere.apk"), L"elsewhere.apk"), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NOT_URL);
+    EXPECT_EQ(g_downloadTasks.Failure(kId + 2), Code::DL_ERR_NOT_URL);
+}
+
+// A write that finds the disk full says so; other write errors are file errors.
+TEST(DownloadWriteFailure, AFullDiskIsToldApart) {
+    EXPECT_EQ(WriteFailure(ERROR_DISK_FULL), Code::DL_ERR_DISK_FULL);
+    EXPECT_EQ(WriteFailure(ERROR_HANDLE_DISK_FULL), Code::DL_ERR_DISK_FULL);
+    EXPECT_EQ(WriteFailure(ERROR_ACCESS_DENIED), Code::DL_ERR_FILE);
+    EXPECT_EQ(WriteFailure(ERROR_SUCCESS), Code::DL_ERR_FILE);   // a short write
 }
 
 // An answer of 200 whose body is no package (an error page, a compressed

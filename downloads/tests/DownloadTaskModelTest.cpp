@@ -43,11 +43,15 @@ TEST(DownloadStates, TextsOfTheLists) {
         std::wstring shown, expected;
     };
     const Case cases[] = {
-        {DownloadingStatusText(37, 0), L"下载中…… 37%"},
-        {DownloadingStatusText(60, 2048), L"下载中…… 60%  2K/s"},
-        {DownloadingStatusText(5, 1.5 * 1048576), L"下载中…… 5%  1.50M/s"},
+        {DownloadStateOf(DL_DOWNLOADING).status, L"下载中……"},   // the bar shows how far
         {PausedStatusText(std::nullopt), L"已暂停"},
         {PausedStatusText(Code::DL_NET_RESET), L"已暂停(网络异常)"},
+        {PausedStatusText(Code::DL_ERR_NETWORK), L"已暂停(网络异常)"},
+        {PausedStatusText(Code::DL_ERR_CREATE), L"已暂停(创建失败)"},
+        {PausedStatusText(Code::DL_ERR_FILE), L"已暂停(文件异常)"},
+        {PausedStatusText(Code::DL_ERR_OTHER), L"已暂停(未知异常)"},
+        {PausedStatusText(Code::DL_ERR_DISK_FULL), L"已暂停(磁盘已满)"},
+        {PausedStatusText(Code::DL_ERR_NOT_URL), L"已暂停(地址无效)"},
         {PausedStatusText(Code::DL_ERR_NOT_PACKAGE), L"已暂停(不是安装包，已删除)"},
         {PausedStatusText(Code::DL_ERR_INCOMPLETE), L"已暂停(安装包不完整)"},
         {DownloadStateOf(DL_INSTALLING).status, L"安装中……"},

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "DibSection.h"
+#include "BenchTools.h"
 
 namespace {
 
@@ -32,31 +32,6 @@ struct Program {
     std::wstring label, path, records;
     std::vector<double> startMs, drawnMs, residentMb;
 };
-
-struct Search {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK FindShown(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    RECT rect{};
-    if (owner == search->process && ::IsWindowVisible(window) && ::GetWindowRect(window, &rect) &&
-        rect.right - rect.left > 100 && rect.bottom - rect.top > 100) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 std::wstring FolderOf(const std::wstring& path) {
     size_t slash = path.find_last_of(L"\\/");
@@ -72,75 +47,6 @@ double MsSince(const LARGE_INTEGER& begin) {
     ::QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart - begin.QuadPart) / static_cast<double>(g_frequency.QuadPart);
 }
-
-// A rectangle of the screen, read again and again: whether it changed since
-// the last reading.
-class ScreenWatch {
-public:
-    explicit ScreenWatch(const RECT& rect)
-        : m_rect(rect), m_width(rect.right - rect.left), m_height(rect.bottom - rect.top),
-          m_screen(::GetDC(nullptr)), m_memory(::CreateCompatibleDC(m_screen)),
-          m_bitmap(CreateDib32(m_width, m_height, &m_pixels)), m_old(::SelectObject(m_memory, m_bitmap)) {}
-    ~ScreenWatch() {
-        ::SelectObject(m_memory, m_old);
-        ::DeleteObject(m_bitmap);
-        ::DeleteDC(m_memory);
-        ::ReleaseDC(nullptr, m_screen);
-    }
-    // changedPart, when given, receives the smallest rectangle (window
-    // coordinates) holding every pixel that changed.
-    bool Changed(RECT* changedPart = nullptr) {
-        if (!m_pixels) return false;
-        ::BitBlt(m_memory, 0, 0, m_width, m_height, m_screen, m_rect.left, m_rect.top, SRCCOPY);
-        ::GdiFlush();
-        size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
-        bool changed = m_last.size() != count || std::memcmp(m_last.data(), m_pixels, count * sizeof *m_pixels) != 0;
-        if (changed && changedPart) *changedPart = ChangedPart();
-        m_last.assign(m_pixels, m_pixels + count);
-        return changed;
-    }
-    // The picture last read, as a 32-bit BMP file.
-    bool Save(const std::wstring& path) const {
-        FILE* file = _wfopen(path.c_str(), L"wb");
-        if (!file) return false;
-        BITMAPINFOHEADER info{sizeof info, m_width, -m_height, 1, 32, BI_RGB};
-        std::vector<uint32_t> opaque(m_last);   // the screen leaves the fourth byte 0: not transparent
-        for (uint32_t& pixel : opaque) pixel |= 0xFF000000u;
-        DWORD bytes = static_cast<DWORD>(opaque.size() * sizeof(uint32_t));
-        BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof header + sizeof info) + bytes, 0, 0,
-                                sizeof header + sizeof info};
-        bool ok = std::fwrite(&header, sizeof header, 1, file) == 1 && std::fwrite(&info, sizeof info, 1, file) == 1 &&
-                  std::fwrite(opaque.data(), bytes, 1, file) == 1;
-        return std::fclose(file) == 0 && ok;
-    }
-
-private:
-    RECT ChangedPart() const {
-        if (m_last.size() != static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
-            return RECT{0, 0, m_width, m_height};
-        RECT part{m_width, m_height, 0, 0};
-        for (int y = 0; y < m_height; ++y) {
-            const uint32_t* now = m_pixels + static_cast<size_t>(y) * m_width;
-            const uint32_t* before = m_last.data() + static_cast<size_t>(y) * m_width;
-            for (int x = 0; x < m_width; ++x) {
-                if (now[x] == before[x]) continue;
-                part.left = std::min<LONG>(part.left, x);
-                part.right = std::max<LONG>(part.right, x + 1);
-                part.top = std::min<LONG>(part.top, y);
-                part.bottom = std::max<LONG>(part.bottom, y + 1);
-            }
-        }
-        return part;
-    }
-
-    RECT m_rect;
-    int m_width, m_height;
-    HDC m_screen, m_memory;
-    uint32_t* m_pixels = nullptr;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old;
-    std::vector<uint32_t> m_last;
-};
 
 // The time (from begin) of the window's last change on the screen, once it
 // has stayed the same for quietMs (or a minute has passed since it showed).
@@ -190,15 +96,15 @@ bool RunOnce(Program& program, DWORD settleMs, DWORD quietMs, bool timed) {
         std::fwprintf(stderr, L"cannot start %ls (%lu)\n", program.path.c_str(), ::GetLastError());
         return false;
     }
-    Search search{process.dwProcessId, nullptr};
+    HWND shown = nullptr;
     double elapsed = 0;
-    while (!search.found && elapsed < 60000) {
-        ::EnumWindows(FindShown, reinterpret_cast<LPARAM>(&search));
+    while (!shown && elapsed < 60000) {
+        shown = ShownWindowOf(process.dwProcessId);
         elapsed = MsSince(begin);
-        if (!search.found) ::Sleep(2);
+        if (!shown) ::Sleep(2);
     }
-    if (search.found) {
-        double drawn = LastScreenChange(search.found, begin, elapsed, quietMs, program.label);
+    if (shown) {
+        double drawn = LastScreenChange(shown, begin, elapsed, quietMs, program.label);
         double waited = MsSince(begin) - elapsed;
         if (waited < settleMs) ::Sleep(static_cast<DWORD>(settleMs - waited));
         PROCESS_MEMORY_COUNTERS memory{};
@@ -219,21 +125,15 @@ bool RunOnce(Program& program, DWORD settleMs, DWORD quietMs, bool timed) {
     ::CloseHandle(process.hThread);
     ::CloseHandle(process.hProcess);
     std::fflush(stdout);
-    return search.found != nullptr;
+    return shown != nullptr;
 }
 
 void PrintSummary(const std::vector<Program>& programs) {
-    auto spread = [](const std::vector<double>& values) {
-        wchar_t text[64];
-        auto [low, high] = std::minmax_element(values.begin(), values.end());
-        swprintf(text, 64, L"%.0f-%.0f", values.empty() ? 0.0 : *low, values.empty() ? 0.0 : *high);
-        return std::wstring(text);
-    };
     const Program& peer = programs.front();
     for (const Program& program : programs) {
         std::wprintf(L"median %-14ls shown %7.0f ms (%ls)   drawn %7.0f ms (%ls)   resident %7.1f MB   (%zu starts)\n",
-                     program.label.c_str(), Median(program.startMs), spread(program.startMs).c_str(),
-                     Median(program.drawnMs), spread(program.drawnMs).c_str(), Median(program.residentMb),
+                     program.label.c_str(), Median(program.startMs), Spread(program.startMs).c_str(),
+                     Median(program.drawnMs), Spread(program.drawnMs).c_str(), Median(program.residentMb),
                      program.startMs.size());
     }
     for (const Program& program : programs) {

@@ -14,6 +14,7 @@
 #include "DownloadRequest.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
+#include "ModulePath.h"
 #include "TestHttpServer.h"
 #include "ThreadPool.h"
 
@@ -39,6 +40,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     DWORD seconds = argc > 1 ? static_cast<DWORD>(_wtoi(argv[1])) : 0;
     std::wstring marker = argc > 2 ? argv[2] : L"";
+    SetProgramFolder(ModuleFolder() + L"..\\korvessa");   // the program folder holds res\ beside the tests folder
 
     // A folder of this run's own: other work trees share the machine.
     std::wstring folder = GetTempDir() + L"korvessa-lists-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";

@@ -158,7 +158,7 @@ TEST_F(DownloadListsTest, NotesChangeOnlyTheRowOfTheirTask) {
     Note(12, Code::DL_PERCENT, 37);
     EXPECT_EQ(Active()->ProgressOfRow(row12), 37);
     EXPECT_FLOAT_EQ(g_toastInfo.progress, 0.37f);
-    EXPECT_EQ(Active()->StatusOfRow(row12).rfind(L"下载中…… 37%", 0), 0u);
+    EXPECT_EQ(Active()->StatusOfRow(row12), L"下载中……");   // the bar shows how far
     Note(123, Code::DL_PERCENT, 5);
     Note(12, Code::DL_PERCENT, 60);
     EXPECT_EQ(Active()->ProgressOfRow(row12), 60);
@@ -204,7 +204,7 @@ TEST_F(DownloadListsTest, StepsReadTogetherShowInTheirOrderAndOnlyOnce) {
     EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColSize, row), L"2.00M");
     EXPECT_EQ(Active()->StateOfRow(row), DL_DOWNLOADING);
     EXPECT_EQ(Active()->ProgressOfRow(row), 42);
-    EXPECT_EQ(Active()->StatusOfRow(row).rfind(L"下载中…… 42%", 0), 0u);
+    EXPECT_EQ(Active()->StatusOfRow(row), L"下载中……");
     EXPECT_FLOAT_EQ(g_toastInfo.progress, 0.42f);
 
     // A pause shows once, however many notes come for it; a run that starts
@@ -262,7 +262,7 @@ TEST_F(DownloadListsTest, PauseAndResumeFinishWithARangeRequestAndTheSameBytes) 
     long row = Active()->RowOfTask(id);
     Click(Active(), DownloadCUG::kColAction, row);
     EXPECT_TRUE(Active()->IsBusy(row));
-    EXPECT_EQ(Active()->StatusOfRow(row).rfind(L"下载中……", 0), 0u);   // until the request has stopped
+    EXPECT_EQ(Active()->StatusOfRow(row), L"下载中……");   // until the request has stopped
     Click(Active(), DownloadCUG::kColAction, row);                      // busy: nothing happens
     ASSERT_TRUE(WaitForStatus(id, L"已暂停"));
     row = Active()->RowOfTask(id);
@@ -373,6 +373,7 @@ TEST_F(DownloadListsTest, DeleteAsksAndRemovesRecordAndOnlyItsOwnFile) {
     g_boxes.clear();
     EXPECT_TRUE(Active()->DeleteTask(40, 0));
     EXPECT_EQ(g_boxes.at(0).text, L"您要删除\"甲\"吗？\n");
+    EXPECT_EQ(g_boxes[0].type, UINT(MB_OKCANCEL | MB_ICONQUESTION));
     EXPECT_FALSE(FileExists(partial));
     EXPECT_EQ(StateOf(40), -1);
 
@@ -412,8 +413,8 @@ TEST_F(DownloadListsTest, DeletingTickedRowsAsksOnceAndTheHeaderFollowsTheRows) 
     g_answer = IDCANCEL;
     SendMessageW(g_activeListWnd, WM_COMMAND, DownloadListWindow::kDeleteActive, 0);
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].text, L"您要删除选中的13个应用吗？\n其中2个应用正在下载（或安装）中，不会删除。\n");
-    EXPECT_EQ(g_boxes[0].type, UINT(MB_OKCANCEL));
+    EXPECT_EQ(g_boxes[0].text, L"选中的15个应用中有2个正在下载（或安装）中，不会删除。\n您要删除其余的13个应用吗？\n");
+    EXPECT_EQ(g_boxes[0].type, UINT(MB_OKCANCEL | MB_ICONQUESTION));
     EXPECT_EQ(g_boxes[0].owner, host_);
     EXPECT_EQ(StateOf(101), DL_PAUSED);
     Pump();
@@ -441,6 +442,27 @@ TEST_F(DownloadListsTest, DeletingTickedRowsAsksOnceAndTheHeaderFollowsTheRows) 
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].type, UINT(MB_ICONEXCLAMATION | MB_OK));
     EXPECT_EQ(Active()->TaskCount(), 2);
+}
+
+// The toolbar's buttons and tick-all boxes carry their names (their pictures show them).
+TEST_F(DownloadListsTest, TheToolbarControlsCarryTheirNames) {
+    const struct {
+        HWND list;
+        int id;
+        const wchar_t* text;
+    } cases[] = {
+        {g_activeListWnd, DownloadListWindow::kStartTicked, L"开始"},
+        {g_activeListWnd, DownloadListWindow::kPauseTicked, L"暂停"},
+        {g_activeListWnd, DownloadListWindow::kDeleteActive, L"删除"},
+        {g_activeListWnd, DownloadListWindow::kTickAllActive, L"全选"},
+        {g_finishedListWnd, DownloadListWindow::kDeleteFinished, L"删除"},
+        {g_finishedListWnd, DownloadListWindow::kTickAllFinished, L"全选"},
+    };
+    for (const auto& c : cases) {
+        wchar_t text[16] = L"";
+        GetWindowTextW(GetDlgItem(c.list, c.id), text, 16);
+        EXPECT_STREQ(text, c.text) << c.id;
+    }
 }
 
 // A download that failed or was refused never looks finished: its bar shows

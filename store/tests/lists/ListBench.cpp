@@ -21,13 +21,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchTools.h"
 #include "DownloadCUG.h"
 #include "DownloadListHost.h"
 #include "DownloadListWindow.h"
@@ -37,21 +37,6 @@
 #include "FileUtil.h"
 
 namespace {
-
-LARGE_INTEGER g_frequency;
-
-double NowMs() {
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(g_frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct Memory {
     double residentMb;
@@ -82,55 +67,6 @@ bool PumpUntil(const std::function<bool()>& done, double* longest, double timeou
     }
     return true;
 }
-
-// Sends the window a message every 10 ms from a thread of its own: the
-// longest wait for an answer is the longest the window's thread was stalled.
-class StallProbe {
-public:
-    explicit StallProbe(HWND window) : m_window(window) {
-        m_thread = ::CreateThread(nullptr, 0, &StallProbe::Run, this, 0, nullptr);
-    }
-    ~StallProbe() { Stop(); }
-    // Pumps until the probe has had its first answer (its thread runs).
-    void WaitForAnswer() {
-        double longest = 0;
-        PumpUntil([this] { return m_answers > 0; }, &longest);
-    }
-    // Stops the probe; the longest answer in milliseconds.
-    double Stop() {
-        if (m_thread) {
-            m_stop = true;
-            // Its last message may be on its way: answered while waiting.
-            while (::MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-                MSG msg;
-                ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            }
-            ::CloseHandle(m_thread);
-            m_thread = nullptr;
-        }
-        return m_longest;
-    }
-
-private:
-    static DWORD WINAPI Run(void* param) {
-        auto* probe = static_cast<StallProbe*>(param);
-        while (!probe->m_stop) {
-            double before = NowMs();
-            DWORD_PTR answer = 0;
-            ::SendMessageTimeoutW(probe->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
-            if (probe->m_stop) break;   // the window waited for the probe to end
-            probe->m_longest = std::max(probe->m_longest.load(), NowMs() - before);
-            ++probe->m_answers;
-            ::Sleep(10);
-        }
-        return 0;
-    }
-    HWND m_window;
-    HANDLE m_thread = nullptr;
-    std::atomic<bool> m_stop{false};
-    std::atomic<double> m_longest{0};
-    std::atomic<int> m_answers{0};
-};
 
 // The end of a download as its worker takes it: the record, then the step.
 HANDLE FinishOnWorker(uint16_t task, const std::wstring& path) {
@@ -230,7 +166,6 @@ double Notch(HWND window, int direction) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-    ::QueryPerformanceFrequency(&g_frequency);
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     if (argc < 2) return 2;

@@ -1,0 +1,159 @@
+#include "BenchTools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "DibSection.h"
+
+double NowMs() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / frequency;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::wstring Spread(const std::vector<double>& values) {
+    wchar_t text[64];
+    auto [low, high] = std::minmax_element(values.begin(), values.end());
+    swprintf(text, 64, L"%.0f-%.0f", values.empty() ? 0.0 : *low, values.empty() ? 0.0 : *high);
+    return text;
+}
+
+namespace {
+
+struct Search {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK FindShown(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<Search*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    RECT rect{};
+    if (owner == search->process && ::IsWindowVisible(window) && ::GetWindowRect(window, &rect) &&
+        rect.right - rect.left > 100 && rect.bottom - rect.top > 100) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+HWND ShownWindowOf(DWORD process) {
+    Search search{process, nullptr};
+    ::EnumWindows(FindShown, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+StallProbe::StallProbe(HWND window) : m_window(window) {
+    m_thread = ::CreateThread(nullptr, 0, &StallProbe::Run, this, 0, nullptr);
+}
+
+void StallProbe::WaitForAnswer() {
+    while (m_answers == 0 && m_thread) {
+        MSG msg;
+        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        } else {
+            ::Sleep(0);
+        }
+    }
+}
+
+double StallProbe::Stop() {
+    if (m_thread) {
+        m_stop = true;
+        // Its last message may be on its way: answered while waiting.
+        while (::MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+            MSG msg;
+            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        ::CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+    return m_longest;
+}
+
+DWORD WINAPI StallProbe::Run(void* param) {
+    auto* probe = static_cast<StallProbe*>(param);
+    while (!probe->m_stop) {
+        double before = NowMs();
+        DWORD_PTR answer = 0;
+        ::SendMessageTimeoutW(probe->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+        if (probe->m_stop) break;   // the window waited for the probe to end
+        probe->m_longest = std::max(probe->m_longest.load(), NowMs() - before);
+        ++probe->m_answers;
+        ::Sleep(10);
+    }
+    return 0;
+}
+
+ScreenWatch::ScreenWatch(const RECT& rect)
+    : m_rect(rect), m_width(rect.right - rect.left), m_height(rect.bottom - rect.top), m_screen(::GetDC(nullptr)),
+      m_memory(::CreateCompatibleDC(m_screen)), m_bitmap(CreateDib32(m_width, m_height, &m_pixels)),
+      m_old(::SelectObject(m_memory, m_bitmap)) {}
+
+ScreenWatch::~ScreenWatch() {
+    ::SelectObject(m_memory, m_old);
+    ::DeleteObject(m_bitmap);
+    ::DeleteDC(m_memory);
+    ::ReleaseDC(nullptr, m_screen);
+}
+
+bool ScreenWatch::Changed(RECT* changedPart) {
+    if (!m_pixels) return false;
+    ::BitBlt(m_memory, 0, 0, m_width, m_height, m_screen, m_rect.left, m_rect.top, SRCCOPY);
+    ::GdiFlush();
+    size_t count = static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
+    bool changed = m_last.size() != count || std::memcmp(m_last.data(), m_pixels, count * sizeof *m_pixels) != 0;
+    if (changed && changedPart) *changedPart = ChangedPart();
+    m_last.assign(m_pixels, m_pixels + count);
+    return changed;
+}
+
+bool ScreenWatch::Save(const std::wstring& path) const {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    if (!file) return false;
+    BITMAPINFOHEADER info{sizeof info, m_width, -m_height, 1, 32, BI_RGB};
+    std::vector<uint32_t> opaque(m_last);   // the screen leaves the fourth byte 0: not transparent
+    for (uint32_t& pixel : opaque) pixel |= 0xFF000000u;
+    DWORD bytes = static_cast<DWORD>(opaque.size() * sizeof(uint32_t));
+    BITMAPFILEHEADER header{0x4D42, static_cast<DWORD>(sizeof header + sizeof info) + bytes, 0, 0,
+                            sizeof header + sizeof info};
+    bool ok = std::fwrite(&header, sizeof header, 1, file) == 1 && std::fwrite(&info, sizeof info, 1, file) == 1 &&
+              std::fwrite(opaque.data(), bytes, 1, file) == 1;
+    return std::fclose(file) == 0 && ok;
+}
+
+RECT ScreenWatch::ChangedPart() const {
+    if (m_last.size() != static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
+        return RECT{0, 0, m_width, m_height};
+    RECT part{m_width, m_height, 0, 0};
+    for (int y = 0; y < m_height; ++y) {
+        const uint32_t* now = m_pixels + static_cast<size_t>(y) * m_width;
+        const uint32_t* before = m_last.data() + static_cast<size_t>(y) * m_width;
+        for (int x = 0; x < m_width; ++x) {
+            if (now[x] == before[x]) continue;
+            part.left = std::min<LONG>(part.left, x);
+            part.right = std::max<LONG>(part.right, x + 1);
+            part.top = std::min<LONG>(part.top, y);
+            part.bottom = std::max<LONG>(part.bottom, y + 1);
+        }
+    }
+    return part;
+}
