@@ -11,12 +11,8 @@
 #include <wininet.h>
 #include <functional>
 #include <string>
+#include "FileVersion.h"   // CompareVersions
 #include "MainServices.h"
-
-// 1 when `first` is the newer version, -1 when it is older, 0 when equal;
-// -21 when `first` is not a version ("a.b.c.d", one to four decimal parts),
-// -22 when `second` is not.
-int CompareVersions(const std::wstring& first, const std::wstring& second);
 
 class CAutoUpdater {
 public:

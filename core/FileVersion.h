@@ -4,5 +4,9 @@
 #include <string>
 
 std::wstring FileVersionText(const std::wstring& path);
+// 1 when `first` is the newer version, -1 when it is older, 0 when equal;
+// -21 when `first` is not a version ("a.b.c.d", one to four decimal parts),
+// -22 when `second` is not.
+int CompareVersions(const std::wstring& first, const std::wstring& second);
 // The path of the running program's file.
 std::wstring ProgramFilePath();

@@ -1,8 +1,10 @@
 #include "AssistantInstaller.h"
 #include <wininet.h>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include "AdbTool.h"
+#include "FileVersion.h"
 #include "InstallGate.h"
 #include "WebAddress.h"
 #include "WebRequest.h"
@@ -17,6 +19,9 @@ namespace {
 
 std::atomic<bool> g_installerRunning{false};
 constexpr DWORD kPiece = 4096;
+// The size of the assistant's package the progress reckons with when the
+// server does not tell it.
+constexpr int64_t kAssumedPackageBytes = 2100000;
 // How long the installer waits for the install slot (the download manager
 // may be installing a game).
 constexpr DWORD kSlotWaitMs = 10 * 60 * 1000;
@@ -51,8 +56,16 @@ std::wstring AssistantDownloadUrl(const std::wstring& host) {
     return host.substr(0, end) + kAssistantPackagePath;
 }
 
+bool AssistantVersionFits(const std::wstring& versionName) {
+    int comparison = CompareVersions(versionName, kAssistantVersion);
+    return comparison == 0 || comparison == 1;
+}
+
 int DownloadPercent(int64_t written, int64_t length) {
-    if (length <= 0 || written <= 0) return 0;
+    if (written <= 0) return 0;
+    // A server that tells no length (a chunked reply): the share of an
+    // assistant of usual size, short of 100 until the download has ended.
+    if (length <= 0) return static_cast<int>(std::min<int64_t>(written / (kAssumedPackageBytes / 100), 99));
     if (written >= length) return 100;
     return static_cast<int>(written * 100 / length);
 }
@@ -74,7 +87,6 @@ bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const 
     options.agent = L"CheckMarketAgent";
     options.flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NEED_FILE;
     options.redirects = WebRedirects::sameHost;   // the package comes from the host the program names
-    options.needLength = true;
     options.cancelled = cancelled;
     if (progress) {
         auto shown = std::make_shared<int>(-1);
@@ -91,9 +103,12 @@ bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const 
         SetLastError(error);
         return Failed("download");
     }
-    if (MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return true;
-    DeleteFileW(partial.c_str());
-    return Failed("rename");
+    if (!MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        DeleteFileW(partial.c_str());
+        return Failed("rename");
+    }
+    if (options.progress) options.progress(1, 1);   // whole, whether or not its length was told
+    return true;
 }
 
 bool AssistantInstaller::Running() { return g_installerRunning.load(); }
@@ -125,8 +140,9 @@ AssistantResult AssistantInstaller::Run(const std::wstring& url, const std::wstr
     std::wstring refusal;
     if (!facts || facts->dumpFailed || facts->packageName != kAssistantPackage)
         refusal = L"下载的安装包不是手机助手，已拒绝安装";
-    else if (facts->versionName != kAssistantVersion)
-        refusal = L"下载的手机助手版本为" + facts->versionName + L"，不是所需的" + kAssistantVersion + L"，已拒绝安装";
+    else if (!AssistantVersionFits(facts->versionName))
+        refusal = L"下载的手机助手版本为" + facts->versionName + L"，不是所需的" + kAssistantVersion +
+                  L"或更新的版本，已拒绝安装";
     if (!refusal.empty()) {
         DeleteFileW(file.c_str());
         return Fail(AssistantResult::NotAssistant, refusal);

@@ -1,7 +1,7 @@
 #pragma once
 // Brings the phone assistant app onto a USB phone that lacks it: downloads
 // the package from the maker's download host, makes sure it is complete and
-// is the assistant's own package in the version this program speaks to,
+// is the assistant's own package in a version this program speaks to,
 // installs it through adb (holding the program's install slot) and starts
 // it. One installer runs at a time; a cancelled one installs and starts
 // nothing.
@@ -18,9 +18,10 @@ extern const wchar_t kAssistantHostKey[];        // "assistanthost"
 extern const wchar_t kAssistantHostDefault[];
 extern const wchar_t kAssistantPackagePath[];    // "/soft/rorevod/android/rorevod_korvessawifi.apk"
 extern const wchar_t kAssistantFileName[];       // "tesselarphoneassist_korvessa.apk"
-// The assistant's version name this program is built for: a package of
-// another version is refused.
+// The oldest assistant version this program speaks to: a package of an
+// older version, or of a version name that is no number, is refused.
 extern const wchar_t kAssistantVersion[];
+bool AssistantVersionFits(const std::wstring& versionName);
 
 // The download address for a host setting; empty unless the host is an
 // http or https address without a path of its own.
@@ -31,16 +32,19 @@ enum class AssistantResult {
     Busy,            // another installer runs
     BadAddress,      // the host setting is not an http(s) address
     DownloadFailed,  // no connection, a status other than 200, or a short body
-    NotAssistant,    // the package is not the assistant's, not its version, or unreadable
+    NotAssistant,    // the package is not the assistant's, too old, or unreadable
     InstallFailed,   // adb did not report success
     Cancelled,       // the user ended it: nothing was installed or started
 };
 
-// Percent of the real length written so far, 0 to 100.
+// Percent of the length written so far, 0 to 100; without a length (0 or
+// less) the share of an assistant of usual size, at most 99.
 int DownloadPercent(int64_t written, int64_t length);
 
-// GETs url into file: only a 200 answer with a Content-Length whose body
-// arrives in full is kept; otherwise no file is left. Redirects stay on the
+// GETs url into file: only a 200 answer whose body arrives in full (all its
+// Content-Length when it tells one, else up to its end) is kept; otherwise
+// no file is left. A body cut short without a length is caught by the
+// package check that follows. Redirects stay on the
 // host asked for and never leave https. progress gets each new percentage;
 // cancelled, asked between pieces, ends the download.
 bool DownloadWholeFile(const std::wstring& url, const std::wstring& file, const std::function<void(int)>& progress,

@@ -36,6 +36,8 @@ protected:
         fake.File(L"assistant.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5.0'\n");
         fake.File(L"other.txt", "package: name='com.example.game' versionCode='7' versionName='2.1'\n");
         fake.File(L"older.txt", "package: name='cn.tesselar.phoneassist' versionCode='4' versionName='4.2'\n");
+        fake.File(L"newer.txt", "package: name='cn.tesselar.phoneassist' versionCode='6' versionName='5.10.1'\n");
+        fake.File(L"named.txt", "package: name='cn.tesselar.phoneassist' versionCode='6' versionName='6.0-beta'\n");
         fake.File(L"success.txt", "Success\r\n");
         fake.File(L"failure.txt", "Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
         file = fake.dir + kAssistantFileName;
@@ -84,6 +86,11 @@ TEST(AssistantAddress, PercentagesComeFromTheRealLengthAndStopAt100) {
     EXPECT_EQ(DownloadPercent(3000000, 3000000), 100);
     EXPECT_EQ(DownloadPercent(3000001, 3000000), 100);
     EXPECT_EQ(DownloadPercent(10, 0), 0);
+    // Without a length the share of a 2,100,000-byte assistant, short of 100
+    // until the download has ended.
+    EXPECT_EQ(DownloadPercent(1050000, -1), 50);
+    EXPECT_EQ(DownloadPercent(2100000, -1), 99);
+    EXPECT_EQ(DownloadPercent(9000000, -1), 99);
     EXPECT_EQ(DownloadPercent(int64_t(5) << 32, int64_t(10) << 32), 50);   // beyond 32 bits
 }
 
@@ -125,7 +132,8 @@ TEST_F(AssistantInstallerTest, BrokenDownloadsAndForeignPackagesAreNeverInstalle
         {"cut short", cut, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
         {"reset", reset, "assistant.txt", "success.txt", AssistantResult::DownloadFailed, false},
         {"another package", ok, "other.txt", "success.txt", AssistantResult::NotAssistant, false},
-        {"another version", ok, "older.txt", "success.txt", AssistantResult::NotAssistant, false},
+        {"an older version", ok, "older.txt", "success.txt", AssistantResult::NotAssistant, false},
+        {"a version name that is no number", ok, "named.txt", "success.txt", AssistantResult::NotAssistant, false},
         {"install fails", ok, "assistant.txt", "failure.txt", AssistantResult::InstallFailed, true},
     };
     for (const Case& c : cases) {
@@ -167,6 +175,43 @@ TEST_F(AssistantInstallerTest, OneInstallerAtATimeAndTheInstallWaitsForTheSlot) 
     EXPECT_EQ(g_installRunning.load(), 0);
 }
 
+// A server that sends the package in chunks without a length, or offers a
+// newer assistant, still gets the phone linked; the progress ends at 100.
+TEST_F(AssistantInstallerTest, ChunkedRepliesAndNewerAssistantsAreTaken) {
+    struct Case {
+        const char* name;
+        bool chunked;
+        const char* badging;
+    } cases[] = {
+        {"chunked, no length", true, "assistant.txt"},
+        {"a newer assistant", false, "newer.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpBehavior behavior;
+        behavior.chunked = c.chunked;
+        const std::string package(300000, 'c');
+        server.AddFile(kPath, package, behavior);
+        fake.Script(std::string("when d badging\noutput ") + c.badging + "\nwhen install -r\noutput success.txt\n");
+        std::vector<int> percents;
+        size_t before = fake.Log().size();
+        ASSERT_EQ(Run(&percents), AssistantResult::Started);
+        EXPECT_EQ(ReadFileBytes(file), package);
+        ASSERT_FALSE(percents.empty());
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        EXPECT_EQ(percents.back(), 100);
+        auto log = fake.Log();
+        std::vector<std::wstring> mine(log.begin() + before, log.end());
+        EXPECT_EQ(Count(mine, L"install -r"), 1);
+        EXPECT_EQ(Count(mine, L"am start"), 1);
+    }
+    EXPECT_TRUE(AssistantVersionFits(L"5.0"));
+    EXPECT_TRUE(AssistantVersionFits(L"5"));
+    EXPECT_TRUE(AssistantVersionFits(L"12.0.0.1"));
+    EXPECT_FALSE(AssistantVersionFits(L"4.9.9"));
+    EXPECT_FALSE(AssistantVersionFits(L""));
+}
+
 // Each failure says why in the user's words: the phone's reason for a
 // refused install, the version found for a foreign one.
 TEST_F(AssistantInstallerTest, AFailureSaysWhy) {
@@ -177,7 +222,7 @@ TEST_F(AssistantInstallerTest, AFailureSaysWhy) {
         std::wstring reason;
     } cases[] = {
         {"assistant.txt", "failure.txt", L"手机存储空间不足"},
-        {"older.txt", "success.txt", L"下载的手机助手版本为4.2，不是所需的5.0，已拒绝安装"},
+        {"older.txt", "success.txt", L"下载的手机助手版本为4.2，不是所需的5.0或更新的版本，已拒绝安装"},
         {"other.txt", "success.txt", L"下载的安装包不是手机助手，已拒绝安装"},
     };
     for (const Case& c : cases) {
