@@ -1,6 +1,8 @@
 #include "InstallAfterDownload.h"
 #include <process.h>
 #include <deque>
+#include <utility>
+#include <vector>
 #include <memory>
 #include "AdbTool.h"
 #include "DownloadProgress.h"
@@ -122,19 +124,73 @@ struct Failure {
     std::wstring appName, reason;
 };
 
-// Returns the failure to tell once the install slot is free again: a box
-// open while the slot is held would make every other finished download
-// report an install that no longer runs.
-Failure Install(const InstallHooks& hooks, const InstallJob& job) {
-    uint16_t id = job.taskId;
+// While the install thread has the slot but has not yet begun an install
+// (it asks adb for the phone first), finished downloads wait for what it
+// finds rather than hear that an install runs: with no phone each fails as
+// its own install would, and they are all named at once.
+bool g_deciding = false;
+std::vector<InstallJob> g_heldBack;
+
+std::wstring AppNameOf(uint16_t id) {
     std::wstring appName;
     Records([&] {
         appName = FirstText(DlQueryAppName(id), 0);
         return true;
     });
+    return appName;
+}
+
+void TellInstallBusy(const InstallHooks& hooks, uint16_t id) {
+    std::wstring text = L"\u300A" + AppNameOf(id) + L"\u300B" + kInstallBusyText;
+    Tell(hooks, text.c_str());
+}
+
+// An install begins now: what waited hears that one runs.
+void InstallBegins(const InstallHooks& hooks) {
+    std::vector<InstallJob> waited;
+    {
+        LockGuard guard(g_lock);
+        g_deciding = false;
+        waited.swap(g_heldBack);
+    }
+    for (const InstallJob& job : waited) TellInstallBusy(hooks, job.taskId);
+}
+
+// The install thread's hold on the slot.
+class HeldSlot {
+public:
+    HeldSlot() = default;
+    HeldSlot(const HeldSlot&) = delete;
+    HeldSlot& operator=(const HeldSlot&) = delete;
+    ~HeldSlot() { Release(); }
+    // Lets the slot go and returns what waited for this install's decision
+    // (nothing once an install began), under the lock with the release, so
+    // that no download finishing meanwhile hears of an install.
+    std::vector<InstallJob> Release() {
+        LockGuard guard(g_lock);
+        if (held_) {
+            held_ = false;
+            g_deciding = false;
+            EndInstall();
+        }
+        return std::exchange(g_heldBack, {});
+    }
+
+private:
+    bool held_ = true;
+};
+
+// Returns the failures to tell once the install slot is free again: a box
+// open while the slot is held would make every other finished download
+// report an install that no longer runs. The slot is free when it returns.
+std::vector<Failure> Install(const InstallHooks& hooks, const InstallJob& job) {
+    uint16_t id = job.taskId;
+    std::wstring appName = AppNameOf(id);
     std::wstring fileName = job.packagePath.substr(job.packagePath.find_last_of(L'\\') + 1);
+    HeldSlot slot;
 
     if (hooks.linkedOverWifi && hooks.linkedOverWifi()) {
+        InstallBegins(hooks);
         Toast(hooks, appName, DownloadStateOf(DL_INSTALLING).status);
         SetState(hooks, id, DL_INSTALLING);
         WaitForWifiAnswer({id, appName});
@@ -148,8 +204,14 @@ Failure Install(const InstallHooks& hooks, const InstallJob& job) {
     // install, and adb's answer decides.
     if (hooks.adb->GetDeviceState() == 0) {
         SetState(hooks, id, DL_INSTALL_FAILED);
-        return {appName, kNoDeviceReason};
+        std::vector<Failure> failures{{appName, kNoDeviceReason}};
+        for (const InstallJob& waited : slot.Release()) {
+            SetState(hooks, waited.taskId, DL_INSTALL_FAILED);
+            failures.push_back({AppNameOf(waited.taskId), kNoDeviceReason});
+        }
+        return failures;
     }
+    InstallBegins(hooks);
     Toast(hooks, appName, DownloadStateOf(DL_INSTALLING).status);
     SetState(hooks, id, DL_INSTALLING);
     Sleep(100);
@@ -161,18 +223,18 @@ Failure Install(const InstallHooks& hooks, const InstallJob& job) {
     }
     Toast(hooks, appName, DownloadStateOf(DL_INSTALL_FAILED).status);
     SetState(hooks, id, DL_INSTALL_FAILED);
-    return {appName, result.reason};
+    return {{appName, result.reason}};
 }
 
 unsigned __stdcall InstallThreadProc(void* parameter) {
     std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(parameter));
     InstallHooks hooks = Hooks();
-    Failure failure = Install(hooks, *job);
-    EndInstall();
+    std::vector<Failure> failures = Install(hooks, *job);
     if (hooks.reloadFinishedList) hooks.reloadFinishedList();
-    if (failure.reason.empty()) return 1;
-    if (hooks.installFailed) hooks.installFailed(failure.appName, failure.reason);
-    else Tell(hooks, InstallFailedText(failure.reason).c_str());
+    for (const Failure& failure : failures) {
+        if (hooks.installFailed) hooks.installFailed(failure.appName, failure.reason);
+        else Tell(hooks, InstallFailedText(failure.reason).c_str());
+    }
     return 1;
 }
 
@@ -192,13 +254,14 @@ void UpdateInstallHooks(const std::function<void(InstallHooks&)>& change) {
 
 void InstallFinishedDownload(uint16_t taskId, const std::wstring& packagePath) {
     if (StartInstallFile(taskId, packagePath)) return;
-    std::wstring appName;
-    Records([&] {
-        appName = FirstText(DlQueryAppName(taskId), 0);
-        return true;
-    });
-    std::wstring text = L"\u300A" + appName + L"\u300B" + kInstallBusyText;
-    Tell(Hooks(), text.c_str());
+    {
+        LockGuard guard(g_lock);
+        if (g_deciding) {
+            g_heldBack.push_back({taskId, packagePath});
+            return;
+        }
+    }
+    TellInstallBusy(Hooks(), taskId);
 }
 
 void InstallEachFinishedDownload() { SetDownloadFinishedHandler(InstallFinishedDownload); }
@@ -212,13 +275,15 @@ bool StartInstallFile(uint16_t taskId, const std::wstring& packagePath) {
         adb->SetTaskId(std::to_wstring(taskId));
     }
     auto* job = new InstallJob{taskId, packagePath};
+    LockGuard guard(g_lock);
+    g_deciding = true;
     HANDLE thread = HANDLE(_beginthreadex(nullptr, 0, InstallThreadProc, job, 0, nullptr));
     if (!thread) {
         delete job;
+        g_deciding = false;
         EndInstall();
         return false;
     }
-    LockGuard guard(g_lock);
     if (g_lastThread) CloseHandle(g_lastThread);
     g_lastThread = thread;
     return true;

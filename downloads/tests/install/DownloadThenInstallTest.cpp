@@ -94,7 +94,7 @@ TEST_F(DownloadThenInstall, FinishedDownloadInstallsThroughAdb) {
 }
 
 // Two downloads finishing together: the second waits in state 2 with a
-// message, and its install follows once the first has ended.
+// message once the first install runs, and its install follows once the first has ended.
 TEST_F(DownloadThenInstall, TwoDownloadsInstallOneAfterTheOther) {
     fake_->Script("when devices\noutput devices.txt\nwhen install -r\noutput success.txt\ndelay 4000\n");
     ASSERT_TRUE(Download("/one.apk", L"com.example.one"));
@@ -102,7 +102,9 @@ TEST_F(DownloadThenInstall, TwoDownloadsInstallOneAfterTheOther) {
     ASSERT_TRUE(PumpUntil([this] { return finished_.size() == 2; }));
     uint16_t first = finished_[0], second = finished_[1];
     EXPECT_EQ(g_installRunning.load(), 1);
-    ASSERT_EQ(boxes_.size(), 1u);
+    // Told once the first install has begun (it may still seek the phone).
+    ASSERT_TRUE(PumpUntil([this] { return !boxes_.empty(); }));
+    EXPECT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], L"\u300A游戏\u300B" + std::wstring(kInstallBusyText));
     EXPECT_EQ(StateOf(second), DL_DOWNLOADED);
 

@@ -189,6 +189,50 @@ TEST_F(InstallTest, OneInstallAtATime) {
     EXPECT_EQ(Installs().size(), 3u);
 }
 
+// Downloads finishing while the install thread still asks adb for the phone
+// hear nothing of an install running: without a phone each fails as its own
+// install would, and all are named together once the slot is free; with a
+// phone they hear that an install runs only once it has begun.
+TEST_F(InstallTest, DownloadsFinishingWhileThePhoneIsSoughtShareItsOutcome) {
+    std::vector<std::pair<std::wstring, std::wstring>> failures;
+    std::vector<int> slotTakenAtFailure;
+    UpdateInstallHooks([&](InstallHooks& hooks) {
+        hooks.installFailed = [&](const std::wstring& app, const std::wstring& reason) {
+            LockGuard guard(lock);
+            failures.push_back({app, reason});
+            slotTakenAtFailure.push_back(g_installRunning.load());
+        };
+    });
+    fake.File(L"none.txt", "List of devices attached\r\n\r\n");
+    fake.Script("when devices\noutput none.txt\ndelay 1500\nwhen install -r\noutput success.txt\n");
+    std::wstring one = Finished(1, L"one.apk"), two = Finished(2, L"two.apk"), three = Finished(3, L"three.apk");
+    InstallFinishedDownload(1, one);
+    InstallFinishedDownload(2, two);
+    InstallFinishedDownload(3, three);
+    ASSERT_TRUE(WaitForInstallThread(60000));
+    EXPECT_TRUE(boxes.empty()) << WideToUtf8(boxes.front());   // no word of an install running
+    using Told = std::vector<std::pair<std::wstring, std::wstring>>;
+    EXPECT_EQ(failures, (Told{{L"游戏 1", kNoDeviceReason}, {L"游戏 2", kNoDeviceReason}, {L"游戏 3", kNoDeviceReason}}));
+    EXPECT_EQ(slotTakenAtFailure, std::vector<int>(3, 0));
+    for (uint16_t id : {1, 2, 3}) EXPECT_EQ(RecordState(id), DL_INSTALL_FAILED) << id;
+    EXPECT_TRUE(Installs().empty());
+
+    // A phone: the second hears of the first's install, after it began.
+    failures.clear();
+    fake.Script("when devices\noutput devices.txt\ndelay 1500\nwhen install -r\noutput success.txt\ndelay 1500\n");
+    std::wstring four = Finished(4, L"four.apk"), five = Finished(5, L"five.apk");
+    InstallFinishedDownload(4, four);
+    InstallFinishedDownload(5, five);
+    ASSERT_TRUE(WaitForInstallThread(60000));
+    EXPECT_EQ(boxes, std::vector<std::wstring>{L"\u300A游戏 5\u300B" + std::wstring(kInstallBusyText)});
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(RecordState(4), DL_INSTALLED);
+    EXPECT_EQ(RecordState(5), DL_DOWNLOADED);
+    ASSERT_EQ(notes.size(), 3u + 2u);   // three failed, then the fourth installing and installed
+    EXPECT_EQ(notes[3].id, 4);
+    EXPECT_EQ(notes[3].state, DL_INSTALLING);
+}
+
 // Over WiFi the request goes to the phone assistant and the task stays
 // installing until its answer arrives.
 class WifiInstallTest : public InstallTest {
