@@ -309,6 +309,15 @@ bool CanUpdate::Upgrade(long row) {
 }
 
 void CanUpdate::UpgradeSelected() {
+    // Whatever stops it says why: no phone, no app to upgrade, none ticked.
+    if (!PhoneLinked(m_hWnd)) return;
+    bool anyTicked = false;
+    for (long row = 0; row < GetNumberRows() && !anyTicked; ++row) anyTicked = IsTicked(row);
+    if (!anyTicked) {
+        MobileMessageBox(m_hWnd, GetNumberRows() == 0 ? kNothingToUpgradeText : kNothingTickedToUpgradeText,
+                         MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     std::vector<std::wstring> started;
     for (long row = 0; row < GetNumberRows();) {
         if (IsTicked(row)) {

@@ -104,7 +104,8 @@ public:
     // The user learns which downloads began.
     bool Upgrade(long row);
     // Every ticked row, from the top, until the download manager refuses
-    // one; one word for all that began.
+    // one; one word for all that began. Without a phone, or with no row
+    // ticked, it says so.
     void UpgradeSelected();
     // The words that tell which upgrades began; empty for none.
     static std::wstring UpgradesStartedText(const std::vector<std::wstring>& appNames);

@@ -1,6 +1,8 @@
 #include "PhoneTexts.h"
 
 const wchar_t kNoPhoneText[] = L"手机未连接，请先确保手机连接。";
+const wchar_t kNothingTickedToUpgradeText[] = L"请先勾选要升级的应用。";
+const wchar_t kNothingToUpgradeText[] = L"当前没有可升级的应用。";
 const wchar_t kNoPhoneListText[] = L"未连接手机：连接手机后，这里列出手机上的应用。";
 #include <cstdio>
 

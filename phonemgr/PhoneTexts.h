@@ -20,6 +20,9 @@ double GreenThresholdMb(StorageKind kind);
 
 // Said when an action needs the phone and none is linked.
 extern const wchar_t kNoPhoneText[];   // "手机未连接，请先确保手机连接。"
+// Said by the upgrade of the ticked apps when it has nothing to upgrade.
+extern const wchar_t kNothingTickedToUpgradeText[];   // "请先勾选要升级的应用。"
+extern const wchar_t kNothingToUpgradeText[];         // "当前没有可升级的应用。"
 // Shown over an app page while no phone is linked.
 extern const wchar_t kNoPhoneListText[];
 

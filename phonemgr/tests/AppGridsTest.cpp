@@ -5,6 +5,7 @@
 #include "InstallGate.h"
 #include "MobileServices.h"
 #include "PhoneAgent.h"
+#include "PhoneSession.h"
 #include "PhoneTexts.h"
 #include "MobileFixture.h"
 #include "TextConvert.h"
@@ -163,4 +164,30 @@ TEST_F(AppGrids, UpgradesGoToTheDownloadManagerAndARefusedOneKeepsItsRow) {
     grid.RemoveApp(0);
     EXPECT_EQ(Names(grid, CanUpdate::kColName), (std::vector<std::wstring>{L"Up2", L"Up3"}));
     EXPECT_EQ(downloads.size(), 2u);
+}
+
+// Upgrading the ticked apps with nothing to upgrade says why nothing happens.
+TEST_F(AppGrids, UpgradingTheTickedAppsSaysWhyNothingHappens) {
+    struct Case {
+        const char* name;
+        bool linked;
+        int rows;
+        std::wstring box;
+    } cases[] = {
+        {"none ticked", true, 2, kNothingTickedToUpgradeText},
+        {"no app to upgrade", true, 0, kNothingToUpgradeText},
+        {"no phone", false, 2, kNoPhoneText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramPhone().link.Set(c.linked ? kPhoneLinked : kNoPhone, false);
+        CanUpdate grid;
+        grid.Load(Updatable(c.rows));
+        if (!c.linked) grid.SetTick(0, true);
+        boxes.clear();
+        grid.UpgradeSelected();
+        EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        EXPECT_TRUE(downloads.empty());
+        EXPECT_EQ(grid.GetNumberRows(), c.rows);
+    }
 }
