@@ -22,31 +22,19 @@ constexpr DWORD kOpenFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NEED_FILE;
 static_assert(kOpenFlags == 0x80000C10);
 
-// Parts of a version, most significant first in slot 3; false when the text
-// is not one to four decimal parts.
-bool VersionSlots(const std::wstring& text, long long slots[4]) {
-    std::vector<std::wstring> parts;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t dot = text.find(L'.', start);
-        std::wstring part = text.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start);
-        if (!part.empty()) parts.push_back(part);
-        if (dot == std::wstring::npos) break;
-        start = dot + 1;
-    }
-    if (parts.empty() || parts.size() > 4) return false;
-    for (int i = 0; i < 4; ++i) slots[i] = 0;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        // Long parts are not versions either: they would overflow the slot.
-        if (!CAutoUpdater::IsNumeric(parts[i]) || parts[i].size() > 9) return false;
-        slots[3 - i] = _wtoi(parts[i].c_str());
-    }
-    return true;
-}
+// How often the question is offered again while a dialog is open over the owner.
+constexpr DWORD kAskAgainMs = 500;
 
-// The owner window's thread asks; a box of the worker's own only without one.
+// The owner window's thread asks, once no dialog is open over it (the
+// question waits for it); a box of the worker's own only without an owner.
 bool AskThroughOwner(HWND owner, const std::wstring& text) {
-    if (owner) return ::SendMessageW(owner, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(text.c_str())) == IDYES;
+    if (owner) {
+        for (;;) {
+            LRESULT answer = ::SendMessageW(owner, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            if (answer != 0 || !::IsWindow(owner)) return answer == IDYES;
+            ::Sleep(kAskAgainMs);
+        }
+    }
     return ::MessageBoxW(nullptr, text.c_str(), kProductName, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
@@ -80,15 +68,6 @@ std::wstring MakePrivateFolder() {
 }
 
 } // namespace
-
-int CompareVersions(const std::wstring& first, const std::wstring& second) {
-    long long a[4], b[4];
-    if (!VersionSlots(first, a)) return -21;
-    if (!VersionSlots(second, b)) return -22;
-    for (int slot = 3; slot >= 0; --slot)
-        if (a[slot] != b[slot]) return a[slot] > b[slot] ? 1 : -1;
-    return 0;
-}
 
 CAutoUpdater::CAutoUpdater()
     : ask(AskThroughOwner), ownPath(GetOwnPath()), signer(UpdateSigner()) {}

@@ -17,10 +17,27 @@ std::wstring g_shownText;   // the words of the box that is up
 std::vector<CInstallNoticeDlg::Failure> g_waitingFailures;
 std::deque<std::wstring> g_waitingTexts;
 
+// While a dialog is open over the main window the boxes wait for it (a box
+// over it would hide its controls while it still takes clicks), looking
+// again at this pace.
+constexpr UINT_PTR kBoxTurnTimer = 0x4B42;
+constexpr UINT kBoxTurnMs = 300;
+
+void ShowWaiting(HWND main);
+
+void CALLBACK LookAgain(HWND main, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(main, id);
+    ShowWaiting(main);
+}
+
 void ShowWaiting(HWND main) {
     if (g_boxUp) return;
     g_boxUp = true;
     while (!g_waitingFailures.empty() || !g_waitingTexts.empty()) {
+        if (DialogOpenOver(main)) {
+            ::SetTimer(main, kBoxTurnTimer, kBoxTurnMs, LookAgain);
+            break;
+        }
         if (!g_waitingFailures.empty()) {
             CInstallNoticeDlg box(CWnd::FromHandle(main));
             for (const auto& failure : std::exchange(g_waitingFailures, {})) box.Add(failure);

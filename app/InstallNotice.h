@@ -2,7 +2,8 @@
 // The one box that tells of failed installs: owned by the main window and
 // modal to it, it names each game and why it failed; a failure told while
 // it is open adds its game to the box rather than opening another. The
-// install step's other boxes wait their turn: never two at once.
+// install step's other boxes wait their turn: never two at once, and none
+// while a dialog is open over the main window (they show once it closed).
 #include <windows.h>
 #include <string>
 #include <utility>

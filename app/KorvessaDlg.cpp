@@ -46,6 +46,14 @@ const wchar_t kUpdateRefusedText[] = L"升级程序未通过签名或版本验�
 const wchar_t kSubmitAppUrl[] = L"http://www.tesselar.com/applocation.html";
 const int kWindowWidth = 1024, kWindowHeight = 715;
 const int kDragStripHeight = 95;
+// A box the window raises by itself waits while a dialog is open, looking again at this pace.
+constexpr UINT_PTR kUpdateRefusedTimer = 0x4B43;
+constexpr UINT kBoxTurnMs = 300;
+
+void CALLBACK TellRefusalAgain(HWND window, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(window, id);
+    ::PostMessageW(window, WM_UPDATE_REFUSED, 0, 0);
+}
 const COLORREF kUserNameBackground = RGB(54, 57, 64);
 const COLORREF kAvatarBackground = RGB(61, 64, 71);
 const wchar_t kBackgroundPicture[] = L"res\\main\\bodybg_new.png";
@@ -247,11 +255,12 @@ void CkorvessaDlg::BuildNavigation() {
     SetStaticPicture(GetDlgItem(IDC_HEADER_PERSONAL), kPersonalHeader, 0, 351, 160, 39, clear);
     SetStaticPicture(GetDlgItem(IDC_AVATAR), kNoAvatarPicture, 10, 15, 50, 50, clear);
     ::MoveWindow(GetDlgItem(IDC_USER_NAME), 62, 31, 100, 30, TRUE);
+    // The phone section comes with a phone (ShowPhoneSection). The header
+    // ends where the first phone item begins, so that it never lies over it.
     HWND phoneHeader = GetDlgItem(IDC_HEADER_PHONE);
-    SetStaticPicture(phoneHeader, kPhoneHeader, 0, 464, 160, 39, clear);
-    ::ShowWindow(phoneHeader, SW_SHOW);   // its buttons lead to the guide without a phone
-    // With a phone, the header's top is an item of its own, lit like the
-    // others while the my-phone view shows; the header never paints over it.
+    SetStaticPicture(phoneHeader, kPhoneHeader, 0, 464, 160, 33, clear);
+    // The header's top is an item of its own, lit like the others while the
+    // my-phone view shows; the header never paints over it.
     ::SetWindowLongPtrW(phoneHeader, GWL_STYLE, ::GetWindowLongPtrW(phoneHeader, GWL_STYLE) | WS_CLIPSIBLINGS);
     m_phoneSection.SubclassDlgItem(IDC_PHONE_SECTION, this);
     m_phoneSection.MoveWindow(0, 464, 160, 33);
@@ -476,7 +485,7 @@ void CkorvessaDlg::OnTimer(UINT_PTR id) {
     m_tray.Restore();
     if (!ProgramPhone().link.Linked()) return;
     RunService(Services().refreshPhonePanel, m_hWnd);
-    ::ShowWindow(GetDlgItem(IDC_PHONE_SECTION), SW_SHOW);
+    ShowPhoneSection(true);
 }
 
 LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -546,12 +555,17 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_FOUND:
         return 1;
     case WM_UPDATE_REFUSED:
+        if (DialogOpenOver(m_hWnd)) {   // told once the dialog open now has closed
+            ::SetTimer(m_hWnd, kUpdateRefusedTimer, kBoxTurnMs, TellRefusalAgain);
+            return 0;
+        }
         TellUpdateResult(static_cast<int>(UpdateCheckResult::Refused));
         return 0;
     case WM_UPDATE_CHECKED:
         OnVersionChecked();
         return 0;
-    case WM_UPDATE_QUESTION:
+    case WM_UPDATE_QUESTION:   // waits while a dialog is open (the emulator's, a reminder)
+        if (DialogOpenOver(m_hWnd)) return 0;
         return CentredMessageBox(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName,
                                  MB_YESNO | MB_ICONQUESTION);
     case WM_AUTO_LOGIN_DONE:

@@ -65,3 +65,31 @@ int WINAPI CentredMessageBox(HWND owner, const wchar_t* text, const wchar_t* cap
     }
     return answer;
 }
+
+namespace {
+
+struct DialogSearch {
+    HWND main;
+    bool found;
+};
+
+BOOL CALLBACK FindOpenDialog(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<DialogSearch*>(parameter);
+    if (window == search->main || !::IsWindowVisible(window) || ::IsIconic(window)) return TRUE;
+    wchar_t className[16] = {};
+    ::GetClassNameW(window, className, ARRAYSIZE(className));
+    // Dialogs and boxes only: tooltips, menus and notes stand aside.
+    if (lstrcmpW(className, L"#32770") != 0) return TRUE;
+    search->found = true;
+    return FALSE;
+}
+
+} // namespace
+
+bool DialogOpenOver(HWND main) {
+    if (!main || !::IsWindow(main)) return false;
+    if (!::IsWindowEnabled(main)) return true;   // a modal dialog or box runs over it
+    DialogSearch search{main, false};
+    ::EnumThreadWindows(::GetWindowThreadProcessId(main, nullptr), FindOpenDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}

@@ -1,7 +1,9 @@
 #pragma once
 // Where windows open: centred on their owner, or on the work area when
 // there is none (or it is hidden or minimised), and always kept on the
-// work area. Message boxes follow the same rule.
+// work area. Message boxes follow the same rule. A box the program raises
+// by itself waits while a dialog is open (DialogOpenOver): over the dialog
+// it would hide its controls, behind it the user would not see it.
 #include <windows.h>
 
 // The top-left corner of a width x height window centred on owner (on the
@@ -11,3 +13,7 @@ POINT CentredPlace(HWND owner, int width, int height);
 void PlaceCentred(HWND window, HWND owner, int width, int height);
 // MessageBoxW with the box centred on its owner (its calling convention too).
 int WINAPI CentredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+// True while a dialog of the main window's thread is open: a modal one
+// (the main window is disabled) or another visible top-level dialog (a
+// modeless one, owned or not). Any thread may ask.
+bool DialogOpenOver(HWND main);

@@ -19,7 +19,8 @@ enum WindowMessage : UINT {
     WM_UPDATE_FOUND,                          // the updater was started
     WM_UPDATE_REFUSED,                        // the start's check refused the updater
     // From an update check's worker, sent: asks the user (lParam: the
-    // question's text); answers IDYES or IDNO.
+    // question's text); answers IDYES or IDNO, or 0 without asking while a
+    // dialog is open over the window (the worker asks again later).
     WM_UPDATE_QUESTION,
     WM_UPDATE_CHECKED,                        // the check-for-update command's check ended
     WM_AUTO_LOGIN_DONE,                       // the start-up login ended; lParam: its outcome

@@ -4,8 +4,10 @@
 // confirmation; a click on an upgrade button creates a download task. The
 // my-phone panel's links reach their views and pages; a phone that goes
 // away leaves no facts on the panel. The install step's boxes come one at
-// a time over the main window.
+// a time over the main window, and wait while a dialog is open.
 #include "AdbTool.h"
+#include "AutoUpdater.h"
+#include "CloseRemindDlg.h"
 #include "ApkInstallerDlg.h"
 #include "ContactsWindow.h"
 #include "DownloadRecordStore.h"
@@ -344,5 +346,77 @@ TEST_F(MainWindowPhone, InstallBoxesComeOneAtATime) {
     // Failures go before the words still waiting.
     EXPECT_EQ(seen, (std::vector<std::wstring>{L"first words", L"安装失败，设备未连接：《Chess》、《Go》",
                                                L"second words"}));
+    main.DestroyWindow();
+}
+
+namespace {
+
+// The dialogs over the main window's own (the main window is itself a
+// dialog) that are owned by `owner`.
+std::vector<HWND> DialogsOwnedBy(HWND owner) {
+    std::vector<HWND> owned;
+    for (HWND w : uiprobe::TopWindows(::GetCurrentProcessId(), L"#32770"))
+        if (::GetWindow(w, GW_OWNER) == owner) owned.push_back(w);
+    return owned;
+}
+
+} // namespace
+
+// A box never lies over an open dialog: the install step's boxes and the
+// update question wait while a modal dialog runs over the main window (the
+// close reminder) or a dialog of the program stands open beside it (the
+// emulator's), and come once it has closed, owned by the main window.
+TEST_F(MainWindowPhone, BoxesWaitWhileADialogIsOpen) {
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    main.ShowWindow(SW_SHOW);
+    HWND owner = main.m_hWnd;
+    struct Open {
+        const char* name;
+        bool modal;   // owned by the main window, which it disables
+    } opens[] = {{"a modal dialog", true}, {"a dialog of its own", false}};
+    for (const Open& open : opens) {
+        SCOPED_TRACE(open.name);
+        CCloseRemindDlg dialog(open.modal ? &main : nullptr);
+        ASSERT_TRUE(dialog.Create(IDD_CLOSE_REMIND, open.modal ? &main : nullptr));
+        dialog.ShowWindow(SW_SHOW);
+        if (open.modal) ::EnableWindow(owner, FALSE);
+        CInstallNoticeDlg::Post(owner, L"Chess", L"设备未连接");
+        CInstallNoticeDlg::PostMessageText(owner, L"waiting words");
+        // The update question is not asked meanwhile: the worker asks again later.
+        std::atomic<int> asked{-1};
+        std::thread worker([&] { asked = CAutoUpdater().ask(owner, L"升级包可更新.现在更新？") ? 1 : 0; });
+        Pump(2000);
+        EXPECT_TRUE(DialogsOwnedBy(owner).empty() || DialogsOwnedBy(owner) == std::vector<HWND>{dialog.m_hWnd});
+        EXPECT_TRUE(DialogsOwnedBy(dialog.m_hWnd).empty());
+        EXPECT_EQ(asked.load(), -1);
+
+        if (open.modal) ::EnableWindow(owner, TRUE);
+        dialog.DestroyWindow();
+        // Now each comes in turn over the main window; the user answers yes.
+        std::atomic<bool> done{false};
+        std::vector<std::wstring> seen;
+        std::thread user([&] {
+            for (int i = 0; i < 1200 && seen.size() < 3; ++i, ::Sleep(50)) {
+                std::vector<HWND> boxes = DialogsOwnedBy(owner);
+                if (boxes.size() != 1) continue;
+                HWND notice = ::GetDlgItem(boxes[0], IDC_NOTICE_TEXT);
+                std::wstring text = notice ? uiprobe::Describe(notice).text : uiprobe::MessageText(boxes[0]);
+                if (text.empty()) continue;
+                seen.push_back(text);
+                uiprobe::PressId(boxes[0], ::GetDlgItem(boxes[0], IDYES) ? IDYES : IDOK);
+                ::Sleep(300);
+            }
+            done = true;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return done.load() && asked.load() != -1; }, 90000));
+        user.join();
+        worker.join();
+        std::sort(seen.begin(), seen.end());
+        std::vector<std::wstring> expected{L"升级包可更新.现在更新？", L"安装失败，设备未连接：《Chess》", L"waiting words"};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(seen, expected);
+        EXPECT_EQ(asked.load(), 1);
+    }
     main.DestroyWindow();
 }
