@@ -1,5 +1,6 @@
 #include "GuiderConnDlg.h"
 #include "AdbTool.h"
+#include "FaceFont.h"
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
 #include "ModulePath.h"
@@ -18,6 +19,8 @@ namespace {
 
 CGuiderConnDlg* g_current = nullptr;
 const wchar_t kQrFile[] = L"res\\guider\\QR.bmp";
+// The status line's colours: the page's words, and a warning's.
+const COLORREF kInk = RGB(0x4a, 0x4e, 0x56), kWarningInk = RGB(0xc8, 0x3c, 0x28);
 const wchar_t kFailedText[] =
     L"连接手机失败，请检查手机是否插入完好，驱动是否安装。然后重新拔插手机试一试，或者使用wifi扫描二维码无线连接哦~(推荐)";
 
@@ -33,6 +36,7 @@ CGuiderConnDlg::CGuiderConnDlg(CWnd* parent) : PictureDialog(IDD_CONNECTION_GUID
 
 CGuiderConnDlg::~CGuiderConnDlg() {
     if (g_current == this) g_current = nullptr;
+    if (m_statusFont) ::DeleteObject(m_statusFont);
 }
 
 CGuiderConnDlg* CGuiderConnDlg::Current() { return g_current; }
@@ -55,14 +59,14 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     m_wifiHint = LoadPicture(L"res\\guider\\wifilianjietixing.png");
     m_qr = LoadPicture(kQrFile);
 
-    // The connect button sits on the USB page above the tab strip (from
-    // 381), the tabs share that strip evenly, and the close button is the
-    // size of its picture, inside the title band.
+    // Above the tab strip (from 381), centred: the status line, under it the
+    // connect button (USB page) or the disconnect button (either page). The
+    // tabs share the strip evenly; the close button sits in the title band.
     struct { PngPhoneButton* button; int id; int x, y, w, h; const wchar_t* strip; } buttons[] = {
         {&m_connect, IDC_GUIDE_CONNECT, 290, 320, 100, 50, L"res\\guider\\lijilianjie.png"},
         {&m_usbTab, IDC_GUIDE_USB_TAB, 0, 381, 340, 59, L"res\\guider\\usblianjie.png"},
         {&m_wifiTab, IDC_GUIDE_WIFI_TAB, 340, 381, 340, 59, L"res\\guider\\wuxianlianjie.png"},
-        {&m_close, IDOK, 638, 12, 30, 30, L"res\\guider\\xiangdaoguanbi.png"},
+        {&m_close, IDOK, 636, 9, 36, 36, L"res\\guider\\xiangdaoguanbi.png"},
     };
     for (auto& b : buttons) {
         b.button->SubclassDlgItem(b.id, this);
@@ -71,8 +75,14 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     }
     m_usbTab.SetSelectionFlag(&m_usbSelected);
     m_wifiTab.SetSelectionFlag(&m_wifiSelected);
-    // Two lines wide enough to name a missing tool.
-    ::MoveWindow(GetDlgItem(IDC_GUIDE_STATUS), 450, 340, 220, 40, TRUE);
+    ::MoveWindow(GetDlgItem(IDC_GUIDE_DISCONNECT), 290, 326, 100, 36, TRUE);
+    // One line across the page, in the type of the page's own words, so that
+    // a missing tool is named where the user looks.
+    HWND status = GetDlgItem(IDC_GUIDE_STATUS);
+    ::SetWindowLongPtrW(status, GWL_STYLE, (::GetWindowLongPtrW(status, GWL_STYLE) & ~SS_TYPEMASK) | SS_CENTER);
+    m_statusFont = CreateFaceFont(L"微软雅黑", -15);
+    if (m_statusFont) ::SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), FALSE);
+    ::MoveWindow(status, 40, 290, 600, 24, TRUE);
     if (ProgramPhone().link.LinkedOverWifi())
         OnWifiTab();
     else
@@ -80,7 +90,11 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     return TRUE;
 }
 
-void CGuiderConnDlg::SetStatus(const wchar_t* text) { ::SetDlgItemTextW(m_hWnd, IDC_GUIDE_STATUS, text); }
+void CGuiderConnDlg::SetStatus(const wchar_t* text, bool warning) {
+    m_statusWarns = warning;
+    ::SetDlgItemTextW(m_hWnd, IDC_GUIDE_STATUS, text);
+    ::InvalidateRect(GetDlgItem(IDC_GUIDE_STATUS), nullptr, TRUE);
+}
 
 void CGuiderConnDlg::ShowState() {
     bool linked = ProgramPhone().link.Linked();
@@ -89,7 +103,7 @@ void CGuiderConnDlg::ShowState() {
     if (linked)
         SetStatus(ProgramPhone().link.OverWifi() ? L"WIFI已连接" : L"USB已连接");
     else if (std::wstring missing = MissingAdbText(); !m_connecting)
-        SetStatus(missing.empty() ? L"未连接" : missing.c_str());
+        SetStatus(missing.empty() ? L"未连接" : missing.c_str(), !missing.empty());
 }
 
 void CGuiderConnDlg::SelectPage(bool wifi) {
@@ -126,7 +140,7 @@ void CGuiderConnDlg::OnConnectResult(bool linked) {
         ShowState();
         return;
     }
-    SetStatus(L"连接失败");
+    SetStatus(L"连接失败", true);
     ::MessageBoxW(m_hWnd, kFailedText, kProductName, MB_OK);
 }
 
@@ -154,6 +168,7 @@ LRESULT CGuiderConnDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
         if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_GUIDE_STATUS) {
             ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
+            ::SetTextColor(reinterpret_cast<HDC>(wParam), m_statusWarns ? kWarningInk : kInk);
             return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
         }
         break;

@@ -33,11 +33,13 @@ private:
     void OnConnectResult(bool linked);
     void SelectPage(bool wifi);
     void Paint(HDC dc) override;
-    void SetStatus(const wchar_t* text);
+    void SetStatus(const wchar_t* text, bool warning = false);
 
     PngPhoneButton m_connect, m_usbTab, m_wifiTab, m_close;
     std::unique_ptr<Gdiplus::Bitmap> m_background, m_usbPage, m_wifiHint, m_qr;
     int m_usbSelected = 0, m_wifiSelected = 0;
     bool m_qrPage = false;
     bool m_connecting = false;
+    bool m_statusWarns = false;   // the status line warns (a missing tool, a failed connect)
+    HFONT m_statusFont = nullptr;
 };

@@ -53,6 +53,9 @@ public:
     int LitItem() const { return m_litItem; }
     // 0 shows the my-phone view, 9 the page host, anything else neither. Returns 1.
     int ShowPhoneView(int index);
+    // The phone section of the column (its header, the phone's own item and
+    // the app pages' items): shown while a phone is linked.
+    void ShowPhoneSection(bool show);
     // Hides the my-phone view and the page host.
     void HidePageHosts();
     void ShowConnectionGuide();

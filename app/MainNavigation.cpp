@@ -18,8 +18,9 @@ const NavEntry kNavigation[kNavCount] = {
     {IDC_NAV_MY_GAMES, L"res\\main\\wodeyouxi.png", {0, 391, 160, 32}, true, kPageMyGames},
     {IDC_NAV_MY_GIFT_PACKS, L"res\\main\\wodelibao.png", {0, 424, 160, 32}, true, kPageMyGiftPacks},
     {IDC_NAV_GIFT_PACKS, L"res\\main\\youxilibaopng.png", {0, 318, 160, 32}, true, kPageGameGiftPacks},
-    {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, true, kPageAppManagement},
-    {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, true, kPageUpdatableApps},
+    // The phone section: shown while a phone is linked.
+    {IDC_NAV_APP_MANAGEMENT, L"res\\main\\yingyongguanli.png", {0, 497, 160, 32}, false, kPageAppManagement},
+    {IDC_NAV_UPDATABLE_APPS, L"res\\main\\kegengxinyingyong.png", {0, 530, 160, 32}, false, kPageUpdatableApps},
 };
 
 } // namespace
@@ -155,6 +156,22 @@ int CkorvessaDlg::ShowPhoneView(int index) {
     }
     UpdateLight();
     return 1;
+}
+
+void CkorvessaDlg::ShowPhoneSection(bool show) {
+    int shown = show ? SW_SHOW : SW_HIDE;
+    for (int id : {IDC_HEADER_PHONE, IDC_PHONE_SECTION})
+        if (HWND part = GetDlgItem(id); part && Shown(part) != show) ::ShowWindow(part, shown);
+    for (int index : {kNavAppManagement, kNavUpdatableApps}) {
+        NavButton& item = m_navButtons[index - 1];
+        if (!item.m_hWnd || Shown(item.m_hWnd) == show) continue;
+        item.ShowWindow(shown);
+        // Drawn by the window itself: its place is painted again, lit or not.
+        RECT place = NavEntryAt(index).rect;
+        place.right += place.left;
+        place.bottom += place.top;
+        ::InvalidateRect(m_hWnd, &place, FALSE);
+    }
 }
 
 void CkorvessaDlg::HidePageHosts() {

@@ -83,12 +83,10 @@ WifiLinkListener& Listener() {
 std::unique_ptr<CPSuiteDlg> g_psuiteDlg;
 bool g_linkDialogRunning = false;
 
-// The phone section of the column and the my-phone view.
-// The phone section's header and its two buttons stay: without a phone they
-// lead to the connection guide. The phone's picture and the click area over
-// it come and go with the phone; the view shown keeps the column's light.
+// The phone section of the column, the phone's picture and the my-phone
+// view come and go with the phone; the view shown keeps the column's light.
 void ShowPhoneViews(CkorvessaDlg& dlg, bool show) {
-    ::ShowWindow(dlg.GetDlgItem(IDC_PHONE_SECTION), show ? SW_SHOW : SW_HIDE);
+    dlg.ShowPhoneSection(show);
     PhonePicture::ShowOnMain(dlg, show);
     dlg.ShowPhoneView(show ? 0 : kNavAppManagement);
 }

@@ -23,7 +23,10 @@ const wchar_t kWifiCaptureText[] = L"WIFI连接时暂不支持屏幕刷新。";
 const wchar_t kNoCaptureText[] = L"没连接手机或图像还没准备好，请确认连接好手机后再截图。";
 // How long the panel waits for the phone facts while a request holds them.
 const DWORD kFactsLockWaitMs = 200;
-const int kStorageTextWidth = 270;
+// The storage panel lies under the facts panel, as wide as it (both are
+// drawn in the pictures); each gauge keeps a margin of its half.
+const int kGaugeMargin = 20;
+const int kStorageTextWidth = CMyPhoneDlg::kGaugeUpper + kGaugeMargin / 2;
 
 struct ButtonPlace {
     int id;
@@ -35,9 +38,10 @@ const ButtonPlace kButtons[] = {
     {IDC_MP_RECAPTURE, L"shuaxin.png", 153, 465, 60, 30},
     {IDC_MP_APP_MANAGEMENT, L"yingyongguanli.png", 365, 230, 174, 75},
     {IDC_MP_UPDATABLE_APPS, L"kegengxinyingyong.png", 562, 230, 174, 75},
-    {IDC_MP_ONLINE_GAMES, L"zhaowangyou.png", 415, 337, 174, 75},
-    {IDC_MP_SINGLE_PLAYER, L"zhaodanji.png", 525, 337, 174, 75},
-    {IDC_MP_GIFT_PACKS, L"zhaolibao.png", 635, 337, 174, 75},
+    // The store's cards share the width of the two cards above, evenly.
+    {IDC_MP_ONLINE_GAMES, L"zhaowangyou.png", 365, 337, 109, 75},
+    {IDC_MP_SINGLE_PLAYER, L"zhaodanji.png", 496, 337, 109, 75},
+    {IDC_MP_GIFT_PACKS, L"zhaolibao.png", 627, 337, 109, 75},
     {IDC_MP_SOFTWARE, L"zhaoruanjian.png", 715, 385, 174, 75},
     {IDC_MP_THEMES, L"zhaozhuti.png", 820, 385, 174, 75},
 };
@@ -130,8 +134,8 @@ void CMyPhoneDlg::PlaceButtons() {
 void CMyPhoneDlg::PlaceGauges() {
     auto track = Picture(L"jindutiaobg_new.png");
     struct { CGradientProgressCtrl* gauge; int id, x, start, textId; } gauges[] = {
-        {&m_phoneGauge, IDC_MP_PHONE_GAUGE, 300, 100, IDC_MP_PHONE_TEXT},
-        {&m_cardGauge, IDC_MP_CARD_GAUGE, 574, 220, IDC_MP_CARD_TEXT},
+        {&m_phoneGauge, IDC_MP_PHONE_GAUGE, kStoragePanel.left + kGaugeMargin, 100, IDC_MP_PHONE_TEXT},
+        {&m_cardGauge, IDC_MP_CARD_GAUGE, kStoragePanel.right - kGaugeMargin - kGaugeUpper, 220, IDC_MP_CARD_TEXT},
     };
     for (auto& g : gauges) {
         g.gauge->SubclassDlgItem(g.id, this);
@@ -139,7 +143,8 @@ void CMyPhoneDlg::PlaceGauges() {
         g.gauge->SetRange(0, kGaugeUpper);
         g.gauge->MoveWindow(g.x, 480, kGaugeUpper, 10);
         g.gauge->SetPos(g.start);
-        // Wider than the bar: the line's wide spacing must leave room for the free space.
+        // Wider than the bar, within its half: the line's wide spacing must
+        // leave room for the free space.
         ::MoveWindow(GetDlgItem(g.textId), g.x, 495, kStorageTextWidth, 15, TRUE);
     }
     m_phoneGauge.SetFillColor(kPhoneGaugeStart);

@@ -45,6 +45,10 @@ struct MyPhoneActions {
 class CMyPhoneDlg : public CDialogEx {
 public:
     static constexpr int kGaugeUpper = 228;
+    // The white panels the pictures draw: the device facts (the top of the
+    // information panel) and the storage gauges below, the same width.
+    static constexpr RECT kFactsPanel{280, 7, 835, 218};
+    static constexpr RECT kStoragePanel{280, 452, 835, 521};
 
     CMyPhoneDlg(CAdbTool* adb, MyPhoneActions actions);
     ~CMyPhoneDlg() override;

@@ -27,9 +27,19 @@ strip() {
 convert -size 680x440 "xc:$white" -fill "$topbar" -draw 'rectangle 0,0 679,54' \
   -font "$font" -pointsize 16 -fill "$white" -gravity NorthWest -annotate +20+16 '手机连接向导' \
   -fill '#e9ecef' -draw 'rectangle 0,381 679,439' -strip PNG32:guider/lianjiebeijing.png
+# The USB page: the steps, then a phone linked by its cable to a computer.
 convert -size 680x326 "xc:$white" -font "$font" -pointsize 15 -fill "$ink" -gravity North \
-  -annotate +0+40 '1. 用数据线把手机连接到电脑' -annotate +0+80 '2. 在手机上打开USB调试，并允许这台电脑调试' \
-  -annotate +0+120 '3. 点击下方的“立即连接”' -fill "$faint" -draw 'roundrectangle 300,170 380,260 8,8' \
+  -annotate +0+22 '1. 用数据线把手机连接到电脑' -annotate +0+50 '2. 在手机上打开USB调试，并允许这台电脑调试' \
+  -annotate +0+78 '3. 点击下方的“立即连接”' -gravity NorthWest \
+  -fill '#24272d' -draw 'roundrectangle 212,114 266,210 9,9' \
+  -fill '#3a7bd5' -draw 'rectangle 217,128 261,190' -fill '#3b3f47' -draw 'roundrectangle 229,119 249,122 1,1' \
+  -fill none -stroke '#3b3f47' -strokewidth 2 -draw 'circle 239,200 239,196' -stroke none \
+  -fill '#5a5e66' -draw 'rectangle 234,210 244,216' \
+  -fill none -stroke '#7a7e87' -strokewidth 3 -draw 'bezier 239,216 239,242 290,242 308,195' -stroke none \
+  -fill '#5a5e66' -draw 'rectangle 306,191 320,199' -fill '#c8ccd2' -draw 'rectangle 320,193 326,197' \
+  -fill '#2e3138' -draw 'roundrectangle 342,120 448,188 6,6' -fill '#dfe6ee' -draw 'rectangle 348,126 442,182' \
+  -fill '#2e3138' -draw 'polygon 332,190 458,190 468,200 322,200' \
+  -fill "$accent" -draw 'polygon 292,146 310,155 292,164' -draw 'rectangle 280,152 293,158' \
   -strip PNG32:guider/usblianjiebeijing.png
 convert -size 350x30 "xc:$white" -font "$font" -pointsize 14 -fill "$ink" -gravity center \
   -annotate +0+0 '用手机助手扫描下方二维码，通过WiFi连接' -strip PNG32:guider/wifilianjietixing.png
@@ -37,7 +47,14 @@ strip guider/lijilianjie.png 100 50 '立即连接' "$accent" '#ff9442' '#d9651a'
 # The two tabs share the foot strip evenly.
 strip guider/usblianjie.png 340 59 '通过USB连接' '#e9ecef' '#dde1e6' "$accent" "$ink"
 strip guider/wuxianlianjie.png 340 59 '通过WiFi连接' '#e9ecef' '#dde1e6' "$accent" "$ink"
-strip guider/xiangdaoguanbi.png 30 30 '×' "$topbar" '#e04343' '#b83232' "$white"
+# The guide's close button: a cross drawn as lines, the size of the caption buttons.
+t=$(mktemp -d)
+for i in 0 1 2 3; do
+  case $i in 0) bg='none' ;; 1) bg='#e04343' ;; 2) bg='#b83232' ;; 3) bg='none' ;; esac
+  convert -size 36x36 "xc:$bg" -stroke "$white" -strokewidth 2 -draw 'line 12,12 24,24 line 24,12 12,24' "$t/$i.png"
+done
+convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip PNG32:guider/xiangdaoguanbi.png
+rm -rf "$t"
 
 # Link progress: 600 x 110 with a bar track; the bar itself; the hide button.
 convert -size 600x110 "xc:$topbar" -font "$font" -pointsize 15 -fill "$white" -gravity NorthWest \

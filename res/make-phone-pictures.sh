@@ -46,10 +46,13 @@ tile() {
   t=$(mktemp -d)
   for i in 0 1 2 3; do
     case $i in 0) bg=$white ;; 1) bg='#fff4ea' ;; 2) bg='#ffe2c9' ;; 3) bg='#eeeff1' ;; esac
+    # A title without a note stands in the middle of the tile's height.
+    local top=$((h / 2 - 20))
+    [ -z "$note" ] && top=$((h / 2 - 11))
     convert -size "${w}x${h}" xc:none -fill "$bg" -stroke "$line" -draw "roundrectangle 0.5,0.5 $((w - 2)).5,$((h - 2)).5 8,8" \
       -stroke none -fill "$colour" -draw "circle 28,$((h / 2)) 28,$((h / 2 - 16))" \
       -draw "$icon" -stroke none \
-      -font "$font" -pointsize 15 -fill "$ink" -gravity NorthWest -annotate +54+$((h / 2 - 20)) "$title" \
+      -font "$font" -pointsize 15 -fill "$ink" -gravity NorthWest -annotate +54+$top "$title" \
       -pointsize 11 -fill "$soft" -annotate +54+$((h / 2 + 4)) "$note" "$t/$i.png"
   done
   convert "$t/0.png" "$t/1.png" "$t/2.png" "$t/3.png" +append -strip "PNG32:$out"
@@ -58,10 +61,12 @@ tile() {
 
 # My-phone panel: a light page with the fact captions, a phone frame with
 # its screen area, the default screen, the gauges' track.
+# The storage panel lies under the facts panel (280..834, the information
+# panel's white top), as wide as it: CMyPhoneDlg::kStoragePanel.
 convert -size 990x610 xc:'#f2f3f5' -fill "$white" -stroke "$line" -draw 'roundrectangle 16,12 276,450 10,10' \
-  -stroke none -fill "$white" -draw 'roundrectangle 290,470 850,520 8,8' \
-  -font "$font" -pointsize 12 -fill "$soft" -gravity NorthWest -annotate +300+462 '手机内存' -annotate +574+462 '存储卡' \
-  -strip PNG32:myphone/wz_phone_bg.png
+  -draw 'roundrectangle 280.5,452.5 834.5,520.5 10,10' \
+  -stroke none -font "$font" -pointsize 12 -fill "$soft" -gravity NorthWest -annotate +300+459 '手机内存' \
+  -annotate +587+459 '存储卡' -strip PNG32:myphone/wz_phone_bg.png
 convert -size 220x408 xc:none -fill '#24272d' -draw 'roundrectangle 0,0 219,407 26,26' \
   -fill '#000000' -draw 'rectangle 10,32 209,361' -fill '#3b3f47' -draw 'roundrectangle 85,14 135,18 2,2' \
   -fill none -stroke '#3b3f47' -strokewidth 2 -draw 'circle 110,384 110,373' -strip PNG32:myphone/wz_phone.png
@@ -79,9 +84,10 @@ strip4 myphone/jietu.png 60 30 '截图' "$accent" "$white" '#e06a12'
 strip4 myphone/shuaxin.png 60 30 '刷新' "$blue" "$white" '#2a70b8'
 tile myphone/yingyongguanli.png 174 75 '应用管理' '查看手机上的应用' "$blue" "$icon_apps"
 tile myphone/kegengxinyingyong.png 174 75 '可更新应用' '一键升级到新版本' "$green" "$icon_upgrade"
-tile myphone/zhaowangyou.png 104 75 '找网游' '' "$accent" "$icon_online"
-tile myphone/zhaodanji.png 104 75 '找单机' '' '#8e5bd6' "$icon_single"
-tile myphone/zhaolibao.png 104 75 '找礼包' '' '#e0a526' "$icon_gift"
+# The store's cards: three share the width of the two above.
+tile myphone/zhaowangyou.png 109 75 '找网游' '' "$accent" "$icon_online"
+tile myphone/zhaodanji.png 109 75 '找单机' '' '#8e5bd6' "$icon_single"
+tile myphone/zhaolibao.png 109 75 '找礼包' '' '#e0a526' "$icon_gift"
 tile myphone/zhaoruanjian.png 104 75 '找软件' '' "$blue" "$icon_software"
 tile myphone/zhaozhuti.png 104 75 '找主题' '' "$green" "$icon_themes"
 

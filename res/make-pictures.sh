@@ -33,10 +33,12 @@ strip() {
   rm -rf "$t"
 }
 
-# header <out> <label>: a section title of the column (a picture, not a button).
+# header <label> <out> [h]: a section title of the column (a picture, not a
+# button), 39 rows high unless h says less (the label stays where it is).
 header() {
-  convert -size 160x39 "xc:$column" -fill '#26292f' -draw 'rectangle 0,0 159,0' \
-    -font "$font" -pointsize 12 -fill "$dim" -gravity West -annotate +16+0 "$1" -strip "PNG32:$2"
+  local h=${3:-39}
+  convert -size "160x$h" "xc:$column" -fill '#26292f' -draw 'rectangle 0,0 159,0' \
+    -font "$font" -pointsize 12 -fill "$dim" -gravity West -annotate "+16+$(((39 - h) / 2))" "$1" -strip "PNG32:$2"
 }
 
 # headerstrip <out> <label> <h>: a section title that is also an item (the
@@ -85,8 +87,8 @@ convert -size 1024x715 "xc:$content" \
 
 header '我的电脑' main/wodediannao.png
 header '个人中心' main/gerenzhongxin.png
-header '我的手机' main/note9008.png
-headerstrip main/wodeshouji.png '我的手机' 33   # above the first phone item, which overlaps the header
+header '我的手机' main/note9008.png 33   # ends where the first phone item begins
+headerstrip main/wodeshouji.png '我的手机' 33
 
 strip main/remenjingxuan.png 160 32 '热门精选'
 strip main/tengxunyouxi.png 160 32 '腾讯游戏'

@@ -131,11 +131,9 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
     EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS});
     EXPECT_EQ(program.ShownPage(), kPageHotPicks) << uiprobe::Dump(main);
     EXPECT_FALSE(program.Visible(IDC_MY_PHONE_VIEW));
-    // Without a phone the phone section's buttons stay: they lead to the
-    // connection guide. The phone's own click area comes with a phone.
-    for (int phoneSection : {IDC_HEADER_PHONE, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS})
-        EXPECT_TRUE(program.Visible(phoneSection)) << phoneSection;
-    EXPECT_FALSE(program.Visible(IDC_PHONE_SECTION));
+    // The phone section of the column comes with a phone.
+    for (int phoneSection : {IDC_HEADER_PHONE, IDC_PHONE_SECTION, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS})
+        EXPECT_FALSE(program.Visible(phoneSection)) << phoneSection;
     auto host = uiprobe::Child(main, IDC_CONTENT_HOST);
     ASSERT_TRUE(host);
     EXPECT_EQ(host->rect.left, 162);

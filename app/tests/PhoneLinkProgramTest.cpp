@@ -203,7 +203,14 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) 
     auto status = uiprobe::Child(guide, IDC_GUIDE_STATUS);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, L"WIFI已连接");
-    EXPECT_TRUE(uiprobe::Child(guide, IDC_GUIDE_DISCONNECT)->visible);
+    auto disconnect = uiprobe::Child(guide, IDC_GUIDE_DISCONNECT);
+    EXPECT_TRUE(disconnect->visible);
+    // Nothing lies over the tabs: the disconnect button and the status stand above them.
+    for (int tab : {IDC_GUIDE_USB_TAB, IDC_GUIDE_WIFI_TAB}) {
+        RECT tabRect = uiprobe::Child(guide, tab)->rect, both{};
+        EXPECT_FALSE(::IntersectRect(&both, &tabRect, &disconnect->rect)) << tab;
+        EXPECT_FALSE(::IntersectRect(&both, &tabRect, &status->rect)) << tab;
+    }
     uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
     EXPECT_TRUE(Gone(guide, 5000));
     EXPECT_EQ(wifiPhone.Connections(), 1);

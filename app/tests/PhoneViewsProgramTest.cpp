@@ -70,20 +70,8 @@ HWND MyPhoneView(HWND main) {
 
 std::wstring Text(HWND window) { return window ? uiprobe::Describe(window).text : L""; }
 
-// What the screen shows at a point of the window's client area.
-COLORREF ScreenPixel(HWND window, int x, int y) {
-    POINT at{x, y};
-    ::ClientToScreen(window, &at);
-    HDC screen = ::GetDC(nullptr);
-    COLORREF colour = ::GetPixel(screen, at.x, at.y);
-    ::ReleaseDC(nullptr, screen);
-    return colour;
-}
-
-bool Near(COLORREF a, COLORREF b, int tolerance = 24) {
-    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
-           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
-}
+using uiprobe::Near;
+using uiprobe::ScreenPixel;
 
 // True when the window shows the picture file at (left, top) at the sample
 // points (client coordinates): the picture was loaded and drawn.
@@ -233,6 +221,16 @@ TEST_F(PhoneViewsProgram, AFileDialogElsewhereLeavesEveryWindowItsPictures) {
     EXPECT_TRUE(WaitUntil([&] {
         return ShowsPicture(guide, program.Dir() + L"res\\guider\\lianjiebeijing.png", 0, 0, Band(30, 20, 600, 29));
     }, 10000)) << "the guide's background";
+    // The USB page shows a phone (its blue screen, its dark body) linked to a
+    // computer (its light screen), and a close button as large as the caption's.
+    EXPECT_TRUE(WaitUntil([&] {
+        return Near(ScreenPixel(guide, 239, 55 + 160), RGB(0x3a, 0x7b, 0xd5)) &&
+               Near(ScreenPixel(guide, 214, 55 + 160), RGB(0x24, 0x27, 0x2d)) &&
+               Near(ScreenPixel(guide, 395, 55 + 150), RGB(0xdf, 0xe6, 0xee));
+    }, 10000)) << std::hex << ScreenPixel(guide, 239, 215) << " " << ScreenPixel(guide, 214, 215);
+    RECT close = uiprobe::Child(guide, IDOK)->rect;
+    EXPECT_GE(close.right - close.left, 32);
+    EXPECT_GE(close.bottom - close.top, 32);
     uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
     ASSERT_TRUE(Gone(guide));
 
@@ -355,6 +353,14 @@ TEST_F(PhoneViewsProgram, AMissingToolIsNamed) {
     const std::wstring missingAdb = L"找不到工具 adb.exe：它应在程序文件夹的 adb 文件夹里。";
     EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(guide, IDC_GUIDE_STATUS)->text == missingAdb; }, 10000))
         << WideToUtf8(uiprobe::Child(guide, IDC_GUIDE_STATUS)->text);
+    // Said across the page in the type of its own words, above the connect button.
+    auto status = uiprobe::Child(guide, IDC_GUIDE_STATUS);
+    RECT page{};
+    ::GetClientRect(guide, &page);
+    EXPECT_GE(status->rect.right - status->rect.left, (page.right - page.left) * 3 / 4);
+    EXPECT_GE(status->rect.bottom - status->rect.top, 22);
+    EXPECT_LE(status->rect.bottom, uiprobe::Child(guide, IDC_GUIDE_CONNECT)->rect.top);
+    EXPECT_TRUE(::GetWindowLongPtrW(status->hwnd, GWL_STYLE) & SS_CENTER);
     ASSERT_TRUE(uiprobe::Click(uiprobe::Child(guide, IDC_GUIDE_CONNECT)->hwnd)) << uiprobe::Dump(guide);
     EXPECT_TRUE(AnswerBox(program, missingAdb)) << uiprobe::Dump(guide);
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(guide) != FALSE; }, 10000));   // the box has gone

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
+#include <cstdlib>
 #include <functional>
 #include "ContentHost.h"
 #include "EmulatorRes.h"
@@ -130,7 +131,12 @@ TEST_F(WindowLooks, EveryWindowWithoutAPhoneIsDrawn) {
     ASSERT_TRUE(WaitUntil([&] { return Page() && Page() != before; }, 20000));
     ExpectDrawn(main, L"search");
 
-    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    // The page that asks for a phone (its item comes with a phone).
+    uiprobe::Post(main, WM_COMMAND, IDC_NAV_APP_MANAGEMENT);
+    HWND guide = program.WaitForWindow(L"手机连接向导");
+    ASSERT_TRUE(guide);
+    uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
+    ASSERT_TRUE(ProgramUnderTest::Gone(guide));
     ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageAppManagement; }, 20000));
     ExpectDrawn(Page(), L"apps-no-phone");
 }
@@ -200,6 +206,106 @@ TEST_F(WindowLooks, EveryPhoneWindowIsDrawn) {
     program.Click(IDC_NAV_APP_MANAGEMENT);
     ASSERT_TRUE(WaitUntil([&] { return Shown(grid); }, 30000));
     ExpectDrawn(::GetParent(grid), L"apps-relinked");
+}
+
+namespace {
+
+RECT RectOf(HWND parent, int id) {
+    auto control = uiprobe::Child(parent, id);
+    return control ? control->rect : RECT{};
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT both{};
+    return ::IntersectRect(&both, &a, &b) != FALSE;
+}
+
+using uiprobe::Near;
+using uiprobe::ScreenPixel;
+
+} // namespace
+
+// The column's phone section comes with the phone, its parts side by side;
+// an item lit once leaves nothing of its light behind. The my-phone view's
+// panels line up: the storage panel under the facts panel and as wide, its
+// gauges inside it, the store's cards under the app cards and as wide.
+TEST_F(WindowLooks, ThePhoneSectionAndTheMyPhoneViewLineUp) {
+    PlugIn();
+    phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
+    ASSERT_TRUE(program.Start());
+    HWND main = program.Main();
+    const int section[] = {IDC_HEADER_PHONE, IDC_PHONE_SECTION, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS};
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int id : section)
+            if (!program.Visible(id)) return false;
+        return true;
+    }, 120000)) << WideToUtf8(uiprobe::Dump(main));
+    // The header and the phone's item share one place; the items below it stand clear of both.
+    RECT header = RectOf(main, IDC_HEADER_PHONE), phoneItem = RectOf(main, IDC_PHONE_SECTION);
+    EXPECT_TRUE(::EqualRect(&header, &phoneItem));
+    for (int item : {IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS})
+        for (int above : {IDC_HEADER_PHONE, IDC_PHONE_SECTION, IDC_NAV_MY_GIFT_PACKS})
+            EXPECT_FALSE(Overlap(RectOf(main, item), RectOf(main, above))) << item << " under " << above;
+    EXPECT_FALSE(Overlap(RectOf(main, IDC_NAV_APP_MANAGEMENT), RectOf(main, IDC_NAV_UPDATABLE_APPS)));
+
+    // App management lit, then another item: its whole place shows the column again.
+    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    ASSERT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{IDC_NAV_APP_MANAGEMENT}; }, 20000));
+    ASSERT_TRUE(program.Click(IDC_NAV_HOT_PICKS));
+    ASSERT_TRUE(WaitUntil([&] { return program.LitNavButtons() == std::vector<int>{IDC_NAV_HOT_PICKS}; }, 20000));
+    RECT apps = RectOf(main, IDC_NAV_APP_MANAGEMENT);
+    const COLORREF column = RGB(0x2e, 0x31, 0x38);
+    EXPECT_TRUE(WaitUntil([&] {
+        for (int y = apps.top; y < apps.top + 8; ++y)
+            if (!Near(ScreenPixel(main, 1, y), column, 8)) return false;
+        return true;
+    }, 10000)) << std::hex << ScreenPixel(main, 1, apps.top) << " " << ScreenPixel(main, 1, apps.top + 3);
+    uiprobe::Shot(L"column-after-apps");
+
+    ASSERT_TRUE(program.Click(IDC_PHONE_SECTION));
+    HWND text = ProgramUnderTest::FindControl(main, IDC_MP_PHONE_TEXT);
+    HWND view = text ? ::GetParent(text) : nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return Shown(view); }, 30000));
+    ExpectDrawn(view, L"my-phone-layout");
+    RECT client{};
+    ::GetClientRect(view, &client);
+    // A white panel's left and right edges on the screen along row y, found
+    // outwards from x.
+    auto panelEdges = [&](int x, int y) {
+        auto white = [&](int at) { return Near(ScreenPixel(view, at, y), RGB(255, 255, 255), 6); };
+        int left = x, right = x;
+        while (left > 0 && white(left - 1)) --left;
+        while (right < client.right && white(right)) ++right;
+        return std::make_pair(left, right);
+    };
+    RECT phoneGauge = RectOf(view, IDC_MP_PHONE_GAUGE), cardGauge = RectOf(view, IDC_MP_CARD_GAUGE);
+    RECT model = RectOf(view, IDC_MP_MODEL);
+    // Rows of the panels where nothing but the panel is drawn: above the
+    // gauges, above the model's field.
+    auto storage = panelEdges(phoneGauge.right + 4, phoneGauge.top - 3);
+    auto facts = panelEdges(model.left, model.top - 6);
+    EXPECT_EQ(storage.first, facts.first);
+    EXPECT_EQ(storage.second, facts.second);
+    EXPECT_GE(client.right - storage.second, 24) << "the storage panel keeps clear of the view's edge";
+    for (int id : {IDC_MP_PHONE_GAUGE, IDC_MP_CARD_GAUGE, IDC_MP_PHONE_TEXT, IDC_MP_CARD_TEXT}) {
+        RECT r = RectOf(view, id);
+        EXPECT_GE(r.left, storage.first + 8) << id;
+        EXPECT_LE(r.right, storage.second - 8) << id;
+    }
+    EXPECT_NEAR(phoneGauge.left - storage.first, storage.second - cardGauge.right, 2) << "the gauges' margins";
+    EXPECT_FALSE(Overlap(RectOf(view, IDC_MP_PHONE_TEXT), RectOf(view, IDC_MP_CARD_TEXT)));
+    // The store's cards: one row, as tall as the cards above, spanning their width evenly.
+    RECT apps1 = RectOf(view, IDC_MP_APP_MANAGEMENT), apps2 = RectOf(view, IDC_MP_UPDATABLE_APPS);
+    RECT cards[] = {RectOf(view, IDC_MP_ONLINE_GAMES), RectOf(view, IDC_MP_SINGLE_PLAYER), RectOf(view, IDC_MP_GIFT_PACKS)};
+    EXPECT_EQ(cards[0].left, apps1.left);
+    EXPECT_EQ(cards[2].right, apps2.right);
+    EXPECT_EQ(cards[1].left - cards[0].right, cards[2].left - cards[1].right);
+    for (const RECT& card : cards) {
+        EXPECT_EQ(card.top, cards[0].top);
+        EXPECT_EQ(card.bottom - card.top, apps1.bottom - apps1.top);
+        EXPECT_EQ(card.right - card.left, cards[0].right - cards[0].left);
+        EXPECT_GT(card.top, apps1.bottom);
+    }
 }
 
 // The emulator install dialog over the main window, while the plug-in

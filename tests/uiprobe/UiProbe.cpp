@@ -1,4 +1,5 @@
 #include "UiProbe.h"
+#include <cstdlib>
 
 namespace uiprobe {
 
@@ -175,6 +176,20 @@ double BlackShare(HWND window) {
 
 bool ShowsDrawn(HWND window, DWORD timeoutMs) {
     return WaitUntil([&] { return ::IsWindowVisible(window) && BlackShare(window) < 0.2; }, timeoutMs);
+}
+
+COLORREF ScreenPixel(HWND window, int x, int y) {
+    POINT at{x, y};
+    ::ClientToScreen(window, &at);
+    HDC screen = ::GetDC(nullptr);
+    COLORREF colour = ::GetPixel(screen, at.x, at.y);
+    ::ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
 void Shot(const std::wstring& name) {

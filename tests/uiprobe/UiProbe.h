@@ -57,6 +57,10 @@ double BlackShare(HWND window);
 // True once the window, shown, no longer looks black on the screen (less
 // than a fifth of its pixels black) within timeoutMs: it has drawn itself.
 bool ShowsDrawn(HWND window, DWORD timeoutMs = 20000);
+// What the screen shows at a point of the window's client area.
+COLORREF ScreenPixel(HWND window, int x, int y);
+// True when each channel of the two colours differs by at most tolerance.
+bool Near(COLORREF a, COLORREF b, int tolerance = 24);
 // For looking at the windows by eye: when KORVESSA_SHOTS names a folder,
 // writes `<name>.want` there and waits (up to 30 s) for a watcher outside
 // Wine to answer with `<name>.done` once it took its screenshots. Does
