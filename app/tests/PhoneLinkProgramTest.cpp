@@ -203,6 +203,7 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) 
     auto status = uiprobe::Child(guide, IDC_GUIDE_STATUS);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->text, L"WIFI已连接");
+    uiprobe::Shot(L"guide-wifi-linked");
     auto disconnect = uiprobe::Child(guide, IDC_GUIDE_DISCONNECT);
     EXPECT_TRUE(disconnect->visible);
     // Nothing lies over the tabs: the disconnect button and the status stand above them.

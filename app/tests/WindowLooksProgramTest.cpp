@@ -234,6 +234,9 @@ TEST_F(WindowLooks, ThePhoneSectionAndTheMyPhoneViewLineUp) {
     phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
     ASSERT_TRUE(program.Start());
     HWND main = program.Main();
+    HWND link = program.WaitForWindow(L"正在连接手机", 120000);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(ProgramUnderTest::Gone(link, 60000));
     const int section[] = {IDC_HEADER_PHONE, IDC_PHONE_SECTION, IDC_NAV_APP_MANAGEMENT, IDC_NAV_UPDATABLE_APPS};
     ASSERT_TRUE(WaitUntil([&] {
         for (int id : section)
