@@ -35,11 +35,9 @@ namespace {
 
 const wchar_t kAboutLine[] = L"手机游戏下载、安装与管理。";
 
-// The product name and, when the program file has one, its version.
-std::wstring ProductTitle() {
-    std::wstring version = FileVersionText(ProgramFilePath());
-    return version.empty() ? kProductName : std::wstring(kProductName) + L" " + version;
-}
+// The product name directly followed by the program file's version (none
+// when it has no readable one).
+std::wstring ProductTitle() { return std::wstring(kProductName) + FileVersionText(ProgramFilePath()); }
 const wchar_t kNewestVersionText[] = L"目前版本为最新版。";
 const wchar_t kUpdateFailedText[] = L"检查更新失败，请检查网络连接后重试。";
 const wchar_t kUpdateRefusedText[] = L"升级程序未通过签名或版本验证，已拒绝运行。";
@@ -167,8 +165,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     ActOnStartArgument();
 
     SelectNav(kNavHotPicks);
-    ShowPage(kPageHotPicks);
-    if (m_startMode == StartMode::Link) OnDownloadManager();
+    ShowPage(kPageHotPicks);   // whatever the start asked for
     // Taken last: only painting needs it, and it decodes on a worker while
     // the rest of the window is built.
     m_background = SharedPicture(kBackgroundPicture);
@@ -337,8 +334,7 @@ void CkorvessaDlg::OnForwardedArgument() {
     g_startItem = text;
     if (request.mode == StartMode::Link) {
         g_linkFields = request.fields;
-        StartDownloadFromLink();
-        OnDownloadManager();
+        StartDownloadFromLink();   // the window keeps the page it shows
     } else if (request.mode == StartMode::Emulator) {
         CHtmlCtrl().PlayStartItem(request.item);
     } else if (request.mode == StartMode::Apk) {

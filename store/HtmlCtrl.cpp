@@ -37,8 +37,7 @@ void CHtmlCtrl::keydemo(const std::wstring& item) {
 }
 
 void CHtmlCtrl::PlayStartItem(const std::wstring& item) {
-    if (item.empty()) return;   // nothing asked (a bare "-vqemu")
-    if (IsStoreItem(item) || IsWebAddress(item) || IsLocalPackageFile(item)) {
+    if (item.empty() || IsStoreItem(item) || IsWebAddress(item) || IsLocalPackageFile(item)) {
         PlayInEmulator(item);
         return;
     }

@@ -81,7 +81,8 @@ public:
     void keydemo(const std::wstring& item);
     // What the local user named on the command line, or a later start
     // forwarded: a store game, a web address or a package file on a local
-    // drive; anything else is refused with a message.
+    // drive; anything else is refused with a message. Nothing named (a bare
+    // "-vqemu") starts the emulator itself, or its download when missing.
     void PlayStartItem(const std::wstring& item);
     // The same for what the user chose in the program itself (a package
     // file picked, a finished download's address): only the length is checked.

@@ -137,3 +137,25 @@ TEST(EmulatorLaunch, ALocalPackageFileFromTheCommandLineReachesThePlugin) {
     EXPECT_EQ(calls.find("missing"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("\\\\?\\"), std::string::npos) << calls;
 }
+
+// A bare "-vqemu" names no game: the emulator launch starts with an empty
+// item (the plug-in starts the emulator itself), at start and in a later start.
+TEST(EmulatorLaunch, ABareSwitchStartsTheEmulatorWithAnEmptyItem) {
+    ProgramUnderTest program(L"emubare");
+    FakeEmulator emulator(program.Dir() + L"emu\\");
+    ASSERT_TRUE(emulator.Register(HKEY_LOCAL_MACHINE, L"SOFTWARE\\nimbrel\\pavanel"));
+    ASSERT_TRUE(::CopyFileW((GetModuleDir() + kPluginUnderTest).c_str(), (program.Dir() + L"oxbrin.dll").c_str(), FALSE));
+    const std::string emptyItemCall = "StartPavanel|" + WideToUtf8(program.Dir()) + "emulator|||0|callback";
+    auto calls = [&] {
+        std::string log = PluginCalls(program);
+        size_t count = 0;
+        for (size_t at = log.find(emptyItemCall); at != std::string::npos; at = log.find(emptyItemCall, at + 1)) ++count;
+        return count;
+    };
+
+    ASSERT_TRUE(program.Start(L"-vqemu"));
+    EXPECT_TRUE(WaitUntil([&] { return calls() == 1; }, 20000)) << PluginCalls(program);
+    ASSERT_TRUE(program.StartSecond(L"-vqemu"));
+    EXPECT_TRUE(WaitUntil([&] { return calls() == 2; }, 20000)) << PluginCalls(program);
+    EXPECT_FALSE(InstallDialog(program.ProcessId())) << "the emulator is there: nothing to install";
+}

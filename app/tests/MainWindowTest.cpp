@@ -9,6 +9,7 @@
 #include "ContentHost.h"
 #include "DownloadListWindow.h"
 #include "DownloadRecords.h"
+#include "FileVersion.h"
 #include "MainMessages.h"
 #include "PhoneCache.h"
 #include "ProgramUnderTest.h"
@@ -119,8 +120,10 @@ TEST(MainWindow, StartsWithItsDatabasesFirstPageAndTrayIcon) {
     ProgramUnderTest program(L"start");
     ASSERT_TRUE(program.Start());
     HWND main = program.Main();
-    std::wstring title = Title(main);
-    EXPECT_TRUE(title == L"tesselar手游助手" || title.rfind(L"tesselar手游助手 ", 0) == 0) << "a space before the version";
+    // The name directly followed by the program file's version.
+    std::wstring version = FileVersionText(program.Exe());
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(Title(main), L"tesselar手游助手" + version);
     // Opens in the middle of the work area (its corner stays on it).
     RECT work{}, window{};
     ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
@@ -261,6 +264,8 @@ TEST(MainWindow, TrayMenuOpensNoSecondDialogOverAnOpenOne) {
     uiprobe::Post(main, WM_COMMAND, ID_TRAY_ABOUT);
     HWND about = WaitForBox(program);
     ASSERT_TRUE(about);
+    EXPECT_TRUE(WaitUntil([&] { return uiprobe::MessageText(about).rfind(Title(main) + L"\r\n", 0) == 0; }, 10000))
+        << "the about box names the program as its title does: " << WideToUtf8(uiprobe::MessageText(about));
     uiprobe::Post(main, WM_COMMAND, ID_TRAY_SETTINGS);
     uiprobe::Post(main, WM_COMMAND, ID_TRAY_ABOUT);
     EXPECT_FALSE(SettingsDialog(program, 3000));

@@ -415,7 +415,8 @@ TEST_F(PhoneLinkProgram, AFailedWifiInstallShowsThePhoneUnlinked) {
         return false;
     };
     ASSERT_TRUE(WaitUntil(handedOver, 60000));
-    // The phone's answer: the install failed.
+    // The phone's answer: the install failed (told to the download lists).
+    ASSERT_TRUE(program.Click(IDC_DOWNLOAD_MANAGER));
     HWND grid = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         return (grid = FindControl(program.Main(), DownloadListWindow::kGridId[0])) != nullptr;

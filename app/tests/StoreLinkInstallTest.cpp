@@ -1,7 +1,8 @@
-// A store link, given at start or forwarded by a later start, shows the
-// download lists; the package downloads from a loopback server (a row of the
-// active list) and installs on the (fake) phone through adb (a row of the
-// finished list): its record goes 2 -> 4 -> 3.
+// A store link, given at start or forwarded by a later start, starts its
+// download and leaves the window on the page it shows (the hot picks at
+// start); the package downloads from a loopback server (a row of the active
+// list) and installs on the (fake) phone through adb (a row of the finished
+// list): its record goes 2 -> 4 -> 3.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include "ContentHost.h"
@@ -57,7 +58,7 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
     HttpBehavior slow;
-    slow.bytesPerSecond = 64 * 1024;   // long enough to be seen in the active list
+    slow.bytesPerSecond = 32 * 1024;   // long enough to be seen in the active list
     server.AddFile("/game.apk", package, slow);
     server.AddFile("/game2.apk", package + "2");
 
@@ -72,13 +73,13 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     DownloadRecordPath = program.Dir() + L"dlrecords.db";
 
     ASSERT_TRUE(program.Start(Link(server, "game.apk", L"com.e2e.one")));
-    EXPECT_EQ(program.ShownPage(), kPageDownloadLists);
-    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_DOWNLOAD_MANAGER}) << "the lists' entry is the one lit";
-    // The phone links meanwhile and brings its own view: the user goes back
-    // to the download manager once the link progress has closed.
+    EXPECT_EQ(program.ShownPage(), kPageHotPicks);
+    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_HOT_PICKS}) << "the start's page is the one lit";
+    // The user opens the download manager (again, once the phone, which
+    // links meanwhile, has brought its own view).
     EXPECT_TRUE(WaitUntil(
         [&] {
-            if (!program.Visible(IDC_CONTENT_HOST)) program.Click(IDC_DOWNLOAD_MANAGER);
+            if (program.ShownPage() != kPageDownloadLists) program.Click(IDC_DOWNLOAD_MANAGER);
             return program.DownloadListTasks(0) == 1;
         },
         20000))
@@ -90,13 +91,15 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     EXPECT_EQ(program.DownloadListTasks(0), 0);
 
     // A later start hands its link over (one without an icon address, read
-    // as at start); the first instance shows the lists again.
+    // as at start); the first instance downloads it and stays on its page.
     ASSERT_TRUE(program.Click(IDC_NAV_MY_GAMES));
     ASSERT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageMyGames; }, 10000));
     ASSERT_TRUE(program.StartSecond(Link(server, "game2.apk", L"com.e2e.two", false)));
-    EXPECT_TRUE(WaitUntil([&] { return program.ShownPage() == kPageDownloadLists; }, 10000));
     seen = WatchStates(L"com.e2e.two");
     EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
+    EXPECT_EQ(program.ShownPage(), kPageMyGames);
+    EXPECT_EQ(program.LitNavButtons(), std::vector<int>{IDC_NAV_MY_GAMES});
+    ASSERT_TRUE(program.Click(IDC_DOWNLOAD_MANAGER));
     EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(1) == 2; }, 10000))
         << program.DownloadListTasks(1);
 
@@ -126,6 +129,7 @@ TEST(StoreLink, CloseButtonAsksWhileADownloadRuns) {
     server.AddFile("/long.apk", std::string(1024 * 1024, 'l'), slow);
     ProgramUnderTest program(L"closedownload");
     ASSERT_TRUE(program.Start(Link(server, "long.apk", L"com.e2e.long")));
+    ASSERT_TRUE(program.Click(IDC_DOWNLOAD_MANAGER));
     ASSERT_TRUE(WaitUntil([&] { return program.DownloadListTasks(0) == 1; }, 30000));
     HWND main = program.Main();
     for (int answer : {IDNO, IDYES}) {
