@@ -38,6 +38,13 @@ bool AskThroughOwner(HWND owner, const std::wstring& text) {
     return ::MessageBoxW(nullptr, text.c_str(), kProductName, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// The question names the running program's own file (the part of its path
+// after the last "\\").
+std::wstring UpdateQuestion(const std::wstring& ownPath) {
+    std::wstring file = ownPath.substr(ownPath.find_last_of(L'\\') + 1);
+    return L"升级包" + file + L"可更新.现在更新？";
+}
+
 WebOptions UpdateRequestOptions() {
     WebOptions options;
     options.agent = L"AutoUpdateAgent";
@@ -99,9 +106,7 @@ int CAutoUpdater::CheckAndUpdate(const std::wstring& base, HWND owner) {
         return Finish(kNotNewer, comparison == 0 || comparison == -1 ? UpdateCheckResult::Newest
                                                                      : UpdateCheckResult::Failed);
 
-    wchar_t question[512];
-    swprintf(question, ARRAYSIZE(question), L"升级包%ls可更新.现在更新？", server.c_str());
-    if (!ask(owner, question)) return Finish(kNotStarted, UpdateCheckResult::Declined);
+    if (!ask(owner, UpdateQuestion(ownPath))) return Finish(kNotStarted, UpdateCheckResult::Declined);
     return DownloadVerifyAndStart(Canonical(base + L"update.exe"), server);
 }
 

@@ -121,7 +121,7 @@ TEST_F(AutoUpdaterTest, ASignedUpdaterStartsOnYes) {
     CAutoUpdater updater;
     ASSERT_EQ(Check(updater), CAutoUpdater::kStarted);
     EXPECT_EQ(updater.Result(), UpdateCheckResult::UpdateStarted);
-    EXPECT_EQ(question, L"升级包1.0.0.6可更新.现在更新？") << "names the new version";
+    EXPECT_EQ(question, L"升级包korvessa.exe可更新.现在更新？") << "names the program's own file";
     std::string started = StartedUpdater();
     std::wstring expected = updater.DownloadFolder() + L"update.exe";
     EXPECT_EQ(started, std::string(reinterpret_cast<const char*>(expected.data()), expected.size() * 2));
