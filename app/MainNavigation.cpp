@@ -122,9 +122,12 @@ void CkorvessaDlg::OnNavMyGiftPacks() {
     ShowPage(kPageMyGiftPacks);
 }
 
+// The gift-pack item always leads back to the page's main tab, whichever
+// sub-tab was chosen when the user left it.
 void CkorvessaDlg::OnNavGiftPacks() {
     SelectNav(kNavGameGiftPacks);
-    ShowPage(kPageGameGiftPacks);   // back to the page's main tab
+    ShowPage(kPageGameGiftPacks);
+    m_pageHost->GiftPackPage().ShowMainTab();
 }
 
 // App management and updatable apps: the phone manager's page; without a

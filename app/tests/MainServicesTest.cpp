@@ -17,6 +17,7 @@
 #include "MainMessages.h"
 #include "MainServices.h"
 #include "PhoneSession.h"
+#include "StorePagesRes.h"
 #include "UiProbe.h"
 #include "WinApp.h"
 #include "resource.h"
@@ -140,7 +141,7 @@ TEST_F(MainServicesTest, CheckVersionRunsBesideTheWindowAndTellsWhatItFound) {
     }
     // The question of a check reaches the user through the window's own thread.
     std::thread check([&] {
-        std::wstring question = L"升级包1.0.0.7可更新.现在更新？";
+        std::wstring question = L"升级包korvessa.exe可更新.现在更新？";
         questionAnswer = ::SendMessageW(main, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(question.c_str()));
     });
     std::wstring asked;
@@ -159,5 +160,30 @@ TEST_F(MainServicesTest, CheckVersionRunsBesideTheWindowAndTellsWhatItFound) {
     press.join();
     check.join();
     EXPECT_EQ(questionAnswer, IDYES);
-    EXPECT_EQ(asked, L"升级包1.0.0.7可更新.现在更新？");
+    EXPECT_EQ(asked, L"升级包korvessa.exe可更新.现在更新？");
+}
+
+// The gift-pack item leads back to the gift page's main tab: a sub-tab
+// chosen before the user went elsewhere is no longer marked.
+TEST_F(MainServicesTest, TheGiftPackItemShowsTheMainGiftTab) {
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    StorePageDialog& gifts = main.PageHost().GetPageWindow(kPageGameGiftPacks);
+    auto press = [](HWND button) {
+        ASSERT_TRUE(button);
+        ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        ::SendMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    };
+    for (int subTab : {IDC_YXLB_FIRST_TAB, IDC_YXLB_SECOND_TAB}) {
+        SCOPED_TRACE(subTab);
+        ::SendMessageW(main, WM_COMMAND, IDC_NAV_GIFT_PACKS, 0);
+        press(gifts.GetDlgItem(subTab));
+        ASSERT_TRUE(gifts.IsMarked(subTab));
+        ::SendMessageW(main, WM_COMMAND, IDC_NAV_HOT_PICKS, 0);
+        ::SendMessageW(main, WM_COMMAND, IDC_NAV_GIFT_PACKS, 0);
+        EXPECT_EQ(main.PageHost().ShownType(), kPageGameGiftPacks);
+        EXPECT_EQ(main.PageHost().GetGiftSubTab(), 6);
+        EXPECT_TRUE(gifts.IsMarked(IDC_YXLB_HOME));
+        EXPECT_FALSE(gifts.IsMarked(subTab));
+    }
 }

@@ -55,6 +55,8 @@ public:
     // tab click switches between the online and the single-player page, and
     // between my games and my gifts); 0 when no tab is selected.
     int ShownType() const;
+    // The gift-pack page (type 6), without a window until first shown.
+    CYXLBDia& GiftPackPage() { return m_giftPacks; }
     int GetGiftSubTab() const { return m_nGiftSubTab; }
     void SetGiftSubTab(int tab) { m_nGiftSubTab = tab; }
     bool IsTabPresent(HWND window) const;
