@@ -22,6 +22,7 @@ const wchar_t kDefaultAvatarUrl[] = L"https://avatar.tesselar.cn";
 const wchar_t kDefaultRegisterUrl[] = L"https://bbs.tesselar.cn";
 const wchar_t kDefaultLostPasswordUrl[] = L"https://bbs2.tesselar.cn";
 constexpr size_t kMaxReplyBytes = 64 * 1024;
+const wchar_t kSilentServerText[] = L"登录服务器没有响应，请检查网络连接后重试。";
 constexpr DWORD kAvatarChunk = 1023;
 
 std::wstring WithoutTrailingSlash(std::wstring url) {
@@ -94,6 +95,18 @@ LoginReply ParseLoginReply(const std::string& body) {
         reply.status = LoginStatus::Refused;
     }
     return reply;
+}
+
+std::wstring LoginConnectionText(DWORD error) {
+    // A silent server is the common case: said in words, not as a code.
+    if (error == ERROR_INTERNET_TIMEOUT) return kSilentServerText;
+    wchar_t text[512] = {};
+    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               ::GetModuleHandleW(L"wininet.dll"), error, 0, text, ARRAYSIZE(text), nullptr);
+    if (n == 0)
+        n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                             ARRAYSIZE(text), nullptr);
+    return L"无法连接登录服务器（" + std::to_wstring(error) + L"）" + (n ? L"\r\n" + std::wstring(text) : L"");
 }
 
 LoginReply SendLogin(const AccountPlaces& places, const std::wstring& account, const std::wstring& password) {

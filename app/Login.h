@@ -46,6 +46,9 @@ struct LoginReply {
 // "/user/loginjsonp/?json=1&passUserid=..&passPwd=..", the values as UTF-8,
 // percent-encoded.
 std::wstring LoginAddress(const std::wstring& accountUrl, const std::wstring& account, const std::wstring& password);
+// What the login dialog tells when the request got no reply (the system's
+// error of LoginStatus::NoConnection).
+std::wstring LoginConnectionText(DWORD error);
 LoginReply SendLogin(const AccountPlaces& places, const std::wstring& account, const std::wstring& password);
 // The first line of a reply as the service means it.
 LoginReply ParseLoginReply(const std::string& body);

@@ -27,16 +27,6 @@ const COLORREF kCheckBrushColour = RGB(51, 181, 229);
 
 HFONT MakeFont(int height) { return CreateFaceFont(L"微软雅黑", height, {.weight = FW_NORMAL}); }
 
-std::wstring ConnectionErrorText(DWORD error) {
-    wchar_t text[512] = {};
-    DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
-                               ::GetModuleHandleW(L"wininet.dll"), error, 0, text, ARRAYSIZE(text), nullptr);
-    if (n == 0)
-        n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
-                             ARRAYSIZE(text), nullptr);
-    return L"无法连接登录服务器（" + std::to_wstring(error) + L"）" + (n ? L"\r\n" + std::wstring(text) : L"");
-}
-
 } // namespace
 
 LoginDia::LoginDia(CWnd* parent, HWND mainWindow, AccountPlaces places)
@@ -177,7 +167,7 @@ void LoginDia::OnLoginDone() {
         EndDialog(IDOK);
         break;
     case LoginStatus::Refused: Tell(kRefusedText); break;
-    case LoginStatus::NoConnection: Tell(ConnectionErrorText(outcome->reply.error)); break;
+    case LoginStatus::NoConnection: Tell(LoginConnectionText(outcome->reply.error)); break;
     case LoginStatus::Unrecognised: break;   // the dialog stays open
     }
 }

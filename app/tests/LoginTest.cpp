@@ -2,6 +2,7 @@
 // each reply does, and what it leaves in vq.ini and the avatar files.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <wininet.h>
 #include "AccountFile.h"
 #include "Login.h"
 #include "TestFiles.h"
@@ -71,6 +72,14 @@ TEST(LoginReplyTest, DeeplyNestedReplyIsUnrecognised) {
     for (const std::string& body : {std::string(1001, '[') + std::string(1001, ']'), objects})
         EXPECT_EQ(ParseLoginReply(body).status, LoginStatus::Unrecognised);
     EXPECT_EQ(ParseLoginReply("{\"status\":\"1\",\"info\":{\"uid\":\"7\"}}").uid, "7");
+}
+
+// A server that never answers is said in words; other failures name their error.
+TEST(LoginConnectionTextTest, ASilentServerIsSaidInWords) {
+    std::wstring silent = LoginConnectionText(ERROR_INTERNET_TIMEOUT);
+    EXPECT_EQ(silent, L"登录服务器没有响应，请检查网络连接后重试。");
+    EXPECT_EQ(silent.find(L"12002"), std::wstring::npos);
+    EXPECT_EQ(LoginConnectionText(ERROR_INTERNET_CANNOT_CONNECT).rfind(L"无法连接登录服务器（12029）", 0), 0u);
 }
 
 TEST_F(LoginTest, SendsAGetWithTheAccountInTheQuery) {
