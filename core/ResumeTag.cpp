@@ -7,12 +7,12 @@
 
 namespace {
 
-std::wstring TagPath(const std::wstring& partPath) { return partPath + L".tag"; }
-
 // A header value carries no line break: anything else would add headers.
 bool IsHeaderValue(const std::wstring& text) { return text.find_first_of(L"\r\n") == std::wstring::npos; }
 
 } // namespace
+
+std::wstring ResumeTagPath(const std::wstring& partPath) { return partPath + L".tag"; }
 
 std::wstring ResponseValidator(HINTERNET response) {
     std::wstring etag = ReplyHeader(response, HTTP_QUERY_ETAG);
@@ -22,7 +22,7 @@ std::wstring ResponseValidator(HINTERNET response) {
 
 std::wstring ReadResumeTag(const std::wstring& partPath) {
     std::string bytes(512, '\0');
-    HANDLE file = CreateFileW(TagPath(partPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+    HANDLE file = CreateFileW(ResumeTagPath(partPath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return L"";
     DWORD got = 0;
@@ -35,12 +35,12 @@ std::wstring ReadResumeTag(const std::wstring& partPath) {
 
 void WriteResumeTag(const std::wstring& partPath, const std::wstring& tag) {
     if (tag.empty() || !IsHeaderValue(tag)) {
-        DeleteFileW(TagPath(partPath).c_str());
+        DeleteFileW(ResumeTagPath(partPath).c_str());
         return;
     }
     std::string bytes = WideToUtf8(tag);
     // The elevated downloader keeps its tags in folders the user can write: never through a link.
-    HANDLE file = OpenUnlinkedForWrite(TagPath(partPath), false, 0);
+    HANDLE file = OpenUnlinkedForWrite(ResumeTagPath(partPath), false, 0);
     if (file == INVALID_HANDLE_VALUE) return;
     DWORD wrote = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);

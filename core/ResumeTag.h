@@ -13,6 +13,8 @@
 // weak ETag may not be used there).
 std::wstring ResponseValidator(HINTERNET response);
 
+// Where the validator of a partial file is kept.
+std::wstring ResumeTagPath(const std::wstring& partPath);
 // The validator kept for a partial file; empty when none is kept.
 std::wstring ReadResumeTag(const std::wstring& partPath);
 // Keeps the validator beside the partial file; an empty one removes it.

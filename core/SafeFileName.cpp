@@ -1,5 +1,6 @@
 #include "SafeFileName.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace {
@@ -28,7 +29,21 @@ bool IsReservedDeviceName(const std::wstring& name) {
     return false;
 }
 
+bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-8 bytes of the character at `at` and its UTF-16 units (a pair: 4 and 2).
+size_t CharBytes(const std::wstring& text, size_t at, size_t& units) {
+    wchar_t c = text[at];
+    units = 1;
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (IsHighSurrogate(c) && at + 1 < text.size() && IsLowSurrogate(text[at + 1])) {
+        units = 2;
+        return 4;
+    }
+    return 3;
+}
 
 // "GAMENA~1.apk" may be the short alias of another file in the folder, so
 // the name would open that file: a "~" with digits before the extension (or
@@ -41,27 +56,47 @@ void BreakShortAliases(std::wstring& name) {
     }
 }
 
-// Cuts at most `count` characters off at `pos` without splitting a pair.
-void EraseWhole(std::wstring& text, size_t from, size_t to) {
-    while (to < text.size() && IsLowSurrogate(text[to])) ++to;
-    while (from > 0 && IsLowSurrogate(text[from])) --from;
-    text.erase(from, to - from);
+// The longest start of `text` within both limits, never half a pair.
+size_t FittingPrefix(const std::wstring& text, size_t maxUnits, size_t maxBytes) {
+    size_t at = 0, bytes = 0;
+    while (at < text.size()) {
+        size_t units = 0, charBytes = CharBytes(text, at, units);
+        if (at + units > maxUnits || bytes + charBytes > maxBytes) break;
+        at += units;
+        bytes += charBytes;
+    }
+    return at;
+}
+
+// Cuts the name to the limits, keeping a short extension when it fits.
+void CutToFit(std::wstring& name, size_t maxUnits, size_t maxBytes) {
+    if (name.size() <= maxUnits && Utf8Length(name) <= maxBytes) return;
+    size_t dot = name.rfind(L'.');
+    std::wstring extension = dot == std::wstring::npos ? L"" : name.substr(dot);
+    size_t extensionBytes = Utf8Length(extension);
+    if (extension.size() > kMaxKeptExtension || extension.size() >= maxUnits || extensionBytes >= maxBytes)
+        extension.clear(), extensionBytes = 0;
+    name.resize(name.size() - extension.size());
+    name.resize(FittingPrefix(name, maxUnits - extension.size(), maxBytes - extensionBytes));
+    name += extension;
 }
 
 } // namespace
 
-std::wstring SafeFileName(std::wstring name) {
+size_t Utf8Length(const std::wstring& name) {
+    size_t bytes = 0;
+    for (size_t at = 0, units = 0; at < name.size(); at += units) bytes += CharBytes(name, at, units);
+    return bytes;
+}
+
+std::wstring SafeFileName(std::wstring name, FileNameRoom room) {
+    if (room.units >= kMaxFileNameUnits || room.bytes >= kMaxFileNameBytes) return L"";
     for (auto& c : name)
         if (IsForbidden(c)) c = L'_';
 
     size_t first = name.find_first_not_of(L' ');
     name.erase(0, first == std::wstring::npos ? name.size() : first);
-    if (name.size() > kMaxNameLength) {
-        size_t dot = name.rfind(L'.');
-        size_t extension = dot == std::wstring::npos ? 0 : name.size() - dot;
-        if (extension > kMaxKeptExtension) extension = 0;
-        EraseWhole(name, kMaxNameLength - extension, name.size() - extension);
-    }
+    CutToFit(name, std::min(kMaxNameLength, kMaxFileNameUnits - room.units), kMaxFileNameBytes - room.bytes);
     // Windows drops a trailing blank or dot, so the name would not be the
     // file's: also after the cut, which can end right behind one.
     while (!name.empty() && IsBlankOrDot(name.back())) name.pop_back();

@@ -117,6 +117,15 @@ int DownloadRecordStore::ChangeState(int from, int to) {
     });
 }
 
+namespace {
+// A record names its partial file, or (older records) the package it becomes.
+std::wstring PartialFileOf(const std::wstring& local) {
+    const std::wstring suffix = L".df!";
+    bool partial = local.size() > suffix.size() && local.compare(local.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return partial ? local : local + suffix;
+}
+} // namespace
+
 int DownloadRecordStore::RecordPartialSizes() {
     LockGuard guard(lock_);
     OpenLocked();
@@ -127,14 +136,23 @@ int DownloadRecordStore::RecordPartialSizes() {
         for (; !rows.eof(); rows.nextRow()) {
             std::wstring local = Utf8ToWide(rows.getStringField(1));
             if (local.empty()) continue;
-            // The record names the partial file, or (older records) the package it becomes.
-            const std::wstring suffix = L".df!";
-            bool partial = local.size() > suffix.size() && local.compare(local.size() - suffix.size(), suffix.size(), suffix) == 0;
-            int64_t bytes = GetFileLength(partial ? local : local + suffix);
+            int64_t bytes = GetFileLength(PartialFileOf(local));
             if (bytes != rows.getInt64Field(2)) changed.emplace_back(rows.getInt64Field(0), bytes);
         }
     }
     for (auto& [rowid, bytes] : changed)
         db_.transaction([&] { db_.execDML("update downloadtable set downsize = ? where rowid = ?;", {bytes, rowid}); });
     return static_cast<int>(changed.size());
+}
+
+std::vector<std::wstring> DownloadRecordStore::PartialFiles() {
+    LockGuard guard(lock_);
+    OpenLocked();
+    std::vector<std::wstring> files;
+    CppSQLite3Query rows = db_.execQuery("select localfile from downloadtable where state in (0, 1);");
+    for (; !rows.eof(); rows.nextRow()) {
+        std::wstring local = Utf8ToWide(rows.getStringField(0));
+        if (!local.empty()) files.push_back(PartialFileOf(local));
+    }
+    return files;
 }

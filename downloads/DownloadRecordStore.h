@@ -4,6 +4,7 @@
 // change that repairs records left downloading or installing.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CppSQLite3.h"
 #include "Lock.h"
@@ -38,6 +39,8 @@ public:
     // The downloading and paused records take the size of their partial file
     // as it is on disk (a killed program wrote none); returns how many changed.
     int RecordPartialSizes();
+    // The partial files of the downloading and paused records.
+    std::vector<std::wstring> PartialFiles();
 
     // Closes the connection; the next operation opens DownloadRecordPath again.
     void Close();

@@ -115,6 +115,11 @@ void CRWDownFile::SetEndTarget(HWND window, UINT message) {
     endMessage_ = message;
 }
 
+void CRWDownFile::SetReplacedRecord(const std::wstring& localFile, int64_t fileSize) {
+    replacedFile_ = localFile;
+    replacedSize_ = fileSize;
+}
+
 void CRWDownFile::Notify(DownloadProgressCode code, int64_t value, const std::wstring& path) {
     g_downloadTasks.Step(taskId_, code, value, path);
 }
@@ -181,7 +186,9 @@ bool CRWDownFile::PrepareNewTask() {
     std::wstring fileName = PackageFileName(info_.apkFileName, info_.packageName);
     {
         LockGuard guard(g_fileNameLock);
-        fileName = UnclaimedFileName(fileName);
+        // The package of the record this task replaced gives way to the new
+        // one under its name, once the new one is whole.
+        fileName = UnclaimedFileName(fileName, replacedFile_);
         finalPath_ = DownloadFolderPath + fileName;
         tempPath_ = finalPath_ + kPartialSuffix;
         // The record names the partial file from the start: it is where the
@@ -189,6 +196,10 @@ bool CRWDownFile::PrepareNewTask() {
         g_downloadTasks.Insert(taskId_, info_.apkFileName, info_.appName, info_.versionName, url_,
                                info_.packageName, tempPath_);
     }
+    // Continuing the replaced record's partial file, the task shows its size
+    // until the server tells it again.
+    if (replacedSize_ > 0 && FileNameKey(replacedFile_) == FileNameKey(tempPath_) && GetFileLength(tempPath_) > 0)
+        g_downloadTasks.RecordTotal(taskId_, replacedSize_);
     if (HWND list = g_activeListWnd) PostMessageW(list, WM_RELOAD_ACTIVE_LIST, 0, 0);
     // The icon comes on its own thread, after the record: a slow icon server
     // neither delays the download nor holds its slot.
@@ -208,7 +219,24 @@ bool CRWDownFile::PrepareResumedTask() {
     bool partial = local.size() > suffix && local.compare(local.size() - suffix, suffix, kPartialSuffix) == 0;
     finalPath_ = partial ? local.substr(0, local.size() - suffix) : local;
     tempPath_ = finalPath_ + kPartialSuffix;
+    FitRecordedName();
     return true;
+}
+
+// A name longer than the file system takes (an older version recorded it)
+// is cut as new names are, and the partial file moves to it: a file system
+// that cuts names itself would make the partial file, its tag and the
+// package one file.
+void CRWDownFile::FitRecordedName() {
+    LockGuard guard(g_fileNameLock);
+    std::wstring fitting = FittingPackagePath(finalPath_);
+    if (fitting == finalPath_) return;
+    std::wstring partial = fitting + kPartialSuffix, oldTag = ResumeTagPath(tempPath_);
+    if (!MoveFileExW(tempPath_.c_str(), partial.c_str(), 0) && FileExists(tempPath_)) return;
+    if (!IsSameFile(oldTag, partial)) DeleteFileW(oldTag.c_str());
+    finalPath_ = fitting;
+    tempPath_ = partial;
+    g_downloadTasks.SetLocalFile(taskId_, tempPath_);
 }
 
 bool CRWDownFile::Run() {
@@ -354,14 +382,14 @@ CRWDownFile::Step CRWDownFile::Open(WatchedReader& reader, HINTERNET session, co
 // goes beside it (ReceiveFresh).
 CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     int64_t offset = PartialLength();
-    bool ranged = offset > 0 && !wholeAgain_;
+    // Only the validator of the reply the partial file came from tells that
+    // the rest is of the same file (a package re-signed at the same size
+    // differs in a few bytes only): without one, the whole file comes again.
+    std::wstring tag = offset > 0 ? ReadResumeTag(tempPath_) : L"";
+    bool ranged = offset > 0 && !wholeAgain_ && !tag.empty();
     std::wstring headers = kRequestHeaders;
-    if (ranged) {
-        if (attempts_ == 0) Notify(Code::DL_RESUME, offset);
-        headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
-        std::wstring tag = ReadResumeTag(tempPath_);
-        if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
-    }
+    if (offset > 0 && attempts_ == 0) Notify(Code::DL_RESUME, offset);
+    if (ranged) headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\nIf-Range: " + tag + L"\r\n";
     LARGE_INTEGER end = {};
     SetFilePointerEx(file_, end, nullptr, FILE_END);
 
@@ -380,7 +408,6 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     bool fresh = false;
     if (status == 206 && ranged && range.first == offset) {
         total = range.total >= 0 ? range.total : (length >= 0 ? offset + length : -1);
-        if (ReadResumeTag(tempPath_).empty()) WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
     } else if (status == 200) {
         // The whole body comes (again): the server ignores ranges, its file
         // is another one than the partial file's, or it is no file at all (a
@@ -507,28 +534,37 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
 }
 
 // The package takes its final name before the record says downloaded, so
-// whoever acts on "downloaded" finds the file. The record and the disk never
-// disagree: when the record cannot be written, the file gets its partial name
-// back, which the record still holds, and a resumed task finds it whole.
+// whoever acts on "downloaded" finds the file, and it is looked for there
+// first. The record and the disk never disagree: when the record cannot be
+// written, the file gets its partial name back, which the record still
+// holds, and a resumed task finds it whole.
 bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
     CloseFile();
-    if (!MovePackageToFreeName(tempPath_, finalPath_)) {
+    std::wstring tag = ReadResumeTag(tempPath_);
+    if (!MovePackageToFreeName(tempPath_, finalPath_, replacedFile_)) {
         Sleep(1000);
-        if (!MovePackageToFreeName(tempPath_, finalPath_)) {
+        if (!MovePackageToFreeName(tempPath_, finalPath_, replacedFile_)) {
             Fail(Code::DL_ERR_FILE);
             return false;
         }
+    }
+    // A file system that cuts long names may have made the tag's name the
+    // package's: removing it then would remove the package.
+    if (!IsSameFile(ResumeTagPath(tempPath_), finalPath_)) WriteResumeTag(tempPath_, L"");
+    if (GetFileLength(finalPath_) != size || IsSameFile(tempPath_, finalPath_)) {
+        Fail(Code::DL_ERR_FILE);
+        return false;
     }
     try {
         g_downloadTasks.SetDownloaded(taskId_, finalPath_, size);
     } catch (const CppSQLite3Exception& e) {
         OutputDebugStringA(e.errorMessage());
         MoveFileExW(finalPath_.c_str(), tempPath_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        WriteResumeTag(tempPath_, tag);
         Fail(Code::DL_ERR_OTHER);
         return false;
     }
-    WriteResumeTag(tempPath_, L"");
     Notify(Code::DL_DONE, 0, finalPath_);
     return true;
 }

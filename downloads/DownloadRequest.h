@@ -46,6 +46,11 @@ public:
     // the receiver owns it from then on.
     void SetEndTarget(HWND window, UINT message);
 
+    // The record this new task replaced (same package): its file, a package
+    // that the new one replaces once whole, or the partial file the new task
+    // continues, whose size the new record keeps meanwhile.
+    void SetReplacedRecord(const std::wstring& localFile, int64_t fileSize);
+
     int Execute() override;   // 0 when the file was completed
 
     uint16_t TaskId() const { return taskId_; }
@@ -66,6 +71,7 @@ private:
     Step Pause();
     bool PrepareNewTask();
     bool PrepareResumedTask();
+    void FitRecordedName();
     bool Run();
     bool Attempts(HINTERNET session);
     ZipCheck CheckPackage();
@@ -89,6 +95,8 @@ private:
     std::wstring url_;
     std::wstring tempPath_;
     std::wstring finalPath_;
+    std::wstring replacedFile_;
+    int64_t replacedSize_ = 0;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     int lastPercent_ = -1;
     int attempts_ = 0;          // responses asked for so far

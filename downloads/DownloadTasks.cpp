@@ -5,8 +5,10 @@
 
 #include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
+#include "FileUtil.h"
 #include "MessageWindow.h"
 #include "ProductName.h"
+#include "ResumeTag.h"
 #include "TextConvert.h"
 #include "ThreadPool.h"
 #include "WindowMessages.h"
@@ -59,14 +61,25 @@ bool TaskIdInUse(uint16_t id) {
 
 // The older record of the same package gives way to the new task; its
 // request, if one still runs, is asked to stop so that only the new task
-// writes the package's partial file (which the new task then resumes).
-void ReplaceOlderTask(const std::wstring& packageName) {
-    if (DlCountByPackage(packageName) <= 0) return;
+// writes the package's partial file (which the new task then resumes). The
+// new task learns the older record's file and size.
+struct ReplacedRecord {
+    std::wstring localFile;
+    int64_t fileSize = 0;
+};
+
+ReplacedRecord ReplaceOlderTask(const std::wstring& packageName) {
+    if (DlCountByPackage(packageName) <= 0) return {};
     CppSQLite3Query older = DlQueryIdByPackage(packageName);
     auto id = static_cast<uint16_t>(older.eof() ? 0 : older.getIntField(0));
     older.finalize();
+    CppSQLite3Query local = DlQueryLocalFile(id);
+    std::wstring file = local.eof() ? L"" : Utf8ToWide(local.getStringField(0));
+    local.finalize();
+    ReplacedRecord replaced{file, DlGetFileSize(id)};
     g_downloadTasks.Delete(id);
     if (CRWDownFile* running = FindActiveRequest(id)) running->RequestPause();
+    return replaced;
 }
 
 } // namespace
@@ -84,9 +97,10 @@ bool StartDownload(const DownloadTaskInfo& info, HWND owner) {
                              kProductName, MB_ICONEXCLAMATION | MB_OK);
         return false;
     }
+    ReplacedRecord replaced;
     uint16_t id = 0;
     try {
-        ReplaceOlderTask(info.packageName);
+        replaced = ReplaceOlderTask(info.packageName);
         id = NewTaskId();
     } catch (const CppSQLite3Exception&) {
         id = 0;
@@ -100,11 +114,21 @@ bool StartDownload(const DownloadTaskInfo& info, HWND owner) {
 
     auto* request = new CRWDownFile(&info, id, true);
     request->SetLookupId(id);
+    request->SetReplacedRecord(replaced.localFile, replaced.fileSize);
     return QueueDownloadRequest(request);
 }
 
 void StartDownloadManager() {
     EnsureDownloadFolders();
+    try {
+        // What a killed download left: a whole body that was being fetched
+        // beside its partial file, and a partial file that got no byte.
+        for (const std::wstring& partial : g_downloadRecordStore.PartialFiles()) {
+            DeleteFileW(FreshBodyPath(partial).c_str());
+            if (FileExists(partial) && GetFileLength(partial) == 0) ForgetPartialFile(partial);
+        }
+    } catch (const CppSQLite3Exception&) {
+    }
     StopDownloadManager();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Which file of the download folder a task's package takes. A name is free
 // only while no record names it or its partial file and no file on disk has
-// it, as the file system compares names; a package never replaces a file.
+// it, as the file system compares names; a package replaces no file but the
+// one of the record its task replaced.
 #include <string>
 
 #include "Lock.h"
@@ -11,11 +12,21 @@
 extern CriticalSection g_fileNameLock;
 
 // The name itself when free in the download folder, else "game(2).apk",
-// "game(3).apk"... (name ends in ".apk"). Call under g_fileNameLock.
-std::wstring UnclaimedFileName(const std::wstring& name);
+// "game(3).apk"... (name ends in ".apk"), each cut so that every file the
+// task makes from it (its partial file and what lies beside that) fits the
+// file system's name and the file calls' path. `replaceable` (a full path,
+// may be empty) is a package the new one may replace: its name counts as
+// free. Call under g_fileNameLock.
+std::wstring UnclaimedFileName(const std::wstring& name, const std::wstring& replaceable = {});
 
-// Gives the complete partial file the final path, or the next free name in
-// its folder when that path has been taken meanwhile (finalPath then names
-// it); never replaces a file. False when the file could not be moved (it
-// keeps its partial name).
-bool MovePackageToFreeName(const std::wstring& partialPath, std::wstring& finalPath);
+// The package path itself when every file its task makes fits, else a free
+// name in its folder that fits (a name an older version recorded). Call
+// under g_fileNameLock.
+std::wstring FittingPackagePath(const std::wstring& finalPath);
+
+// Gives the complete partial file the final path (replacing the file there
+// only when it is `replaceable`), or the next free name in its folder when
+// that path has been taken meanwhile (finalPath then names it). False when
+// the file could not be moved (it keeps its partial name).
+bool MovePackageToFreeName(const std::wstring& partialPath, std::wstring& finalPath,
+                           const std::wstring& replaceable = {});

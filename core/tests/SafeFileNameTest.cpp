@@ -62,3 +62,32 @@ TEST(SafeFileName, NeverEndsInABlankOrDotAfterTheCap) {
         EXPECT_EQ(SafeFileName(name), std::wstring(150 - wcslen(cut), L'x')) << cut;
     }
 }
+
+// A Linux file system under Wine takes 255 bytes of UTF-8 per name and cuts
+// a longer one silently: "x.apk" and "x.apk.df!" would be one file. A name
+// fits with room for what its caller adds, whatever its characters.
+TEST(SafeFileName, FitsInBytesAndUnitsWithRoomForWhatFollows) {
+    const std::wstring cjk(300, L'\x738B'), ascii(300, L'x'), pairs = [] {
+        std::wstring text;
+        for (int i = 0; i < 150; ++i) text += L"\xD83C\xDFAE";   // a character beyond the BMP
+        return text;
+    }();
+    const struct { std::wstring name; FileNameRoom room; } cases[] = {
+        {cjk + L".apk", {}}, {cjk, {}}, {ascii + L".apk", {}}, {pairs + L".apk", {}},
+        {cjk + L".apk", {15, 15}}, {ascii + L".apk", {200, 15}}, {L"x" + pairs + L".apk", {15, 15}},
+    };
+    for (const auto& c : cases) {
+        std::wstring safe = SafeFileName(c.name, c.room);
+        ASSERT_FALSE(safe.empty());
+        EXPECT_LE(safe.size() + c.room.units, kMaxFileNameUnits) << c.name.size();
+        EXPECT_LE(Utf8Length(safe) + c.room.bytes, kMaxFileNameBytes) << c.name.size();
+        EXPECT_EQ(safe[0], c.name[0]);
+        if (c.name.substr(c.name.size() - 4) == L".apk") EXPECT_EQ(safe.substr(safe.size() - 4), L".apk");
+        for (size_t i = 0; i < safe.size(); ++i)
+            if (safe[i] >= 0xD800 && safe[i] <= 0xDBFF) EXPECT_TRUE(i + 1 < safe.size() && safe[++i] >= 0xDC00);
+    }
+    EXPECT_EQ(Utf8Length(L"a\x00E9\x738B\xD83C\xDFAE"), 1u + 2 + 3 + 4);
+    // Cut no shorter than the bytes need: 78 of these characters and ".apk" (238 bytes).
+    EXPECT_EQ(SafeFileName(cjk + L".apk"), std::wstring(78, L'\x738B') + L".apk");
+    EXPECT_EQ(SafeFileName(L"game.apk", {255, 0}), L"");   // no room at all
+}

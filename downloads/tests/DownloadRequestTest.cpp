@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "DownloadRecords.h"
@@ -24,6 +25,8 @@ protected:
     int ResumeWith(const std::string& path, const std::string& partial) {
         CreateDirectoryW(download_.c_str(), nullptr);
         WriteWholeFile(Partial(), partial);
+        // Kept as a download of the server's present file keeps it.
+        WriteResumeTag(Partial(), Utf8ToWide(server_.Etag(path.substr(0, path.find('?')))));
         DlInsertTask(L"", L"game.apk", L"游戏", L"1.0", server_.Url(path), L"com.example.game", kId, Partial());
         DlSetStatePaused(kId);
         CRWDownFile request(nullptr, kId, false);
@@ -461,24 +464,46 @@ TEST_F(DownloadRequestTest, OnlyAWholePackageIsEverRecordedAsDownloaded) {
     }
 }
 
-// Without ETag or Last-Modified a resume cannot ask If-Range: a file changed
-// meanwhile arrives as the rest of another file. The mix is no whole package
-// and is fetched again from its start.
-TEST_F(DownloadRequestTest, AMixOfTwoVersionsIsFetchedAgainWhole) {
-    const std::string before = TestContent(300 * 1024, 41), after = TestContent(310 * 1024, 42);
-    server_.AddFile("/game.apk", before, {.truncateAfter = 100000, .faultTimes = 1, .noValidator = true});
+// A package re-signed at the same size: the entries the same, only the
+// signing block between them and the central directory differs.
+static std::string SignedPackage(size_t size, char signature) {
+    constexpr size_t kBlock = 64 * 1024;
+    std::string zip = TestContent(size - kBlock, 61);
+    size_t end = zip.size() - 22;
+    uint32_t central = 0;
+    memcpy(&central, zip.data() + end + 16, 4);
+    zip.insert(central, std::string(kBlock, signature));
+    central += kBlock;
+    memcpy(zip.data() + end + kBlock + 16, &central, 4);
+    return zip;
+}
+
+// Without ETag or Last-Modified nothing tells that the rest of a file is of
+// the same file: the first part of one package and the rest of another,
+// re-signed at the same size, would pass every check of the entries. The
+// whole file comes again, in the same run and after the program ended.
+TEST_F(DownloadRequestTest, WithoutAValidatorAResumeFetchesTheWholeFile) {
+    const size_t size = 300 * 1024, cut = size - 100 - 32 * 1024;   // inside the signing block
+    const std::string before = SignedPackage(size, 'A'), after = SignedPackage(size, 'B');
+    server_.AddFile("/game.apk", before, {.truncateAfter = int64_t(cut), .faultTimes = 1, .noValidator = true});
     onNote_ = [&](const CapturedNote& note) {
         if (note.code == Code::DL_RUNNING && server_.RequestsFor("/game.apk").size() == 1)
             server_.AddFile("/game.apk", after, {.noValidator = true});
     };
     EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 0);
-    EXPECT_EQ(ReadWholeFile(Final()), after);
-    EXPECT_EQ(StateOf(kId), DL_DOWNLOADED);
+    EXPECT_TRUE(ReadWholeFile(Final()) == after);
     auto requests = server_.RequestsFor("/game.apk");
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].headers["range"], "bytes=100000-");
-    EXPECT_EQ(requests[1].headers.count("if-range"), 0u);
-    EXPECT_EQ(requests[2].headers.count("range"), 0u);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.count("range"), 0u);
+
+    onNote_ = nullptr;
+    DlDeleteTask(kId);
+    DeleteFileW(Final().c_str());
+    server_.ClearRequests();
+    EXPECT_EQ(ResumeWith("/game.apk", before.substr(0, cut)), 0);
+    EXPECT_TRUE(ReadWholeFile(Final()) == after);
+    ASSERT_EQ(server_.RequestsFor("/game.apk").size(), 1u);
+    EXPECT_EQ(server_.RequestsFor("/game.apk")[0].headers.count("range"), 0u);
 }
 
 // A resume answered with a whole body that is no package (a portal's or a

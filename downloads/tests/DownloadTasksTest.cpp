@@ -94,10 +94,14 @@ TEST_F(DownloadTasksTest, TheEleventhDownloadIsRefusedWithAMessage) {
     g_activeRequests.clear();
 }
 
-TEST_F(DownloadTasksTest, TheSamePackageAgainReplacesItsRecord) {
+// An upgrade (the same package again) replaces the older record, and its
+// package once the new one is whole: one file per package, under its name.
+TEST_F(DownloadTasksTest, TheSamePackageAgainReplacesItsRecordAndItsFile) {
     ASSERT_TRUE(Download(server_.Url("/game.apk")));
     uint16_t first = g_activeRequests[0]->GetLookupId();
     ASSERT_TRUE(WaitForAll());
+    const std::string newer = TestContent(150 * 1024, 8);
+    server_.AddFile("/game.apk", newer);
     ASSERT_TRUE(Download(server_.Url("/game.apk")));
     uint16_t second = g_activeRequests[0]->GetLookupId();
     ASSERT_TRUE(WaitForAll());
@@ -106,7 +110,32 @@ TEST_F(DownloadTasksTest, TheSamePackageAgainReplacesItsRecord) {
     EXPECT_EQ(DlCountByPackage(L"com.example.game"), 1);
     EXPECT_EQ(StateOf(first), -1);
     EXPECT_EQ(StateOf(second), DL_DOWNLOADED);
-    EXPECT_EQ(ReadWholeFile(download_ + L"game.apk"), kPackage);
+    EXPECT_EQ(LocalFileOf(second), WideToUtf8(download_ + L"game.apk"));
+    EXPECT_TRUE(ReadWholeFile(download_ + L"game.apk") == newer);
+    EXPECT_FALSE(FileExists(download_ + L"game(2).apk"));
+}
+
+// A link of a paused task whose server cannot be reached: the new record
+// keeps the size the replaced one knew while it continues its partial file.
+TEST_F(DownloadTasksTest, ALinkOfAPausedTaskKeepsItsSize) {
+    TestHttpServer gone;
+    ASSERT_TRUE(gone.Start());
+    std::wstring closed = gone.Url("/game.apk");
+    gone.Stop();
+    CreateDirectoryW(download_.c_str(), nullptr);
+    std::wstring partial = download_ + L"game.apk.df!";
+    WriteWholeFile(partial, kPackage.substr(0, 70000));
+    DlInsertTask(L"", L"game.apk", L"游戏", L"1.0", closed, L"com.example.game", 9, partial);
+    DlUpdateFileSize(int64_t(kPackage.size()), 9);
+    DlSetPausedWithSize(70000, 9);
+
+    ASSERT_TRUE(Download(closed));
+    uint16_t id = g_activeRequests[0]->GetLookupId();
+    ASSERT_TRUE(WaitForAll());
+    EXPECT_EQ(StateOf(id), DL_PAUSED);
+    EXPECT_EQ(DlGetFileSize(id), int64_t(kPackage.size()));
+    EXPECT_EQ(DownSizeOf(id), 70000);
+    EXPECT_EQ(ReadWholeFile(partial), kPackage.substr(0, 70000));
 }
 
 TEST_F(DownloadTasksTest, TaskIdsAreNeverZeroNorTaken) {

@@ -2,7 +2,10 @@
 // already has, as the file system compares names, and never by replacing it.
 #include "DownloadRecords.h"
 #include "DownloadTestSupport.h"
+#include "DownloadFolders.h"
 #include "FileUtil.h"
+#include "SafeFileName.h"
+#include "TaskFileName.h"
 #include "TextConvert.h"
 
 namespace {
@@ -65,4 +68,70 @@ TEST_F(TaskFileNameTest, AFinishedDownloadNeverReplacesAFile) {
     ASSERT_TRUE(FindNote(Code::DL_DONE));
     EXPECT_EQ(FindNote(Code::DL_DONE)->text, download_ + L"game(2).apk");
     EXPECT_EQ(StateOf(1), DL_DOWNLOADED);
+}
+
+// A Linux file system under Wine takes 255 bytes of UTF-8 for a name and
+// cuts a longer one silently, so that a package, its partial file and the
+// tag beside it would be one file. Names as long as a page may give (one of
+// 300 characters; two of 100 that differ only at the end) each end as a
+// whole package under the name its record holds, and apart.
+TEST_F(TaskFileNameTest, LongNamesNeverShareAFileNorLoseAPackage) {
+    const std::wstring han(100, L'\x738B');
+    server_.AddFile("/c.apk", TestContent(50 * 1024, 43));
+    const struct { uint16_t id; const char* path; std::wstring name; } tasks[] = {
+        {1, "/a.apk", std::wstring(150, L'\x6E38') + std::wstring(150, L'x') + L".apk"},
+        {2, "/b.apk", han + L"1.apk"},
+        {3, "/c.apk", han + L"2.apk"},
+    };
+    for (const auto& t : tasks)
+        EXPECT_EQ(RunNewTask(t.id, server_.Url(t.path), t.name, L"com.example." + std::to_wstring(t.id)), 0) << t.id;
+    for (const auto& t : tasks) {
+        std::wstring local = Utf8ToWide(LocalFileOf(t.id));
+        EXPECT_EQ(StateOf(t.id), DL_DOWNLOADED) << t.id;
+        EXPECT_TRUE(ReadWholeFile(local) == (t.id == 1 ? kFirst : t.id == 2 ? kSecond : TestContent(50 * 1024, 43)))
+            << t.id;
+        std::wstring name = local.substr(download_.size());
+        EXPECT_LE(Utf8Length(name + L".df!.tag"), kMaxFileNameBytes) << t.id;
+    }
+    EXPECT_NE(FileNameKey(Utf8ToWide(LocalFileOf(2))), FileNameKey(Utf8ToWide(LocalFileOf(3))));
+    // Nothing but the three packages is left.
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((download_ + L"*").c_str(), &found);
+    int files = 0;
+    if (find != INVALID_HANDLE_VALUE) {
+        do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        while (FindNextFileW(find, &found));
+        FindClose(find);
+    }
+    EXPECT_EQ(files, 3);
+}
+
+// A record an older version made with a name longer than the file system
+// takes: the task continues under a name that fits, and ends with its package.
+TEST_F(TaskFileNameTest, AnOverlongRecordedNameIsCutWhenItsTaskResumes) {
+    std::wstring partial = download_ + std::wstring(100, L'\x738B') + L".apk.df!";
+    WriteWholeFile(partial, kFirst.substr(0, 30000));
+    DlInsertTask(L"", L"x.apk", L"甲", L"1.0", server_.Url("/a.apk"), L"com.example.a", 5, partial);
+    DlSetStatePaused(5);
+    CRWDownFile resumed(nullptr, 5, false);
+    EXPECT_EQ(RunRequest(resumed), 0);
+    EXPECT_EQ(StateOf(5), DL_DOWNLOADED);
+    std::wstring local = Utf8ToWide(LocalFileOf(5));
+    EXPECT_TRUE(ReadWholeFile(local) == kFirst);
+    EXPECT_LE(Utf8Length(local.substr(download_.size()) + L".df!.tag"), kMaxFileNameBytes);
+}
+
+// The whole path of every file the task makes stays within what the file
+// calls take, however deep the program folder lies.
+TEST_F(TaskFileNameTest, APathStaysWithinWhatTheFileCallsTake) {
+    std::wstring saved = DownloadFolderPath;
+    DownloadFolderPath = L"C:\\" + std::wstring(180, L'd') + L"\\download\\";
+    std::wstring name;
+    {
+        LockGuard guard(g_fileNameLock);
+        name = UnclaimedFileName(std::wstring(140, L'x') + L".apk");
+    }
+    EXPECT_LE(DownloadFolderPath.size() + name.size() + wcslen(L".df!.tag"), size_t(MAX_PATH - 1));
+    EXPECT_EQ(name.substr(name.size() - 4), L".apk");
+    DownloadFolderPath = saved;
 }

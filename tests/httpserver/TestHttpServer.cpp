@@ -278,6 +278,14 @@ std::vector<RecordedRequest> TestHttpServer::RequestsFor(const std::string& path
     return found;
 }
 
+std::string TestHttpServer::Etag(const std::string& path) {
+    Guard guard(lock_);
+    auto f = files_.find(path);
+    auto b = behaviors_.find(path);
+    if (f == files_.end() || (b != behaviors_.end() && b->second.noValidator)) return "";
+    return f->second->etag;
+}
+
 void TestHttpServer::ClearRequests() {
     Guard guard(lock_);
     requests_.clear();

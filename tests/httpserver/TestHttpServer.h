@@ -73,6 +73,9 @@ public:
     // Paths not added are looked up under this folder ("/a/b" -> folder\a\b).
     void ServeFolder(const std::wstring& folder);
 
+    // The ETag a file added here is sent with; empty when sent without one.
+    std::string Etag(const std::string& path);
+
     std::vector<RecordedRequest> Requests();
     std::vector<RecordedRequest> RequestsFor(const std::string& path);
     void ClearRequests();
