@@ -219,24 +219,7 @@ bool CRWDownFile::PrepareResumedTask() {
     bool partial = local.size() > suffix && local.compare(local.size() - suffix, suffix, kPartialSuffix) == 0;
     finalPath_ = partial ? local.substr(0, local.size() - suffix) : local;
     tempPath_ = finalPath_ + kPartialSuffix;
-    FitRecordedName();
     return true;
-}
-
-// A name longer than the file system takes (an older version recorded it)
-// is cut as new names are, and the partial file moves to it: a file system
-// that cuts names itself would make the partial file, its tag and the
-// package one file.
-void CRWDownFile::FitRecordedName() {
-    LockGuard guard(g_fileNameLock);
-    std::wstring fitting = FittingPackagePath(finalPath_);
-    if (fitting == finalPath_) return;
-    std::wstring partial = fitting + kPartialSuffix, oldTag = ResumeTagPath(tempPath_);
-    if (!MoveFileExW(tempPath_.c_str(), partial.c_str(), 0) && FileExists(tempPath_)) return;
-    if (!IsSameFile(oldTag, partial)) DeleteFileW(oldTag.c_str());
-    finalPath_ = fitting;
-    tempPath_ = partial;
-    g_downloadTasks.SetLocalFile(taskId_, tempPath_);
 }
 
 bool CRWDownFile::Run() {

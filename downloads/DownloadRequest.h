@@ -71,7 +71,6 @@ private:
     Step Pause();
     bool PrepareNewTask();
     bool PrepareResumedTask();
-    void FitRecordedName();
     bool Run();
     bool Attempts(HINTERNET session);
     ZipCheck CheckPackage();

@@ -57,13 +57,6 @@ std::wstring UnclaimedFileName(const std::wstring& name, const std::wstring& rep
     return UnclaimedName(DownloadFolderPath, name, replaceable);
 }
 
-std::wstring FittingPackagePath(const std::wstring& finalPath) {
-    size_t slash = finalPath.find_last_of(L'\\') + 1;
-    std::wstring folder = finalPath.substr(0, slash), name = finalPath.substr(slash);
-    if (Candidate(folder, name, 1) == name) return finalPath;
-    return folder + UnclaimedName(folder, name, {});
-}
-
 bool MovePackageToFreeName(const std::wstring& partialPath, std::wstring& finalPath, const std::wstring& replaceable) {
     LockGuard guard(g_fileNameLock);
     if (!replaceable.empty() && SameName(finalPath, replaceable) &&

@@ -19,11 +19,6 @@ extern CriticalSection g_fileNameLock;
 // free. Call under g_fileNameLock.
 std::wstring UnclaimedFileName(const std::wstring& name, const std::wstring& replaceable = {});
 
-// The package path itself when every file its task makes fits, else a free
-// name in its folder that fits (a name an older version recorded). Call
-// under g_fileNameLock.
-std::wstring FittingPackagePath(const std::wstring& finalPath);
-
 // Gives the complete partial file the final path (replacing the file there
 // only when it is `replaceable`), or the next free name in its folder when
 // that path has been taken meanwhile (finalPath then names it). False when

@@ -82,9 +82,14 @@ TEST(SafeFileName, FitsInBytesAndUnitsWithRoomForWhatFollows) {
         EXPECT_LE(safe.size() + c.room.units, kMaxFileNameUnits) << c.name.size();
         EXPECT_LE(Utf8Length(safe) + c.room.bytes, kMaxFileNameBytes) << c.name.size();
         EXPECT_EQ(safe[0], c.name[0]);
-        if (c.name.substr(c.name.size() - 4) == L".apk") EXPECT_EQ(safe.substr(safe.size() - 4), L".apk");
-        for (size_t i = 0; i < safe.size(); ++i)
-            if (safe[i] >= 0xD800 && safe[i] <= 0xDBFF) EXPECT_TRUE(i + 1 < safe.size() && safe[++i] >= 0xDC00);
+        if (c.name.substr(c.name.size() - 4) == L".apk") {
+            EXPECT_EQ(safe.substr(safe.size() - 4), L".apk");
+        }
+        for (size_t i = 0; i < safe.size(); ++i) {
+            if (safe[i] >= 0xD800 && safe[i] <= 0xDBFF) {
+                EXPECT_TRUE(i + 1 < safe.size() && safe[++i] >= 0xDC00);
+            }
+        }
     }
     EXPECT_EQ(Utf8Length(L"a\x00E9\x738B\xD83C\xDFAE"), 1u + 2 + 3 + 4);
     // Cut no shorter than the bytes need: 78 of these characters and ".apk" (238 bytes).

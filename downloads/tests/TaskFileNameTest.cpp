@@ -106,21 +106,6 @@ TEST_F(TaskFileNameTest, LongNamesNeverShareAFileNorLoseAPackage) {
     EXPECT_EQ(files, 3);
 }
 
-// A record an older version made with a name longer than the file system
-// takes: the task continues under a name that fits, and ends with its package.
-TEST_F(TaskFileNameTest, AnOverlongRecordedNameIsCutWhenItsTaskResumes) {
-    std::wstring partial = download_ + std::wstring(100, L'\x738B') + L".apk.df!";
-    WriteWholeFile(partial, kFirst.substr(0, 30000));
-    DlInsertTask(L"", L"x.apk", L"甲", L"1.0", server_.Url("/a.apk"), L"com.example.a", 5, partial);
-    DlSetStatePaused(5);
-    CRWDownFile resumed(nullptr, 5, false);
-    EXPECT_EQ(RunRequest(resumed), 0);
-    EXPECT_EQ(StateOf(5), DL_DOWNLOADED);
-    std::wstring local = Utf8ToWide(LocalFileOf(5));
-    EXPECT_TRUE(ReadWholeFile(local) == kFirst);
-    EXPECT_LE(Utf8Length(local.substr(download_.size()) + L".df!.tag"), kMaxFileNameBytes);
-}
-
 // The whole path of every file the task makes stays within what the file
 // calls take, however deep the program folder lies.
 TEST_F(TaskFileNameTest, APathStaysWithinWhatTheFileCallsTake) {
