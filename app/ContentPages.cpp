@@ -21,11 +21,12 @@ void PlugInPages(CkorvessaDlg& main) {
     TabNavDialog& host = main.PageHost();
     HWND tabs = host.Tabs().m_hWnd;
     RECT area = host.Tabs().PageArea();
-    // The download lists follow the task model from when they are made.
+    // The download lists follow the task model from when they are made; each
+    // builds its toolbar and grid once it first shows, a part at a time.
     host.AttachWindowMaker(TabNavDialog::Slot::ActiveDownloads,
-                           [tabs, area] { return CreateDownloadList(DownloadCUG::kActive, tabs, area); });
+                           [tabs, area] { return CreateDownloadList(DownloadCUG::kActive, tabs, area, true); });
     host.AttachWindowMaker(TabNavDialog::Slot::FinishedDownloads,
-                           [tabs, area] { return CreateDownloadList(DownloadCUG::kFinished, tabs, area); });
+                           [tabs, area] { return CreateDownloadList(DownloadCUG::kFinished, tabs, area, true); });
     host.AttachWindowMaker(TabNavDialog::Slot::MyGames,
                            [&host, area] { return g_myGamesPage.CreatePage(&host.Tabs(), area); });
 

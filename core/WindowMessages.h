@@ -75,6 +75,7 @@ enum WindowMessage : UINT {
     WM_TASK_FINISHED,          // a task's package is there (wParam: task id); "finished" is told
     WM_TELL_TASK_PAGE,         // the store page of the task (wParam) learns its record's state
     WM_LIST_PICTURES_READY,    // a list window's pictures, decoded on its worker, wait for it
+    WM_LIST_BUILD_NEXT,        // a list window shown for the first time builds its next part
 
     // The emulator's install window.
     WM_EMU_PROGRESS,           // a progress code (wParam) and the bar position (lParam)

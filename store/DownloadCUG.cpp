@@ -194,7 +194,7 @@ void DownloadCUG::LoadRows() {
     m_wholeRead = 0;
     std::vector<std::unique_ptr<TaskRecord>> records;
     try {
-        if (m_reader && g_downloadRecordStore.RecordCount(kReadHereAtMost + 1) > kReadHereAtMost) {
+        if (m_reader && (m_rowsOnWorker || g_downloadRecordStore.RecordCount(kReadHereAtMost + 1) > kReadHereAtMost)) {
             m_wholeRead = m_reader->ReadWhole();   // the rows shown stay until its first rows come
             return;
         }

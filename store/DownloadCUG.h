@@ -55,6 +55,9 @@ public:
     void Reload();
     // The rows, read now if a rebuild is still due.
     void EnsureRows();
+    // Every read of the rows goes to the list's worker, however few they are
+    // (the window never waits for the records); set before the grid is made.
+    void ReadRowsOnWorker() { m_rowsOnWorker = true; }
     // Shows the task's record as it is now: its row pair is rebuilt, moved to
     // its place, added or removed; the other rows stay as they are. The
     // record is read on the list's worker; its rows change once it is read.
@@ -173,6 +176,7 @@ private:
     int m_pictureTypeIndex = 0;
     int m_iconTypeIndex = 0;
     bool m_rowsStale = true;
+    bool m_rowsOnWorker = false;
     int m_normalFont = -1, m_boldFont = -1;
     std::function<void(bool)> m_ticksChanged;
     int m_pressCol = -1;

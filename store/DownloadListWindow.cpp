@@ -17,22 +17,45 @@ DownloadListWindow::DownloadListWindow(int kind)
 
 DownloadListWindow::~DownloadListWindow() { ::DeleteObject(m_white); }
 
-bool DownloadListWindow::Create(HWND parent, const RECT& rect) {
+bool DownloadListWindow::Create(HWND parent, const RECT& rect, bool buildWhenShown) {
     if (!CreateEx(WS_EX_CONTROLPARENT, nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect, parent, 0))
         return false;
     (m_kind == DownloadCUG::kActive ? g_activeListWnd : g_finishedListWnd) = m_hWnd;
     ListReloadStarted(m_kind);   // a reload posted to an earlier window of this kind never came
-    CreateToolbar();
-    DecodePicturesAhead();
+    m_gridHeight = std::max(std::min<int>(637, rect.bottom - rect.top - 70), 0);
+    m_builtWhenShown = buildWhenShown;
+    m_build = buildWhenShown ? Build::WhenShown : Build::Started;
+    if (!buildWhenShown)
+        while (BuildNextPart()) {
+        }
+    return true;
+}
+
+// Each part is one message's work: the toolbar, the pictures asked of a
+// worker, the grid, the grid shown (its rows are read when it first paints).
+bool DownloadListWindow::BuildNextPart() {
+    switch (m_partsBuilt++) {
+    case 0: CreateToolbar(); return true;
+    case 1: DecodePicturesAhead(); return true;
+    case 2: CreateGrid(); return true;
+    case 3: m_grid->ShowWindow(SW_SHOW); break;
+    default: break;
+    }
+    m_build = Build::Done;
+    return false;
+}
+
+void DownloadListWindow::CreateGrid() {
     m_grid = std::make_unique<DownloadCUG>(m_kind);
+    if (m_builtWhenShown) m_grid->ReadRowsOnWorker();   // built as it shows: nothing waits for the records
     (m_kind == DownloadCUG::kActive ? g_activeGrid : g_finishedGrid) = m_grid.get();
     // The header box follows the rows: ticked exactly when every row is.
     m_grid->OnTicksChanged([box = m_tickAll](bool allTicked) {
         ::SendMessageW(box, BM_SETCHECK, allTicked ? BST_CHECKED : BST_UNCHECKED, 0);
     });
-    int height = std::min<int>(637, rect.bottom - rect.top - 70);
-    m_grid->CreateGrid(WS_VISIBLE, RECT{0, 70, 860, 70 + std::max(height, 0)}, m_hWnd, kGridId[m_kind]);
-    return true;
+    // Built as it shows, the grid shows as a part of its own: showing draws its frame at once.
+    m_grid->CreateGrid(m_builtWhenShown ? 0 : WS_VISIBLE, RECT{0, 70, 860, 70 + m_gridHeight}, m_hWnd,
+                       kGridId[m_kind]);
 }
 
 namespace {
@@ -146,6 +169,10 @@ void DownloadListWindow::OnCommand(int id) {
 }
 
 LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_PAINT && m_build == Build::WhenShown) {   // shown for the first time
+        m_build = Build::Started;
+        ::PostMessageW(m_hWnd, WM_LIST_BUILD_NEXT, 0, 0);
+    }
     LRESULT painted = 0;
     if (HandleSelfPaint(m_hWnd, msg, wParam, [this](HDC dc) { Paint(dc); }, &painted)) return painted;
     switch (msg) {
@@ -166,6 +193,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LIST_PICTURES_READY:
         ShowPictures();
         return 0;
+    case WM_LIST_BUILD_NEXT:
+        if (m_build == Build::Started && BuildNextPart()) ::PostMessageW(m_hWnd, WM_LIST_BUILD_NEXT, 0, 0);
+        return 0;
     case WM_TASK_ROW_CHANGED:
         if (m_grid) m_grid->UpdateTaskRow(static_cast<uint16_t>(wParam));
         return 1;
@@ -184,9 +214,9 @@ LRESULT DownloadListWindow::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return CWnd::WindowProc(msg, wParam, lParam);
 }
 
-HWND CreateDownloadList(int kind, HWND parent, const RECT& rect) {
+HWND CreateDownloadList(int kind, HWND parent, const RECT& rect, bool buildWhenShown) {
     auto* window = new DownloadListWindow(kind);
-    if (!window->Create(parent, rect)) {
+    if (!window->Create(parent, rect, buildWhenShown)) {
         delete window;
         return nullptr;
     }

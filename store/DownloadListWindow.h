@@ -21,7 +21,10 @@ public:
 
     explicit DownloadListWindow(int kind);
     ~DownloadListWindow() override;
-    bool Create(HWND parent, const RECT& rect);
+    // The window with its toolbar and grid; or, buildWhenShown, the bare
+    // window, whose parts are built once it first shows (its first paint),
+    // one part per message, so that the window answers meanwhile.
+    bool Create(HWND parent, const RECT& rect, bool buildWhenShown = false);
     DownloadCUG* Grid() const { return m_grid.get(); }
     int Kind() const { return m_kind; }
     void Reload();
@@ -31,6 +34,9 @@ protected:
     void PostNcDestroy() override { delete this; }
 
 private:
+    // Builds the next part (toolbar, pictures, grid); false once all are built.
+    bool BuildNextPart();
+    void CreateGrid();
     void CreateToolbar();
     CPngButton& ButtonOf(int id);
     // The page's pictures are decoded, and its background drawn at its size,
@@ -42,6 +48,10 @@ private:
     void OnCommand(int id);
 
     int m_kind;
+    int m_gridHeight = 0;
+    enum class Build { WhenShown, Started, Done } m_build = Build::Started;
+    int m_partsBuilt = 0;
+    bool m_builtWhenShown = false;
     std::unique_ptr<DownloadCUG> m_grid;
     CPngButton m_start, m_pause, m_delete;
     HWND m_tickAll = nullptr;
@@ -63,4 +73,5 @@ public:
 // Creates the list window of a kind (0 active, 1 finished) as a child of
 // parent at rect; the window lives until it is destroyed with its parent.
 // It becomes the target of the task notes and reloads of its kind.
-HWND CreateDownloadList(int kind, HWND parent, const RECT& rect);
+// buildWhenShown: its parts are built once it first shows (Create).
+HWND CreateDownloadList(int kind, HWND parent, const RECT& rect, bool buildWhenShown = false);

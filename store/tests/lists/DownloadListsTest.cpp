@@ -444,6 +444,25 @@ TEST_F(DownloadListsTest, DeletingTickedRowsAsksOnceAndTheHeaderFollowsTheRows) 
     EXPECT_EQ(Active()->TaskCount(), 2);
 }
 
+// Made as the download page makes it, a list builds its toolbar and grid
+// only once it shows, a part at a time, and reads its rows on its worker.
+TEST_F(DownloadListsTest, AListBuiltAsItShowsBuildsItsPartsAndShowsItsRows) {
+    AddTask(60, DL_PAUSED, "/a.apk", L"六十");
+    DownloadCUG* before = Active();
+    HWND page = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 870, 440, host_, nullptr, nullptr, nullptr);
+    HWND list = CreateDownloadList(DownloadCUG::kActive, page, RECT{0, 0, 870, 440}, true);
+    ASSERT_NE(list, nullptr);
+    Pump();
+    EXPECT_EQ(Active(), before);   // hidden: nothing built
+    EXPECT_EQ(GetDlgItem(list, DownloadListWindow::kStartTicked), nullptr);
+
+    ShowWindow(page, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return Active() != before && Active() && Active()->RowOfTask(60) >= 0; }));
+    EXPECT_EQ(Active()->QuickGetText(DownloadCUG::kColName, Active()->RowOfTask(60)), L"六十");
+    EXPECT_TRUE(IsWindowVisible(Active()->m_hWnd));
+    EXPECT_NE(GetDlgItem(list, DownloadListWindow::kStartTicked), nullptr);
+}
+
 // The toolbar's buttons and tick-all boxes carry their names (their pictures show them).
 TEST_F(DownloadListsTest, TheToolbarControlsCarryTheirNames) {
     const struct {
