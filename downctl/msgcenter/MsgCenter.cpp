@@ -61,6 +61,15 @@ int32_t ReadInt(const uint8_t* p) {
     return value;
 }
 
+// "%sProTmpFile" in the temporary folder, with the block's scope; empty
+// when the folder's name does not fit.
+std::wstring BackingFilePath(const std::wstring& blockName) {
+    wchar_t temp[MAX_PATH + 1] = {};
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH) return L"";
+    return std::wstring(temp) + L"ProTmpFile" + blockName.substr(wcslen(kMsgCenterBlockName));
+}
+
 }  // namespace
 
 struct CMsgCenter::Core {
@@ -84,7 +93,8 @@ struct CMsgCenter::Core {
         if (view) UnmapViewOfFile(view);
         if (mapping) CloseHandle(mapping);
         if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        // Fails while another participant still maps the block: the file stays.
+        // Fails while another participant still maps the block or holds the
+        // file: the last one to leave deletes it.
         if (!filePath.empty()) DeleteFileW(filePath.c_str());
         if (done) CloseHandle(done);
         if (registerLock) CloseHandle(registerLock);
@@ -195,14 +205,12 @@ CMsgCenter::CMsgCenter(const wchar_t* name, const std::wstring& scope) : core_(s
 void CMsgCenter::Register() {
     Core& c = *core_;
     NamedMutexGuard guard(c.registerLock, kLockWaitMs);
+    // Every participant knows the backing file: whoever leaves last deletes it.
+    c.filePath = BackingFilePath(c.blockName);
 
     c.mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, c.blockName.c_str());
     if (!c.mapping && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        wchar_t temp[MAX_PATH + 1] = {};
-        DWORD n = GetTempPathW(MAX_PATH, temp);
-        if (n > 0 && n < MAX_PATH) {
-            std::wstring suffix = c.blockName.substr(wcslen(kMsgCenterBlockName));
-            c.filePath = std::wstring(temp) + L"ProTmpFile" + suffix;
+        if (!c.filePath.empty()) {
             DeleteFileW(c.filePath.c_str());
             c.file = CreateFileW(c.filePath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -214,10 +222,12 @@ void CMsgCenter::Register() {
             c.mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, c.blockName.c_str());
             if (c.file != INVALID_HANDLE_VALUE) CloseHandle(c.file);
             c.file = INVALID_HANDLE_VALUE;
-            c.filePath.clear();
         }
     }
-    if (!c.mapping) return;
+    if (!c.mapping) {
+        c.filePath.clear();   // not a participant: the file is none of its business
+        return;
+    }
     c.view = static_cast<uint8_t*>(MapViewOfFile(c.mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     MEMORY_BASIC_INFORMATION info = {};
     if (c.view && (!VirtualQuery(c.view, &info, sizeof info) || info.RegionSize < kMsgCenterBlockSize)) {

@@ -140,6 +140,48 @@ TEST(MsgCenter, FirstCreatesBlockAndFileSecondOpensIt) {
     EXPECT_NE(dump.find("record 2 at=64 name=oxbrin slot=8192"), std::string::npos) << dump;
 }
 
+// The backing file goes with the block, whoever created it: the last
+// participant to leave deletes it. The creator may leave first, or its
+// process may end without leaving at all (a program that ends does not tear
+// its participant down).
+TEST(MsgCenter, LastToLeaveDeletesTheBackingFile) {
+    // Stopped first, so the participant is gone when reset returns.
+    auto leave = [](std::unique_ptr<CMsgCenter>& p) {
+        EXPECT_TRUE(p->Stop(10000));
+        p.reset();
+    };
+    for (bool creatorEnds : {false, true}) {
+        SCOPED_TRACE(creatorEnds ? "creator's process ends" : "creator leaves first");
+        std::wstring scope = UniqueScope();
+        std::wstring file = GetTempDir() + L"ProTmpFile" + scope;
+        std::unique_ptr<CMsgCenter> creator;
+        HANDLE creatorProcess = nullptr;
+        if (creatorEnds) {
+            int ready = UniqueOrderEvent();
+            std::wstring out = GetTempDir() + L"msgpeer" + scope + L".txt";
+            creatorProcess = Start(L"msgpeer --scope " + scope + L" recv oxbrin " + out + L" 1 60000 " +
+                                   std::to_wstring(ready));
+            ASSERT_TRUE(creatorProcess);
+            WaitOrderEvent(ready, 30000);
+        } else {
+            creator = std::make_unique<CMsgCenter>(L"oxbrin", scope);
+        }
+        ASSERT_TRUE(FileExists(file));
+        auto last = std::make_unique<CMsgCenter>(L"downloader", scope);
+        ASSERT_TRUE(last->IsRegistered());
+        if (creatorEnds) {
+            TerminateProcess(creatorProcess, 1);
+            EXPECT_EQ(WaitForSingleObject(creatorProcess, 20000), WAIT_OBJECT_0);
+            CloseHandle(creatorProcess);
+        } else {
+            leave(creator);
+        }
+        EXPECT_TRUE(FileExists(file)) << "the block is still mapped";
+        leave(last);
+        EXPECT_FALSE(FileExists(file));
+    }
+}
+
 TEST(MsgCenter, ElevenCharacterNameKeepsItsTerminator) {
     std::wstring scope = UniqueScope();
     CMsgCenter longName(L"abcdefghijk", scope);
