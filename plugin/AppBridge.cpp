@@ -1,36 +1,11 @@
 #include "AppBridge.h"
 
-#include <vector>
-
 namespace {
 
 std::wstring FolderOf(const std::wstring& path) {
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
-
-// The process's DLL search folder, put back when this goes: the hub's own
-// dependencies load from its folder, and nothing loaded later does.
-class DllDirectoryScope {
-public:
-    explicit DllDirectoryScope(const std::wstring& folder) {
-        DWORD n = GetDllDirectoryW(0, nullptr);
-        if (n > 0) {
-            std::vector<wchar_t> previous(n + 1, L'\0');
-            DWORD got = GetDllDirectoryW(n + 1, previous.data());
-            if (got > 0 && got <= n) previous_.assign(previous.data(), got);
-        }
-        hadPrevious_ = !previous_.empty();
-        SetDllDirectoryW(folder.c_str());
-    }
-    ~DllDirectoryScope() { SetDllDirectoryW(hadPrevious_ ? previous_.c_str() : nullptr); }
-    DllDirectoryScope(const DllDirectoryScope&) = delete;
-    DllDirectoryScope& operator=(const DllDirectoryScope&) = delete;
-
-private:
-    std::wstring previous_;
-    bool hadPrevious_ = false;
-};
 
 }  // namespace
 
@@ -83,12 +58,12 @@ CAppBridge::CAppBridge(const std::wstring& hubPath, AppEventFunction onEvent) : 
     DWORD attributes = GetFileAttributesW(hubPath.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     std::wstring folder = FolderOf(hubPath);
-    {
-        DllDirectoryScope scope(folder);
-        if (!CreateObject(hubPath)) return;
-        call(L"SetProDir", BstrVariant(folder), BstrVariant(L""), &result_);
-        call(L"Init", BstrVariant(L""), BstrVariant(L""), &result_);
-    }
+    // The hub's own libraries load from its folder, now and whenever they
+    // load theirs later: the search folder stays set for the process.
+    SetDllDirectoryW(folder.c_str());
+    if (!CreateObject(hubPath)) return;
+    call(L"SetProDir", BstrVariant(folder), BstrVariant(L""), &result_);
+    call(L"Init", BstrVariant(L""), BstrVariant(L""), &result_);
     Connect();
 }
 

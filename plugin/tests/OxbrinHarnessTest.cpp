@@ -80,10 +80,10 @@ TEST(OxbrinHarness, InstalledEmulatorTakesItemsOnTheBridgeThread) {
     EXPECT_EQ(calls[0], L"SetProDir|" + emulator.ProgramFolder() + L"||" + std::to_wstring(bridgeThread));
     EXPECT_EQ(calls[1], L"Init|||" + std::to_wstring(bridgeThread));
     EXPECT_EQ(calls[3], L"CreateItemFromApk|" + apk + L"|1" + tid);
-    // The search folder the process had is back once the hub is loaded.
+    // The hub's folder stays the search folder: its libraries load theirs later too.
     wchar_t folder[MAX_PATH] = {};
     GetDllDirectoryW(MAX_PATH, folder);
-    EXPECT_EQ(std::wstring(folder), marker);
+    EXPECT_EQ(std::wstring(folder), emulator.ProgramFolder());
 
     // Later calls return once the bridge's thread has taken their item.
     struct Case {
