@@ -12,6 +12,10 @@ enum DownCoreMessage : UINT {
     WM_DOWNCORE_ACTIVATE = WM_APP + 1003,   // fire "ActiveMainWnd" unless hidden
     WM_DOWNCORE_QUIT = WM_APP + 1004,       // fire "Quit"
 };
+// Set on the control window while the downloader's own window waits for the
+// user to choose a folder and start: the program whose plug-in started it
+// reads it (a property needs no answer from this process).
+inline constexpr wchar_t kDownCoreWaitsForUser[] = L"DownCoreWaitsForUser";
 // The control window's timer: the engine has not answered a download request in time.
 inline constexpr UINT_PTR kConnectTimer = 1;
 

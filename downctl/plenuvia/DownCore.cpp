@@ -46,7 +46,10 @@ CDownCore::CDownCore(IUnknown* outer)
 
 CDownCore::~CDownCore() {
     shared_->Detach();
-    if (window_) DestroyWindow(window_);
+    if (window_) {
+        RemovePropW(window_, kDownCoreWaitsForUser);
+        DestroyWindow(window_);
+    }
     if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));
     center_.reset();
     events_.DisconnectAll();

@@ -25,7 +25,7 @@ enum DownloadFailure {
     kFailUntrusted = 3,        // the downloaded installer is not signed by the emulator's maker
 };
 
-// Longest wait from asking for the download to the engine's first word.
+// Longest wait from handing the download to the engine to its first byte.
 inline constexpr UINT kConnectTimeoutMs = 30000;
 
 class CDownCore final : public IDownCore,

@@ -77,6 +77,9 @@ HRESULT CDownCore::OnInit(const VARIANT&) {
     if (saveFolder_.empty()) saveFolder_ = DefaultSaveFolder();
     Fire(L"SetPath", saveFolder_);
     if (resume || (hidden_ && !saveFolder_.empty())) Fire(L"Download");
+    // Not started at once: the window shows and waits for the user to
+    // choose a folder and start.
+    if (!folderChosen_ && window_) SetPropW(window_, kDownCoreWaitsForUser, reinterpret_cast<HANDLE>(1));
     WatchOwner();
     return S_OK;
 }
@@ -156,7 +159,7 @@ HRESULT CDownCore::OnDownloadFile(const VARIANT& folder) {
     state_.SetText(kSavePath, saveFolder_);
     folderChosen_ = true;
     failed_ = false;
-    AwaitEngine();
+    if (window_) RemovePropW(window_, kDownCoreWaitsForUser);
     SetOrderEvent(1, shared_->scope);
     return S_OK;
 }
@@ -171,7 +174,6 @@ HRESULT CDownCore::OnPause(const VARIANT&) {
 
 HRESULT CDownCore::OnContinue(const VARIANT&) {
     failed_ = false;
-    AwaitEngine();
     shared_->Post(WM_DOWNCORE_START);
     return S_OK;
 }
@@ -211,6 +213,7 @@ void CDownCore::StartDownload() {
     setting.flagA = 1;
     setting.flagB = 1;
     downloading_ = true;
+    AwaitEngine();
     CFileDownloadManager::DownloadFile(this, &setting);
 }
 
@@ -227,9 +230,11 @@ void CDownCore::OnEvent(FileDownloadEventData* data) {
         // transfer is no installer.
         bool ended = data->type == kEventFinished && data->status.find("404 Not Found") == std::string::npos &&
                      !target.empty();
+        // A size the server did not give leaves the judgement to the
+        // installer's own check (its signature covers every byte).
         if (!ended)
             Fail(kFailCannotDownload);
-        else if (data->total <= 0 || GetFileLength(target) != data->total)
+        else if (data->total > 0 && GetFileLength(target) != data->total)
             Fail(kFailIncomplete);
         else
             FinishDownload(target);
@@ -259,7 +264,9 @@ void CDownCore::FinishDownload(const std::wstring& target) {
     Fire(L"Finish");
 }
 
-// Until the engine answers, the window shows "connecting": it may not do so for ever.
+// From handing the download to the engine until its first byte the window
+// shows "connecting": it may not do so for ever. The address request and
+// the user's choice of a folder before it take as long as they take.
 void CDownCore::AwaitEngine() {
     if (window_) SetTimer(window_, kConnectTimer, kConnectTimeoutMs, nullptr);
 }

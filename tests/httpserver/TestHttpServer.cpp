@@ -430,6 +430,8 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     if (q != std::string::npos) ApplyQuery(request.target.substr(q + 1), behavior);
     bool fault = behavior.faultTimes < 0 || requestNumber <= behavior.faultTimes;
     bool head = request.method == "HEAD";
+    for (DWORD start = GetTickCount(); !stopping_ && GetTickCount() - start < DWORD(behavior.answerAfterMs);)
+        Sleep(kPollMs);
     // Silent: a path that does not exist, or the faulty requests of one that does.
     if (behavior.silent && (!resource || fault)) {
         HoldSilently(socket);

@@ -38,6 +38,7 @@ struct HttpBehavior {
     int64_t badChunkAfter = -1;   // chunked: a malformed chunk after this many body bytes, then close
     int64_t lengthShortBy = -1;   // Content-Length this many bytes below the body sent, then close
     bool noValidator = false;     // no ETag (a resume then has no If-Range)
+    int answerAfterMs = 0;        // a slow server: the answer starts this long after the request
 };
 
 // A whole zip archive of exactly `size` bytes (at least 100): one stored

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
+#include <shlwapi.h>
 
 #include <string>
 #include <vector>
@@ -187,6 +188,30 @@ TEST_F(DownCoreTest, ControlWindowMessagesBecomeEvents) {
     EXPECT_EQ(sink.refs, 1u) << "the sink is released on Unadvise";
     SendMessageW(window, WM_DOWNCORE_QUIT, 0, 0);
     EXPECT_EQ(sink.events.size(), 3u);
+}
+
+// A shown downloader waits for the user to choose a folder and start; the
+// program whose plug-in started it reads that from the control window.
+TEST_F(DownCoreTest, ShownWindowWaitsForTheUserUntilAFolderIsChosen) {
+    // The address request goes nowhere: nothing answers on this port.
+    WriteWholeFile(GetModuleDir() + L"QelConfig.ini", "[Setting]\r\nStatHost=127.0.0.1:9\r\n");
+    Connect();
+    HWND window = ControlWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetPropW(window, kDownCoreWaitsForUser), nullptr);
+    ASSERT_EQ(Call(L"Init"), S_OK);
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events.front(), L"ShowWnd|0") << "this process's command line has no \"-hd\"";
+    EXPECT_NE(GetPropW(window, kDownCoreWaitsForUser), nullptr);
+
+    VARIANT folder;
+    VariantInit(&folder);
+    folder.vt = VT_BSTR;
+    folder.bstrVal = SysAllocString((GetTempDir() + L"downcore-test-folder").c_str());
+    EXPECT_EQ(Call(L"DownloadFile", &folder), S_OK);
+    VariantClear(&folder);
+    EXPECT_EQ(GetPropW(window, kDownCoreWaitsForUser), nullptr);
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + MsgCenterScopeFromEnvironment()).c_str());
 }
 
 TEST_F(DownCoreTest, ConnectionPointsClassInfoAndTypeInfo) {

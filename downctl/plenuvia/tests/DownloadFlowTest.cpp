@@ -344,4 +344,38 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// The watch for the engine's first byte covers only that wait: a slow
+// address request before it takes what it takes. And a download whose size
+// the server did not give is judged by the installer's signature.
+TEST_F(DownloadFlowTest, SlowAddressAndUnsizedDownloadStillFinish) {
+    struct Row {
+        const char* what;
+        int addressAfterMs;     // the statistics server's pause before its answer
+        HttpBehavior download;
+        DWORD quitMs;
+    };
+    HttpBehavior firstByteLate, unsized;
+    firstByteLate.answerAfterMs = 15000;   // with the address's 20 s past the old 30 s watch
+    unsized.chunked = true;
+    for (const Row& row : {Row{"address after 20 s, first byte 15 s later", 20000, firstByteLate, 90000},
+                           Row{"no size given", 0, unsized, 30000}}) {
+        SCOPED_TRACE(row.what);
+        SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + scope).c_str());
+        DeleteFileW((work + L"save\\emu_setup.exe").c_str());
+        server.ClearRequests();
+        ServeInstaller(L"emu_setup_signed.exe", "emu_setup.exe", row.download);
+        HttpBehavior slowAddress;
+        slowAddress.answerAfterMs = row.addressAfterMs;
+        server.AddFile("/mg_stat.fcg", InstallerUrl("emu_setup.exe"), slowAddress);
+        FlowResult r = Run(row.quitMs);
+
+        std::wstring seen;
+        for (const auto& e : r.events) seen += e + L"; ";
+        EXPECT_TRUE(r.Has(r.events, L"Finish|")) << WideToUtf8(seen);
+        EXPECT_FALSE(r.Has(r.events, L"DownloadFailed|1") || r.Has(r.events, L"DownloadFailed|2")) << WideToUtf8(seen);
+        EXPECT_TRUE(r.Has(r.progress, L"1|100"));
+        EXPECT_NE(r.installerRan, L"");
+    }
+}
+
 }  // namespace
