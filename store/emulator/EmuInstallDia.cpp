@@ -15,12 +15,15 @@ EmuInstallDia g_emuInstallDia;
 std::atomic<HWND> EmuInstallDia::s_window{nullptr};
 DWORD EmuInstallDia::s_silenceMs = EmuInstallDia::kSilenceMs;
 const wchar_t EmuInstallDia::kSilentText[] = L"模拟器下载没有响应，请检查网络连接或下载窗口。";
+const wchar_t EmuInstallDia::kDownloaderEndedText[] = L"模拟器下载程序已退出，下载未完成。";
 
 namespace {
 
 const COLORREF kTextBackground = RGB(40, 165, 211);
 const UINT_PTR kFlowEndTimer = 1;
 const UINT_PTR kSilenceTimer = 2;   // restarted by every progress code
+const UINT_PTR kWatchTimer = 3;     // looks whether the downloader still runs
+const DWORD kWatchMs = 1000;
 const wchar_t kHint[] = L"首次启动需约3-10分钟下载必备组件，请耐心等候，以后就可以快速的玩游戏了";
 
 } // namespace
@@ -37,6 +40,10 @@ void EmuInstallDia::ShowAnew() {
     ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, 0, 0);
     ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, L"准备下载，请稍等");
     ::SetTimer(m_hWnd, kSilenceTimer, s_silenceMs, nullptr);
+    m_downloaderSeen = false;
+    m_downloaded = false;
+    WatchDownloader();
+    ::SetTimer(m_hWnd, kWatchTimer, kWatchMs, nullptr);
     // Before the main window is up (a launch from the start argument) the
     // window shows once the main window has appeared, above it.
     HWND main = g_storeWindowCalls.mainWindow;
@@ -75,7 +82,15 @@ void EmuInstallDia::Place() {
 }
 
 void EmuInstallDia::ApplyProgress(int code, int position) {
-    ::SetTimer(m_hWnd, kSilenceTimer, s_silenceMs, nullptr);
+    if (code >= 1 && code <= 3) {
+        // Downloaded: the emulator's installer takes its own time, and the
+        // downloader ends.
+        m_downloaded = true;
+        ::KillTimer(m_hWnd, kSilenceTimer);
+        ::KillTimer(m_hWnd, kWatchTimer);
+    } else if (!m_downloaded) {
+        ::SetTimer(m_hWnd, kSilenceTimer, s_silenceMs, nullptr);
+    }
     EmuProgressView view = ProgressViewFor(code, position);
     ::SendDlgItemMessageW(m_hWnd, IDC_EMU_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(view.position), 0);
     if (view.hint) ::SetDlgItemTextW(m_hWnd, IDC_EMU_HINT, kHint);
@@ -86,7 +101,30 @@ void EmuInstallDia::ApplyProgress(int code, int position) {
 // the wait runs on a timer, so the program stays responsive meanwhile.
 void EmuInstallDia::OnFlowEnd() {
     ::KillTimer(m_hWnd, kSilenceTimer);
+    ::KillTimer(m_hWnd, kWatchTimer);
     ::SetTimer(m_hWnd, kFlowEndTimer, kFlowEndDelayMs, nullptr);
+}
+
+// No progress for a while: the downloader could not reach its download, and
+// the user learns it instead of waiting on. While the downloader's window
+// asks the user for a folder, the silence is the user's and nothing is said.
+void EmuInstallDia::OnSilence() {
+    if (EmulatorDownloaderState() == EmulatorDownloader::kWaitsForUser) return;   // the timer runs on
+    ::KillTimer(m_hWnd, kSilenceTimer);
+    ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kSilentText);
+}
+
+// A downloader that ran and is gone before its download finished (the user
+// closed it, or it failed and was closed) brings nothing more: say so.
+void EmuInstallDia::WatchDownloader() {
+    if (EmulatorDownloaderState() != EmulatorDownloader::kAbsent) {
+        m_downloaderSeen = true;
+        return;
+    }
+    if (!m_downloaderSeen) return;   // not started yet
+    ::KillTimer(m_hWnd, kSilenceTimer);
+    ::KillTimer(m_hWnd, kWatchTimer);
+    ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kDownloaderEndedText);
 }
 
 LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -134,10 +172,11 @@ LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case WM_TIMER:
         if (wParam == kSilenceTimer) {
-            // The downloader could not reach its download (or waits on its
-            // own window): the user learns it instead of waiting on.
-            ::KillTimer(m_hWnd, kSilenceTimer);
-            ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kSilentText);
+            OnSilence();
+            return 0;
+        }
+        if (wParam == kWatchTimer) {
+            WatchDownloader();
             return 0;
         }
         if (wParam == kFlowEndTimer) {

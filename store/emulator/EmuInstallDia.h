@@ -29,10 +29,13 @@ public:
 
     static constexpr int kWidth = 678, kHeight = 233;
     static constexpr DWORD kFlowEndDelayMs = 1000;
-    // A flow that brings no progress for this long says so (tests shorten it).
+    // A download that brings no progress for this long says so, unless the
+    // downloader's window waits for the user (tests shorten it).
     static constexpr DWORD kSilenceMs = 30000;
     static void SetSilenceLimitForTests(DWORD milliseconds) { s_silenceMs = milliseconds; }
     static const wchar_t kSilentText[];
+    // The downloader ended before its download had finished.
+    static const wchar_t kDownloaderEndedText[];
 
 protected:
     BOOL OnInitDialog() override;
@@ -44,10 +47,14 @@ private:
     void ApplyProgress(int code, int position);
     void Place();
     void OnFlowEnd();
+    void OnSilence();
+    void WatchDownloader();
 
     CPngButton m_closeButton;
     std::unique_ptr<Gdiplus::Bitmap> m_background;
     HBRUSH m_textBrush = nullptr;   // one brush for the window's lifetime
+    bool m_downloaderSeen = false;  // its end means something only once it ran
+    bool m_downloaded = false;      // the download is done: the downloader's part is over
     static std::atomic<HWND> s_window;
     static DWORD s_silenceMs;
 };

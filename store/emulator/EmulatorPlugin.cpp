@@ -4,8 +4,12 @@
 #include "FileUtil.h"
 
 namespace {
+
 std::wstring g_pluginPathForTests;
-}
+
+HWND DownloaderControlWindow() { return ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, kDownCoreWindowTitle); }
+
+}  // namespace
 
 std::wstring EmulatorPluginPath() {
     return g_pluginPathForTests.empty() ? GetModuleDir() + L"oxbrin.dll" : g_pluginPathForTests;
@@ -40,6 +44,11 @@ QelGetAppListFn EmulatorPlugin::QelGetAppList() const {
 }
 
 void EndEmulatorDownloader() {
-    if (HWND control = ::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, kDownCoreWindowTitle))
-        ::PostMessageW(control, WM_DOWNCORE_QUIT, 0, 0);
+    if (HWND control = DownloaderControlWindow()) ::PostMessageW(control, WM_DOWNCORE_QUIT, 0, 0);
+}
+
+EmulatorDownloader EmulatorDownloaderState() {
+    HWND control = DownloaderControlWindow();
+    if (!control) return EmulatorDownloader::kAbsent;
+    return ::GetPropW(control, kDownCoreWaitsForUser) ? EmulatorDownloader::kWaitsForUser : EmulatorDownloader::kRunning;
 }

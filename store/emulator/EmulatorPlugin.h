@@ -37,3 +37,9 @@ private:
 // run): the downloader the plug-in started is told to quit, as the
 // plug-in's unload would tell it.
 void EndEmulatorDownloader();
+
+// Where the emulator downloader the plug-in started stands, as its control
+// window shows it: not running (not yet, or no more), its window waiting for
+// the user to choose a folder and start, or at work.
+enum class EmulatorDownloader { kAbsent, kWaitsForUser, kRunning };
+EmulatorDownloader EmulatorDownloaderState();

@@ -7,11 +7,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
+
 #include "EmuInstallDia.h"
 #include "EmuLaunch.h"
 #include "EmulatorPlugin.h"
 #include "EmulatorRes.h"
 #include "EmulatorTestSupport.h"
+#include "ControlWindow.h"
 #include "FakeTools.h"
 #include "FileUtil.h"
 #include "DownloadTasks.h"
@@ -186,9 +189,8 @@ TEST_F(EmuLaunchTest, ClosedDialogIgnoresLateCodes) {
     EXPECT_EQ(myGamesShown_, 0);
 }
 
-// Plays the downloader's control window: counts its quit messages.
-constexpr wchar_t kDownCoreWindowTitle[] = L"{F5A7D6D5-1F1C-4640-9FD2-40F0260A0195}";
-constexpr UINT WM_DOWNCORE_QUIT = WM_APP + 1004;
+// Plays the downloader's control window: counts its quit messages, and shows
+// whether the downloader's own window waits for the user.
 
 class DownloaderControlWindow {
 public:
@@ -204,6 +206,10 @@ public:
     }
     ~DownloaderControlWindow() { ::DestroyWindow(window_); }
     bool Made() const { return window_ != nullptr; }
+    void WaitForUser(bool waits) {
+        if (waits) ::SetPropW(window_, kDownCoreWaitsForUser, reinterpret_cast<HANDLE>(1));
+        else ::RemovePropW(window_, kDownCoreWaitsForUser);
+    }
     static inline int quits = 0;
 
 private:
@@ -317,6 +323,43 @@ TEST_F(EmuLaunchTest, ALaunchWithoutProgressSaysSo) {
     CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
     ASSERT_TRUE(EmuInstallDia::LiveWindow());
     EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kSilentText; }, 20000)) << Status();
+}
+
+// While the downloader's window asks the user for a folder, the silence is
+// the user's and the dialog says nothing of it; once the downloader works
+// on and brings nothing, it does.
+TEST_F(EmuLaunchTest, ADownloaderWaitingForTheUserIsNoSilence) {
+    EmuInstallDia::SetSilenceLimitForTests(1000);
+    DownloaderControlWindow downloader;
+    ASSERT_TRUE(downloader.Made());
+    downloader.WaitForUser(true);
+    SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_FALSE(WaitUntil([] { return Status() != L"准备下载，请稍等"; }, 4000)) << "four silence limits";
+    downloader.WaitForUser(false);
+    EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kSilentText; }, 20000)) << Status();
+}
+
+// A downloader that ran and ended before its download finished brings
+// nothing more: the dialog says it ended. After the download its end is
+// the rule and changes nothing.
+TEST_F(EmuLaunchTest, ADownloaderThatEndedEarlySaysSo) {
+    for (bool downloaded : {false, true}) {
+        SCOPED_TRACE(downloaded ? "downloaded" : "downloading");
+        auto downloader = std::make_unique<DownloaderControlWindow>();
+        ASSERT_TRUE(downloader->Made());
+        plugin_.Script(downloaded ? "1\t100\t0\t100\n" : "0\t10\t0\t100\n");
+        CHtmlCtrl().keydemo(downloaded ? L"g8" : L"g9");
+        ASSERT_TRUE(EmuInstallDia::LiveWindow());
+        const wchar_t* status = downloaded ? L"下载模拟器完成" : L"正在下载模拟器";
+        ASSERT_TRUE(WaitUntil([&] { return Status() == status; }, 20000)) << Status();
+        downloader.reset();
+        if (downloaded)
+            EXPECT_FALSE(WaitUntil([] { return Status() != L"下载模拟器完成"; }, 3000)) << Status();
+        else
+            EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kDownloaderEndedText; }, 20000)) << Status();
+    }
 }
 
 } // namespace
