@@ -7,6 +7,6 @@
 inline constexpr wchar_t kEmulatorMaker[] = L"Nimbrel Technology Co., Ltd.";
 
 // The signer that code made by `maker` must carry to be started or loaded
-// elevated: `maker` itself, built into the program; in a build for the test
-// suite, the suite's test certificate instead.
+// elevated: `maker` itself in what the program folder ships; the suite's test
+// certificate in the copies the tests build (which object is linked decides).
 std::wstring RequiredSigner(const wchar_t* maker);

@@ -1,5 +1,4 @@
 #include "TrustCheck.h"
-#include "RequiredSigner.h"
 
 #include <softpub.h>
 #include <wintrust.h>
@@ -45,15 +44,6 @@ std::wstring CertificateSubjectName(PCCERT_CONTEXT certificate) {
     wchar_t name[256] = {};
     DWORD n = CertGetNameStringW(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, name, 256);
     return n > 1 ? std::wstring(name, n - 1) : L"";
-}
-
-std::wstring RequiredSigner(const wchar_t* maker) {
-#ifdef KORVESSA_TEST_SIGNER
-    (void)maker;
-    return L"" KORVESSA_TEST_SIGNER;
-#else
-    return maker;
-#endif
 }
 
 bool SignerMatches(PCCERT_CONTEXT certificate, const std::wstring& expectedSigner) {

@@ -110,13 +110,13 @@ protected:
         }
     }
 
-    // The shipped plug-in, its shell given a settings file that points the
-    // statistics address at the loopback server (this build trusts the test
-    // signer in place of the makers').
+    // The plug-in as shipped but trusting the test certificate, its shell
+    // given a settings file that points the statistics address at the
+    // loopback server.
     std::wstring PluginForThisServer() {
-        std::wstring shipped = tests + L"..\\korvessa\\oxbrin.dll";
+        std::wstring built = tests + L"testsigned\\oxbrin.dll";
         std::wstring shell = emulator.Root() + L"\\caskador.exe";
-        WriteText(shell, Resource(shipped, L"CASKADOR.EXE"));
+        WriteText(shell, Resource(built, L"CASKADOR.EXE"));
         std::string list = Resource(shell, L"CONFIG.INI");
         while (!list.empty() && (list.back() == '\n' || list.back() == '\r')) list.pop_back();
         std::string settings = "[Setting]\r\nStatHost=127.0.0.1:" + std::to_string(server.Port()) +
@@ -124,7 +124,7 @@ protected:
         EXPECT_TRUE(CopyWithFiles(shell, shell, {{L"CONFIG.INI", list + "\r\n1=QelConfig.ini\r\n"},
                                                  {L"QELCONFIG.INI", settings}}));
         std::wstring plugin = emulator.Root() + L"\\oxbrin.dll";
-        EXPECT_TRUE(CopyWithFiles(shipped, plugin, {{L"CASKADOR.EXE", ReadBytes(shell)}}));
+        EXPECT_TRUE(CopyWithFiles(built, plugin, {{L"CASKADOR.EXE", ReadBytes(shell)}}));
         return plugin;
     }
 

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "DownloadLib.h"
 #include "EngineFixture.h"
 #include "FileUtil.h"
@@ -53,6 +55,30 @@ TEST(TrustCheck, CheckedFileCannotBeSwappedWhileHeld) {
         EXPECT_FALSE(DeleteFileW(copy.c_str()));
     }
     EXPECT_TRUE(DeleteFileW(copy.c_str()));
+}
+
+// What the program folder ships trusts the makers, never the suite's test
+// certificate; the plug-in carries those same libraries inside its shell.
+TEST(ShippedTrust, ProgramFolderNamesTheMakersOnly) {
+    struct Row {
+        const wchar_t* file;
+        std::vector<std::wstring> makers;
+    } rows[] = {
+        {L"vossaline.dll", {L"Thunder Network"}},
+        {L"plenuvia.dll", {L"Nimbrel Technology Co., Ltd.", L"Microsoft Corporation"}},
+        {L"oxbrin.dll", {L"Thunder Network", L"Nimbrel Technology Co., Ltd.", L"Microsoft Corporation"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(WideToUtf8(row.file));
+        std::string bytes = ReadWholeFile(Dir() + L"..\\..\\korvessa\\" + row.file);
+        ASSERT_GT(bytes.size(), 10000u);
+        auto names = [&](const std::wstring& signer) {
+            return bytes.find(std::string(reinterpret_cast<const char*>(signer.data()), signer.size() * 2)) !=
+                   std::string::npos;
+        };
+        for (const std::wstring& maker : row.makers) EXPECT_TRUE(names(maker)) << WideToUtf8(maker);
+        EXPECT_FALSE(names(kSigner));
+    }
 }
 
 TEST(DownloadLibLoad, OnlyAVerifiedCompleteLibraryLoads) {
