@@ -11,9 +11,11 @@ key='#ff00ff' blue='#2b6cb8' dark='#1d4f8c' light='#4a8ad4' orange='#f57b20' whi
 export MAGICK_TIME_LIMIT=60
 mkdir -p MainFrame Common/Button Common/Menu Common/Probar
 
-# Frame: 30 x 30, cut into nine 10 x 10 parts; rounded corners over the key colour.
-convert -size 30x30 "xc:$key" -fill "$blue" -draw 'roundrectangle 0,0 29,29 5,5' \
-  +antialias -strip PNG32:MainFrame/BG.png
+# Frame: 30 x 30, cut into nine 10 x 10 parts; rounded corners over the key
+# colour, drawn without anti-aliasing: a pixel blended with the key colour
+# would show as a fringe around the corners.
+convert -size 30x30 "xc:$key" +antialias -fill "$blue" -draw 'roundrectangle 0,0 29,29 5,5' \
+  -strip PNG32:MainFrame/BG.png
 
 # Banner under the title: a darker band with the product's mark; the "3" form
 # leaves the name to the window's texts (it names the game instead).

@@ -143,35 +143,44 @@ bool Post(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     return ::PostMessageW(window, msg, wParam, lParam) != FALSE;
 }
 
-double BlackShare(HWND window) {
+std::vector<COLORREF> ScreenPixels(HWND window, int* width) {
+    std::vector<COLORREF> pixels;
     RECT r{};
-    if (!::GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return 1.0;
-    const int width = r.right - r.left, height = r.bottom - r.top;
+    if (width) *width = 0;
+    if (!::GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top) return pixels;
+    const int w = r.right - r.left, h = r.bottom - r.top;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HDC screen = ::GetDC(nullptr);
     HDC memory = ::CreateCompatibleDC(screen);
     HBITMAP copy = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    double share = 1.0;
     if (copy && bits) {
         HGDIOBJ old = ::SelectObject(memory, copy);
-        if (::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) {
+        if (::BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY)) {
             const BYTE* p = static_cast<const BYTE*>(bits);
-            long black = 0, all = long(width) * height;
-            for (long i = 0; i < all; ++i, p += 4) black += p[0] < 16 && p[1] < 16 && p[2] < 16;
-            share = double(black) / double(all);
+            pixels.reserve(size_t(w) * h);
+            for (long i = 0; i < long(w) * h; ++i, p += 4) pixels.push_back(RGB(p[2], p[1], p[0]));
+            if (width) *width = w;
         }
         ::SelectObject(memory, old);
     }
     if (copy) ::DeleteObject(copy);
     ::DeleteDC(memory);
     ::ReleaseDC(nullptr, screen);
-    return share;
+    return pixels;
+}
+
+double BlackShare(HWND window) {
+    std::vector<COLORREF> pixels = ScreenPixels(window);
+    if (pixels.empty()) return 1.0;
+    long black = 0;
+    for (COLORREF c : pixels) black += GetRValue(c) < 16 && GetGValue(c) < 16 && GetBValue(c) < 16;
+    return double(black) / double(pixels.size());
 }
 
 bool ShowsDrawn(HWND window, DWORD timeoutMs) {

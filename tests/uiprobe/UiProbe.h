@@ -51,6 +51,10 @@ bool ClickAt(HWND control);
 // Posts a message; false when it could not be queued.
 bool Post(HWND window, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
+// The window's pixels as the screen shows them now (what lies behind where
+// it is see-through), row by row; `width` gets the row length. Empty when
+// the window has no area or the screen cannot be read.
+std::vector<COLORREF> ScreenPixels(HWND window, int* width = nullptr);
 // The share (0..1) of the window's on-screen pixels that are black (each
 // channel below 16): what a user sees of it now, read back from the screen.
 double BlackShare(HWND window);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "../../../app/tests/TestProcess.h"
 #include "LibrarySearch.h"
@@ -213,6 +214,76 @@ TEST(DownloaderHost, WindowRunsByClicksAndASecondStartBringsItForward) {
     CloseHandle(host);
     std::string log = ReadLog(folder);
     EXPECT_EQ(log.substr(log.rfind("Pause")), "Pause\n") << "the download is paused on the way out:\n" << log;
+}
+
+// A plain coloured window over the whole screen: what lies behind the window under test.
+class Backdrop {
+public:
+    explicit Backdrop(COLORREF colour) : brush_(CreateSolidBrush(colour)) {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hbrBackground = brush_;
+        windowClass.lpszClassName = L"HostTestBackdrop";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+        UpdateWindow(window_);
+    }
+    ~Backdrop() {
+        DestroyWindow(window_);
+        UnregisterClassW(L"HostTestBackdrop", GetModuleHandleW(nullptr));
+        DeleteObject(brush_);
+    }
+
+private:
+    HBRUSH brush_;
+    HWND window_ = nullptr;
+};
+
+// The frame as the screen shows it: its rounded corners cut out cleanly
+// (what lies behind, or the frame, never a blend with the key colour) and
+// its top band drawn to the edge, with no line of anything else across it.
+TEST(DownloaderHost, FrameShowsNoKeyColourFringeAndNoGapAlongItsTop) {
+    const COLORREF behind = RGB(0, 160, 0), frame = RGB(0x2b, 0x6c, 0xb8);
+    Backdrop backdrop(behind);
+    std::wstring folder = MakeFolder(L"frame", true, true, true);
+    SetEnvironmentVariableW(L"FAKEDOWNCORE_STEP", L"100");
+    DWORD pid = 0;
+    HANDLE host = StartProcess(folder + L"trelmont.exe", L"", 0, &pid);
+    ASSERT_TRUE(host);
+    HWND window = WaitForWindow(pid, 60000);
+    ASSERT_TRUE(window) << "the downloader window shows";
+    ASSERT_TRUE(uiprobe::ShowsDrawn(window));
+    uiprobe::Shot(L"downloader-frame");
+
+    int width = 0;
+    std::vector<COLORREF> pixels;
+    // Drawn once its frame's top band shows (the text comes later).
+    uiprobe::WaitUntil([&] {
+        pixels = uiprobe::ScreenPixels(window, &width);
+        return width > 0 && pixels[5 * width + width / 4] == frame;
+    });
+    ASSERT_EQ(width, 520);
+    int height = static_cast<int>(pixels.size()) / width;
+    auto at = [&](int x, int y) { return pixels[size_t(y) * width + x]; };
+    int fringe = 0, gaps = 0;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            for (COLORREF c : {at(x, y), at(width - 1 - x, y), at(x, height - 1 - y), at(width - 1 - x, height - 1 - y)})
+                fringe += c != behind && c != frame;
+        }
+    }
+    // The top band, left of the caption buttons and above the title text.
+    for (int y = 0; y <= 10; ++y)
+        for (int x = 6; x < width - 140; ++x) gaps += at(x, y) != frame;
+    EXPECT_EQ(fringe, 0) << "corner pixels neither the frame nor what lies behind";
+    EXPECT_EQ(gaps, 0) << "pixels of the top band that are not the frame";
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(host, 30000), WAIT_OBJECT_0);
+    CloseHandle(host);
 }
 
 // A download that cannot go on: the window shows why and offers to close,
