@@ -366,8 +366,13 @@ void SkinWindow::DrawFrame(Gdiplus::Graphics& g) {
     int l = parts[0] ? parts[0]->part.Width : 0, t = parts[0] ? parts[0]->part.Height : 0;
     int r = parts[8] ? parts[8]->part.Width : 0, b = parts[8] ? parts[8]->part.Height : 0;
     int xs[4] = {0, l, W - r, W}, ys[4] = {0, t, H - b, H};
-    for (int i = 0; i < 9; ++i)
-        if (parts[i]) DrawPicture(g, *parts[i], {xs[i % 3], ys[i / 3], xs[i % 3 + 1], ys[i / 3 + 1]});
+    // A picture stretched upright leaves its first row clear, and the key
+    // colour would show through as a line: the middle band reaches a row
+    // into the top and bottom bands, which are drawn over it.
+    for (int i : {3, 4, 5, 0, 1, 2, 6, 7, 8}) {
+        int top = ys[i / 3] - (i / 3 == 1 && t > 0 ? 1 : 0), bottom = ys[i / 3 + 1] + (i / 3 == 1 && b > 0 ? 1 : 0);
+        if (parts[i]) DrawPicture(g, *parts[i], {xs[i % 3], top, xs[i % 3 + 1], bottom});
+    }
 }
 
 void SkinWindow::DrawElements(Gdiplus::Graphics& g, HDC dc, const std::vector<std::unique_ptr<SkinElement>>& elements) {
