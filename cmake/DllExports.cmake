@@ -12,7 +12,7 @@ function(korvessa_dll_exports target library)
       string(APPEND text "    ${bare} PRIVATE\n")
     endif()
   endforeach()
-  set(def ${CMAKE_CURRENT_BINARY_DIR}/${library}.def)
+  set(def ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)   # one per target: copies of a library share its name
   file(GENERATE OUTPUT ${def} CONTENT "${text}")
   target_sources(${target} PRIVATE ${def})
 endfunction()
