@@ -84,3 +84,36 @@ bool BlockCrcs::Crc(HANDLE file, int64_t offset, int64_t length, uint32_t& crc,
     crc = result;
     return true;
 }
+
+BlockCrcFollower::BlockCrcFollower(BlockCrcs& crcs, const std::wstring& path, int64_t offset) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) thread_ = std::thread([this, &crcs, file, offset] { Follow(crcs, file, offset); });
+}
+
+BlockCrcFollower::~BlockCrcFollower() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+}
+
+void BlockCrcFollower::Follow(BlockCrcs& crcs, HANDLE file, int64_t offset) {
+    constexpr DWORD kIdleMs = 2;
+    std::vector<char> buffer(kReadBytes);
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    bool placed = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
+    while (placed && !stop_) {
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file, &size)) break;
+        if (size.QuadPart <= offset) {
+            Sleep(kIdleMs);
+            continue;
+        }
+        auto want = static_cast<DWORD>(std::min<int64_t>(size.QuadPart - offset, kReadBytes));
+        DWORD got = 0;
+        if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
+        crcs.Add(offset, buffer.data(), got);
+        offset += got;
+    }
+    CloseHandle(file);
+}

@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 class BlockCrcs {
@@ -28,4 +31,23 @@ private:
     int64_t next_ = -1;            // where the last write ended
     uint32_t running_ = 0;         // the CRC of the current block's bytes so far
     bool runningValid_ = false;    // the current block was seen from its start
+};
+
+// Takes the block CRCs of a file that is being appended to, from `offset`
+// on, on a thread of its own that reads back what the writer has put there
+// (from the system's cache): the writer never waits for it, and the bytes
+// summed are the file's own. Stopping leaves the blocks it had no time for
+// unknown; the file is not read after that.
+class BlockCrcFollower {
+public:
+    BlockCrcFollower(BlockCrcs& crcs, const std::wstring& path, int64_t offset);
+    ~BlockCrcFollower();
+    BlockCrcFollower(const BlockCrcFollower&) = delete;
+    BlockCrcFollower& operator=(const BlockCrcFollower&) = delete;
+
+private:
+    void Follow(BlockCrcs& crcs, HANDLE file, int64_t offset);
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };

@@ -3,6 +3,7 @@
 #include <minizip/iowin32.h>   // after unzip.h, which it builds on
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "BlockCrcs.h"
@@ -13,10 +14,100 @@ constexpr unsigned kPieceBytes = 64 * 1024;
 
 } // namespace
 
+namespace {
+
+// minizip reads an archive's directory and headers a few bytes at a time:
+// those reads are served from a window of the file read whole, the large
+// ones (entry data) go straight to the file.
+constexpr uLong kWindowBytes = 64 * 1024;
+
+struct WindowedFile {
+    voidpf file = nullptr;
+    ZPOS64_T position = 0;
+    ZPOS64_T windowStart = 0;
+    uLong windowLength = 0;
+    std::vector<char> window;
+};
+
+const zlib_filefunc64_def& Win32Files() {
+    static const zlib_filefunc64_def files = [] {
+        zlib_filefunc64_def f;
+        fill_win32_filefunc64W(&f);
+        return f;
+    }();
+    return files;
+}
+
+bool PlaceAt(WindowedFile& f, ZPOS64_T at) {
+    return Win32Files().zseek64_file(Win32Files().opaque, f.file, at, ZLIB_FILEFUNC_SEEK_SET) == 0;
+}
+
+voidpf ZCALLBACK OpenWindowed(voidpf, const void* name, int mode) {
+    voidpf file = Win32Files().zopen64_file(Win32Files().opaque, name, mode);
+    if (!file) return nullptr;
+    auto* f = new WindowedFile;
+    f->file = file;
+    return f;
+}
+
+uLong ZCALLBACK ReadWindowed(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto& f = *static_cast<WindowedFile*>(stream);
+    const zlib_filefunc64_def& files = Win32Files();
+    bool inWindow = f.position >= f.windowStart && f.position + size <= f.windowStart + f.windowLength;
+    if (!inWindow && size >= kWindowBytes) {
+        if (!PlaceAt(f, f.position)) return 0;
+        uLong got = files.zread_file(files.opaque, f.file, buffer, size);
+        f.position += got;
+        return got;
+    }
+    if (!inWindow) {
+        f.window.resize(kWindowBytes);
+        if (!PlaceAt(f, f.position)) return 0;
+        f.windowStart = f.position;
+        f.windowLength = files.zread_file(files.opaque, f.file, f.window.data(), kWindowBytes);
+    }
+    ZPOS64_T offset = f.position - f.windowStart;
+    uLong got = static_cast<uLong>(std::min<ZPOS64_T>(size, f.windowLength - std::min<ZPOS64_T>(offset, f.windowLength)));
+    if (got) memcpy(buffer, f.window.data() + offset, got);
+    f.position += got;
+    return got;
+}
+
+uLong ZCALLBACK WriteNothing(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK TellWindowed(voidpf, voidpf stream) { return static_cast<WindowedFile*>(stream)->position; }
+
+long ZCALLBACK SeekWindowed(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto& f = *static_cast<WindowedFile*>(stream);
+    const zlib_filefunc64_def& files = Win32Files();
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: f.position = offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_CUR: f.position += offset; return 0;
+    case ZLIB_FILEFUNC_SEEK_END:
+        if (files.zseek64_file(files.opaque, f.file, offset, ZLIB_FILEFUNC_SEEK_END) != 0) return -1;
+        f.position = files.ztell64_file(files.opaque, f.file);
+        return 0;
+    default: return -1;
+    }
+}
+
+int ZCALLBACK CloseWindowed(voidpf, voidpf stream) {
+    auto* f = static_cast<WindowedFile*>(stream);
+    int result = Win32Files().zclose_file(Win32Files().opaque, f->file);
+    delete f;
+    return result;
+}
+
+int ZCALLBACK ErrorOfWindowed(voidpf, voidpf stream) {
+    return Win32Files().zerror_file(Win32Files().opaque, static_cast<WindowedFile*>(stream)->file);
+}
+
+} // namespace
+
 unzFile OpenZipArchive(const std::wstring& path) {
     if (path.empty()) return nullptr;
-    zlib_filefunc64_def files;
-    fill_win32_filefunc64W(&files);
+    zlib_filefunc64_def files = {OpenWindowed, ReadWindowed, WriteNothing, TellWindowed,
+                                 SeekWindowed, CloseWindowed, ErrorOfWindowed, nullptr};
     return unzOpen2_64(path.c_str(), &files);
 }
 

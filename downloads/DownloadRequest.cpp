@@ -421,7 +421,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     Notify(Code::DL_RUNNING);
     if (fresh) return ReceiveFresh(reader, response, total, progressed);
     int64_t copied = 0;
-    WatchedReader::Result result = Receive(reader, response, file_, offset, total, copied, seen_);
+    WatchedReader::Result result = Receive(reader, response, file_, tempPath_, offset, total, copied, seen_);
     progressed = copied > 0;
     return AfterBody(result, offset + copied, total);
 }
@@ -434,9 +434,10 @@ void CRWDownFile::RecordSize(int64_t size) {
     Notify(Code::DL_SIZE, size);
 }
 
-// Copies the body into `file`, which holds `start` bytes before it.
+// Copies the body into `file` (at `path`), which holds `start` bytes before it.
 WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
-                                           int64_t start, int64_t total, int64_t& copied, BlockCrcs& seen) {
+                                           const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
+                                           BlockCrcs& seen) {
     auto progress = [&](int64_t done) {
         g_downloadTasks.SetDone(taskId_, start + done);
         if (total <= 0) return;
@@ -445,11 +446,8 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
         lastPercent_ = percent;
         Notify(Code::DL_PERCENT, percent);
     };
-    auto wrote = [&seen, at = start](const char* data, size_t size) mutable {
-        seen.Add(at, data, size);
-        at += static_cast<int64_t>(size);
-    };
-    return reader.CopyBody(response, file, progress, copied, wrote);
+    BlockCrcFollower follower(seen, path, start);   // summing the blocks beside the download
+    return reader.CopyBody(response, file, progress, copied);
 }
 
 // What the end of a body written to the partial file, which now holds
@@ -489,7 +487,7 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
     }
     int64_t copied = 0;
     BlockCrcs freshSeen;
-    WatchedReader::Result result = Receive(reader, response, fresh, 0, total, copied, freshSeen);
+    WatchedReader::Result result = Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen);
     CloseHandle(fresh);
     if (!StartsAsZip(freshPath)) {
         DeleteFileW(freshPath.c_str());

@@ -79,8 +79,9 @@ private:
     Step Transfer(HINTERNET session, bool& progressed);
     Step Open(WatchedReader& reader, HINTERNET session, const std::wstring& headers, InternetHandle& response);
     void RecordSize(int64_t size);
-    WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file, int64_t start,
-                                  int64_t total, int64_t& copied, BlockCrcs& seen);
+    WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
+                                  const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
+                                  BlockCrcs& seen);
     Step AfterBody(WatchedReader::Result result, int64_t have, int64_t total);
     Step ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed);
     bool Finish();

@@ -97,11 +97,10 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
 }
 
 WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE file,
-                                              const std::function<void(int64_t)>& progress, int64_t& copied,
-                                              std::function<void(const char*, size_t)> wrote) {
+                                              const std::function<void(int64_t)>& progress, int64_t& copied) {
     auto job = std::make_shared<Job>();
     HINTERNET request = response.Get();
-    std::thread([job, request, file, wrote = std::move(wrote)] {
+    std::thread([job, request, file] {
         std::vector<char> buffer(kMaxReadSize);
         DWORD windowStart = GetTickCount(), quarterSecond = 0;
         int64_t windowBytes = 0;
@@ -134,7 +133,6 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             DWORD written = 0;
             if (!WriteFile(file, buffer.data(), got, &written, nullptr) || written != got)
                 return job->Finish(Result::WriteFailed, GetLastError());
-            if (wrote) wrote(buffer.data(), got);
             job->written += got;
         }
     }).detach();

@@ -34,10 +34,9 @@ public:
     // far, whenever that count has grown. After Stalled or Stopped the
     // response is taken (the reader thread closes it once its current read
     // returns; not a byte more is written). Failed leaves the read's error in
-    // GetLastError(). `wrote` sees each piece once it is in the file, on the
-    // reader thread, never after the watcher has given up.
+    // GetLastError().
     Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void(int64_t)>& progress,
-                    int64_t& copied, std::function<void(const char* data, size_t size)> wrote = {});
+                    int64_t& copied);
 
 private:
     struct Job;
