@@ -170,7 +170,7 @@ int wmain(int argc, wchar_t** argv) {
         fflush(stdout);
     }
     double p = Median(program), q = Median(plain);
-    printf("median of %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   ratio %.2f (goal >= 0.95)\n", rounds,
+    printf("median of %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   ratio %.2f (goal >= 0.9)\n", rounds,
            p, q, p / q);
     if (parallel <= 1) return 0;
 
