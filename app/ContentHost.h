@@ -30,6 +30,9 @@ public:
     void SetPageMaker(int type, std::function<HWND()> make);
     // The page's window; a placeholder is made for a type without one.
     HWND Page(int type);
+    // Builds the current page now if it waits for its maker, the host
+    // staying as it is: a page that must show at once later (as a phone links).
+    void MakeCurrentPageAhead() { MakeCurrentPage(); }
     // Shows that page, hides the others and tells the page.
     void ShowPage(int type, bool reload = false);
     // The type shown last; -1 before the first.

@@ -3,6 +3,7 @@
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
 #include "KorvessaDlg.h"
+#include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MobileDlg.h"
 #include "MobileServices.h"
@@ -35,6 +36,7 @@ void PlugInPages(CkorvessaDlg& main) {
     MobileServices& phone = PhoneManagerServices();
     phone.adb = ProgramPhone().adb;
     phone.linkedOverWifi = [] { return ProgramPhone().link.OverWifi(); };
+    phone.usbPhoneGone = [window = main.m_hWnd] { ::PostMessageW(window, WM_USB_LINK_GONE, 0, 0); };
     phone.startDownload = [](const std::wstring& icon, const std::wstring& url, const std::wstring& file,
                              const std::wstring& name, const std::wstring& version, const std::wstring& package) {
         return StartDownload({icon, url, file, name, version, package}, nullptr);

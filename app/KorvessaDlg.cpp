@@ -542,6 +542,12 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_USB_LINK_GONE:
         RunService(Services().usbLinkGone, m_hWnd);
         return 0;
+    case WM_WIFI_LINK_LOST:
+        RunService(Services().wifiLinkLost, m_hWnd);
+        return 0;
+    case WM_MAKE_PHONE_VIEWS:
+        RunService(Services().makePhoneViews, m_hWnd);
+        return 0;
     case WM_REFRESH_PHONE_PANEL:
         RunService(Services().refreshPhonePanel, m_hWnd);
         return 0;

@@ -3,7 +3,7 @@
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
 #include "Pictures.h"
-#include "PhoneAgent.h"
+#include "PhoneSession.h"
 #include "WindowBackground.h"
 #include "WindowMessages.h"
 #include "WindowPlace.h"
@@ -16,10 +16,17 @@ constexpr UINT kTickMs = 500;
 constexpr DWORD kLoadPauseMs = 2000;
 const RECT kCountdownArea = {423, 40, 460, 60};
 const COLORREF kBackdrop = RGB(0x23, 0x26, 0x2c);   // the background picture's colour there
+const wchar_t kBackground[] = L"res\\link\\vq_link_bg.png";
+const wchar_t kBar[] = L"res\\link\\jindu100.png";
+const wchar_t kHideStrip[] = L"res\\link\\yincang.png";
 
 } // namespace
 
 CLinkDlg::CLinkDlg(CWnd* parent) : PictureDialog(IDD_LINK_PROGRESS, parent) {}
+
+void CLinkDlg::PrepareAhead() {
+    for (const wchar_t* picture : {kBackground, kBar, kHideStrip}) SharedPicture(picture);
+}
 
 std::wstring CLinkDlg::CountdownText(int count) {
     return L"剩余时间：" + std::to_wstring(20 - count / 10) + L"秒";
@@ -30,14 +37,18 @@ BOOL CLinkDlg::OnInitDialog() {
     m_dragAnywhere = false;
     SetWindowText(L"正在连接手机");
     PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, 600, 110);
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Shown without taking the activation: a progress to look at, with
+    // nothing to type into, that comes and goes without a window manager's
+    // round of activation (under Wine without one, an activated window's
+    // end waits seconds for the manager).
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
     ::MoveWindow(GetDlgItem(IDC_LINK_COUNTDOWN), 370, 40, 100, 20, TRUE);
     ::SetDlgItemTextW(m_hWnd, IDC_LINK_COUNTDOWN, CountdownText(0).c_str());   // from the first paint on
     m_hide.SubclassDlgItem(IDC_LINK_HIDE, this);
     m_hide.MoveWindow(557, 5, 20, 20);
-    SetButtonStrip(m_hide, L"res\\link\\yincang.png");
-    m_background = LoadPicture(L"res\\link\\vq_link_bg.png");
-    m_bar = LoadPicture(L"res\\link\\jindu100.png");
+    SetButtonStrip(m_hide, kHideStrip);
+    m_background = SharedPicture(kBackground);
+    m_bar = SharedPicture(kBar);
     m_count = 0;
     m_done = false;
 
@@ -45,7 +56,7 @@ BOOL CLinkDlg::OnInitDialog() {
     HWND main = g_mainDlg ? g_mainDlg->m_hWnd : nullptr;
     std::thread([self, main] {
         Sleep(kLoadPauseMs);
-        g_phoneAgent.GetDeviceInfo();
+        FetchLinkedPhoneFacts();
         // The views show the facts whatever became of this dialog: its hide
         // button may have closed it long before they came.
         if (main) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
@@ -59,10 +70,9 @@ int CLinkDlg::BarWidth() const {
     return m_bar ? m_count * static_cast<int>(m_bar->GetWidth()) / kEndCount : 0;
 }
 
-void CLinkDlg::OnLoaded() {
-    m_done = true;
-    if (g_mainDlg) ::RedrawWindow(g_mainDlg->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
-}
+// The views that show the facts repaint what changed themselves
+// (WM_REFRESH_MY_PHONE_VIEW): the main window is not repainted whole.
+void CLinkDlg::OnLoaded() { m_done = true; }
 
 void CLinkDlg::OnTimer() {
     if (m_done) {
@@ -82,7 +92,7 @@ void CLinkDlg::OnTimer() {
 }
 
 void CLinkDlg::Paint(HDC dc) {
-    PaintPicture(dc, m_background.get());
+    PaintPicture(dc, m_background);
     Gdiplus::Graphics graphics(dc);
     if (m_bar && BarWidth() > 0)
         graphics.DrawImage(m_bar.get(), Gdiplus::Rect(129, 75, BarWidth(), m_bar->GetHeight()), 0, 0, BarWidth(),

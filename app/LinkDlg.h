@@ -12,6 +12,8 @@ public:
     static constexpr int kEndCount = 200;   // 20 s at 5 counts per 500 ms tick
 
     explicit CLinkDlg(CWnd* parent = nullptr);
+    // Decodes the dialog's pictures ahead (on a worker): it shows at once.
+    static void PrepareAhead();
     // The text of the countdown at a count: 20 for the first two ticks, then one less per second.
     static std::wstring CountdownText(int count);
 
@@ -26,7 +28,7 @@ private:
     int BarWidth() const;
 
     PngPhoneButton m_hide;
-    std::unique_ptr<Gdiplus::Bitmap> m_background, m_bar;
+    std::shared_ptr<Gdiplus::Bitmap> m_background, m_bar;   // shared program pictures
     int m_count = 0;
     bool m_done = false;
 };

@@ -7,6 +7,7 @@
 #include "PhonePicture.h"
 #include "KorvessaDlg.h"
 #include "MyPhoneDlg.h"
+#include "PhoneSession.h"
 
 MainServices& Services() {
     static MainServices services;
@@ -44,7 +45,9 @@ void InstallMainServices() {
     s.usbDeviceReady = PhoneConnection::OnUsbDeviceReady;
     s.phoneLinked = PhoneConnection::OnPhoneLinked;
     s.usbLinkGone = PhoneConnection::OnUsbLinkGone;
-    s.showConnected = PhoneConnection::ShowConnected;
+    s.wifiLinkLost = PhoneConnection::OnWifiLinkLost;
+    s.makePhoneViews = PhoneConnection::MakePhoneViews;
+    s.showConnected = PhoneConnection::ShowLinkedPhone;
     s.phoneUnlinked = PhoneConnection::ShowDisconnected;
     s.runConnectionGuide = [](HWND main) { CGuiderConnDlg(CWnd::FromHandle(main)).DoModal(); };
     s.refreshPhonePanel = [](HWND) {
@@ -52,10 +55,12 @@ void InstallMainServices() {
     };
     // The view's storage refresh asks for the phone picture in turn
     // (WM_REFRESH_PHONE_PANEL), so the two stay separate.
+    // The screen follows the link and its captures itself; without a phone
+    // it shows none.
     s.refreshMyPhoneView = [](HWND) {
         if (g_myPhoneDlg) {
             g_myPhoneDlg->RefreshStorage();
-            g_myPhoneDlg->ShowCaptureFile();
+            if (ProgramPhone().link.NoPhone()) g_myPhoneDlg->ShowNoPhone();
         }
         if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
     };

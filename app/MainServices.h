@@ -44,10 +44,12 @@ struct MainServices {
     std::function<void(HWND)> phoneUnlinked;
     // The phone link's own messages: an authorised USB phone (wParam 1 when
     // the assistant app is on it), a linked phone, a USB link that may be
-    // gone; and the phone section's click.
+    // gone, a WiFi link that is; and the phone section's click.
     std::function<void(HWND, WPARAM)> usbDeviceReady;
     std::function<void(HWND)> phoneLinked;
     std::function<void(HWND)> usbLinkGone;
+    std::function<void(HWND)> wifiLinkLost;   // the WiFi link was found dead
+    std::function<void(HWND)> makePhoneViews;   // the my-phone view, made ahead
     std::function<void(HWND)> showConnected;
 };
 

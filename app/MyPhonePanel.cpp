@@ -45,8 +45,7 @@ HWND MakeMyPhonePanel(CkorvessaDlg& main) {
         return nullptr;
     }
     g_myPhoneDlg = panel;
-    panel->RefreshStorage();
-    panel->ShowCaptureFile();
+    panel->RefreshStorage();   // its screen: none, or the linked phone's on its way
     return panel->m_hWnd;
 }
 

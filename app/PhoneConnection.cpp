@@ -1,9 +1,12 @@
 #include "PhoneConnection.h"
 #include <dbt.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include "AdbTool.h"
 #include "GuiderConnDlg.h"
+#include "InstallAfterDownload.h"
 #include "KorvessaDlg.h"
 #include "LinkDlg.h"
 #include "Lock.h"
@@ -65,9 +68,60 @@ bool PollForDevice(CAdbTool& adb, DWORD afterOkMs) {
     return false;
 }
 
+// The USB phones by serial. The looks for a USB phone (ConnectLock held)
+// note the phone they found and the one whose link they started; the
+// user-interface thread notes the phone linked and forgets it with the link.
+class UsbSerials {
+public:
+    void Found(const std::wstring& serial) {
+        std::lock_guard<std::mutex> hold(lock_);
+        found_ = serial;
+        linking_ = serial;
+    }
+    std::wstring FoundLast() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return found_;
+    }
+    std::wstring Linking() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return linking_;
+    }
+    void Linked(const std::wstring& serial) {   // user-interface thread
+        std::lock_guard<std::mutex> hold(lock_);
+        linked_ = linking_ = serial;
+    }
+    std::wstring LinkedNow() const {
+        std::lock_guard<std::mutex> hold(lock_);
+        return linked_;
+    }
+    void Forget() {   // user-interface thread: no USB link now
+        std::lock_guard<std::mutex> hold(lock_);
+        linked_.clear();
+        linking_.clear();
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::wstring found_;     // what the last look found
+    std::wstring linking_;   // the link made, or reported and on its way
+    std::wstring linked_;    // the link made
+};
+UsbSerials g_usb;
+
+// The link to this USB phone stands, made or on its way: a link is made
+// once. Only a link whose socket is known to have failed is made again.
+bool UsbLinkStands(const std::wstring& serial, const std::wstring& linkSerial) {
+    if (serial.empty() || serial != linkSerial || Link().OverWifi()) return false;
+    return !g_phoneAgent.IsConnected() || g_phoneAgent.LinkAlive();
+}
+
 // A device was found (ConnectLock held): the adb work happens here on the
-// worker, the window work on the user-interface thread.
+// worker, the window work on the user-interface thread. A phone whose link
+// stands is left as it is.
 void ReportDevice(HWND main, CAdbTool& adb) {
+    std::wstring serial = adb.ReadySerial();
+    if (UsbLinkStands(serial, g_usb.Linking())) return;
+    g_usb.Found(serial);
     bool installed = adb.IsAssistantInstalled();
     if (installed) adb.StartAssistant();
     ::PostMessageW(main, WM_USB_DEVICE_READY, installed ? 1 : 0, 0);
@@ -82,6 +136,7 @@ WifiLinkListener& Listener() {
 
 std::unique_ptr<CPSuiteDlg> g_psuiteDlg;
 bool g_linkDialogRunning = false;
+bool g_linkedWhileDialogRan = false;   // another link came while the link dialog ran
 
 // The phone section of the column, the phone's picture and the my-phone
 // view come and go with the phone; the view shown keeps the column's light.
@@ -108,16 +163,35 @@ void StartWifiListener(HWND main) {
         return;
     }
     WifiLinkListener::Hooks hooks;
-    hooks.linkUp = LinkWorking;
+    hooks.working = [] {
+        using Working = WifiLinkListener::WorkingLink;
+        return !LinkWorking() ? Working::None : Link().OverWifi() ? Working::Wifi : Working::Usb;
+    };
     hooks.linked = [main](SOCKET phone) {
         g_phoneAgent.AttachSocket(phone);
+        ProgramPhone().facts.Forget();   // another phone's link begins: its facts are not this one's
         Link().Set(kPhoneLinked, true);
         ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
+    };
+    // A phone that left the network stays silent: its link is seen dead
+    // (keep-alive, or a request's time-out) and ends once.
+    static std::atomic<bool> lostTold{false};
+    hooks.watch = [main] {
+        bool lost = Link().LinkedOverWifi() && !g_phoneAgent.LinkAlive();
+        if (lost && !lostTold.exchange(true)) ::PostMessageW(main, WM_WIFI_LINK_LOST, 0, 0);
+        if (!lost) lostTold = false;
     };
     Listener().Start(hooks);
 }
 
 void StartStartupConnect(HWND main) {
+    // The windows a link shows first are ready by then: their pictures
+    // decoded here, the my-phone view made once they are.
+    Detach([main] {
+        CMyPhoneDlg::PrepareAhead();
+        CLinkDlg::PrepareAhead();
+        ::PostMessageW(main, WM_MAKE_PHONE_VIEWS, 0, 0);
+    });
     Detach([main] {
         Link().BeginConnect();
         CAdbTool* adb = ProgramPhone().adb;
@@ -145,7 +219,9 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
         if (!adb) return;
         LockGuard hold(ConnectLock);
         if (Link().LinkedOverWifi()) return;   // a USB event leaves a WiFi link alone
-        // The USB link, if any, is re-established from scratch.
+        // The phone linked is still there (a phone brings several events):
+        // its link stands. Otherwise the USB link, if any, is made anew.
+        if (adb->GetDeviceState() == 1 && UsbLinkStands(adb->ReadySerial(), g_usb.Linking())) return;
         ::PostMessageW(main, WM_USB_LINK_GONE, 0, 0);
         if (PollForDevice(*adb, 500)) ReportDevice(main, *adb);
     });
@@ -169,11 +245,18 @@ void StartGuideConnect(HWND main, HWND guide) {
 
 void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
     CAdbTool* adb = ProgramPhone().adb;
+    std::wstring serial = g_usb.FoundLast();
     bool ignored = !adb || !adb->deviceConnected || (Link().LinkedOverWifi() && g_phoneAgent.LinkAlive());
     if (ignored) {   // gone again, or a working WiFi link that stays
+        if (!Link().Linked()) g_usb.Forget();
         Link().EndConnect();
         return;
     }
+    if (Link().Linked() && UsbLinkStands(serial, g_usb.LinkedNow())) return;   // this phone is linked: once
+    // Another phone, or a link that failed: the old link goes with all it showed.
+    if (Link().Linked()) ShowDisconnected(main);
+    g_usb.Linked(serial);
+    ProgramPhone().facts.Forget();
     ShowConnected(main);
     if (assistantInstalled) {
         OnPhoneLinked(main);
@@ -192,32 +275,52 @@ void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
 }
 
 void OnUsbLinkGone(HWND main) {
-    // Only a USB link ends here; a WiFi link made meanwhile stays.
+    // Only a USB link ends here; a WiFi link made meanwhile stays, and so
+    // does the USB phone adb saw last, when its link stands.
     if (Link().LinkedOverWifi()) return;
+    CAdbTool* adb = ProgramPhone().adb;
+    if (Link().Linked() && adb && UsbLinkStands(adb->ReadySerial(), g_usb.LinkedNow())) return;
     ShowDisconnected(main);
+}
+
+void OnWifiLinkLost(HWND main) {
+    if (!Link().LinkedOverWifi() || g_phoneAgent.LinkAlive()) return;   // linked anew meanwhile
+    ShowDisconnected(main);
+    // What waited for the phone's answer gets none: it failed, and says so.
+    FailWaitingWifiInstalls();
 }
 
 void OnPhoneLinked(HWND main) {
     if (!Link().Linked()) return;
     CMobileDlg::PhoneLinkChanged();   // the app pages list this phone's apps, not an earlier one's
-    if (g_linkDialogRunning) return;
     if (Link().OverWifi()) {
         ::CopyFileW(ProgramPath(kWifiCapture).c_str(), ProgramPath(kScreenshotFile).c_str(), FALSE);
         if (g_mainDlg) ShowPhoneViews(*g_mainDlg, true);
-    } else if (CAdbTool* adb = ProgramPhone().adb) {
-        // The view shows the capture once it is in, also when that is after the facts.
-        Detach([adb, main] {
-            if (adb->Screenshot()) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
-        });
+    }
+    if (g_myPhoneDlg) g_myPhoneDlg->PhoneLinked();   // its screen: the capture is taken on its worker
+    if (g_linkDialogRunning) {   // that dialog's facts may be the earlier phone's: it runs again after
+        g_linkedWhileDialogRan = true;
+        return;
     }
     g_linkDialogRunning = true;
-    CLinkDlg dialog(CWnd::FromHandle(main));
-    dialog.DoModal();
+    do {
+        g_linkedWhileDialogRan = false;
+        CLinkDlg dialog(CWnd::FromHandle(main));
+        dialog.DoModal();
+    } while (g_linkedWhileDialogRan && Link().Linked());
     g_linkDialogRunning = false;
+}
+
+void MakePhoneViews(HWND) {
+    if (g_mainDlg && !g_myPhoneDlg) g_mainDlg->MyPhoneView().MakeCurrentPageAhead();
 }
 
 void ShowConnected(HWND) {
     Link().Set(kPhoneLinked, false);
+    ShowLinkedPhone(nullptr);
+}
+
+void ShowLinkedPhone(HWND) {
     if (!g_mainDlg) return;
     ShowPhoneViews(*g_mainDlg, true);
     PhonePicture::RefreshOnMain(*g_mainDlg);
@@ -226,10 +329,18 @@ void ShowConnected(HWND) {
 void ShowDisconnected(HWND main) {
     ::UpdateWindow(main);
     Link().Set(kNoPhone, false);
+    g_usb.Forget();
     g_phoneAgent.Close();
+    ProgramPhone().facts.Forget();   // nothing shows this phone's facts any more
     CMobileDlg::PhoneLinkChanged();
-    if (g_myPhoneDlg) g_myPhoneDlg->ClearInfo();
-    if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
+    if (g_myPhoneDlg) {
+        g_myPhoneDlg->ClearInfo();
+        g_myPhoneDlg->ShowNoPhone();
+    }
+    if (g_mainDlg) {
+        ShowPhoneViews(*g_mainDlg, false);
+        PhonePicture::RefreshOnMain(*g_mainDlg);
+    }
     ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
     if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
 }

@@ -5,9 +5,11 @@
 // Locking: ConnectLock serialises the USB attempts; it is only ever taken by
 // worker threads, which never send to the user-interface thread (they post),
 // so the user-interface thread never waits on it. Every window change runs
-// on the user-interface thread. An attempt that finds a link made meanwhile
-// by another thread leaves it alone, and a working link is never replaced
-// by a newcomer.
+// on the user-interface thread, which never waits on adb or the phone. An
+// attempt that finds a link made meanwhile by another thread leaves it
+// alone; a link is made once: a device event that finds the linked USB phone
+// still there leaves its link standing, and a working WiFi link is replaced
+// only by its own phone dialling again.
 #include <windows.h>
 
 class CAdbTool;
@@ -20,8 +22,17 @@ void StartStartupConnect(HWND main);
 void OnDeviceChange(HWND main, WPARAM event, LPARAM data);
 void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled);
 void OnUsbLinkGone(HWND main);
+// The WiFi link's listener found the link dead: it ends, and an install
+// that waited for the phone's answer fails as a failed WiFi install does.
+void OnWifiLinkLost(HWND main);
 void OnPhoneLinked(HWND main);
+// Makes the my-phone view ahead, hidden: a link then only shows it.
+void MakePhoneViews(HWND main);
+// A USB link is made: the phone shows as linked.
 void ShowConnected(HWND main);
+// Shows the linked phone's views (the phone section's click), the link as it is.
+void ShowLinkedPhone(HWND main);
+// The link ends everywhere: no window shows the phone or its facts any more.
 void ShowDisconnected(HWND main);
 
 // The connection guide's connect button: an attempt on a worker thread that

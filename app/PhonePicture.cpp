@@ -5,8 +5,8 @@
 #include "FileUtil.h"
 #include "KorvessaDlg.h"
 #include "ModulePath.h"
-#include "PhoneLock.h"
-#include "PhoneRecords.h"
+#include "PhoneSession.h"
+#include "WindowMessages.h"
 #include "PictureFit.h"
 #include "PictureHelpers.h"
 #include "SafeFileName.h"
@@ -107,29 +107,70 @@ bool PhonePicture::Draw(const std::wstring& model, const std::wstring& path) {
     return written;
 }
 
-PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
-    if (model.empty()) return kNoModel;
-    if (model == m_model && m_bitmap) return kUnchanged;
+PhonePicture::Made PhonePicture::Make(const std::wstring& model) {
+    Made made{model};
     std::wstring path = PathFor(model);
-    if (path.empty()) return kFailed;
-    Result result = kLoaded;
+    if (path.empty()) return made;
+    made.result = kLoaded;
     if (!FileExists(path)) {
         ::CreateDirectoryW(ProgramPath(L"res").c_str(), nullptr);   // a bare program folder still gets its picture
         ::CreateDirectoryW(ProgramPath(kFolder).c_str(), nullptr);
-        if (!Draw(model, path)) return kFailed;
-        result = kDrawn;
+        if (!Draw(model, path)) {
+            made.result = kFailed;
+            return made;
+        }
+        made.result = kDrawn;
     }
-    HBITMAP bitmap = LoadBitmapFile(path);
-    if (!bitmap) return kFailed;   // the control keeps what it showed
+    made.bitmap = LoadBitmapFile(path);
+    if (!made.bitmap) made.result = kFailed;
+    return made;
+}
+
+PhonePicture::Result PhonePicture::Show(const std::wstring& model) {
+    if (model.empty()) {
+        Clear();
+        return kNoModel;
+    }
+    if (model == m_model && m_bitmap) return kUnchanged;
+    return Take(Make(model));
+}
+
+void PhonePicture::ShowMadeAside(const std::wstring& model, HWND window, UINT message) {
+    if (std::optional<Made> made = m_making.Take()) {
+        if (made->model == model) Take(std::move(*made));
+        else if (made->bitmap) ::DeleteObject(made->bitmap);
+    }
+    if (model.empty()) {
+        Clear();
+        return;
+    }
+    if (model == m_model && m_bitmap) return;
+    if (m_making.Running()) return;   // its end calls again, with the model wanted then
+    m_making.Start(window, message, [model] { return Make(model); });
+}
+
+PhonePicture::Result PhonePicture::Take(Made made) {
+    if (!made.bitmap) return made.result;   // the control keeps what it showed
     HBITMAP previous = reinterpret_cast<HBITMAP>(
-        ::SendMessageW(m_control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap)));
+        ::SendMessageW(m_control, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(made.bitmap)));
     // A control may answer with a copy of its own; either way nothing stays behind.
     if (previous && previous != m_bitmap) ::DeleteObject(previous);
     if (m_bitmap) ::DeleteObject(m_bitmap);
-    m_bitmap = bitmap;
-    m_model = model;
-    SetControlTip(m_control, model);   // the whole name, also when the picture had to cut it
-    return result;
+    m_bitmap = made.bitmap;
+    m_model = made.model;
+    SetControlTip(m_control, m_model);   // the whole name, also when the picture had to cut it
+    return made.result;
+}
+
+// No phone's name: the column shows none, not the last phone's.
+void PhonePicture::Clear() {
+    if (!m_bitmap && m_model.empty()) return;
+    HBITMAP previous = reinterpret_cast<HBITMAP>(::SendMessageW(m_control, STM_SETIMAGE, IMAGE_BITMAP, 0));
+    if (previous && previous != m_bitmap) ::DeleteObject(previous);
+    if (m_bitmap) ::DeleteObject(m_bitmap);
+    m_bitmap = nullptr;
+    m_model.clear();
+    SetControlTip(m_control, L"");
 }
 
 namespace {
@@ -160,13 +201,7 @@ void PhonePicture::ShowOnMain(CkorvessaDlg& main, bool show) {
 }
 
 void PhonePicture::RefreshOnMain(CkorvessaDlg& main) {
-    std::wstring model;
-    {
-        // The phone client writes the model under PhoneLock; the timer does
-        // not wait for an exchange: it tries again at the next tick.
-        PhoneLockTryGuard hold(PhoneLock, 0);
-        if (!hold.Held()) return;
-        model = g_phoneDevice.model;
-    }
-    if (PhonePicture* picture = MainPicture(main)) picture->Show(model);
+    std::optional<PhoneDeviceInfo> facts = ProgramPhone().facts.Get();
+    std::wstring model = facts && ProgramPhone().link.Linked() ? facts->model : L"";
+    if (PhonePicture* picture = MainPicture(main)) picture->ShowMadeAside(model, main.m_hWnd, WM_REFRESH_PHONE_PANEL);
 }

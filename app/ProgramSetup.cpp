@@ -55,6 +55,7 @@ void ConnectInstallAfterDownload(HWND mainWindow, CAdbTool* adb) {
         };
         // A WiFi install the phone could not take: the link is gone.
         hooks.showDisconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
+        hooks.usbPhoneGone = [mainWindow] { ::PostMessageW(mainWindow, WM_USB_LINK_GONE, 0, 0); };
     });
     InstallEachFinishedDownload();
 }

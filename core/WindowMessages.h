@@ -44,6 +44,12 @@ enum WindowMessage : UINT {
     WM_SHOW_TOAST,
     // The window shows: its services start (posted by its start-up).
     WM_START_SERVICES,
+    // The WiFi link was found dead (the phone left the network): it ends as
+    // a failed WiFi install's does.
+    WM_WIFI_LINK_LOST,
+    // The phone views' pictures are decoded: the my-phone view is made,
+    // hidden, before a phone links.
+    WM_MAKE_PHONE_VIEWS,
 
     // The main window's dialogs, each from its own worker.
     WM_GUIDE_CONNECT_RESULT,   // the connection guide's connect attempt ended (wParam 1 linked)
@@ -101,6 +107,7 @@ enum WindowMessage : UINT {
     WM_APK_PREPARED,           // the APK installer: the package has been read
     WM_APKINSTALL_RESULT,      // the APK installer: the install ended
     WM_MYPHONE_CAPTURED,       // the my-phone view: wParam 1 when a new picture was pulled
+    WM_MYPHONE_SCREEN_READY,   // the my-phone view: its picture with the screen in it is composed
     WM_MSG_SMS_SENT,           // the messages window: wParam 1 when the phone took the message
 
     // The emulator downloader's engine: a direct download has ended.

@@ -203,6 +203,7 @@ std::vector<Failure> Install(const InstallHooks& hooks, const InstallJob& job) {
     // Only "no device" stops here: an unauthorised phone still gets the
     // install, and adb's answer decides.
     if (hooks.adb->GetDeviceState() == 0) {
+        if (hooks.usbPhoneGone) hooks.usbPhoneGone();
         SetState(hooks, id, DL_INSTALL_FAILED);
         std::vector<Failure> failures{{appName, kNoDeviceReason}};
         for (const InstallJob& waited : slot.Release()) {
@@ -328,6 +329,17 @@ void SettleOldestWifiInstall(bool installed) {
 }
 
 } // namespace
+
+bool FailWaitingWifiInstalls() {
+    std::deque<WifiInstall> waiting;
+    {
+        LockGuard guard(g_lock);
+        waiting.swap(g_wifiWaiting);
+    }
+    InstallHooks hooks = Hooks();
+    for (const WifiInstall& install : waiting) SettleWifiInstall(hooks, install, false);
+    return !waiting.empty();
+}
 
 void OnWifiInstallDone() { SettleOldestWifiInstall(true); }
 

@@ -33,6 +33,8 @@ struct InstallHooks {
     std::function<void(const std::wstring& appName, const std::wstring& reason)> installFailed;
     std::function<void()> reloadFinishedList;
     std::function<void()> showDisconnected;
+    // adb found no phone for an install over USB: a USB link shows as gone.
+    std::function<void()> usbPhoneGone;
 };
 void SetInstallHooks(const InstallHooks& hooks);
 // Changes some hooks and keeps the others (each owner fills its own).
@@ -58,6 +60,10 @@ void InstallEachFinishedDownload();
 // each one settles the oldest install still waiting.
 void OnWifiInstallDone();
 void OnWifiInstallFailed();
+// The WiFi link was found dead: every install still waiting for the
+// phone's answer has failed, as OnWifiInstallFailed settles one. False when
+// none was waiting.
+bool FailWaitingWifiInstalls();
 
 // Waits until the last started install thread has ended; false on time-out.
 bool WaitForInstallThread(DWORD timeoutMs);

@@ -106,11 +106,11 @@ std::wstring Normalize(std::wstring output, bool isAdbLine) {
     return output;
 }
 
-int DeviceState(const std::wstring& output) {
+// Each line of "adb devices" after its header, as the device's serial and state.
+template <typename F> void ForEachDevice(const std::wstring& output, F&& f) {
     static const wchar_t kHeader[] = L"List of devices attached";
     size_t header = output.find(kHeader);
-    if (header == std::wstring::npos) return 0;
-    bool offline = false, ready = false;
+    if (header == std::wstring::npos) return;
     ForEachLine(output.substr(header + wcslen(kHeader)), [&](std::wstring_view line) {
         // "<serial>\t<state>[ details]"; the serial may hold any word.
         size_t gap = line.find_first_of(L" \t");
@@ -118,15 +118,30 @@ int DeviceState(const std::wstring& output) {
         std::wstring_view state = line.substr(gap);
         state.remove_prefix(std::min(state.find_first_not_of(L" \t"), state.size()));
         state = state.substr(0, state.find_first_of(L" \t"));
+        f(line.substr(0, gap), state);
+        return true;
+    });
+}
+
+int DeviceState(const std::wstring& output) {
+    bool offline = false, ready = false;
+    ForEachDevice(output, [&](std::wstring_view, std::wstring_view state) {
         // adb says "unauthorized" for a phone whose user has not yet allowed
         // this PC; older adb versions said "offline".
         if (state == L"offline" || state == L"unauthorized") offline = true;
         if (state == L"device") ready = true;
-        return true;
     });
     // Such a phone waits for the user to allow debugging: that answer wins
     // over a ready one.
     return offline ? -1 : ready ? 1 : 0;
+}
+
+std::wstring ReadySerial(const std::wstring& output) {
+    std::wstring serial;
+    ForEachDevice(output, [&](std::wstring_view device, std::wstring_view state) {
+        if (serial.empty() && state == L"device") serial = device;
+    });
+    return serial;
 }
 
 bool IsSuccess(const std::wstring& output) {
@@ -299,9 +314,17 @@ bool CAdbTool::StartServer() {
 
 int CAdbTool::GetDeviceState() {
     std::wstring line = Line(kCmdDevices, {});
-    int state = line.empty() ? 0 : AdbOutput::DeviceState(RunCommand(line, commandTimeoutMs_));
+    std::wstring output = line.empty() ? L"" : RunCommand(line, commandTimeoutMs_);
+    int state = AdbOutput::DeviceState(output);
     if (state != -1) deviceConnected = state == 1;
+    LockGuard guard(fieldsLock_);
+    readySerial_ = AdbOutput::ReadySerial(output);
     return state;
+}
+
+std::wstring CAdbTool::ReadySerial() {
+    LockGuard guard(fieldsLock_);
+    return readySerial_;
 }
 
 CAdbTool::InstallResult CAdbTool::Install(const std::wstring& apkPath) {

@@ -79,6 +79,8 @@ public:
     // 1 an authorised device, -1 one waiting for the user's consent
     // (unauthorized or offline), 0 none.
     int GetDeviceState();
+    // The serial of the authorised device the last GetDeviceState saw; empty for none.
+    std::wstring ReadySerial();
     struct InstallResult {
         bool installed = false;
         std::wstring reason;   // why not, in the user's words (AdbOutput::InstallFailureReason)
@@ -127,6 +129,7 @@ private:
     std::wstring appLabel_, packageName_, versionName_, apkSizeText_, iconEntry_;
     std::wstring taskId_;
     std::wstring localTransferPath_, phoneTransferPath_;
+    std::wstring readySerial_;
     std::atomic<DWORD> commandTimeoutMs_{kCommandTimeoutMs};
     std::atomic<DWORD> transferTimeoutMs_{kTransferTimeoutMs};
 };
@@ -145,6 +148,8 @@ namespace AdbOutput {
 std::wstring Normalize(std::wstring output, bool isAdbLine);
 // Device state from the output of "adb devices".
 int DeviceState(const std::wstring& output);
+// The serial of the first authorised device ("device" state) it lists; empty for none.
+std::wstring ReadySerial(const std::wstring& output);
 // True when a line of the output reads "Success".
 bool IsSuccess(const std::wstring& output);
 // True when a line names exactly the package in "pm list packages" form.

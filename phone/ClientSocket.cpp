@@ -1,5 +1,6 @@
 #include "ClientSocket.h"
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -31,6 +32,12 @@ void CClientSocket::ApplyOptions(SOCKET handle, DWORD timeoutMs)
     // Pictures and icons arrive in bulk: a larger window keeps the stream busy.
     int bufferSize = 256 * 1024;
     setsockopt(handle, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bufferSize), sizeof bufferSize);
+    // A phone that left the network sends nothing more, not even a close:
+    // keep-alive probes on an idle link make such a link fail, so that it
+    // is seen as gone (PeerClosed) within a minute instead of never.
+    tcp_keepalive keepAlive{1, kKeepAliveIdleMs, kKeepAliveIntervalMs};
+    DWORD returned = 0;
+    WSAIoctl(handle, SIO_KEEPALIVE_VALS, &keepAlive, sizeof keepAlive, nullptr, 0, &returned, nullptr, nullptr);
 }
 
 int CClientSocket::Connect(const char* address, unsigned short port, DWORD timeoutMs)

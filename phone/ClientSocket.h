@@ -1,6 +1,7 @@
 #pragma once
 // One blocking TCP socket to the phone assistant, with send and receive
-// time-outs and no Nagle delay (requests and replies are small pieces).
+// time-outs, keep-alive probes and no Nagle delay (requests and replies are
+// small pieces).
 #include <winsock2.h>
 #include <windows.h>
 #include <atomic>
@@ -39,6 +40,12 @@ public:
     int Send(const char* bytes, int n);
 
     static void ApplyOptions(SOCKET handle, DWORD timeoutMs);
+
+    // Keep-alive on every link: the first probe after this long without a
+    // byte, then one probe each interval until the peer answers or the
+    // system gives up on it.
+    static constexpr ULONG kKeepAliveIdleMs = 10000;
+    static constexpr ULONG kKeepAliveIntervalMs = 2000;
 
     static constexpr int kBufferBytes = 64 * 1024;
 

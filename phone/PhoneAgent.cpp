@@ -41,7 +41,7 @@ void CPhoneAgent::SetHooks(Hooks hooks)
     hooks_ = std::move(hooks);
 }
 
-CPhoneAgent::Exchange::Exchange(const CPhoneAgent& agent)
+CPhoneAgent::Exchange::Exchange(CPhoneAgent& agent)
 {
     if (agent.IsUiThread()) {
         held_ = PhoneLock.TryEnterFor(kUiLockWaitMs);
@@ -49,6 +49,8 @@ CPhoneAgent::Exchange::Exchange(const CPhoneAgent& agent)
         PhoneLock.Enter();
         held_ = true;
     }
+    if (held_)
+        agent.FinishAskedClose();
 }
 
 CPhoneAgent::Exchange::~Exchange()
@@ -61,6 +63,10 @@ void CPhoneAgent::DropLink(const wchar_t* boxText)
 {
     socket.Close();
     connected = 0;
+    // The link was closed on purpose while this exchange ran: that is no
+    // failure to tell anyone about.
+    if (closeAsked_.exchange(false))
+        return;
     if (boxText) {
         std::wstring text = boxText;
         PhoneLock.DeferUntilUnlocked([this, text] { hooks_.showBox(text); });
@@ -81,7 +87,30 @@ bool CPhoneAgent::ConnectStep()
         return false;
     }
     connected = socket.Connect("127.0.0.1", usbPort_, timeoutMs_) == 1 ? 1 : 0;
+    FinishAskedClose();   // closed while adb made the forward: this link is not wanted
     return connected == 1;
+}
+
+void CPhoneAgent::FinishAskedClose()
+{
+    if (!closeAsked_.exchange(false))
+        return;
+    socket.Close();
+    connected = 0;
+}
+
+bool CPhoneAgent::LinkAlive()
+{
+    if (!IsConnected())
+        return false;
+    // While an exchange runs, it alone reads the link (a look at it could
+    // take the bytes it waits for), and it finds out itself whether the
+    // phone still answers.
+    if (!PhoneLock.TryEnter())
+        return true;
+    bool alive = IsConnected() && !socket.PeerClosed();
+    PhoneLock.Leave();
+    return alive;
 }
 
 int CPhoneAgent::SendCommand(const std::wstring& code)
@@ -258,14 +287,17 @@ CPhoneAgent::Attached CPhoneAgent::ReadAttached(const Json::Value& reply, const 
 
 void CPhoneAgent::Close()
 {
-    if (IsUiThread() && !PhoneLock.TryEnterFor(kUiLockWaitMs)) {
-        // A worker's exchange holds the link: cut it short so it ends now
-        // instead of at its time-out, then take the lock.
+    if (IsUiThread() && !PhoneLock.TryEnter()) {
+        // A worker's exchange holds the link: it is cut short now, and the
+        // link is closed under the lock by that exchange's end or the next
+        // exchange's start. The window never waits for either.
+        closeAsked_ = true;
         socket.Abort();
-        PhoneLock.Enter();
-    } else if (!IsUiThread()) {
-        PhoneLock.Enter();
+        return;
     }
+    if (!IsUiThread())
+        PhoneLock.Enter();
+    closeAsked_ = false;
     if (connected == 1)
         socket.Close();
     connected = 0;

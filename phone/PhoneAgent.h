@@ -9,10 +9,12 @@
 // waits for a user or for the user-interface thread. The user-interface
 // thread (SetUiThread) only tries the lock for a moment: a command it gives
 // while a worker's exchange runs fails at once instead of waiting behind a
-// 30-second socket time-out, and its Close aborts the exchange in progress.
+// 30-second socket time-out, and its Close aborts the exchange in progress
+// and leaves the closing to it, without waiting.
 #include "ClientSocket.h"
 #include "PhoneJson.h"
 #include "PhoneRecords.h"
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,9 +101,11 @@ public:
     // Scheme and host of the store's market service, for upgrade addresses.
     void SetMarketBaseUrl(const std::wstring& url) { marketBaseUrl_ = url; }
     const std::wstring& Code(int index) const { return codes[index]; }
-    bool IsConnected() const { return connected != 0; }
-    // True while the link is open and its peer has not closed it.
-    bool LinkAlive() { return connected != 0 && !socket.PeerClosed(); }
+    bool IsConnected() const { return connected != 0 && !closeAsked_; }
+    // True while the link is open and its peer has not closed it (nor has
+    // the link failed, a keep-alive gone unanswered). Never waits: while an
+    // exchange runs, the link counts as alive.
+    bool LinkAlive();
 
     // Transport.
     int SendCommand(const std::wstring& code);
@@ -169,7 +173,7 @@ private:
     // when it comes free within kUiLockWaitMs.
     class Exchange {
     public:
-        explicit Exchange(const CPhoneAgent& agent);
+        explicit Exchange(CPhoneAgent& agent);
         ~Exchange();
         Exchange(const Exchange&) = delete;
         Exchange& operator=(const Exchange&) = delete;
@@ -185,6 +189,8 @@ private:
     enum class Attached { LinkLost = -1, None = 0, Ok = 1 };
 
     bool ConnectStep();
+    // Under PhoneLock: a close asked for while another thread held the lock is done now.
+    void FinishAskedClose();
     Reply ReadReply(Json::Value& out);
     // Streams the bytes announced by the reply's member countMember into the
     // cache file at path; a count beyond kMaxAttachedBytes, beyond what is
@@ -213,6 +219,8 @@ private:
     std::wstring codes[kCodeCount];
     CClientSocket socket;
     int connected = 0;
+    // The user-interface thread closed the link while an exchange held it.
+    std::atomic<bool> closeAsked_{false};
     // kReceivePiece bytes, made at the first attachment; used under PhoneLock.
     std::unique_ptr<char[]> piece_;
     // Reads every reply; used under PhoneLock.

@@ -1,4 +1,6 @@
 #include "PhoneSession.h"
+#include "PhoneAgent.h"
+#include "PhoneLock.h"
 
 namespace {
 
@@ -11,7 +13,37 @@ bool InstallerOpenFlag::IsOpen() const { return g_installerOpen != 0; }
 
 void InstallerOpenFlag::SetOpen(bool open) { ::InterlockedExchange(&g_installerOpen, open ? 1 : 0); }
 
+unsigned LinkedPhoneFacts::Forget() {
+    std::lock_guard<std::mutex> hold(lock_);
+    facts_.reset();
+    return ++link_;
+}
+
+unsigned LinkedPhoneFacts::Link() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return link_;
+}
+
+bool LinkedPhoneFacts::Publish(unsigned link, const PhoneDeviceInfo& facts) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (link != link_) return false;
+    facts_ = facts;
+    return true;
+}
+
+std::optional<PhoneDeviceInfo> LinkedPhoneFacts::Get() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return facts_;
+}
+
 PhoneSession& ProgramPhone() {
     static PhoneSession session;
     return session;
+}
+
+bool FetchLinkedPhoneFacts() {
+    LinkedPhoneFacts& facts = ProgramPhone().facts;
+    unsigned link = facts.Link();
+    PhoneLockGuard hold;   // the answer is copied before another request can change it
+    return g_phoneAgent.GetDeviceInfo() > 0 && facts.Publish(link, g_phoneDevice);
 }

@@ -5,6 +5,9 @@
 // three here, and tests put their doubles in.
 #include <windows.h>
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include "PhoneRecords.h"
 
 class CAdbTool;
 
@@ -47,11 +50,41 @@ public:
     void SetOpen(bool open);
 };
 
+// The linked phone's facts as the windows show them: published whole once
+// the link's facts request has its answer, emptied when a link ends and
+// when another begins, so that no window shows one phone's facts for
+// another's. Its lock is held only to copy, never over an exchange, so a
+// window reads it without waiting on the phone.
+class LinkedPhoneFacts {
+public:
+    // A link ends or begins: the facts are emptied. Returns the number that
+    // names the link from now on.
+    unsigned Forget();
+    // The number of the current link (what Forget last returned).
+    unsigned Link() const;
+    // The facts of the link numbered `link`; false (and nothing kept) when
+    // another link has begun since.
+    bool Publish(unsigned link, const PhoneDeviceInfo& facts);
+    // The current link's facts; nothing before they came.
+    std::optional<PhoneDeviceInfo> Get() const;
+
+private:
+    mutable std::mutex lock_;
+    std::optional<PhoneDeviceInfo> facts_;
+    unsigned link_ = 0;
+};
+
 struct PhoneSession {
     CAdbTool* adb = nullptr;   // null until the main window made it
     PhoneLinkState link;
+    LinkedPhoneFacts facts;
     InstallerOpenFlag installerOpen;
 };
 
 // The program's one phone session.
 PhoneSession& ProgramPhone();
+
+// Asks the linked phone for its facts (on a worker: it waits on the phone)
+// and publishes them for the link of this moment; false when the request
+// failed or another link began meanwhile.
+bool FetchLinkedPhoneFacts();

@@ -124,10 +124,18 @@ void WifiLinkListener::Stop() {
     listener_ = INVALID_SOCKET;
 }
 
+// A working link keeps a newcomer out, unless the newcomer is the WiFi
+// link's own phone dialling again (its old link may not look dead yet).
+bool WifiLinkListener::KeepsOut(uint32_t peer) const {
+    WorkingLink link = hooks_.working ? hooks_.working() : WorkingLink::None;
+    return link == WorkingLink::Usb || (link == WorkingLink::Wifi && peer != linkedPeer_);
+}
+
 // Waits in short slices so that Stop never depends on waking a blocked
 // accept; a failed accept pauses instead of spinning and is never a phone.
 void WifiLinkListener::AcceptLoop() {
     while (!stopping_) {
+        if (hooks_.watch) hooks_.watch();
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(listener_, &readable);
@@ -145,13 +153,15 @@ void WifiLinkListener::AcceptLoop() {
             Sleep(200);
             continue;
         }
+        uint32_t address = ntohl(peer.sin_addr.s_addr);
         bool fromSubnet = size >= static_cast<int>(sizeof peer) && peer.sin_family == AF_INET &&
-                          AcceptsPeer(subnet_, ntohl(peer.sin_addr.s_addr));
-        if (!fromSubnet || (hooks_.linkUp && hooks_.linkUp()) || !hooks_.linked) {
+                          AcceptsPeer(subnet_, address);
+        if (!fromSubnet || KeepsOut(address) || !hooks_.linked) {
             closesocket(phone);
             ++refused_;
             continue;
         }
+        linkedPeer_ = address;
         hooks_.linked(phone);
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The PC's end of the WiFi link: the phone assistant app dials TCP port 5152
 // on the address the pairing QR code shows. The listener sits on that one
-// adapter address, accepts only peers of the adapter's own subnet, and never
-// lets a newcomer replace a working link: while one is up, a new connection
-// is closed at once. (The phone's protocol carries no pairing secret, so a
-// host of the same subnet can still pose as the phone while no link is up.)
+// adapter address, accepts only peers of the adapter's own subnet, and lets
+// a newcomer replace the link only when that link is gone or the newcomer
+// is the linked phone dialling again (from the link's own address): a
+// working link keeps any other address out. (The phone's protocol carries
+// no pairing secret, so a host of the same subnet can still pose as the
+// phone while no link is up.) Between accepts the listener's thread has
+// the link looked at, so that a link gone dead is noticed without a request.
 #include <winsock2.h>
 #include <windows.h>
 #include <atomic>
@@ -37,11 +40,15 @@ class WifiLinkListener {
 public:
     static constexpr unsigned short kDefaultPort = 5152;
 
+    // The phone link that is up and working now.
+    enum class WorkingLink { None, Usb, Wifi };
+
     struct Hooks {
-        // True while a phone link is up and working.
-        std::function<bool()> linkUp;
+        std::function<WorkingLink()> working;
         // Takes an accepted phone's socket as the new link.
         std::function<void(SOCKET)> linked;
+        // Looks at the link, about every 200 ms on the listener's thread.
+        std::function<void()> watch;
     };
 
     WifiLinkListener();
@@ -56,13 +63,15 @@ public:
     // Starts the accept thread; it runs until Stop or destruction.
     void Start(Hooks hooks);
     void Stop();
-    // Connections refused so far (outside the subnet, or a link was up).
+    // Connections refused so far (outside the subnet, or kept out by a working link).
     int Refused() const { return refused_.load(); }
 
 private:
     void AcceptLoop();
+    bool KeepsOut(uint32_t peer) const;
 
     Ipv4Subnet subnet_;
+    uint32_t linkedPeer_ = 0;   // the address of the last link made here
     SOCKET listener_ = INVALID_SOCKET;
     unsigned short port_ = 0;
     Hooks hooks_;

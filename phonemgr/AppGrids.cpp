@@ -225,6 +225,9 @@ void CHN_AppM_MyCUG::OnUninstallDone() {
         removed = walkedRowGone;
         MobileMessageBox(m_hWnd, m_uninstallName + L"已经成功卸载。", MB_OK);
     } else if (*result == UninstallResult::NoPhone) {
+        // adb has no phone: the program shows it unlinked everywhere (this
+        // page's list too) while the box says so.
+        if (const auto& gone = PhoneManagerServices().usbPhoneGone) gone();
         MobileMessageBox(m_hWnd, kNoPhoneText, MB_OK | MB_ICONWARNING);
         m_walkingTicked = false;   // the other ticked rows need the phone as much
     } else if (m_uninstallOverWifi) {

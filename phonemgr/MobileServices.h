@@ -14,6 +14,9 @@ struct MobileServices {
     CAdbTool* adb = nullptr;
     // True while the phone is linked over WiFi rather than USB.
     std::function<bool()> linkedOverWifi;
+    // adb found no phone where a USB phone was linked (unplugged with no
+    // device event): the program shows it unlinked everywhere.
+    std::function<void()> usbPhoneGone;
     // Starts a download task from the six fields of a store link; false when refused.
     std::function<bool(const std::wstring& iconUrl, const std::wstring& downloadUrl, const std::wstring& apkFileName,
                        const std::wstring& appName, const std::wstring& version, const std::wstring& packageName)>

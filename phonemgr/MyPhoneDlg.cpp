@@ -5,7 +5,6 @@
 #include "MobileDlg.h"
 #include "MyPhoneResource.h"
 #include "PhoneManagerRes.h"
-#include "PhoneLock.h"
 #include "PhoneSession.h"
 #include "PhoneTexts.h"
 #include "PictureFit.h"
@@ -19,10 +18,9 @@ namespace {
 const wchar_t kPictureDir[] = L"res\\myphone\\";
 const COLORREF kPhoneGaugeStart = RGB(245, 123, 32);
 const COLORREF kGreen = RGB(122, 198, 86);
+const COLORREF kPageColour = RGB(0xf2, 0xf3, 0xf5);   // the background picture's
 const wchar_t kWifiCaptureText[] = L"WIFI连接时暂不支持屏幕刷新。";
 const wchar_t kNoCaptureText[] = L"没连接手机或图像还没准备好，请确认连接好手机后再截图。";
-// How long the panel waits for the phone facts while a request holds them.
-const DWORD kFactsLockWaitMs = 200;
 // The storage panel lies under the facts panel, as wide as it (both are
 // drawn in the pictures); each gauge keeps a margin of its half.
 const int kGaugeMargin = 20;
@@ -68,19 +66,6 @@ const FactPlace kFacts[] = {
 
 std::shared_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return SharedPicture(std::wstring(kPictureDir) + name); }
 
-// The screen's place on the phone frame.
-const int kScreenX = 50, kScreenWidth = 199, kScreenHeight = 328;
-
-// A copy of the picture that does not depend on its file or stream.
-std::unique_ptr<Gdiplus::Bitmap> CopyOf(Gdiplus::Bitmap& image) {
-    auto copy = std::make_unique<Gdiplus::Bitmap>(image.GetWidth(), image.GetHeight(), image.GetPixelFormat());
-    if (copy->GetLastStatus() != Gdiplus::Ok) return nullptr;
-    Gdiplus::Graphics g(copy.get());
-    g.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-    if (g.DrawImage(&image, 0, 0, image.GetWidth(), image.GetHeight()) != Gdiplus::Ok) return nullptr;
-    return copy;
-}
-
 } // namespace
 
 CMyPhoneDlg* g_myPhoneDlg = nullptr;
@@ -107,16 +92,23 @@ BOOL CMyPhoneDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(162)))
         SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    m_defaultScreen = Picture(L"wz_default_phone.jpg");
     m_infoPanel = Picture(L"shoujixinxi_new.png");
-    m_background = Picture(L"wz_phone_bg.png");
-    m_frame = Picture(L"wz_phone.png");
-    ComposeBackground(m_defaultScreen.get(), 63);   // until the first capture
+    m_screenSources = {Picture(L"wz_phone_bg.png"), Picture(L"wz_phone.png"), Picture(L"wz_default_phone.jpg")};
+    // The first picture is composed aside too: the panel often first shows
+    // as a phone links. A linked phone's capture is on its way (PhoneLinked).
+    ShowScreen(ProgramPhone().link.NoPhone() ? phonescreen::Screen::NoPhone : phonescreen::Screen::Fetching);
     PlaceButtons();
     PlaceGauges();
     for (int id : {IDC_MP_TITLE, IDC_MP_NOTE, IDC_MP_NOTE2, IDC_MP_SMALL_NOTE}) ::ShowWindow(GetDlgItem(id), SW_HIDE);
     PlaceFacts();
     return TRUE;
+}
+
+void CMyPhoneDlg::PrepareAhead() {
+    for (const ButtonPlace& place : kButtons) Picture(place.picture);
+    for (const wchar_t* name : {L"shoujixinxi_new.png", L"wz_phone_bg.png", L"wz_phone.png", L"wz_default_phone.jpg",
+                                L"jindutiaobg_new.png"})
+        Picture(name);
 }
 
 void CMyPhoneDlg::PlaceButtons() {
@@ -159,22 +151,19 @@ void CMyPhoneDlg::PlaceFacts() {
 }
 
 int CMyPhoneDlg::RefreshStorage() {
-    if (ProgramPhone().link.NoPhone()) {
-        ::SetDlgItemTextW(m_hWnd, IDC_MP_PHONE_TEXT, NoStorageText(StorageKind::Phone).c_str());
-        ::SetDlgItemTextW(m_hWnd, IDC_MP_CARD_TEXT, NoStorageText(StorageKind::Card).c_str());
+    std::optional<PhoneDeviceInfo> device = ProgramPhone().facts.Get();
+    if (ProgramPhone().link.NoPhone() || !device) {
+        // No phone, or its facts are on their way: the lines say which.
+        bool none = ProgramPhone().link.NoPhone();
+        ::SetDlgItemTextW(m_hWnd, IDC_MP_PHONE_TEXT, none ? NoStorageText(StorageKind::Phone).c_str() : kReadingFactsText);
+        ::SetDlgItemTextW(m_hWnd, IDC_MP_CARD_TEXT, none ? NoStorageText(StorageKind::Card).c_str() : L"");
         m_phoneGauge.SetPos(0);
         m_cardGauge.SetPos(0);
         return 0;
     }
-    {
-        // Copied under the phone lock, shown after it is let go; a request
-        // that holds the lock longer leaves the last copy on show.
-        PhoneLockTryGuard facts(PhoneLock, kFactsLockWaitMs);
-        if (facts.Held()) m_device = g_phoneDevice;
-    }
     struct { CGradientProgressCtrl& gauge; StorageKind kind; float total, used; int textId; } gauges[] = {
-        {m_phoneGauge, StorageKind::Phone, m_device.romAll, m_device.romUse, IDC_MP_PHONE_TEXT},
-        {m_cardGauge, StorageKind::Card, m_device.sdAll, m_device.sdUse, IDC_MP_CARD_TEXT},
+        {m_phoneGauge, StorageKind::Phone, device->romAll, device->romUse, IDC_MP_PHONE_TEXT},
+        {m_cardGauge, StorageKind::Card, device->sdAll, device->sdUse, IDC_MP_CARD_TEXT},
     };
     for (auto& g : gauges) {
         if (g.total - g.used > GreenThresholdMb(g.kind)) g.gauge.SetFillColor(kGreen);
@@ -182,7 +171,7 @@ int CMyPhoneDlg::RefreshStorage() {
         g.gauge.SetPos(GaugePosition(g.total, g.used, kGaugeUpper));
         g.gauge.Invalidate(false);
     }
-    for (const FactPlace& fact : kFacts) ShowFact(fact.id, m_device.*fact.fact);
+    for (const FactPlace& fact : kFacts) ShowFact(fact.id, (*device).*fact.fact);
     if (m_actions.phoneFactsChanged) m_actions.phoneFactsChanged();
     return 0;
 }
@@ -199,40 +188,58 @@ void CMyPhoneDlg::ShowFact(int id, const std::wstring& fact) {
     SetControlTip(field, shown == fact ? L"" : fact);
 }
 
-void CMyPhoneDlg::ComposeBackground(Gdiplus::Bitmap* screen, int screenTop) {
-    if (!m_background) return;
-    m_composed = CopyOf(*m_background);
-    if (!m_composed) return;
-    Gdiplus::Graphics g(m_composed.get());
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    if (m_frame) g.DrawImage(m_frame.get(), 40, 30, 220, 408);
-    if (screen) {
-        // The phone's screen keeps its proportions, centred on the frame's black glass.
-        Gdiplus::SolidBrush glass(Gdiplus::Color(255, 0, 0, 0));
-        g.FillRectangle(&glass, kScreenX, screenTop, kScreenWidth, kScreenHeight);
-        RECT fit = FitInside(screen->GetWidth(), screen->GetHeight(), kScreenWidth, kScreenHeight);
-        g.DrawImage(screen, static_cast<INT>(kScreenX + fit.left), static_cast<INT>(screenTop + fit.top),
-                    static_cast<INT>(fit.right - fit.left), static_cast<INT>(fit.bottom - fit.top));
+void CMyPhoneDlg::PhoneLinked() {
+    m_screenCopy.reset();   // an earlier phone's
+    if (ProgramPhone().link.OverWifi()) {
+        ShowCaptureFile();   // the WiFi link's stand-in picture
+        return;
     }
+    ShowScreen(m_adb ? phonescreen::Screen::Fetching : phonescreen::Screen::Unreadable);
+    if (CaptureRunning()) m_captureAgain = true;
+    else StartCapture();
 }
 
-void CMyPhoneDlg::SetScreenImage(Gdiplus::Bitmap* image) {
-    if (ProgramPhone().link.NoPhone()) {
-        ComposeBackground(m_defaultScreen.get(), 63);
-        m_screenCopy.reset();
-    } else {
-        if (!image || image->GetLastStatus() != Gdiplus::Ok) return;
-        auto copy = CopyOf(*image);
-        if (!copy) return;
-        m_screenCopy = std::move(copy);
-        ComposeBackground(m_screenCopy.get(), 62);
-    }
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+void CMyPhoneDlg::ShowNoPhone() {
+    m_screenCopy.reset();
+    m_captureAgain = false;
+    ShowScreen(phonescreen::Screen::NoPhone);
 }
 
 void CMyPhoneDlg::ShowCaptureFile() {
-    auto capture = LoadPicture(kScreenshotFile);
-    SetScreenImage(capture.get());
+    ShowScreen(ProgramPhone().link.NoPhone() ? phonescreen::Screen::NoPhone : phonescreen::Screen::Capture);
+}
+
+// One composition at a time; the screen wanted last is the one composed next.
+void CMyPhoneDlg::ShowScreen(phonescreen::Screen screen) {
+    m_screenWanted = screen;
+    if (m_screenJob.Running()) {
+        m_composeAgain = true;
+        return;
+    }
+    StartComposing();
+}
+
+void CMyPhoneDlg::StartComposing() {
+    m_composeAgain = false;
+    phonescreen::Sources sources = m_screenSources;
+    phonescreen::Screen screen = m_screenWanted;
+    m_screenJob.Start(m_hWnd, WM_MYPHONE_SCREEN_READY,
+                      [sources, screen] { return phonescreen::Compose(sources, screen, kScreenshotFile); });
+}
+
+void CMyPhoneDlg::OnScreenComposed() {
+    std::optional<phonescreen::Picture> picture = m_screenJob.Take();
+    if (!picture) return;
+    if (m_composeAgain) {   // what it shows is no longer wanted
+        StartComposing();
+        return;
+    }
+    if (picture->composed) m_composed = std::move(picture->composed);
+    // The capture read is the one to save; a linked phone keeps no copy of
+    // another screen (a capture that could not be read leaves none).
+    if (m_screenWanted == phonescreen::Screen::Capture) m_screenCopy = std::move(picture->capture);
+    if (m_screenWanted == phonescreen::Screen::Capture && !m_screenCopy) m_screenWanted = phonescreen::Screen::Unreadable;
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CMyPhoneDlg::Recapture() {
@@ -242,8 +249,14 @@ void CMyPhoneDlg::Recapture() {
         return;
     }
     if (CaptureRunning()) return;   // one capture at a time; its result is on its way
+    StartCapture();
+}
+
+void CMyPhoneDlg::StartCapture() {
+    if (!m_adb) return;
     HWND panel = m_hWnd;
     CAdbTool* adb = m_adb;
+    m_captureAgain = false;
     m_captureThread = std::thread([panel, adb] {
         bool pulled = adb->Screenshot();
         ::PostMessageW(panel, WM_MYPHONE_CAPTURED, pulled ? 1 : 0, 0);
@@ -252,8 +265,15 @@ void CMyPhoneDlg::Recapture() {
 
 void CMyPhoneDlg::OnCaptured(bool pulled) {
     JoinCapture();
+    if (m_captureAgain) {   // taken of the phone before: the linked one is captured now
+        StartCapture();
+        return;
+    }
     RefreshStorage();
+    if (ProgramPhone().link.NoPhone()) return;
+    // A capture that failed leaves an earlier one of this phone on show.
     if (pulled) ShowCaptureFile();
+    else if (!m_screenCopy) ShowScreen(phonescreen::Screen::Unreadable);
 }
 
 bool CMyPhoneDlg::SaveCapture(const std::wstring& path, bool tellUser) {
@@ -332,7 +352,14 @@ void CMyPhoneDlg::OpenMediaLink(int id) {
 }
 
 void CMyPhoneDlg::Paint(HDC dc) {
-    PaintPicture(dc, m_composed.get(), 990, 610);
+    if (m_composed) {
+        PaintPicture(dc, m_composed.get(), 990, 610);
+    } else {   // until the first composition is in: the page's own colour
+        RECT page{0, 0, 990, 610};
+        HBRUSH light = ::CreateSolidBrush(kPageColour);
+        ::FillRect(dc, &page, light);
+        ::DeleteObject(light);
+    }
     if (m_infoPanel) Gdiplus::Graphics(dc).DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
 }
 
@@ -378,6 +405,9 @@ LRESULT CMyPhoneDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_MYPHONE_CAPTURED:
         OnCaptured(wParam != 0);
+        return 0;
+    case WM_MYPHONE_SCREEN_READY:
+        OnScreenComposed();
         return 0;
     case WM_DESTROY:
         JoinCapture();   // the worker posts to this window: it ends first

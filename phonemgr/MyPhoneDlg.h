@@ -3,9 +3,12 @@
 // storage gauges of phone memory and storage card, six device facts, the
 // capture and save buttons, and quick links to the app pages and the store.
 //
-// Everything here runs on the user-interface thread. A new capture is taken
-// on a worker thread, which posts the outcome back; the worker is joined
-// before the window goes.
+// Everything here runs on the user-interface thread, which never waits on
+// the phone: the facts come from the linked phone's published facts, a new
+// capture is taken on a worker thread, and the panel's picture with the
+// capture in it is composed on another (PhoneScreen); each posts its
+// outcome back. The capture's worker is joined before the window goes; a
+// composition still running then is abandoned.
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +16,9 @@
 #include "Dialog.h"
 #include "GradientProgressCtrl.h"
 #include "MyEdit.h"
-#include "PhoneRecords.h"
+#include "PhoneScreen.h"
 #include "PngButton.h"
+#include "WindowJob.h"
 #include "WindowMessages.h"
 
 class CAdbTool;
@@ -52,16 +56,28 @@ public:
 
     CMyPhoneDlg(CAdbTool* adb, MyPhoneActions actions);
     ~CMyPhoneDlg() override;
+    // Decodes the panel's pictures into the shared pictures (on a worker),
+    // so that the panel shows at once when a phone first links.
+    static void PrepareAhead();
 
-    // Gauges, their texts and the device facts from the program's phone facts.
+    // Gauges, their texts and the device facts from the linked phone's
+    // facts; while they are on their way the gauges' lines say so.
     int RefreshStorage();
-    // Shows a capture (a phone is linked) or the default phone picture (none);
-    // a linked phone with an unreadable picture changes nothing.
-    void SetScreenImage(Gdiplus::Bitmap* image);
-    // Loads the last capture file and shows it.
-    void ShowCaptureFile();
-    // Empties the device facts (the phone went away).
+    // Empties the device facts (the phone went away, or another came).
     void ClearInfo();
+
+    // The screen. A phone was linked: the screen says its capture is on its
+    // way and a capture is taken (over USB), or the capture file, which the
+    // WiFi link's stand-in picture replaced, is shown.
+    void PhoneLinked();
+    // No phone: the default picture; the capture goes.
+    void ShowNoPhone();
+    // Shows the capture file (read and composed on a worker); a file that
+    // cannot be read shows as such.
+    void ShowCaptureFile();
+    // What the screen shows, or will once its composition is done.
+    phonescreen::Screen ScreenShown() const { return m_screenWanted; }
+    bool ScreenComposing() const { return m_screenJob.Running(); }
 
     // Captures the phone's screen again (linked over USB only).
     void Recapture();
@@ -89,10 +105,13 @@ private:
     void PlaceFacts();
     void OnCommand(int id);
     void OnSaveCommand();
+    void StartCapture();
     void OnCaptured(bool pulled);
+    void ShowScreen(phonescreen::Screen screen);
+    void StartComposing();
+    void OnScreenComposed();
     void OpenAppPage(bool installed);
     void OpenMediaLink(int id);
-    void ComposeBackground(Gdiplus::Bitmap* screen, int screenTop);
     void Paint(HDC dc);
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void JoinCapture();
@@ -104,13 +123,17 @@ private:
     PngPhoneButton m_buttons[9];
     CGradientProgressCtrl m_phoneGauge, m_cardGauge;
     CMyEdit m_facts[6];
-    PhoneDeviceInfo m_device;   // copied at each refresh
-    std::shared_ptr<Gdiplus::Bitmap> m_background, m_frame, m_infoPanel, m_defaultScreen;   // shared program pictures
+    std::shared_ptr<Gdiplus::Bitmap> m_infoPanel;   // a shared program picture
+    phonescreen::Sources m_screenSources;   // drawn from by the compositions only
     std::unique_ptr<Gdiplus::Bitmap> m_composed;
-    std::unique_ptr<Gdiplus::Bitmap> m_screenCopy;
+    std::unique_ptr<Gdiplus::Bitmap> m_screenCopy;   // the capture shown, at its own size
     HFONT m_boldFont = nullptr, m_plainFont = nullptr, m_factFont = nullptr;
     HBRUSH m_whiteBrush = nullptr;
     std::thread m_captureThread;
+    bool m_captureAgain = false;   // a new link came while a capture ran: its picture is the old phone's
+    phonescreen::Screen m_screenWanted = phonescreen::Screen::NoPhone;
+    bool m_composeAgain = false;   // the screen wanted changed while a composition ran
+    WindowJob<phonescreen::Picture> m_screenJob;
 };
 
 // The program's my-phone panel; null before the main window made it.

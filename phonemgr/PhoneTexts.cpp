@@ -34,6 +34,8 @@ std::wstring StorageText(StorageKind kind, double totalMb, double usedMb) {
     return Format(formats[2], totalMb / 1000, freeMb / 1000);
 }
 
+const wchar_t kReadingFactsText[] = L"  正在读取手机信息……";
+
 std::wstring NoStorageText(StorageKind kind) {
     return kind == StorageKind::Phone ? L"  未检测到手机" : L"  未检测到存储卡";
 }

@@ -12,6 +12,8 @@ enum class StorageKind { Phone, Card };
 std::wstring StorageText(StorageKind kind, double totalMb, double usedMb);
 // The text shown when no phone is linked.
 std::wstring NoStorageText(StorageKind kind);
+// The text shown while a linked phone's facts are still on their way.
+extern const wchar_t kReadingFactsText[];   // "  正在读取手机信息……"
 // Filled part of a gauge of `upper` pixels: used / total of it, truncated;
 // 0 without a total, never beyond the gauge.
 int GaugePosition(double totalMb, double usedMb, int upper);

@@ -3,8 +3,9 @@
 // forwarded port); one waiting for consent brings the authorisation box; one
 // without the assistant gets the installer, which downloads, installs and
 // starts it, ends its work when cancelled and shows a failure as one, with a
-// retry; a phone dialling the WiFi listener links and a second one is
-// refused while it works, and a WiFi install that failed unlinks it.
+// retry; a phone dialling the WiFi listener links, and is linked anew when
+// it dials again; a WiFi install that failed unlinks it, and so does a WiFi
+// link found dead, after which the phone links again.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
@@ -182,19 +183,25 @@ TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndSt
     EXPECT_TRUE(PhoneSectionShown(program));
 }
 
-TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) {
+// A phone dials the WiFi listener and links; it dials again while its first
+// link still looks alive (the app restarted): the newcomer from the linked
+// phone's own address is the link, asked for its facts. (Another address
+// is kept out while the link works: WifiListenerLink in the phone tests,
+// where phones of other addresses can be played.)
+TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndDiallingAgainIsLinkedAnew) {
     FakePhone wifiPhone;
     ASSERT_NO_FATAL_FAILURE(StartLinkedOverWifi(wifiPhone));
     EXPECT_EQ(wifiPhone.Requests()[0].code, "SMS_MOB_MOBINFO");
     std::optional<Ipv4Subnet> subnet = PairingSubnet();
     ASSERT_TRUE(subnet);
 
-    // A second phone while the first link works: closed at once, nothing asked.
-    SOCKET second = FakePhone::DialAddress(subnet->address, wifiPort);
-    ASSERT_NE(second, INVALID_SOCKET);
-    char byte;
-    EXPECT_LE(::recv(second, &byte, 1, 0), 0);
-    ::closesocket(second);
+    FakePhone again;
+    again.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
+    ASSERT_TRUE(again.Dial(wifiPort, subnet->address));
+    ASSERT_TRUE(again.WaitRequests(1, 60000));
+    EXPECT_EQ(again.Requests()[0].code, "SMS_MOB_MOBINFO");
+    EXPECT_EQ(wifiPhone.Requests().size(), 1u);
+    ASSERT_TRUE(WaitUntil([&] { return !program.WaitForWindow(L"正在连接手机", 0); }, 60000));
 
     // The guide shows the WiFi link.
     uiprobe::Post(program.Main(), WM_COMMAND, IDC_CONNECTION_GUIDE);
@@ -214,7 +221,6 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndASecondIsRefused) 
     }
     uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
     EXPECT_TRUE(Gone(guide, 5000));
-    EXPECT_EQ(wifiPhone.Connections(), 1);
 }
 
 TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
@@ -429,4 +435,37 @@ TEST_F(PhoneLinkProgram, AFailedWifiInstallShowsThePhoneUnlinked) {
     EXPECT_EQ(::GetWindow(box, GW_OWNER), program.Main());
     EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 20000));
     uiprobe::PressId(box, IDOK);
+}
+
+// The phone leaves the WiFi while its install waits for the phone's answer
+// (its link ends without a proper close): the program notices without any
+// request, the install fails as a failed WiFi install does, with its box,
+// and the phone shows unlinked. The phone dialling in again is linked again.
+TEST_F(PhoneLinkProgram, ADroppedWifiLinkIsNoticedAndThePhoneLinksAgain) {
+    server.AddFile("/wifi.apk", ZipPackage(20000));
+    FakePhone wifiPhone;
+    ASSERT_NO_FATAL_FAILURE(StartLinkedOverWifi(wifiPhone));
+    std::wstring store = L"vqapp://&" + server.Url("/wifi.apk") + L"&wifi.apk&WiFi Game&1.0&com.e2e.wifi/";
+    ASSERT_TRUE(program.StartSecond(store));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const FakePhone::Request& r : wifiPhone.Requests())
+            if (r.code == "install_app_xxx") return true;
+        return false;
+    }, 60000));
+
+    wifiPhone.Reset();
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 60000, [](HWND d) {
+        return uiprobe::MessageText(d).find(L"WIFI连接已断开，发送失败。请重新扫描二维码建立连接。") != std::wstring::npos;
+    });
+    ASSERT_TRUE(box) << "the dropped link was not noticed";
+    EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program); }, 20000));
+    uiprobe::PressId(box, IDOK);
+
+    std::optional<Ipv4Subnet> subnet = PairingSubnet();
+    ASSERT_TRUE(subnet);
+    FakePhone again;
+    again.Script("SMS_MOB_MOBINFO", Facts("WiFi Phone"));
+    ASSERT_TRUE(again.Dial(wifiPort, subnet->address));
+    ASSERT_TRUE(again.WaitRequests(1, 60000)) << "the phone dialling again is not linked";
+    EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 30000));
 }

@@ -18,6 +18,7 @@
 #include "PhoneManagerRes.h"
 #include "PictureHelpers.h"
 #include "ProgramUnderTest.h"
+#include "StallProbe.h"
 #include "TextConvert.h"
 #include "resource.h"
 
@@ -28,6 +29,10 @@ using phonefixture::WriteAdbAnswers;
 namespace {
 
 const char kLongModel[] = "Model H6 Pro Ultra Edition Turbo X 5G Max";
+// The phone's glass where the my-phone view writes what it says of the
+// screen (above the words), and the colour of the glass there.
+const POINT kGlassPoint{149, 110};
+const COLORREF kGlass = RGB(0x2e, 0x31, 0x38);
 
 // One reply per app, each with its icon (a small PNG of the program's pictures).
 std::string InstalledApps(const std::vector<std::string>& names, const std::string& icon) {
@@ -43,13 +48,13 @@ std::string InstalledApps(const std::vector<std::string>& names, const std::stri
 }
 
 // A phone screen of one colour, as adb pulls it.
-std::string Screen(COLORREF colour) {
+std::string Screen(COLORREF colour, int width = 360, int height = 640) {
     std::wstring path = GetTempDir() + L"korvessa-screen-" + std::to_wstring(::GetCurrentProcessId()) + L".png";
     {
-        Gdiplus::Bitmap picture(360, 640, PixelFormat32bppARGB);
+        Gdiplus::Bitmap picture(width, height, PixelFormat32bppARGB);
         Gdiplus::Graphics g(&picture);
         Gdiplus::SolidBrush fill(Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)));
-        g.FillRectangle(&fill, 0, 0, 360, 640);
+        g.FillRectangle(&fill, 0, 0, width, height);
         SavePng(&picture, path);
     }
     std::string bytes = ReadFileBytes(path);
@@ -131,10 +136,12 @@ protected:
         ASSERT_TRUE(program.CopyPictures());
     }
 
-    // The phone on USB; adb pulls the capture `screen` (a file beside the fake).
-    void PlugIn(const std::string& screen = "red.png") {
-        program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n"
-                               "when uninstall\noutput success.txt\nwhen pull\ncopy " + screen + "\n");
+    // The phone on USB (its serial in the device list `devices`); adb pulls
+    // the capture `screen` (a file beside the fake), or fails to when none.
+    void PlugIn(const std::string& screen = "red.png", const std::string& devices = "devices.txt") {
+        std::string pull = screen.empty() ? "exit 1\n" : "copy " + screen + "\n";
+        program.Tools().Script("when devices\noutput " + devices + "\nwhen pm list packages\noutput packages.txt\n"
+                               "when uninstall\noutput success.txt\nwhen pull\n" + pull);
     }
     void Unplug() { program.Tools().Script("when devices\noutput none.txt\nwhen uninstall\noutput success.txt\n"); }
 
@@ -161,6 +168,22 @@ protected:
             return Shown(grid) && Asked("GAM_APP_INSTALL") >= 1;
         }, 60000);
         return grid;
+    }
+
+    // What the column and the my-phone view show of the phone: its model in
+    // the view, whether the column shows a picture of its name.
+    std::wstring ViewModel() { return Text(::GetDlgItem(MyPhoneView(program.Main()), IDC_MP_MODEL)); }
+    bool ColumnNamesAPhone() {
+        HWND picture = program.Control(IDC_PHONE_PICTURE);
+        return Shown(picture) && ::SendMessageW(picture, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
+    }
+
+    COLORREF ScreenGlass() { return ScreenPixel(MyPhoneView(program.Main()), kGlassPoint.x, kGlassPoint.y); }
+    // Presses the uninstall button of the grid's first row.
+    void PressFirstUninstall(HWND grid) {
+        LPARAM at = MAKELPARAM(725, 25);   // the columns before it are 705 pixels wide
+        uiprobe::Post(grid, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        uiprobe::Post(grid, WM_LBUTTONUP, 0, at);
     }
 
     // Requests of a code the phone has had.
@@ -376,4 +399,97 @@ TEST_F(PhoneViewsProgram, AMissingToolIsNamed) {
     EXPECT_TRUE(WaitUntil([&] {
         return Text(::GetDlgItem(installer, IDC_APK_STATUS)) == L"找不到工具 aapt.exe：它应在程序文件夹的 adb 文件夹里。";
     }, 20000)) << WideToUtf8(Text(::GetDlgItem(installer, IDC_APK_STATUS)));
+}
+
+// The phone answers its facts eight seconds late, further device events of
+// the plug come while it links, and its screen is a full-size capture: the
+// phone is linked once (one forward, one start, one connection, one facts
+// request) while a probe pings the main window throughout.
+TEST_F(PhoneViewsProgram, ASlowPhoneLinksOnceWhileTheWindowAnswersThroughout) {
+    program.Tools().File(L"big.png", Screen(RGB(30, 200, 60), 1080, 2340));
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Slow Phone"), false, false, 8000});
+    Unplug();
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
+    uiprobe::StallProbe probe(program.Main());
+    ASSERT_TRUE(probe.WaitForAnswer());
+    PlugIn("big.png");
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
+    ASSERT_TRUE(link);
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+    ASSERT_TRUE(phone.WaitRequests(1, 60000));
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ViewModel() == L"Slow Phone" && Near(ScreenGlass(), RGB(30, 200, 60)) && !program.WaitForWindow(L"正在连接手机", 0);
+    }, 90000)) << WideToUtf8(ViewModel()) << " " << std::hex << ScreenGlass();
+    // How long the window was silent is a figure of benchmarks/link.sh; here
+    // it is only recorded.
+    double longest = probe.Stop();
+    RecordProperty("longest_stall_ms", static_cast<int>(longest));
+    auto log = program.Tools().Log();
+    EXPECT_EQ(Count(log, L"forward tcp:"), 1);
+    EXPECT_EQ(Count(log, L"am start -W"), 1);
+    EXPECT_EQ(phone.Connections(), 1);
+    EXPECT_EQ(Asked("SMS_MOB_MOBINFO"), 1);
+}
+
+// Another phone (another serial) comes while the first is linked: as it
+// links, neither the column nor the my-phone view names the first phone,
+// and the storage line says the facts are on their way; the new phone's
+// name shows once its facts come.
+TEST_F(PhoneViewsProgram, AnotherPhoneShowsNoneOfTheFirstPhonesFactsWhileItLinks) {
+    StartLinked("Phone A");
+    ASSERT_TRUE(WaitUntil([&] { return ColumnNamesAPhone() && ViewModel() == L"Phone A"; }, 20000));
+    program.Tools().File(L"other.txt", "List of devices attached\r\nZX1G22BCDF\tdevice\r\n\r\n");
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Phone B"), false, false, 6000});
+    PlugIn("green.png", "other.txt");
+    program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+    ASSERT_TRUE(WaitUntil([&] { return Asked("SMS_MOB_MOBINFO") == 2; }, 60000)) << "the new phone is asked";
+    HWND view = MyPhoneView(program.Main());
+    EXPECT_EQ(ViewModel(), L"");
+    EXPECT_FALSE(ColumnNamesAPhone());
+    EXPECT_EQ(Text(::GetDlgItem(view, IDC_MP_PHONE_TEXT)), L"  正在读取手机信息……");
+    uiprobe::Shot(L"another-phone-linking");
+    EXPECT_TRUE(WaitUntil([&] { return ViewModel() == L"Phone B" && ColumnNamesAPhone(); }, 30000))
+        << WideToUtf8(ViewModel());
+}
+
+// Unplugged without a device event, then an app is uninstalled: adb finds
+// no phone, and the program shows the phone unlinked everywhere: the box
+// says so, the page no longer lists the phone's apps and the column no
+// longer shows the phone.
+TEST_F(PhoneViewsProgram, AnUninstallAfterASilentUnplugShowsThePhoneUnlinkedEverywhere) {
+    std::string icon = ReadFileBytes(L"..\\korvessa\\res\\login\\denglu_btn.png");
+    phone.Script("GAM_APP_INSTALL", InstalledApps({"maps", "notes"}, icon));
+    StartLinked();
+    HWND grid = ShowAppManagement();
+    ASSERT_TRUE(Shown(grid)) << uiprobe::Dump(program.Main());
+    HWND notice = ::GetDlgItem(::GetParent(grid), IDC_MOBILE_LOAD_FAILED);
+    Unplug();
+    PressFirstUninstall(grid);
+    HWND ask = uiprobe::WaitForDialog(program.ProcessId(), 20000,
+                                      [](HWND d) { return uiprobe::MessageText(d) == L"你确定要卸载maps？"; });
+    ASSERT_TRUE(ask) << uiprobe::Dump(grid);
+    uiprobe::PressId(ask, IDYES);
+    EXPECT_TRUE(AnswerBox(program, L"手机未连接，请先确保手机连接。"));
+    EXPECT_TRUE(WaitUntil([&] {
+        return !Shown(grid) && Shown(notice) && !program.Visible(IDC_PHONE_SECTION) && !ColumnNamesAPhone();
+    }, 20000)) << uiprobe::Dump(::GetParent(grid));
+    EXPECT_EQ(Text(notice), L"未连接手机：连接手机后，这里列出手机上的应用。");
+    EXPECT_EQ(Count(program.Tools().Log(), L" uninstall "), 0);
+}
+
+// A linked phone's screen cannot be read (adb's pull fails): the view's
+// phone screen says so on the phone's glass, not with the picture that
+// says no phone is linked.
+TEST_F(PhoneViewsProgram, ALinkedPhonesScreenThatCannotBeReadSaysSo) {
+    phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
+    PlugIn("");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" pull ") >= 1; }, 120000));
+    HWND view = MyPhoneView(program.Main());
+    ASSERT_TRUE(WaitUntil([&] { return Shown(view) && !program.WaitForWindow(L"正在连接手机", 0); }, 60000));
+    EXPECT_TRUE(WaitUntil([&] { return Near(ScreenGlass(), kGlass, 8); }, 20000)) << std::hex << ScreenGlass();
+    uiprobe::Shot(L"myphone-screen-unreadable");
 }

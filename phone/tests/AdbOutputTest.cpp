@@ -17,25 +17,29 @@ TEST(AdbOutput, NormalizeRules) {
     for (auto& c : cases) EXPECT_EQ(AdbOutput::Normalize(c.in, c.adb), c.out) << c.in;
 }
 
-TEST(AdbOutput, DeviceStates) {
-    struct { const wchar_t* output; int state; } cases[] = {
-        {L"", 0},
-        {L"error: cannot connect to daemon\r\n", 0},
-        {L"List of devices attached\r\n\r\n", 0},
-        {L"List of devices attached\n0123456789ABCDEF\tdevice\n\n", 1},
-        {L"List of devices attached\r\n0123456789ABCDEF\tdevice\r\n\r\n", 1},
+TEST(AdbOutput, DeviceStatesAndTheReadySerial) {
+    struct { const wchar_t* output; int state; const wchar_t* serial; } cases[] = {
+        {L"", 0, L""},
+        {L"error: cannot connect to daemon\r\n", 0, L""},
+        {L"List of devices attached\r\n\r\n", 0, L""},
+        {L"List of devices attached\n0123456789ABCDEF\tdevice\n\n", 1, L"0123456789ABCDEF"},
+        {L"List of devices attached\r\n0123456789ABCDEF\tdevice\r\n\r\n", 1, L"0123456789ABCDEF"},
         {L"* daemon not running; starting now at tcp:5037\r\n* daemon started successfully\r\n"
-         L"List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n", 1},
+         L"List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n", 1, L"HT4A1JT00042"},
         // A phone that waits for the user to allow debugging.
-        {L"List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n", -1},
-        {L"List of devices attached\r\nmydevice01\tunauthorized\r\n", -1},   // "device" in the serial
-        {L"List of devices attached\r\nHT4A1JT00042\toffline\r\n", -1},
-        {L"List of devices attached\r\nA\toffline\r\nB\tdevice\r\n", -1},   // offline wins
-        {L"List of devices attached\r\nA\tdevice\r\n192.168.1.5:5555\tdevice\r\n", 1},
-        {L"List of devices attached\r\nemulator-5554          device product:x model:y device:z\r\n", 1},
-        {L"List of devices attached\r\nA\tno permissions; see [http://developer.android.com]\r\n", 0},
+        {L"List of devices attached\r\nHT4A1JT00042\tunauthorized\r\n", -1, L""},
+        {L"List of devices attached\r\nmydevice01\tunauthorized\r\n", -1, L""},   // "device" in the serial
+        {L"List of devices attached\r\nHT4A1JT00042\toffline\r\n", -1, L""},
+        {L"List of devices attached\r\nA\toffline\r\nB\tdevice\r\n", -1, L"B"},   // offline wins
+        {L"List of devices attached\r\nA\tdevice\r\n192.168.1.5:5555\tdevice\r\n", 1, L"A"},
+        {L"List of devices attached\r\nemulator-5554          device product:x model:y device:z\r\n", 1,
+         L"emulator-5554"},
+        {L"List of devices attached\r\nA\tno permissions; see [http://developer.android.com]\r\n", 0, L""},
     };
-    for (auto& c : cases) EXPECT_EQ(AdbOutput::DeviceState(c.output), c.state) << c.output;
+    for (auto& c : cases) {
+        EXPECT_EQ(AdbOutput::DeviceState(c.output), c.state) << c.output;
+        EXPECT_EQ(AdbOutput::ReadySerial(c.output), c.serial) << c.output;
+    }
 }
 
 TEST(AdbOutput, InstallResults) {

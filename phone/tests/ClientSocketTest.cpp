@@ -130,3 +130,24 @@ TEST(ClientSocket, BufferedReadsKeepTheStreamWholeAndEndWithTheConnection) {
     second.join();
     closesocket(listener);
 }
+
+// A phone that left the network sends nothing more: every link, dialled or
+// taken from the listener, probes its idle peer so that it fails.
+TEST(ClientSocket, EveryLinkProbesItsIdlePeer) {
+    Winsock winsock;
+    unsigned short port = 0;
+    SOCKET listener = FakePhone::ListenLoopback(port, 1);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    SOCKET dialled = FakePhone::DialLoopback(port);
+    SOCKET accepted = accept(listener, nullptr, nullptr);
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    CClientSocket link;
+    link.Attach(accepted, 5000);
+    BOOL probing = FALSE;
+    int size = sizeof probing;
+    ASSERT_EQ(getsockopt(accepted, SOL_SOCKET, SO_KEEPALIVE, reinterpret_cast<char*>(&probing), &size), 0);
+    EXPECT_TRUE(probing);
+    link.Close();
+    closesocket(dialled);
+    closesocket(listener);
+}

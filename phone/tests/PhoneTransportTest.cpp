@@ -238,7 +238,8 @@ TEST_F(WifiLink, SilenceOnWifiShowsTheBox)
 }
 
 // The user-interface thread never queues behind a worker's exchange, and
-// its Close cuts that exchange short.
+// its Close cuts that exchange short: a close asked for, no lost link to
+// tell anyone about.
 TEST_F(PhoneTransport, UiThreadNeverWaitsBehindAnExchange)
 {
     StartPhone();
@@ -260,6 +261,39 @@ TEST_F(PhoneTransport, UiThreadNeverWaitsBehindAnExchange)
     EXPECT_EQ(workerResult, 0);
     EXPECT_FALSE(agent.IsConnected());
     EXPECT_EQ(boxesUnderLock, 0);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(disconnects, 0);
+}
+
+// The user-interface thread's Close returns while another thread holds the
+// link for as long as it likes (adb making the forward, a phone that takes
+// its time): the link is closed once that hold ends, and the next request
+// links anew.
+TEST_F(PhoneTransport, UiThreadCloseNeverWaitsForTheLinksHolder)
+{
+    StartPhone();
+    phone.Script(kDevice, FakePhone::Frame(kDeviceJson));
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    agent.SetUiThread(GetCurrentThreadId());
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        PhoneLockGuard hold;
+        held = true;
+        WaitForSingleObject(release, 30000);
+        done = true;
+    });
+    while (!held) Sleep(1);
+    agent.Close();
+    EXPECT_FALSE(done) << "Close waited for the holder";
+    EXPECT_FALSE(agent.IsConnected());
+    SetEvent(release);
+    holder.join();
+    CloseHandle(release);
+    EXPECT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(connectCalls, 2);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(disconnects, 0);
 }
 
 // A worker that holds PhoneLock around a request (to group it with its list)

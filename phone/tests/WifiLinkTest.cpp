@@ -1,7 +1,9 @@
 // The WiFi listener with the phone client: a phone dialling in becomes the
-// link and answers requests; a second one while that link works is refused
-// and the first stays; once the first hangs up a new one is taken. The
-// start-up look for a USB phone leaves a phone that dialled in linked.
+// link and answers requests; another address while that link works is
+// refused and the first stays, but the linked phone dialling again is
+// taken; once the link drops, the listener's watch notices it and a new
+// phone is taken. The start-up look for a USB phone leaves a phone that
+// dialled in linked.
 #include "PhoneFixture.h"
 #include "PhoneSession.h"
 #include "WifiLinkListener.h"
@@ -32,10 +34,16 @@ protected:
     {
         ASSERT_TRUE(listener.Bind(subnet, 0));
         WifiLinkListener::Hooks hooks;
-        hooks.linkUp = [this] { return agent.LinkAlive(); };
+        hooks.working = [this] {
+            return agent.LinkAlive() ? WifiLinkListener::WorkingLink::Wifi : WifiLinkListener::WorkingLink::None;
+        };
         hooks.linked = [this](SOCKET s) {
             agent.AttachSocket(s);
             ++links;
+        };
+        hooks.watch = [this] {
+            if (links > 0 && !agent.LinkAlive())
+                ++deadSeen;
         };
         listener.Start(hooks);
     }
@@ -47,6 +55,7 @@ protected:
 
     WifiLinkListener listener;
     std::atomic<int> links{0};
+    std::atomic<int> deadSeen{0};
 };
 
 } // namespace
@@ -86,7 +95,9 @@ TEST(WifiAccept, DottedAddressesRoundTripAndRejectJunk)
         EXPECT_FALSE(ParseDottedAddress(junk).has_value()) << junk;
 }
 
-TEST_F(WifiListenerLink, APhoneDiallingInLinksAndASecondIsRefusedWhileItWorks)
+// Phones of the network are loopback addresses of 127/8: 127.0.0.1 the
+// linked phone, 127.0.0.2 another one.
+TEST_F(WifiListenerLink, AWorkingLinkKeepsOtherAddressesOutButNotItsOwnPhone)
 {
     Listen({kLoopback, 0xFF000000});
     FakePhone first;
@@ -96,23 +107,33 @@ TEST_F(WifiListenerLink, APhoneDiallingInLinksAndASecondIsRefusedWhileItWorks)
     ASSERT_EQ(agent.GetDeviceInfo(), 1);
     EXPECT_EQ(g_phoneDevice.model, L"first");
 
+    // Another address while the link works: refused, the first stays.
     FakePhone second;
     second.Script("SMS_MOB_MOBINFO", DeviceFacts("second"));
-    ASSERT_TRUE(second.Dial(listener.Port()));
+    ASSERT_TRUE(second.Dial(listener.Port(), kLoopback, kLoopback + 1));
     ASSERT_TRUE(WaitFor([&] { return listener.Refused() == 1; }));
     EXPECT_EQ(links, 1);
     ASSERT_EQ(agent.GetDeviceInfo(), 1);
     EXPECT_EQ(g_phoneDevice.model, L"first");
     EXPECT_TRUE(second.Requests().empty());
 
-    // The first phone hangs up while idle: its link no longer counts as
-    // working, so the next phone is taken.
-    first.Stop();
+    // The linked phone dials in again (its old link may yet look alive):
+    // the newcomer is the link.
+    FakePhone again;
+    again.Script("SMS_MOB_MOBINFO", DeviceFacts("again"));
+    ASSERT_TRUE(again.Dial(listener.Port()));
+    ASSERT_TRUE(WaitFor([&] { return links == 2; }));
+    ASSERT_EQ(agent.GetDeviceInfo(), 1);
+    EXPECT_EQ(g_phoneDevice.model, L"again");
+
+    // The link drops without a proper close: the listener's watch sees it
+    // gone with no request, and then another address is taken.
+    again.Reset();
+    ASSERT_TRUE(WaitFor([&] { return deadSeen > 0; })) << "the dead link noticed between accepts";
     FakePhone third;
     third.Script("SMS_MOB_MOBINFO", DeviceFacts("third"));
-    ASSERT_TRUE(WaitFor([&] { return !agent.LinkAlive(); }));
-    ASSERT_TRUE(third.Dial(listener.Port()));
-    ASSERT_TRUE(WaitFor([&] { return links == 2; }));
+    ASSERT_TRUE(third.Dial(listener.Port(), kLoopback, kLoopback + 1));
+    ASSERT_TRUE(WaitFor([&] { return links == 3; }));
     ASSERT_EQ(agent.GetDeviceInfo(), 1);
     EXPECT_EQ(g_phoneDevice.model, L"third");
 }

@@ -290,7 +290,7 @@ TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
     TakeOverServices();
     ProgramPhone().link.connectionState = kPhoneLinked;
-    ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
+    ASSERT_TRUE(FetchLinkedPhoneFacts());
     main.ShowPhoneView(0);
     ASSERT_NE(g_myPhoneDlg, nullptr);
     g_myPhoneDlg->RefreshStorage();

@@ -1,5 +1,6 @@
 // The my-phone panel: facts and gauges from the phone's reply, a new
-// capture pulled by adb on a worker and saved as PNG, the links.
+// capture pulled by adb on a worker and saved as PNG, what the screen says
+// while there is no capture, the links.
 #include "PhoneWindowFixture.h"
 #include "FileUtil.h"
 #include "MyPhoneDlg.h"
@@ -44,7 +45,7 @@ struct MyPhonePanel : PhoneWindowFixture {
     void Facts(const std::string& json) {
         StartPhone();
         phone.Script("SMS_MOB_MOBINFO", FakePhone::Frame(json));
-        ASSERT_EQ(g_phoneAgent.GetDeviceInfo(), 1);
+        ASSERT_TRUE(FetchLinkedPhoneFacts());
     }
 };
 
@@ -114,7 +115,7 @@ TEST_F(MyPhonePanel, CaptureIsPulledOnAWorkerAndSavedAsPng) {
 
     // Without a phone the default picture replaces the capture: nothing to save.
     ProgramPhone().link.connectionState = kNoPhone;
-    panel->SetScreenImage(nullptr);
+    panel->ShowNoPhone();
     EXPECT_FALSE(panel->HasCapture());
     EXPECT_FALSE(panel->SaveCapture(tools->dir + L"none.png", false));
     EXPECT_FALSE(FileExists(tools->dir + L"none.png"));
@@ -128,7 +129,7 @@ TEST_F(MyPhonePanel, EachCaptureShowsTheNewFile) {
         tools->File(L"screen.png", ScreenPicture(width, 64));
         tools->Script("when pull\ncopy screen.png\n");
         panel->Recapture();
-        ASSERT_TRUE(Pump(20000, [&] { return !panel->CaptureRunning(); }));
+        ASSERT_TRUE(Pump(20000, [&] { return !panel->CaptureRunning() && !panel->ScreenComposing(); }));
         std::wstring saved = tools->dir + L"shown.png";
         ASSERT_TRUE(panel->SaveCapture(saved, false));
         auto shown = LoadPicture(saved);
@@ -161,6 +162,39 @@ TEST_F(MyPhonePanel, ALongModelNameFitsItsFieldWithTheWholeNameInATooltip) {
     EXPECT_EQ(panel->Fact(IDC_MP_CPU), L"Snapdragon 801");
     EXPECT_EQ(ControlTip(panel->GetDlgItem(IDC_MP_CPU)), L"");
     Shot(panel->m_hWnd, L"myphone-long-model");
+}
+
+// The screen says what is true of a linked phone's screen: a capture on its
+// way, then one adb could not take, or a file that is no picture, as such;
+// without a phone the default picture, and nothing to save.
+TEST_F(MyPhonePanel, TheScreenSaysWhatIsTrueOfTheLinkedPhonesScreen) {
+    using phonescreen::Screen;
+    auto settled = [&] { return !panel->CaptureRunning() && !panel->ScreenComposing(); };
+    tools->Script("when pull\nexit 1\ndelay 500\n");
+    panel->PhoneLinked();
+    EXPECT_EQ(panel->ScreenShown(), Screen::Fetching);
+    EXPECT_TRUE(panel->CaptureRunning());
+    ASSERT_TRUE(Pump(20000, settled));
+    EXPECT_EQ(panel->ScreenShown(), Screen::Unreadable);
+    EXPECT_FALSE(panel->HasCapture());
+    Shot(panel->m_hWnd, L"myphone-unreadable");
+
+    tools->File(L"screen.png", "no picture");
+    tools->Script("when pull\ncopy screen.png\n");
+    panel->Recapture();
+    ASSERT_TRUE(Pump(20000, settled));
+    EXPECT_EQ(panel->ScreenShown(), Screen::Unreadable);
+
+    tools->File(L"screen.png", ScreenPicture(36, 64));
+    panel->Recapture();
+    ASSERT_TRUE(Pump(20000, settled));
+    EXPECT_EQ(panel->ScreenShown(), Screen::Capture);
+    EXPECT_TRUE(panel->HasCapture());
+
+    ProgramPhone().link.connectionState = kNoPhone;
+    panel->ShowNoPhone();
+    EXPECT_EQ(panel->ScreenShown(), Screen::NoPhone);
+    EXPECT_FALSE(panel->HasCapture());
 }
 
 TEST_F(MyPhonePanel, ClosingDuringACaptureWaitsForItsWorker) {

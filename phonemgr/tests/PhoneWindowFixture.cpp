@@ -23,6 +23,7 @@ void PhoneWindowFixture::TearDown() {
     g_phoneAgent.Close();
     ProgramPhone().link.connectionState = kNoPhone;
     g_phoneDevice = PhoneDeviceInfo();
+    ProgramPhone().facts.Forget();
     g_smsConversations.clear();
     g_contacts.clear();
     ::SetCurrentDirectoryW(startFolder.c_str());

@@ -51,9 +51,18 @@ SOCKET FakePhone::DialLoopback(unsigned short port)
     return DialAddress(INADDR_LOOPBACK, port);
 }
 
-SOCKET FakePhone::DialAddress(unsigned long hostOrderAddress, unsigned short port)
+SOCKET FakePhone::DialAddress(unsigned long hostOrderAddress, unsigned short port, unsigned long fromAddress)
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (fromAddress != INADDR_ANY) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(fromAddress);
+        if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            closesocket(s);
+            return INVALID_SOCKET;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -82,9 +91,9 @@ bool FakePhone::Listen(unsigned short port)
     return true;
 }
 
-bool FakePhone::Dial(unsigned short port, unsigned long hostOrderAddress)
+bool FakePhone::Dial(unsigned short port, unsigned long hostOrderAddress, unsigned long fromAddress)
 {
-    SOCKET s = DialAddress(hostOrderAddress, port);
+    SOCKET s = DialAddress(hostOrderAddress, port, fromAddress);
     if (s == INVALID_SOCKET)
         return false;
     dialled_ = s;
@@ -108,6 +117,20 @@ void FakePhone::Stop()
         closesocket(listener_);
         listener_ = INVALID_SOCKET;
     }
+}
+
+void FakePhone::Reset()
+{
+    {
+        // Closed with no lingering: the connection ends with a reset.
+        std::lock_guard<std::mutex> hold(mutex_);
+        linger none{1, 0};
+        if (current_ != INVALID_SOCKET)
+            setsockopt(current_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&none), sizeof none);
+    }
+    stopping_ = true;   // the reads, waiting in slices, end and the connection is closed
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void FakePhone::Run()

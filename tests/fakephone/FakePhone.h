@@ -43,10 +43,17 @@ public:
     // INVALID_SOCKET when refused.
     static SOCKET ListenLoopback(unsigned short& port, int backlog = SOMAXCONN);
     static SOCKET DialLoopback(unsigned short port);
-    static SOCKET DialAddress(unsigned long hostOrderAddress, unsigned short port);
+    // fromAddress, when given, is the dialler's own address (a loopback
+    // address of 127/8 plays a second phone of the network).
+    static SOCKET DialAddress(unsigned long hostOrderAddress, unsigned short port,
+                              unsigned long fromAddress = INADDR_ANY);
     // Dials the PC's WiFi listener as the phone app does, then answers the
     // requests that arrive on that connection like the listening form.
-    bool Dial(unsigned short port, unsigned long hostOrderAddress = INADDR_LOOPBACK);
+    bool Dial(unsigned short port, unsigned long hostOrderAddress = INADDR_LOOPBACK,
+              unsigned long fromAddress = INADDR_ANY);
+    // Drops the connection the way a vanished host's does at last: at once,
+    // with a reset, without a proper close.
+    void Reset();
     void Stop();
 
     // Answers to successive requests of one code; when they are used up the

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The longest the main window does not answer while a USB phone links: the
+# real program with the fake adb and a fake phone, a probe thread sending the
+# window a message every 10 ms from the plug until the phone's facts and its
+# full-size screen capture show; the facts once on time and once 3 s late
+# (app/tests/PhoneLinkBench.cpp). Prints every link and the medians.
+# Asserts nothing.
+#   benchmarks/link.sh          (BENCH_RUNS=5 by default)
+# Needs a build: bash scripts/build.sh
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/bench-env.sh" linkbench
+
+echo "load before: $(uptime | sed 's/.*load/load/')"
+"$root/scripts/wine-run" "$build/tests/phone_link_bench.exe" "$runs" | tr -d '\r'
+echo "load after: $(uptime | sed 's/.*load/load/')"

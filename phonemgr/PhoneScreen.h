@@ -1,0 +1,44 @@
+#pragma once
+// The my-phone panel's picture: its background with the phone frame drawn in
+// and, on the frame's glass, what the panel says of the phone's screen: the
+// default picture without a phone, a line of text while the capture is on
+// its way or when it could not be read, or the capture itself. Composing a
+// capture (a phone's full-size PNG, decoded and scaled) takes long, so the
+// panel composes on a worker; Compose may run on any thread, one at a time
+// over the program.
+#include <memory>
+#include <string>
+#include "GdiPlus.h"
+
+namespace phonescreen {
+
+enum class Screen {
+    NoPhone,      // the default picture: no phone linked
+    Fetching,     // a phone is linked, its capture is on its way
+    Unreadable,   // a phone is linked, its capture could not be taken or read
+    Capture,      // the capture file
+};
+
+// The pictures a composition draws from; the caller never draws them itself
+// while a composition may run.
+struct Sources {
+    std::shared_ptr<Gdiplus::Bitmap> background, frame, defaultScreen;
+};
+
+struct Picture {
+    std::unique_ptr<Gdiplus::Bitmap> composed;   // the panel's whole picture; null when there is no background
+    std::unique_ptr<Gdiplus::Bitmap> capture;    // the capture at its own size (Capture, when it was read)
+};
+
+// The texts of the screens that are no picture: a title and a note.
+struct ScreenText {
+    const wchar_t* title;
+    const wchar_t* note;
+};
+ScreenText TextOf(Screen screen);
+
+// Composes the panel's picture. Capture reads captureFile; one that cannot
+// be read is composed as Unreadable, with no capture.
+Picture Compose(const Sources& sources, Screen screen, const std::wstring& captureFile);
+
+} // namespace phonescreen
