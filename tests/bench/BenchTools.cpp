@@ -6,17 +6,6 @@
 
 #include "DibSection.h"
 
-double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return 1000.0 * static_cast<double>(now.QuadPart) / frequency;
-}
-
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -57,50 +46,6 @@ HWND ShownWindowOf(DWORD process) {
     Search search{process, nullptr};
     ::EnumWindows(FindShown, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-StallProbe::StallProbe(HWND window) : m_window(window) {
-    m_thread = ::CreateThread(nullptr, 0, &StallProbe::Run, this, 0, nullptr);
-}
-
-void StallProbe::WaitForAnswer() {
-    while (m_answers == 0 && m_thread) {
-        MSG msg;
-        if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        } else {
-            ::Sleep(0);
-        }
-    }
-}
-
-double StallProbe::Stop() {
-    if (m_thread) {
-        m_stop = true;
-        // Its last message may be on its way: answered while waiting.
-        while (::MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
-            MSG msg;
-            ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        }
-        ::CloseHandle(m_thread);
-        m_thread = nullptr;
-    }
-    return m_longest;
-}
-
-DWORD WINAPI StallProbe::Run(void* param) {
-    auto* probe = static_cast<StallProbe*>(param);
-    while (!probe->m_stop) {
-        double before = NowMs();
-        DWORD_PTR answer = 0;
-        ::SendMessageTimeoutW(probe->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
-        if (probe->m_stop) break;   // the window waited for the probe to end
-        probe->m_longest = std::max(probe->m_longest.load(), NowMs() - before);
-        ++probe->m_answers;
-        ::Sleep(10);
-    }
-    return 0;
 }
 
 ScreenWatch::ScreenWatch(const RECT& rect)

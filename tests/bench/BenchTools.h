@@ -9,38 +9,18 @@
 #include <string>
 #include <vector>
 
-// Milliseconds on the performance counter.
-double NowMs();
+#include "StallProbe.h"
+
+// The clock and the stall probe are the window tests' own.
+using uiprobe::NowMs;
+using uiprobe::StallProbe;
+
 double Median(std::vector<double> values);
 // "lowest-highest" of the values, whole milliseconds.
 std::wstring Spread(const std::vector<double>& values);
 
 // The process's first visible top-level window larger than 100 × 100, or null.
 HWND ShownWindowOf(DWORD process);
-
-// Sends the window a message every 10 ms from a thread of its own: the
-// longest wait for an answer is the longest the window's thread was stalled.
-// The window may belong to this thread (its messages are pumped while
-// waiting) or to another process.
-class StallProbe {
-public:
-    explicit StallProbe(HWND window);
-    ~StallProbe() { Stop(); }
-    StallProbe(const StallProbe&) = delete;
-    StallProbe& operator=(const StallProbe&) = delete;
-    // Pumps until the probe has had its first answer (its thread runs).
-    void WaitForAnswer();
-    // Stops the probe; the longest answer in milliseconds.
-    double Stop();
-
-private:
-    static DWORD WINAPI Run(void* param);
-    HWND m_window;
-    HANDLE m_thread = nullptr;
-    std::atomic<bool> m_stop{false};
-    std::atomic<double> m_longest{0};
-    std::atomic<int> m_answers{0};
-};
 
 // A rectangle of the screen, read again and again: whether it changed since
 // the last reading.
