@@ -257,7 +257,13 @@ TEST_F(PhoneViewsProgram, AFileDialogElsewhereLeavesEveryWindowItsPictures) {
     uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
     ASSERT_TRUE(Gone(guide));
 
-    // Plugged in again: the link dialog and the my-phone view.
+    // Unplugged and plugged in again (a device event while the same phone
+    // stays linked keeps its link): the link dialog and the my-phone view.
+    Unplug();
+    program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindowVisible(FindControl(program.Main(), IDC_HEADER_PHONE)); }, 30000))
+        << "the phone section goes with the phone";
+    PlugIn();
     program.SendDeviceEvent(DBT_DEVICEARRIVAL);
     HWND link = program.WaitForWindow(L"正在连接手机", 60000);
     ASSERT_TRUE(link);

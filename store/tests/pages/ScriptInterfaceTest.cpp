@@ -243,13 +243,13 @@ TEST_F(ScriptInterfaceTest, APageHearsItsTaskWithoutTheDownloadLists) {
     ASSERT_TRUE(PumpUntil([&] { return told(DL_INSTALLED); }));
     EXPECT_TRUE(WaitForInstallThread(10000));
 
-    // Size known and running (downloading), downloaded, installing, installed.
+    // Size known, running and checked (downloading), downloaded, installing, installed.
     std::wstring expected;
-    for (int state : {DL_DOWNLOADING, DL_DOWNLOADING, DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})
+    for (int state : {DL_DOWNLOADING, DL_DOWNLOADING, DL_DOWNLOADING, DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})
         expected += std::wstring(expected.empty() ? L"" : L"|") + L"{\"list\":[{\"pn\":\"com.example.game\",\"st\":" +
                     std::to_wstring(state) + L",\"vn\":0}],\"status\":\"init\"}\n";
     EXPECT_EQ(Received(), expected);
-    EXPECT_EQ(toldTypes, std::vector<int>(5, kPageHotPicks));
+    EXPECT_EQ(toldTypes, std::vector<int>(6, kPageHotPicks));
 
     g_downloadListHooks = savedHooks;
     g_currentStorePageType = 0;
