@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "DibSection.h"
+#include "UiProbe.h"
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -20,32 +21,13 @@ std::wstring Spread(const std::vector<double>& values) {
     return text;
 }
 
-namespace {
-
-struct Search {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK FindShown(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<Search*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    RECT rect{};
-    if (owner == search->process && ::IsWindowVisible(window) && ::GetWindowRect(window, &rect) &&
-        rect.right - rect.left > 100 && rect.bottom - rect.top > 100) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
 HWND ShownWindowOf(DWORD process) {
-    Search search{process, nullptr};
-    ::EnumWindows(FindShown, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    for (HWND window : uiprobe::TopWindows(process)) {
+        RECT rect{};
+        if (::GetWindowRect(window, &rect) && rect.right - rect.left > 100 && rect.bottom - rect.top > 100)
+            return window;
+    }
+    return nullptr;
 }
 
 ScreenWatch::ScreenWatch(const RECT& rect)
