@@ -9,8 +9,10 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
+#include <memory>
 #include <vector>
+
+#include "InflatedEntries.h"
 
 class BlockCrcs {
 public:
@@ -36,18 +38,26 @@ private:
 // Takes the block CRCs of a file that is being appended to, from `offset`
 // on, on a thread of its own that reads back what the writer has put there
 // (from the system's cache): the writer never waits for it, and the bytes
-// summed are the file's own. Stopping leaves the blocks it had no time for
-// unknown; the file is not read after that.
+// summed are the file's own. The same bytes go to `inflated` when given (a
+// zip archive's deflated entries inflated as they pass). Once the writer is
+// done, ReadTo lets it take the rest up to the file's end; stopping it
+// earlier leaves the blocks it had no time for unknown. Either way the file
+// is not read after that, and the thread, which touches nothing more, ends
+// on its own.
 class BlockCrcFollower {
 public:
-    BlockCrcFollower(BlockCrcs& crcs, const std::wstring& path, int64_t offset);
+    BlockCrcFollower(BlockCrcs& crcs, const std::wstring& path, int64_t offset, InflatedEntries* inflated = nullptr);
     ~BlockCrcFollower();
     BlockCrcFollower(const BlockCrcFollower&) = delete;
     BlockCrcFollower& operator=(const BlockCrcFollower&) = delete;
 
-private:
-    void Follow(BlockCrcs& crcs, HANDLE file, int64_t offset);
+    // Waits until the bytes before `length` are taken (or cannot be read),
+    // or until `stop`, asked a few times a second, says so.
+    void ReadTo(int64_t length, const std::function<bool()>& stop = {});
 
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+private:
+    struct Shared;
+    void Wait();
+
+    std::shared_ptr<Shared> shared_;   // null when the file could not be opened
 };

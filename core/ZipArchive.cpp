@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "BlockCrcs.h"
+#include "InflatedEntries.h"
 
 namespace {
 
@@ -17,16 +18,23 @@ constexpr unsigned kPieceBytes = 64 * 1024;
 namespace {
 
 // minizip reads an archive's directory and headers a few bytes at a time:
-// those reads are served from a window of the file read whole, the large
-// ones (entry data) go straight to the file.
+// those reads are served from windows of the file read whole, the large
+// ones (entry data) go straight to the file. Two windows, so that going
+// through the entries, from the directory to each local header and back,
+// reads neither again.
 constexpr uLong kWindowBytes = 64 * 1024;
+
+struct Window {
+    ZPOS64_T start = 0;
+    uLong length = 0;
+    std::vector<char> bytes;
+};
 
 struct WindowedFile {
     voidpf file = nullptr;
     ZPOS64_T position = 0;
-    ZPOS64_T windowStart = 0;
-    uLong windowLength = 0;
-    std::vector<char> window;
+    Window windows[2];
+    int lastUsed = 0;
 };
 
 const zlib_filefunc64_def& Win32Files() {
@@ -53,22 +61,35 @@ voidpf ZCALLBACK OpenWindowed(voidpf, const void* name, int mode) {
 uLong ZCALLBACK ReadWindowed(voidpf, voidpf stream, void* buffer, uLong size) {
     auto& f = *static_cast<WindowedFile*>(stream);
     const zlib_filefunc64_def& files = Win32Files();
-    bool inWindow = f.position >= f.windowStart && f.position + size <= f.windowStart + f.windowLength;
-    if (!inWindow && size >= kWindowBytes) {
+    int used = -1;
+    for (int i = 0; i < 2; ++i)
+        if (f.position >= f.windows[i].start && f.position + size <= f.windows[i].start + f.windows[i].length) used = i;
+    if (used < 0 && size >= kWindowBytes) {
         if (!PlaceAt(f, f.position)) return 0;
         uLong got = files.zread_file(files.opaque, f.file, buffer, size);
         f.position += got;
         return got;
     }
-    if (!inWindow) {
-        f.window.resize(kWindowBytes);
-        if (!PlaceAt(f, f.position)) return 0;
-        f.windowStart = f.position;
-        f.windowLength = files.zread_file(files.opaque, f.file, f.window.data(), kWindowBytes);
+    if (used < 0) {
+        // A read just before the window last used goes on backwards (the
+        // search for the end record): the new window ends where it ends.
+        const Window& last = f.windows[f.lastUsed];
+        ZPOS64_T start = f.position;
+        if (f.position < last.start && f.position + size + kWindowBytes > last.start)
+            start = f.position + size > kWindowBytes ? f.position + size - kWindowBytes : 0;
+        used = 1 - f.lastUsed;
+        Window& w = f.windows[used];
+        w.bytes.resize(kWindowBytes);
+        w.length = 0;
+        if (!PlaceAt(f, start)) return 0;
+        w.start = start;
+        w.length = files.zread_file(files.opaque, f.file, w.bytes.data(), kWindowBytes);
     }
-    ZPOS64_T offset = f.position - f.windowStart;
-    uLong got = static_cast<uLong>(std::min<ZPOS64_T>(size, f.windowLength - std::min<ZPOS64_T>(offset, f.windowLength)));
-    if (got) memcpy(buffer, f.window.data() + offset, got);
+    f.lastUsed = used;
+    const Window& w = f.windows[used];
+    ZPOS64_T offset = f.position - w.start;
+    uLong got = static_cast<uLong>(std::min<ZPOS64_T>(size, w.length - std::min<ZPOS64_T>(offset, w.length)));
+    if (got) memcpy(buffer, w.bytes.data() + offset, got);
     f.position += got;
     return got;
 }
@@ -145,9 +166,9 @@ struct EntryPlace {
 };
 
 // The places of every entry the directory lists, in its order. Opening an
-// entry reads its local header (minizip matches it against the directory)
-// and nothing of its data. False when an entry cannot be opened or the
-// directory's count is not its length.
+// entry raw reads its local header (minizip matches it against the
+// directory) and nothing of its data, and sets up no inflating. False when
+// an entry cannot be opened or the directory's count is not its length.
 bool ListEntries(unzFile zip, std::vector<EntryPlace>& entries) {
     unz_global_info64 global = {};
     if (unzGetGlobalInfo64(zip, &global) != UNZ_OK || global.number_entry == 0) return false;
@@ -155,7 +176,7 @@ bool ListEntries(unzFile zip, std::vector<EntryPlace>& entries) {
     for (; next == UNZ_OK; next = unzGoToNextFile(zip)) {
         EntryPlace place;
         if (unzGetCurrentFileInfo64(zip, &place.info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-            unzOpenCurrentFile(zip) != UNZ_OK)
+            unzOpenCurrentFile2(zip, nullptr, nullptr, 1) != UNZ_OK)
             return false;
         place.data = unzGetCurrentFileZStreamPos64(zip);
         int extra = unzGetLocalExtrafield(zip, nullptr, 0);
@@ -181,9 +202,12 @@ bool IsPlainStored(const unz_file_info64& info) {
     return info.compression_method == 0 && !(info.flag & 1) && info.compressed_size == info.uncompressed_size;
 }
 
+bool IsDeflated(const unz_file_info64& info) { return info.compression_method == Z_DEFLATED && !(info.flag & 1); }
+
 } // namespace
 
-ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop, const BlockCrcs* seen) {
+ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop, const BlockCrcs* seen,
+                         const InflatedEntries* inflated) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ZipCheck::Broken;
@@ -204,7 +228,9 @@ ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& 
             whole = known.Crc(file, static_cast<int64_t>(entry.data), static_cast<int64_t>(entry.info.compressed_size),
                               crc, stopNow) &&
                     crc == entry.info.crc;
-        } else {
+        } else if (!(IsDeflated(entry.info) && inflated &&
+                     inflated->Inflated(static_cast<int64_t>(entry.data), entry.info.compressed_size,
+                                        entry.info.uncompressed_size, static_cast<uint32_t>(entry.info.crc)))) {
             whole = ReadZipEntry(zip, [&](const char*, size_t) { return !stopNow(); });
         }
     }

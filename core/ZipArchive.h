@@ -9,6 +9,7 @@
 #include <string>
 
 class BlockCrcs;
+class InflatedEntries;
 
 // The archive, for minizip's unz* calls (the caller closes it with
 // unzClose); null when the file cannot be read, or when it has no end record
@@ -29,7 +30,9 @@ enum class ZipCheck { Whole, Broken, Stopped };
 // is read: it could make a small file take hours to inflate), and every
 // entry reads back with the CRC listed for it. Stored entries are summed
 // from `seen` (the CRCs of blocks taken as the file was written) where it
-// knows them, everything else is read back; `stop`, asked between pieces,
-// gives up (Stopped).
+// knows them, deflated entries that `inflated` (the entries inflated as
+// the file was written) holds with the directory's place, sizes and CRC are
+// taken as they are, everything else is read back; `stop`, asked between
+// pieces, gives up (Stopped).
 ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& stop = {},
-                         const BlockCrcs* seen = nullptr);
+                         const BlockCrcs* seen = nullptr, const InflatedEntries* inflated = nullptr);

@@ -195,6 +195,7 @@ bool CRWDownFile::PrepareNewTask() {
         // bytes go. The page's own file name is kept: the page asks by it.
         g_downloadTasks.Insert(taskId_, info_.apkFileName, info_.appName, info_.versionName, url_,
                                info_.packageName, tempPath_);
+        recordDownloading_ = true;   // a new record starts downloading
     }
     // Continuing the replaced record's partial file, the task shows its size
     // until the server tells it again.
@@ -297,11 +298,12 @@ bool CRWDownFile::Attempts(HINTERNET session) {
 // a resume found whole was not yet) and checking, so that a pause reaches it.
 ZipCheck CRWDownFile::CheckPackage() {
     try {
-        g_downloadTasks.SetDownloading(taskId_);
+        if (!recordDownloading_) g_downloadTasks.SetDownloading(taskId_);
+        recordDownloading_ = true;
     } catch (const CppSQLite3Exception&) {
     }
     Notify(Code::DL_CHECKING);
-    return CheckZipArchive(tempPath_, [this] { return IsPauseRequested(); }, &seen_);
+    return CheckZipArchive(tempPath_, [this] { return IsPauseRequested(); }, &seen_, &inflated_);
 }
 
 // Waits longer after each attempt that brought nothing (1 s, then 2 s); false
@@ -413,15 +415,20 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
         return Step::Stop;
     }
 
-    // The record takes the size before the lists are told; an unknown total
-    // is recorded as what the partial file holds. A fresh body's size counts
-    // once that body has taken the partial file's place.
-    if (!fresh) RecordSize(total < 0 ? offset : total);
-    if (!(newTask_ && attempts_ == 0)) g_downloadTasks.SetDownloading(taskId_);   // a new record starts downloading
-    Notify(Code::DL_RUNNING);
-    if (fresh) return ReceiveFresh(reader, response, total, progressed);
+    // The record takes the size before the lists are told (while the body
+    // begins to arrive); an unknown total is recorded as what the partial
+    // file holds. A fresh body's size counts once that body has taken the
+    // partial file's place.
+    auto meanwhile = [this, fresh, total, offset] {
+        if (!fresh) RecordSize(total < 0 ? offset : total);
+        if (!recordDownloading_) g_downloadTasks.SetDownloading(taskId_);
+        recordDownloading_ = true;
+        Notify(Code::DL_RUNNING);
+    };
+    if (fresh) return ReceiveFresh(reader, response, total, progressed, meanwhile);
     int64_t copied = 0;
-    WatchedReader::Result result = Receive(reader, response, file_, tempPath_, offset, total, copied, seen_);
+    WatchedReader::Result result =
+        Receive(reader, response, file_, tempPath_, offset, total, copied, seen_, inflated_, meanwhile);
     progressed = copied > 0;
     return AfterBody(result, offset + copied, total);
 }
@@ -437,7 +444,8 @@ void CRWDownFile::RecordSize(int64_t size) {
 // Copies the body into `file` (at `path`), which holds `start` bytes before it.
 WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
                                            const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
-                                           BlockCrcs& seen) {
+                                           BlockCrcs& seen, InflatedEntries& inflated,
+                                           const std::function<void()>& meanwhile) {
     auto progress = [&](int64_t done) {
         g_downloadTasks.SetDone(taskId_, start + done);
         if (total <= 0) return;
@@ -446,8 +454,12 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
         lastPercent_ = percent;
         Notify(Code::DL_PERCENT, percent);
     };
-    BlockCrcFollower follower(seen, path, start);   // summing the blocks beside the download
-    return reader.CopyBody(response, file, progress, copied);
+    // Summing the blocks and inflating the entries beside the download, up
+    // to the last byte written unless the download was paused.
+    BlockCrcFollower follower(seen, path, start, &inflated);
+    WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied);
+    if (result != WatchedReader::Result::Stopped) follower.ReadTo(start + copied, [this] { return IsPauseRequested(); });
+    return result;
 }
 
 // What the end of a body written to the partial file, which now holds
@@ -476,7 +488,7 @@ CRWDownFile::Step CRWDownFile::AfterBody(WatchedReader::Result result, int64_t h
 // (a login or portal page) leaves the partial file as it was, and the task
 // waits paused with a network error.
 CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total,
-                                            bool& progressed) {
+                                            bool& progressed, const std::function<void()>& meanwhile) {
     std::wstring freshPath = FreshBodyPath(tempPath_);
     std::wstring tag = ResponseValidator(response.Get());
     HANDLE fresh = CreateFileW(freshPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -487,7 +499,9 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
     }
     int64_t copied = 0;
     BlockCrcs freshSeen;
-    WatchedReader::Result result = Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen);
+    InflatedEntries freshInflated;
+    WatchedReader::Result result =
+        Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen, freshInflated, meanwhile);
     CloseHandle(fresh);
     if (!StartsAsZip(freshPath)) {
         DeleteFileW(freshPath.c_str());
@@ -504,6 +518,7 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
     }
     WriteResumeTag(tempPath_, tag);
     seen_ = std::move(freshSeen);
+    inflated_ = std::move(freshInflated);
     wholeAgain_ = false;
     progressed = true;
     RecordSize(total < 0 ? copied : total);

@@ -9,10 +9,12 @@
 #include <wininet.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "BlockCrcs.h"
 #include "DownloadProgress.h"
+#include "InflatedEntries.h"
 #include "InternetHandle.h"
 #include "ThreadPool.h"
 #include "WatchedReader.h"
@@ -81,9 +83,10 @@ private:
     void RecordSize(int64_t size);
     WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
                                   const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
-                                  BlockCrcs& seen);
+                                  BlockCrcs& seen, InflatedEntries& inflated, const std::function<void()>& meanwhile);
     Step AfterBody(WatchedReader::Result result, int64_t have, int64_t total);
-    Step ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed);
+    Step ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed,
+                      const std::function<void()>& meanwhile);
     bool Finish();
     int64_t PartialLength() const;
 
@@ -102,5 +105,8 @@ private:
     int attempts_ = 0;          // responses asked for so far
     bool wholeAgain_ = false;   // the next response is asked for whole (no Range)
     bool completed_ = false;
-    BlockCrcs seen_;            // of the partial file, as this request wrote it: the check reads only the rest
+    bool recordDownloading_ = false;   // this request has set the record downloading
+    // Of the partial file, as this request wrote it: the check reads only the rest.
+    BlockCrcs seen_;
+    InflatedEntries inflated_;
 };

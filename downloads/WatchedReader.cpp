@@ -97,6 +97,7 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
 }
 
 WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE file,
+                                              const std::function<void()>& meanwhile,
                                               const std::function<void(int64_t)>& progress, int64_t& copied) {
     auto job = std::make_shared<Job>();
     HINTERNET request = response.Get();
@@ -106,18 +107,23 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
         int64_t windowBytes = 0;
         for (;;) {
             // Waits for the first bytes, or the body's end (none available):
-            // a one-byte read then tells the end apart from an error.
+            // a one-byte read then tells the end apart from an error. A link
+            // that fills the largest read within a quarter of a second is
+            // read at once, without asking first (asking costs as much as a
+            // read here).
             DWORD available = 0, got = 0;
-            BOOL read = InternetQueryDataAvailable(request, &available, 0, 0);
+            BOOL read = quarterSecond >= kMaxReadSize || InternetQueryDataAvailable(request, &available, 0, 0);
             DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxReadSize);
             if (read) read = InternetReadFile(request, buffer.data(), ask, &got);
             DWORD error = GetLastError();
             windowBytes += got;
-            DWORD elapsed = GetTickCount() - windowStart;
+            DWORD now = GetTickCount(), elapsed = now - windowStart;
             if (elapsed >= kRateWindowMs || windowBytes >= kFastWindowBytes) {
-                elapsed = std::max<DWORD>(elapsed, 1);
-                quarterSecond = static_cast<DWORD>(std::min<int64_t>(windowBytes * kRateWindowMs / elapsed, kMaxReadSize));
-                windowStart += elapsed;
+                // A window shorter than a tick counts as one tick: the next
+                // window starts now, never ahead of the clock.
+                quarterSecond = static_cast<DWORD>(
+                    std::min<int64_t>(windowBytes * kRateWindowMs / std::max<DWORD>(elapsed, 1), kMaxReadSize));
+                windowStart = now;
                 windowBytes = 0;
             }
             std::unique_lock<std::mutex> guard(job->lock);
@@ -136,6 +142,7 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             job->written += got;
         }
     }).detach();
+    if (meanwhile) meanwhile();
     Result result = Watch(*job, progress);
     copied = job->written;
     // Closing a response with body left unread makes WinINet (Wine's at

@@ -30,13 +30,14 @@ public:
                 InternetHandle& response);
 
     // Appends the body to `file` at its current position until the body
-    // ends. `progress` runs on the caller's thread with the bytes written so
-    // far, whenever that count has grown. After Stalled or Stopped the
+    // ends. `meanwhile` runs on the caller's thread once the reading has
+    // begun, before anything else; `progress` runs there after it with the
+    // bytes written so far, whenever that count has grown. After Stalled or Stopped the
     // response is taken (the reader thread closes it once its current read
     // returns; not a byte more is written). Failed leaves the read's error in
     // GetLastError().
-    Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void(int64_t)>& progress,
-                    int64_t& copied);
+    Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void()>& meanwhile,
+                    const std::function<void(int64_t)>& progress, int64_t& copied);
 
 private:
     struct Job;

@@ -1,7 +1,8 @@
 // The check that a downloaded file is a whole package, on archives made here
 // byte by byte: well-formed ones pass, archives whose entries share or
 // overlap their bytes are refused before anything is inflated, and the CRCs
-// of blocks seen while writing stand in for reading them back.
+// of blocks seen while writing, and the entries inflated then, stand in for
+// reading them back.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "BlockCrcs.h"
+#include "InflatedEntries.h"
 #include "TestFiles.h"
 #include "ZipArchive.h"
 
@@ -253,4 +255,67 @@ TEST(ZipArchiveTest, SeenBlocksStandInForTheirBytes) {
             Write(folder, bytes);
         }
     }
+}
+
+// Deflated entries inflated as the archive was written (from its start, in
+// pieces of any size) are taken when the directory lists them with the same
+// place, sizes and CRC; everything else is read back.
+TEST(ZipArchiveTest, EntriesInflatedAsTheArchiveWasWrittenStandInForThem) {
+    ScratchFolder folder;
+    ZipMaker zip;
+    std::string padded = std::string(3000, 'p');
+    std::vector<ZipMaker::Entry> entries{
+        zip.Add("AndroidManifest.xml", std::string(5000, 'm'), true),
+        zip.Add("classes.dex", Noise(200000, 1) + std::string(300000, 'd'), true),
+        zip.Add("res/raw/movie.mp4", Noise(100000, 2), false),
+        zip.Add("empty.txt", "", true),
+        // Its stream ends before the data its header lists (minizip reads it whole all the same).
+        zip.Add("padded.bin", Deflated(padded) + std::string(7, '\0'), false),
+        zip.Add("assets/late.bin", std::string(70000, 'x'), true, true),   // sizes after its data
+        zip.Add("assets/after.bin", std::string(9000, 'y'), true),
+    };
+    ZipMaker::Entry& pad = entries[4];
+    pad.method = 8;
+    pad.crc = Crc(padded);
+    pad.size = static_cast<uint32_t>(padded.size());
+    zip.bytes.replace(pad.offset, 30 + pad.name.size(), ZipMaker::LocalHeader(pad));
+    std::string bytes = zip.Finish(entries);
+    std::wstring path = Write(folder, bytes);
+    auto dataOf = [](const ZipMaker::Entry& e) { return static_cast<int64_t>(e.offset + 30 + e.name.size()); };
+    auto known = [&](const InflatedEntries& inflated, const ZipMaker::Entry& e) {
+        return inflated.Inflated(dataOf(e), e.packed, e.size, e.crc);
+    };
+
+    InflatedEntries inflated;
+    for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 7 % 50021 + 1) {
+        piece = std::min(piece, bytes.size() - at);
+        inflated.Add(static_cast<int64_t>(at), bytes.data() + at, piece);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(known(inflated, entries[i]), i == 0 || i == 1 || i == 3) << entries[i].name;
+    const ZipMaker::Entry& dex = entries[1];
+    EXPECT_FALSE(inflated.Inflated(dataOf(dex), dex.packed, dex.size, dex.crc ^ 1));
+    EXPECT_FALSE(inflated.Inflated(dataOf(dex), dex.packed, dex.size + 1, dex.crc));
+    EXPECT_FALSE(inflated.Inflated(dataOf(dex), dex.packed - 1, dex.size, dex.crc));
+    EXPECT_FALSE(inflated.Inflated(dataOf(dex) + 1, dex.packed, dex.size, dex.crc));
+    EXPECT_EQ(CheckZipArchive(path, {}, nullptr, &inflated), ZipCheck::Whole);
+
+    // Bytes that arrived broken inflate to nothing known: the check reads
+    // them back and finds them.
+    std::string broken = bytes;
+    broken[dataOf(dex) + 20] ^= 0x55;
+    InflatedEntries fromBroken;
+    fromBroken.Add(0, broken.data(), broken.size());
+    EXPECT_TRUE(known(fromBroken, entries[0]));
+    EXPECT_FALSE(known(fromBroken, dex));
+    EXPECT_EQ(CheckZipArchive(Write(folder, broken), {}, nullptr, &fromBroken), ZipCheck::Broken);
+
+    // Written from a resume point on, no entry's header was seen: a byte
+    // changed before it is read back, and found.
+    InflatedEntries resumed;
+    resumed.Add(1000, bytes.data() + 1000, bytes.size() - 1000);
+    for (const ZipMaker::Entry& e : entries) EXPECT_FALSE(known(resumed, e)) << e.name;
+    std::string changed = bytes;
+    changed[dataOf(entries[0]) + 3] ^= 1;
+    EXPECT_EQ(CheckZipArchive(Write(folder, changed), {}, nullptr, &resumed), ZipCheck::Broken);
 }

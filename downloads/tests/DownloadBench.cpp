@@ -157,6 +157,7 @@ int wmain(int argc, wchar_t** argv) {
     EnsureDownloadFolders();
     DlCountByPackage(L"bench");   // the record file exists before the clock starts, as in the program
     ProgramRate(argv[4], L"warmup.apk", 99);
+    PlainRate(argv[4], folder + L"plain.bin");   // the plain loop's first run is untimed too
     if (checkRounds) return CheckRounds(url, rounds);
 
     std::vector<double> program, plain;
