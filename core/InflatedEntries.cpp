@@ -82,8 +82,12 @@ void InflatedEntries::StartEntry() {
         size_t length = Little(header_, extra + 2, 2), at = extra + 4;
         if (at + length > header_.size()) break;
         if (id == kZip64Extra) {
-            if (size == kZip64Size && at + 8 <= extra + 4 + length) size = Little(header_, at, 8), at += 8;
-            if (packed == kZip64Size && at + 8 <= extra + 4 + length) packed = Little(header_, at, 8);
+            size_t end = at + length;
+            if (size == kZip64Size && at + 8 <= end) {
+                size = Little(header_, at, 8);
+                at += 8;
+            }
+            if (packed == kZip64Size && at + 8 <= end) packed = Little(header_, at, 8);
             break;
         }
         extra = at + length;

@@ -142,7 +142,17 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             job->written += got;
         }
     }).detach();
-    if (meanwhile) meanwhile();
+    try {
+        if (meanwhile) meanwhile();
+    } catch (...) {
+        // The body is given up as after a stop: not a byte more is written.
+        std::lock_guard<std::mutex> guard(job->lock);
+        if (!job->finished) {
+            job->abandoned = true;
+            response.Release();
+        }
+        throw;
+    }
     Result result = Watch(*job, progress);
     copied = job->written;
     // Closing a response with body left unread makes WinINet (Wine's at
