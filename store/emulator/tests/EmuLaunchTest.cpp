@@ -256,7 +256,9 @@ TEST_F(EmuLaunchTest, ItemsUpTo199CharactersReachThePluginLongerOnesAreRefused) 
     // A launch after them has reached the plug-in: theirs never started.
     EXPECT_TRUE(LaunchInEmulator(L"after"));
     EXPECT_TRUE(plugin_.WaitForCall(L"after"));
-    for (const std::wstring& call : plugin_.Calls()) EXPECT_EQ(call.find(L"888"), std::wstring::npos) << call;
+    // A run of eights, never found in a call's other fields (its thread id may hold a few).
+    for (const std::wstring& call : plugin_.Calls())
+        EXPECT_EQ(call.find(tooLong.substr(0, 16)), std::wstring::npos) << call;
 }
 
 // Only store items reach the plug-in from keydemo: a share would hand that
