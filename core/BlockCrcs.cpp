@@ -3,9 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -87,85 +84,4 @@ bool BlockCrcs::Crc(HANDLE file, int64_t offset, int64_t length, uint32_t& crc,
     }
     crc = result;
     return true;
-}
-
-// What the follower's thread and its owner share; the thread keeps it
-// alive until it has ended.
-struct BlockCrcFollower::Shared {
-    std::atomic<bool> stop{false};
-    std::atomic<int64_t> end{-1};   // the file's length once the writer is done
-    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);   // either of those changed
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);    // the thread touches nothing more
-    bool waited = false;
-
-    ~Shared() {
-        if (wake) CloseHandle(wake);
-        if (done) CloseHandle(done);
-    }
-
-    void Follow(BlockCrcs& crcs, InflatedEntries* inflated, HANDLE file, int64_t offset) {
-        constexpr DWORD kIdleMs = 2;
-        std::vector<char> buffer(kReadBytes);
-        LARGE_INTEGER at;
-        at.QuadPart = offset;
-        bool placed = SetFilePointerEx(file, at, nullptr, FILE_BEGIN) != FALSE;
-        while (placed && !stop) {
-            int64_t last = end;
-            LARGE_INTEGER size;
-            if (!GetFileSizeEx(file, &size)) break;
-            if (last >= 0) size.QuadPart = std::min<int64_t>(size.QuadPart, last);
-            if (size.QuadPart <= offset) {
-                if (last >= 0) break;   // the writer is done: nothing more comes
-                WaitForSingleObject(wake, kIdleMs);
-                continue;
-            }
-            auto want = static_cast<DWORD>(std::min<int64_t>(size.QuadPart - offset, kReadBytes));
-            DWORD got = 0;
-            if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
-            crcs.Add(offset, buffer.data(), got);
-            if (inflated) inflated->Add(offset, buffer.data(), got);
-            offset += got;
-        }
-        CloseHandle(file);
-        SetEvent(done);
-    }
-};
-
-BlockCrcFollower::BlockCrcFollower(BlockCrcs& crcs, const std::wstring& path, int64_t offset,
-                                   InflatedEntries* inflated) {
-    auto shared = std::make_shared<Shared>();
-    if (!shared->wake || !shared->done) return;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    // Ending a thread takes a few milliseconds under Wine: nobody waits for that.
-    std::thread([shared, &crcs, inflated, file, offset] { shared->Follow(crcs, inflated, file, offset); }).detach();
-    shared_ = std::move(shared);
-}
-
-BlockCrcFollower::~BlockCrcFollower() {
-    if (!shared_) return;
-    shared_->stop = true;
-    Wait();
-}
-
-void BlockCrcFollower::ReadTo(int64_t length, const std::function<bool()>& stop) {
-    constexpr DWORD kStopPollMs = 100;
-    if (!shared_) return;
-    shared_->end = length;
-    SetEvent(shared_->wake);
-    while (WaitForSingleObject(shared_->done, kStopPollMs) == WAIT_TIMEOUT) {
-        if (stop && stop()) {
-            shared_->stop = true;
-            break;
-        }
-    }
-    Wait();
-}
-
-void BlockCrcFollower::Wait() {
-    if (shared_->waited) return;
-    SetEvent(shared_->wake);
-    WaitForSingleObject(shared_->done, INFINITE);
-    shared_->waited = true;
 }

@@ -20,6 +20,10 @@ public:
     // 0 (afresh) and goes on only where the last call ended.
     void Add(int64_t offset, const char* data, size_t size);
 
+    // Whether bytes from `offset` on would be read: the archive's start, or
+    // where the last call ended while the reading goes on.
+    bool Continues(int64_t offset) const { return offset == 0 || (offset == next_ && state_ != State::Done); }
+
     // Whether the deflated data at `dataOffset`, `packedSize` bytes long,
     // was inflated to the end of its stream, which ends exactly there, into
     // `size` bytes whose CRC-32 is `crc`.

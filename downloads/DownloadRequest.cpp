@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 #include "DownloadFolders.h"
 #include "DownloadRecords.h"
 #include "DownloadTaskModel.h"
+#include "FileFollower.h"
 #include "FileUtil.h"
 #include "HttpHeaders.h"
 #include "InternetHandle.h"
@@ -454,11 +456,20 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
         lastPercent_ = percent;
         Notify(Code::DL_PERCENT, percent);
     };
-    // Summing the blocks and inflating the entries beside the download, up
-    // to the last byte written unless the download was paused.
-    BlockCrcFollower follower(seen, path, start, &inflated);
+    // The blocks summed and the deflated entries inflated beside the
+    // download, each on a thread of its own, up to the last byte written
+    // unless the download was paused.
+    FileFollower summing(path, start, [&seen](int64_t at, const char* data, size_t size) { seen.Add(at, data, size); });
+    std::optional<FileFollower> inflating;
+    if (inflated.Continues(start))
+        inflating.emplace(path, start,
+                          [&inflated](int64_t at, const char* data, size_t size) { inflated.Add(at, data, size); });
     WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied);
-    if (result != WatchedReader::Result::Stopped) follower.ReadTo(start + copied, [this] { return IsPauseRequested(); });
+    if (result != WatchedReader::Result::Stopped) {
+        auto paused = [this] { return IsPauseRequested(); };
+        summing.ReadTo(start + copied, paused);
+        if (inflating) inflating->ReadTo(start + copied, paused);
+    }
     return result;
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+// Reads back a file that is being appended to, from `offset` on, on a thread
+// of its own (from the system's cache), handing each piece to `take` in
+// order: the writer never waits for it, and what `take` gets are the file's
+// own bytes. Once the writer is done, ReadTo lets it take the rest up to
+// the file's end; stopping it earlier leaves the rest untaken. Either way
+// the file is not read after that, and the thread, which touches nothing
+// more, ends on its own.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class FileFollower {
+public:
+    using Take = std::function<void(int64_t offset, const char* data, size_t size)>;
+
+    FileFollower(const std::wstring& path, int64_t offset, Take take);
+    ~FileFollower();
+    FileFollower(const FileFollower&) = delete;
+    FileFollower& operator=(const FileFollower&) = delete;
+
+    // Waits until the bytes before `length` are taken (or cannot be read),
+    // or until `stop`, asked a few times a second, says so.
+    void ReadTo(int64_t length, const std::function<bool()>& stop = {});
+
+private:
+    struct Shared;
+    void Wait();
+
+    std::shared_ptr<Shared> shared_;   // null when the file could not be opened
+};
