@@ -99,6 +99,7 @@ void InflatedEntries::StartEntry() {
         return;
     }
     left_ = packedSize_ = packed;
+    listedSize_ = size;
     state_ = State::Skip;
     if (method != kDeflated || (flags & kEncrypted)) {
         if (left_ == 0) state_ = State::Header;
@@ -131,7 +132,11 @@ size_t InflatedEntries::TakeInflated(const char* data, size_t size) {
         uInt produced = static_cast<uInt>(out_.size()) - z.avail_out;
         crc_ = static_cast<uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(out_.data()), produced));
         inflatedSize_ += produced;
-        if (result == Z_STREAM_END) {
+        // Inflating goes no further than the entry says: a stream that
+        // grows beyond it is no match, however long it would go on.
+        if (inflatedSize_ > listedSize_) {
+            broken_ = true;
+        } else if (result == Z_STREAM_END) {
             streamEnded_ = true;
             broken_ = z.avail_in > 0;   // the stream ends before its data
         } else if (result != Z_OK && result != Z_BUF_ERROR) {

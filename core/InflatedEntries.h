@@ -54,6 +54,7 @@ private:
     int64_t dataOffset_ = 0;   // of the current entry
     uint64_t packedSize_ = 0;
     uint64_t left_ = 0;        // of the current entry's data
+    uint64_t listedSize_ = 0;  // what the current entry's header says it inflates to
     bool streamEnded_ = false;
     bool broken_ = false;      // the current entry's stream failed
     uint64_t inflatedSize_ = 0;
