@@ -548,6 +548,9 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MAKE_PHONE_VIEWS:
         RunService(Services().makePhoneViews, m_hWnd);
         return 0;
+    case WM_SHOW_PHONE_SECTION:
+        RunService(Services().showPhoneSection, m_hWnd);
+        return 0;
     case WM_REFRESH_PHONE_PANEL:
         RunService(Services().refreshPhonePanel, m_hWnd);
         return 0;

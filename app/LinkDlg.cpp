@@ -15,6 +15,7 @@ constexpr UINT_PTR kTick = 1;
 constexpr UINT kTickMs = 500;
 constexpr DWORD kLoadPauseMs = 2000;
 const RECT kCountdownArea = {423, 40, 460, 60};
+const POINT kBarAt = {129, 75};
 const COLORREF kBackdrop = RGB(0x23, 0x26, 0x2c);   // the background picture's colour there
 const wchar_t kBackground[] = L"res\\link\\vq_link_bg.png";
 const wchar_t kBar[] = L"res\\link\\jindu100.png";
@@ -24,46 +25,58 @@ const wchar_t kHideStrip[] = L"res\\link\\yincang.png";
 
 CLinkDlg::CLinkDlg(CWnd* parent) : PictureDialog(IDD_LINK_PROGRESS, parent) {}
 
+// Decoded and rendered for painting: the dialog's paints only copy them.
 void CLinkDlg::PrepareAhead() {
-    for (const wchar_t* picture : {kBackground, kBar, kHideStrip}) SharedPicture(picture);
+    for (const wchar_t* picture : {kBackground, kBar, kHideStrip}) PrepareRenderedPicture(SharedPicture(picture));
 }
 
 std::wstring CLinkDlg::CountdownText(int count) {
     return L"剩余时间：" + std::to_wstring(20 - count / 10) + L"秒";
 }
 
+bool CLinkDlg::Make() { return m_hWnd || Create(IDD_LINK_PROGRESS, m_parent); }
+
+// What stays from run to run: the texts' places, the pictures, the button.
 BOOL CLinkDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     m_dragAnywhere = false;
     SetWindowText(L"正在连接手机");
-    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, 600, 110);
-    // Shown without taking the activation: a progress to look at, with
-    // nothing to type into, that comes and goes without a window manager's
-    // round of activation (under Wine without one, an activated window's
-    // end waits seconds for the manager).
-    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
-    ::MoveWindow(GetDlgItem(IDC_LINK_COUNTDOWN), 370, 40, 100, 20, TRUE);
-    ::SetDlgItemTextW(m_hWnd, IDC_LINK_COUNTDOWN, CountdownText(0).c_str());   // from the first paint on
+    ::MoveWindow(GetDlgItem(IDC_LINK_COUNTDOWN), 370, 40, 100, 20, FALSE);
     m_hide.SubclassDlgItem(IDC_LINK_HIDE, this);
     m_hide.MoveWindow(557, 5, 20, 20);
     SetButtonStrip(m_hide, kHideStrip);
     m_background = SharedPicture(kBackground);
     m_bar = SharedPicture(kBar);
+    return FALSE;   // no focus given: that would activate the dialog
+}
+
+void CLinkDlg::Run() {
+    if (!Make()) return;
     m_count = 0;
     m_done = false;
+    WPARAM run = ++m_run;
+    ::SetDlgItemTextW(m_hWnd, IDC_LINK_COUNTDOWN, CountdownText(0).c_str());   // from the first paint on
+    PlaceCentred(m_hWnd, m_parent ? m_parent->m_hWnd : nullptr, 600, 110);
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);   // no bar yet
+    // Shown without taking the activation: a progress to look at, with
+    // nothing to type into, that comes and goes without a window manager's
+    // round of activation (under Wine without one, an activated window's
+    // end waits seconds for the manager).
+    ::SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
 
     HWND self = m_hWnd;
     HWND main = g_mainDlg ? g_mainDlg->m_hWnd : nullptr;
-    std::thread([self, main] {
+    std::thread([self, main, run] {
         Sleep(kLoadPauseMs);
         FetchLinkedPhoneFacts();
-        // The views show the facts whatever became of this dialog: its hide
-        // button may have closed it long before they came.
+        // The views show the facts whatever became of this run: its hide
+        // button may have ended it long before they came.
         if (main) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
-        ::PostMessageW(self, WM_LINK_LOADED, 0, 0);
+        ::PostMessageW(self, WM_LINK_LOADED, run, 0);
     }).detach();
     ::SetTimer(m_hWnd, kTick, kTickMs, nullptr);
-    return TRUE;
+    DoModal();   // hides the dialog again at its end
+    ::KillTimer(m_hWnd, kTick);
 }
 
 int CLinkDlg::BarWidth() const {
@@ -72,7 +85,9 @@ int CLinkDlg::BarWidth() const {
 
 // The views that show the facts repaint what changed themselves
 // (WM_REFRESH_MY_PHONE_VIEW): the main window is not repainted whole.
-void CLinkDlg::OnLoaded() { m_done = true; }
+void CLinkDlg::OnLoaded(WPARAM run) {
+    if (run == m_run) m_done = true;
+}
 
 void CLinkDlg::OnTimer() {
     if (m_done) {
@@ -93,19 +108,20 @@ void CLinkDlg::OnTimer() {
 
 void CLinkDlg::Paint(HDC dc) {
     PaintPicture(dc, m_background);
-    Gdiplus::Graphics graphics(dc);
-    if (m_bar && BarWidth() > 0)
-        graphics.DrawImage(m_bar.get(), Gdiplus::Rect(129, 75, BarWidth(), m_bar->GetHeight()), 0, 0, BarWidth(),
-                           m_bar->GetHeight(), Gdiplus::UnitPixel);
+    if (!m_bar || BarWidth() <= 0) return;
+    POINT saved{};
+    ::OffsetViewportOrgEx(dc, kBarAt.x, kBarAt.y, &saved);
+    PaintPicturePart(dc, m_bar, {0, 0, BarWidth(), static_cast<int>(m_bar->GetHeight())});
+    ::SetViewportOrgEx(dc, saved.x, saved.y, nullptr);
 }
 
 LRESULT CLinkDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_TIMER:
-        if (wParam == kTick) OnTimer();
+        if (wParam == kTick && IsModal()) OnTimer();
         return 0;
     case WM_LINK_LOADED:
-        OnLoaded();
+        OnLoaded(wParam);
         return 0;
     case WM_CTLCOLORSTATIC:
         if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_LINK_COUNTDOWN) {

@@ -49,6 +49,18 @@ namespace {
 
 bool Shown(HWND window) { return (::GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE) != 0; }
 
+// Shows or hides a view as ShowWindow does, without painting now: Wine
+// erases and frames a view and each of its children at once otherwise. The
+// parts paint at their turn in the message loop, the window answering
+// between them.
+void ShowUnpainted(HWND view, bool show) {
+    if (Shown(view) == show) return;
+    ::SendMessageW(view, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);   // a host builds its page then
+    ::SetWindowPos(view, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE |
+                       (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+}
+
 // The column's item of a page type of the page host; 0 for none.
 int ItemOfPage(int pageType) {
     if (pageType == kPageDownloadLists) return IDC_DOWNLOAD_MANAGER;
@@ -152,11 +164,8 @@ void CkorvessaDlg::OnDownloadManager() { ShowPage(kPageDownloadLists); }
 
 int CkorvessaDlg::ShowPhoneView(int index) {
     bool phone = index == 0, host = index == kNavAppManagement;
-    m_myPhoneView.ShowWindow(phone ? SW_SHOW : SW_HIDE);
-    if (Shown(m_pageHost->m_hWnd) != host) {
-        m_pageHost->ShowWindow(host ? SW_SHOW : SW_HIDE);
-        ::UpdateWindow(m_hWnd);
-    }
+    ShowUnpainted(m_myPhoneView.m_hWnd, phone);
+    ShowUnpainted(m_pageHost->m_hWnd, host);
     UpdateLight();
     return 1;
 }

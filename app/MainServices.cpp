@@ -47,6 +47,7 @@ void InstallMainServices() {
     s.usbLinkGone = PhoneConnection::OnUsbLinkGone;
     s.wifiLinkLost = PhoneConnection::OnWifiLinkLost;
     s.makePhoneViews = PhoneConnection::MakePhoneViews;
+    s.showPhoneSection = PhoneConnection::ShowPhoneSection;
     s.showConnected = PhoneConnection::ShowLinkedPhone;
     s.phoneUnlinked = PhoneConnection::ShowDisconnected;
     s.runConnectionGuide = [](HWND main) { CGuiderConnDlg(CWnd::FromHandle(main)).DoModal(); };

@@ -138,12 +138,27 @@ std::unique_ptr<CPSuiteDlg> g_psuiteDlg;
 bool g_linkDialogRunning = false;
 bool g_linkedWhileDialogRan = false;   // another link came while the link dialog ran
 
+// The main window's link dialog, made once and run at each link (anew for
+// another main window). It lives as long as the process: its pictures must
+// not outlive GDI+.
+CLinkDlg& LinkDialog(HWND main) {
+    static HWND owner = nullptr;
+    static CLinkDlg* dialog = nullptr;
+    if (!dialog || owner != main) {
+        delete dialog;
+        owner = main;
+        dialog = new CLinkDlg(CWnd::FromHandle(main));
+    }
+    return *dialog;
+}
+
 // The phone section of the column, the phone's picture and the my-phone
 // view come and go with the phone; the view shown keeps the column's light.
+// Showing windows is slow under Wine: the view changes first, the column in
+// a message of its own, so that the window answers in between.
 void ShowPhoneViews(CkorvessaDlg& dlg, bool show) {
-    dlg.ShowPhoneSection(show);
-    PhonePicture::ShowOnMain(dlg, show);
     dlg.ShowPhoneView(show ? 0 : kNavAppManagement);
+    ::PostMessageW(dlg.m_hWnd, WM_SHOW_PHONE_SECTION, 0, 0);
 }
 
 } // namespace
@@ -258,8 +273,8 @@ void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
     g_usb.Linked(serial);
     ProgramPhone().facts.Forget();
     ShowConnected(main);
-    if (assistantInstalled) {
-        OnPhoneLinked(main);
+    if (assistantInstalled) {   // the link's dialog runs once the phone's views have shown
+        ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
         return;
     }
     // One installer dialog: a phone ready again brings it forward, working
@@ -297,7 +312,9 @@ void OnPhoneLinked(HWND main) {
         ::CopyFileW(ProgramPath(kWifiCapture).c_str(), ProgramPath(kScreenshotFile).c_str(), FALSE);
         if (g_mainDlg) ShowPhoneViews(*g_mainDlg, true);
     }
-    if (g_myPhoneDlg) g_myPhoneDlg->PhoneLinked();   // its screen: the capture is taken on its worker
+    // Its screen: the capture is taken on its worker, once the link dialog
+    // has shown (its workers would slow the dialog's showing).
+    if (g_myPhoneDlg) ::PostMessageW(g_myPhoneDlg->m_hWnd, WM_MYPHONE_LINKED, 0, 0);
     if (g_linkDialogRunning) {   // that dialog's facts may be the earlier phone's: it runs again after
         g_linkedWhileDialogRan = true;
         return;
@@ -305,14 +322,26 @@ void OnPhoneLinked(HWND main) {
     g_linkDialogRunning = true;
     do {
         g_linkedWhileDialogRan = false;
-        CLinkDlg dialog(CWnd::FromHandle(main));
-        dialog.DoModal();
+        LinkDialog(main).Run();
     } while (g_linkedWhileDialogRan && Link().Linked());
     g_linkDialogRunning = false;
 }
 
-void MakePhoneViews(HWND) {
-    if (g_mainDlg && !g_myPhoneDlg) g_mainDlg->MyPhoneView().MakeCurrentPageAhead();
+// One window per message: the my-phone view, then the link dialog.
+void MakePhoneViews(HWND main) {
+    if (g_mainDlg && !g_myPhoneDlg) {
+        g_mainDlg->MyPhoneView().MakeCurrentPageAhead();
+        if (g_myPhoneDlg) ::PostMessageW(main, WM_MAKE_PHONE_VIEWS, 0, 0);
+        return;
+    }
+    LinkDialog(main).Make();
+}
+
+void ShowPhoneSection(HWND) {
+    if (!g_mainDlg) return;
+    bool linked = Link().Linked();
+    g_mainDlg->ShowPhoneSection(linked);
+    PhonePicture::ShowOnMain(*g_mainDlg, linked);
 }
 
 void ShowConnected(HWND) {

@@ -26,8 +26,12 @@ void OnUsbLinkGone(HWND main);
 // that waited for the phone's answer fails as a failed WiFi install does.
 void OnWifiLinkLost(HWND main);
 void OnPhoneLinked(HWND main);
-// Makes the my-phone view ahead, hidden: a link then only shows it.
+// Makes the my-phone view and the link dialog ahead, hidden, one a message:
+// a link then only shows them.
 void MakePhoneViews(HWND main);
+// The column's phone section and the phone's picture show what the link is
+// now (WM_SHOW_PHONE_SECTION, posted when the phone's view changed).
+void ShowPhoneSection(HWND main);
 // A USB link is made: the phone shows as linked.
 void ShowConnected(HWND main);
 // Shows the linked phone's views (the phone section's click), the link as it is.

@@ -116,6 +116,11 @@ void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int
     if (picture && width > 0 && height > 0) RenderedPicture(picture, width, height);
 }
 
+void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture) {
+    if (picture)
+        PrepareRenderedPicture(picture, static_cast<int>(picture->GetWidth()), static_cast<int>(picture->GetHeight()));
+}
+
 namespace {
 
 // Copies, or blends where it is transparent, the part of the rendered picture

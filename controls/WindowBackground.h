@@ -26,6 +26,8 @@ bool PaintPicturePart(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, c
 // Draws the picture into its bitmap of that size now (on any thread), so that
 // its first paint only copies it.
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
+// The same at the picture's own size (for PaintPicturePart and button strips).
+void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture);
 // Paints now whatever of the window's top-level window waits to be painted,
 // and hands it to the screen. Work posted while a window is made (a browser,
 // the services) comes before its paint in the message queue; done first, the

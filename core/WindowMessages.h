@@ -50,6 +50,9 @@ enum WindowMessage : UINT {
     // The phone views' pictures are decoded: the my-phone view is made,
     // hidden, before a phone links.
     WM_MAKE_PHONE_VIEWS,
+    // The column's phone section and the phone's picture show what the link
+    // is by now (a step of its own after the phone's view).
+    WM_SHOW_PHONE_SECTION,
 
     // The main window's dialogs, each from its own worker.
     WM_GUIDE_CONNECT_RESULT,   // the connection guide's connect attempt ended (wParam 1 linked)
@@ -108,6 +111,7 @@ enum WindowMessage : UINT {
     WM_APKINSTALL_RESULT,      // the APK installer: the install ended
     WM_MYPHONE_CAPTURED,       // the my-phone view: wParam 1 when a new picture was pulled
     WM_MYPHONE_SCREEN_READY,   // the my-phone view: its picture with the screen in it is composed
+    WM_MYPHONE_LINKED,         // the my-phone view: a phone was linked, its screen is wanted
     WM_MSG_SMS_SENT,           // the messages window: wParam 1 when the phone took the message
 
     // The emulator downloader's engine: a direct download has ended.

@@ -92,8 +92,8 @@ BOOL CMyPhoneDlg::OnInitDialog() {
     CDialogEx::OnInitDialog();
     if (HICON icon = ::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(162)))
         SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    m_infoPanel = Picture(L"shoujixinxi_new.png");
-    m_screenSources = {Picture(L"wz_phone_bg.png"), Picture(L"wz_phone.png"), Picture(L"wz_default_phone.jpg")};
+    m_screenSources = {Picture(L"wz_phone_bg.png"), Picture(L"wz_phone.png"), Picture(L"wz_default_phone.jpg"),
+                       Picture(L"shoujixinxi_new.png")};
     // The first picture is composed aside too: the panel often first shows
     // as a phone links. A linked phone's capture is on its way (PhoneLinked).
     ShowScreen(ProgramPhone().link.NoPhone() ? phonescreen::Screen::NoPhone : phonescreen::Screen::Fetching);
@@ -104,8 +104,9 @@ BOOL CMyPhoneDlg::OnInitDialog() {
     return TRUE;
 }
 
+// The button strips rendered for painting too: their paints only copy them.
 void CMyPhoneDlg::PrepareAhead() {
-    for (const ButtonPlace& place : kButtons) Picture(place.picture);
+    for (const ButtonPlace& place : kButtons) PrepareRenderedPicture(Picture(place.picture));
     for (const wchar_t* name : {L"shoujixinxi_new.png", L"wz_phone_bg.png", L"wz_phone.png", L"wz_default_phone.jpg",
                                 L"jindutiaobg_new.png"})
         Picture(name);
@@ -171,18 +172,21 @@ int CMyPhoneDlg::RefreshStorage() {
         g.gauge.SetPos(GaugePosition(g.total, g.used, kGaugeUpper));
         g.gauge.Invalidate(false);
     }
-    for (const FactPlace& fact : kFacts) ShowFact(fact.id, (*device).*fact.fact);
+    for (size_t i = 0; i < std::size(kFacts); ++i) ShowFact(i, (*device).*kFacts[i].fact);
     if (m_actions.phoneFactsChanged) m_actions.phoneFactsChanged();
     return 0;
 }
 
 void CMyPhoneDlg::ClearInfo() {
-    for (const FactPlace& fact : kFacts) ShowFact(fact.id, L"");
+    for (size_t i = 0; i < std::size(kFacts); ++i) ShowFact(i, L"");
 }
 
 // A fact longer than its field ends in "…"; the whole of it shows as the field's tooltip.
-void CMyPhoneDlg::ShowFact(int id, const std::wstring& fact) {
-    HWND field = GetDlgItem(id);
+// A fact already shown is left as it is: the facts are shown again at every refresh.
+void CMyPhoneDlg::ShowFact(size_t index, const std::wstring& fact) {
+    if (m_factsShown[index] == fact) return;
+    m_factsShown[index] = fact;
+    HWND field = GetDlgItem(kFacts[index].id);
     std::wstring shown = FitTextToControl(field, fact);
     ::SetWindowTextW(field, shown.c_str());
     SetControlTip(field, shown == fact ? L"" : fact);
@@ -264,7 +268,9 @@ void CMyPhoneDlg::StartCapture() {
 }
 
 void CMyPhoneDlg::OnCaptured(bool pulled) {
-    JoinCapture();
+    // Its post was the worker's last deed: it needs nothing of this window
+    // any more, and waiting for its thread to end could hold the window.
+    if (m_captureThread.joinable()) m_captureThread.detach();
     if (m_captureAgain) {   // taken of the phone before: the linked one is captured now
         StartCapture();
         return;
@@ -352,15 +358,15 @@ void CMyPhoneDlg::OpenMediaLink(int id) {
 }
 
 void CMyPhoneDlg::Paint(HDC dc) {
+    // The composition has rendered its picture: a paint only copies the part it shows.
     if (m_composed) {
-        PaintPicture(dc, m_composed.get(), 990, 610);
+        PaintPicture(dc, m_composed, phonescreen::kPanelWidth, phonescreen::kPanelHeight);
     } else {   // until the first composition is in: the page's own colour
-        RECT page{0, 0, 990, 610};
+        RECT page{0, 0, phonescreen::kPanelWidth, phonescreen::kPanelHeight};
         HBRUSH light = ::CreateSolidBrush(kPageColour);
         ::FillRect(dc, &page, light);
         ::DeleteObject(light);
     }
-    if (m_infoPanel) Gdiplus::Graphics(dc).DrawImage(m_infoPanel.get(), 280, 7, 555, 442);
 }
 
 HBRUSH CMyPhoneDlg::OnCtlColor(HDC dc, HWND control) {
@@ -408,6 +414,9 @@ LRESULT CMyPhoneDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MYPHONE_SCREEN_READY:
         OnScreenComposed();
+        return 0;
+    case WM_MYPHONE_LINKED:
+        if (ProgramPhone().link.Linked()) PhoneLinked();   // not when the link ended meanwhile
         return 0;
     case WM_DESTROY:
         JoinCapture();   // the worker posts to this window: it ends first

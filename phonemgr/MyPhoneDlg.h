@@ -68,7 +68,8 @@ public:
 
     // The screen. A phone was linked: the screen says its capture is on its
     // way and a capture is taken (over USB), or the capture file, which the
-    // WiFi link's stand-in picture replaced, is shown.
+    // WiFi link's stand-in picture replaced, is shown. WM_MYPHONE_LINKED, posted
+    // to the panel, does the same once the messages before it are handled.
     void PhoneLinked();
     // No phone: the default picture; the capture goes.
     void ShowNoPhone();
@@ -115,7 +116,7 @@ private:
     void Paint(HDC dc);
     HBRUSH OnCtlColor(HDC dc, HWND control);
     void JoinCapture();
-    void ShowFact(int id, const std::wstring& fact);
+    void ShowFact(size_t index, const std::wstring& fact);   // index in the facts' places
     std::wstring Text(int id) const;
 
     CAdbTool* m_adb;
@@ -123,9 +124,9 @@ private:
     PngPhoneButton m_buttons[9];
     CGradientProgressCtrl m_phoneGauge, m_cardGauge;
     CMyEdit m_facts[6];
-    std::shared_ptr<Gdiplus::Bitmap> m_infoPanel;   // a shared program picture
+    std::wstring m_factsShown[6];   // as given, before fitting
     phonescreen::Sources m_screenSources;   // drawn from by the compositions only
-    std::unique_ptr<Gdiplus::Bitmap> m_composed;
+    std::shared_ptr<Gdiplus::Bitmap> m_composed;   // rendered by its composition
     std::unique_ptr<Gdiplus::Bitmap> m_screenCopy;   // the capture shown, at its own size
     HFONT m_boldFont = nullptr, m_plainFont = nullptr, m_factFont = nullptr;
     HBRUSH m_whiteBrush = nullptr;

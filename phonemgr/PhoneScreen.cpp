@@ -3,6 +3,7 @@
 #include "FaceFont.h"
 #include "PictureCache.h"
 #include "PictureFit.h"
+#include "WindowBackground.h"
 
 namespace phonescreen {
 namespace {
@@ -14,6 +15,7 @@ const int kScreenTop = 62, kDefaultScreenTop = 63;
 const COLORREF kGlass = RGB(0x2e, 0x31, 0x38);   // as the WiFi link's stand-in picture
 const COLORREF kTitleInk = RGB(255, 255, 255);
 const COLORREF kNoteInk = RGB(0xb4, 0xb8, 0xc0);
+const RECT kFactsPanelPlace{280, 7, 280 + 555, 7 + 442};
 
 // A picture of the source's content that depends on no file or stream.
 std::unique_ptr<Gdiplus::Bitmap> CopyOf(Gdiplus::Bitmap& image) {
@@ -59,10 +61,11 @@ std::unique_ptr<Gdiplus::Bitmap> TextScreen(const ScreenText& text) {
 }
 
 // Draws the background, the frame and the screen's picture, kept in its
-// proportions and centred on the frame's black glass.
-std::unique_ptr<Gdiplus::Bitmap> ComposeWith(const Sources& sources, Gdiplus::Bitmap* screen, int screenTop) {
+// proportions and centred on the frame's black glass, and the facts panel;
+// then renders it for painting.
+std::shared_ptr<Gdiplus::Bitmap> ComposeWith(const Sources& sources, Gdiplus::Bitmap* screen, int screenTop) {
     if (!sources.background) return nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> composed = CopyOf(*sources.background);
+    std::shared_ptr<Gdiplus::Bitmap> composed = CopyOf(*sources.background);
     if (!composed) return nullptr;
     Gdiplus::Graphics g(composed.get());
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
@@ -74,6 +77,12 @@ std::unique_ptr<Gdiplus::Bitmap> ComposeWith(const Sources& sources, Gdiplus::Bi
         g.DrawImage(screen, static_cast<INT>(kScreenX + fit.left), static_cast<INT>(screenTop + fit.top),
                     static_cast<INT>(fit.right - fit.left), static_cast<INT>(fit.bottom - fit.top));
     }
+    if (sources.factsPanel) {
+        const RECT& p = kFactsPanelPlace;
+        g.DrawImage(sources.factsPanel.get(), static_cast<INT>(p.left), static_cast<INT>(p.top),
+                    static_cast<INT>(p.right - p.left), static_cast<INT>(p.bottom - p.top));
+    }
+    PrepareRenderedPicture(composed, kPanelWidth, kPanelHeight);
     return composed;
 }
 

@@ -32,7 +32,8 @@ INT_PTR CDialogEx::DoModal() {
     m_endRequested = false;
     m_result = -1;
     bool ownerWasEnabled = owner && ::IsWindowEnabled(owner);
-    if (!CreateIndirect(owner)) {
+    bool madeBefore = m_hWnd != nullptr;
+    if (!madeBefore && !CreateIndirect(owner)) {
         m_modal = false;
         return -1;
     }
@@ -55,7 +56,8 @@ INT_PTR CDialogEx::DoModal() {
     if (ownerWasEnabled) ::EnableWindow(owner, TRUE);
     if (m_hWnd) {
         if (owner && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(owner);
-        ::DestroyWindow(m_hWnd);
+        if (madeBefore) ShowWindow(SW_HIDE);
+        else ::DestroyWindow(m_hWnd);
     }
     m_modal = false;
     return m_result;

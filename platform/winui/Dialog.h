@@ -10,6 +10,8 @@ public:
     ~CDialogEx() override;
 
     // Runs the dialog until EndDialog; returns its result, or -1 when it could not be created.
+    // A dialog made before (Create) is run as it is and only hidden at the
+    // end, to be run again; otherwise it is made for the run and destroyed.
     virtual INT_PTR DoModal();
     // Creates the dialog modelessly; the caller's loop keeps it running.
     bool Create(UINT templateId, CWnd* parent = nullptr);
