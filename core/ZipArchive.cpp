@@ -202,7 +202,14 @@ bool IsPlainStored(const unz_file_info64& info) {
     return info.compression_method == 0 && !(info.flag & 1) && info.compressed_size == info.uncompressed_size;
 }
 
-bool IsDeflated(const unz_file_info64& info) { return info.compression_method == Z_DEFLATED && !(info.flag & 1); }
+// A deflated entry inflated, as the archive was written, at the place and
+// into the size and CRC its directory record gives.
+bool InflatedAsWritten(const InflatedEntries* inflated, const EntryPlace& entry) {
+    const unz_file_info64& info = entry.info;
+    return inflated && info.compression_method == Z_DEFLATED && !(info.flag & 1) &&
+           inflated->Inflated(static_cast<int64_t>(entry.data), info.compressed_size, info.uncompressed_size,
+                              static_cast<uint32_t>(info.crc));
+}
 
 } // namespace
 
@@ -228,9 +235,7 @@ ZipCheck CheckZipArchive(const std::wstring& path, const std::function<bool()>& 
             whole = known.Crc(file, static_cast<int64_t>(entry.data), static_cast<int64_t>(entry.info.compressed_size),
                               crc, stopNow) &&
                     crc == entry.info.crc;
-        } else if (!(IsDeflated(entry.info) && inflated &&
-                     inflated->Inflated(static_cast<int64_t>(entry.data), entry.info.compressed_size,
-                                        entry.info.uncompressed_size, static_cast<uint32_t>(entry.info.crc)))) {
+        } else if (!InflatedAsWritten(inflated, entry)) {
             whole = ReadZipEntry(zip, [&](const char*, size_t) { return !stopNow(); });
         }
     }

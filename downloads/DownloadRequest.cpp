@@ -300,8 +300,7 @@ bool CRWDownFile::Attempts(HINTERNET session) {
 // a resume found whole was not yet) and checking, so that a pause reaches it.
 ZipCheck CRWDownFile::CheckPackage() {
     try {
-        if (!recordDownloading_) g_downloadTasks.SetDownloading(taskId_);
-        recordDownloading_ = true;
+        RecordDownloading();
     } catch (const CppSQLite3Exception&) {
     }
     Notify(Code::DL_CHECKING);
@@ -423,8 +422,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     // partial file's place.
     auto meanwhile = [this, fresh, total, offset] {
         if (!fresh) RecordSize(total < 0 ? offset : total);
-        if (!recordDownloading_) g_downloadTasks.SetDownloading(taskId_);
-        recordDownloading_ = true;
+        RecordDownloading();
         Notify(Code::DL_RUNNING);
     };
     if (fresh) return ReceiveFresh(reader, response, total, progressed, meanwhile);
@@ -433,6 +431,12 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
         Receive(reader, response, file_, tempPath_, offset, total, copied, seen_, inflated_, meanwhile);
     progressed = copied > 0;
     return AfterBody(result, offset + copied, total);
+}
+
+// The record says downloading once per request (a new record from its start).
+void CRWDownFile::RecordDownloading() {
+    if (!recordDownloading_) g_downloadTasks.SetDownloading(taskId_);
+    recordDownloading_ = true;
 }
 
 void CRWDownFile::RecordSize(int64_t size) {

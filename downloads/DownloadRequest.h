@@ -80,6 +80,7 @@ private:
     bool WaitBeforeRetry(int fruitless);
     Step Transfer(HINTERNET session, bool& progressed);
     Step Open(WatchedReader& reader, HINTERNET session, const std::wstring& headers, InternetHandle& response);
+    void RecordDownloading();
     void RecordSize(int64_t size);
     WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
                                   const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
