@@ -1,5 +1,5 @@
 #include "LinkDlg.h"
-#include <thread>
+#include "DetachedWork.h"
 #include "KorvessaDlg.h"
 #include "MainMessages.h"
 #include "Pictures.h"
@@ -66,14 +66,14 @@ void CLinkDlg::Run() {
 
     HWND self = m_hWnd;
     HWND main = g_mainDlg ? g_mainDlg->m_hWnd : nullptr;
-    std::thread([self, main, run] {
+    RunDetached([self, main, run] {
         Sleep(kLoadPauseMs);
         FetchLinkedPhoneFacts();
         // The views show the facts whatever became of this run: its hide
         // button may have ended it long before they came.
         if (main) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
         ::PostMessageW(self, WM_LINK_LOADED, run, 0);
-    }).detach();
+    });
     ::SetTimer(m_hWnd, kTick, kTickMs, nullptr);
     DoModal();   // hides the dialog again at its end
     ::KillTimer(m_hWnd, kTick);

@@ -1,7 +1,7 @@
 #include "PSuiteDlg.h"
 #include <algorithm>
-#include <thread>
 #include "AssistantInstaller.h"
+#include "DetachedWork.h"
 #include "DownloadTasks.h"
 #include "FaceFont.h"
 #include "MainMessages.h"
@@ -95,7 +95,7 @@ void CPSuiteDlg::StartRun() {
     std::wstring url = AssistantDownloadUrl(ConfigRead(kAssistantHostKey, kAssistantHostDefault, kAddressChars));
     std::wstring file = DownloadFolderPath + kAssistantFileName;
     CAdbTool* adb = ProgramPhone().adb;
-    std::thread([self, url, file, adb, run, number] {
+    RunDetached([self, url, file, adb, run, number] {
         AssistantResult result = AssistantResult::InstallFailed;
         if (adb) {
             AssistantInstaller::Report report;
@@ -116,7 +116,7 @@ void CPSuiteDlg::StartRun() {
         }
         run->ended = true;
         ::PostMessageW(self, WM_PSUITE_FINISHED, static_cast<WPARAM>(result), number);
-    }).detach();
+    });
 }
 
 void CPSuiteDlg::Restart() {

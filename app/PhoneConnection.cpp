@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include "AdbTool.h"
+#include "DetachedWork.h"
 #include "GuiderConnDlg.h"
 #include "InstallAfterDownload.h"
 #include "KorvessaDlg.h"
@@ -127,8 +127,6 @@ void ReportDevice(HWND main, CAdbTool& adb) {
     ::PostMessageW(main, WM_USB_DEVICE_READY, installed ? 1 : 0, 0);
 }
 
-void Detach(std::function<void()> work) { std::thread(std::move(work)).detach(); }
-
 WifiLinkListener& Listener() {
     static WifiLinkListener* listener = new WifiLinkListener;   // lives until the process ends
     return *listener;
@@ -202,12 +200,12 @@ void StartWifiListener(HWND main) {
 void StartStartupConnect(HWND main) {
     // The windows a link shows first are ready by then: their pictures
     // decoded here, the my-phone view made once they are.
-    Detach([main] {
+    RunDetached([main] {
         CMyPhoneDlg::PrepareAhead();
         CLinkDlg::PrepareAhead();
         ::PostMessageW(main, WM_MAKE_PHONE_VIEWS, 0, 0);
     });
-    Detach([main] {
+    RunDetached([main] {
         Link().BeginConnect();
         CAdbTool* adb = ProgramPhone().adb;
         bool found = false;
@@ -228,7 +226,7 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
     auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
     if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return;
-    Detach([main] {
+    RunDetached([main] {
         Sleep(kDeviceSettleMs);   // lets adb see the change
         CAdbTool* adb = ProgramPhone().adb;
         if (!adb) return;
@@ -243,7 +241,7 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
 }
 
 void StartGuideConnect(HWND main, HWND guide) {
-    Detach([main, guide] {
+    RunDetached([main, guide] {
         CAdbTool* adb = ProgramPhone().adb;
         bool linked = LinkWorking();
         if (!linked && adb) {

@@ -1,8 +1,9 @@
 #include "FileFollower.h"
 
+#include "DetachedWork.h"
+
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,8 +60,10 @@ FileFollower::FileFollower(const std::wstring& path, int64_t offset, Take take) 
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    // Ending a thread takes a few milliseconds under Wine: nobody waits for that.
-    std::thread([shared, take = std::move(take), file, offset] { shared->Follow(take, file, offset); }).detach();
+    if (!RunDetached([shared, take = std::move(take), file, offset] { shared->Follow(take, file, offset); })) {
+        CloseHandle(file);
+        return;
+    }
     shared_ = std::move(shared);
 }
 

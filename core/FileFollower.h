@@ -1,11 +1,11 @@
 #pragma once
-// Reads back a file that is being appended to, from `offset` on, on a thread
-// of its own (from the system's cache), handing each piece to `take` in
+// Reads back a file that is being appended to, from `offset` on, on a pooled
+// thread (from the system's cache), handing each piece to `take` in
 // order: the writer never waits for it, and what `take` gets are the file's
 // own bytes. Once the writer is done, ReadTo lets it take the rest up to
 // the file's end; stopping it earlier leaves the rest untaken. Either way
-// the file is not read after that, and the thread, which touches nothing
-// more, ends on its own.
+// the file is not read after that, and the work on the pooled thread, which
+// touches nothing more, ends on its own.
 #include <windows.h>
 
 #include <cstddef>

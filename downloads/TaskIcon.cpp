@@ -1,9 +1,9 @@
 #include "TaskIcon.h"
 
 #include <string>
-#include <thread>
 
 #include "CxImage.h"
+#include "DetachedWork.h"
 #include "DownloadFolders.h"
 #include "DownloadProgress.h"
 #include "DownloadRecords.h"
@@ -72,7 +72,7 @@ std::wstring FetchTaskIcon(const std::wstring& iconUrl, const std::wstring& appN
 
 void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std::wstring& appName) {
     if (!IsWebAddress(iconUrl)) return;
-    std::thread([=] {
+    RunDetached([=] {
         std::wstring icon = FetchTaskIcon(iconUrl, appName);
         if (icon.empty()) return;
         try {
@@ -83,5 +83,5 @@ void FetchTaskIconLater(uint16_t taskId, const std::wstring& iconUrl, const std:
         // The lists as they are now: either may have been made meanwhile.
         if (HWND active = g_activeListWnd) PostMessageW(active, WM_RELOAD_ACTIVE_LIST, 0, 0);
         if (HWND finished = g_finishedListWnd) PostMessageW(finished, WM_RELOAD_FINISHED_LIST, 0, 0);
-    }).detach();
+    });
 }

@@ -1,12 +1,13 @@
 #include "WatchedReader.h"
 
+#include "DetachedWork.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -79,7 +80,7 @@ WatchedReader::Result WatchedReader::Watch(Job& job, const std::function<void(in
 WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring& url, const std::wstring& headers,
                                           DWORD flags, InternetHandle& response) {
     auto job = std::make_shared<Job>();
-    std::thread([job, session, url, headers, flags] {
+    bool opening = RunDetached([job, session, url, headers, flags] {
         HINTERNET opened = InternetOpenUrlW(session, url.c_str(), headers.c_str(),
                                             static_cast<DWORD>(headers.size()), flags, 1);
         DWORD error = GetLastError();
@@ -90,7 +91,8 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
         }
         job->opened = opened;
         job->Finish(opened ? Result::Ok : Result::Failed, error);
-    }).detach();
+    });
+    if (!opening) return Result::Failed;
     Result result = Watch(*job, nullptr);
     if (result == Result::Ok) response.Reset(job->opened);
     return result;
@@ -101,7 +103,7 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
                                               const std::function<void(int64_t)>& progress, int64_t& copied) {
     auto job = std::make_shared<Job>();
     HINTERNET request = response.Get();
-    std::thread([job, request, file] {
+    bool reading = RunDetached([job, request, file] {
         std::vector<char> buffer(kMaxReadSize);
         DWORD windowStart = GetTickCount(), quarterSecond = 0;
         int64_t windowBytes = 0;
@@ -141,7 +143,8 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
                 return job->Finish(Result::WriteFailed, GetLastError());
             job->written += got;
         }
-    }).detach();
+    });
+    if (!reading) return Result::Failed;
     try {
         if (meanwhile) meanwhile();
     } catch (...) {
