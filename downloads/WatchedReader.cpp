@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -26,23 +25,137 @@ constexpr DWORD kWatchPeriodMs = 100;
 
 } // namespace
 
-// What the thread and the watcher share; the thread keeps it alive when the
-// watcher has given up on it.
+// What the threads and the watcher share; the threads keep it alive when
+// the watcher has given up on them.
 struct WatchedReader::Job {
     std::mutex lock;
     std::condition_variable ended;
-    bool finished = false;     // the thread's outcome is below
-    bool abandoned = false;    // the watcher gave up: the thread touches nothing more
+    bool finished = false;     // the outcome is below
+    bool abandoned = false;    // the watcher gave up: the threads touch nothing more
+    // Held across each write to the file, apart from the lock above so that
+    // reading goes on while a piece is written.
+    std::mutex fileLock;
+    bool writesStopped = false;   // under fileLock: not a byte more is written
     Result result = Result::Failed;
     DWORD error = 0;
     HINTERNET opened = nullptr;
     std::atomic<int64_t> written{0};
+
+    // Under the lock: the watcher gives up; a write under way ends first.
+    void Abandon() {
+        std::lock_guard<std::mutex> guard(fileLock);
+        writesStopped = true;
+        abandoned = true;
+    }
 
     void Finish(Result outcome, DWORD lastError) {
         result = outcome;
         error = lastError;
         finished = true;
         ended.notify_all();
+    }
+};
+
+// A count one thread raises and another waits to see grow. Waiting spins a
+// little first: handing a piece over takes microseconds, while waking a
+// sleeping thread costs a round trip to the Wine server each time.
+class RaisedCount {
+public:
+    explicit RaisedCount(uint32_t start) : value_(start) {}
+    ~RaisedCount() {
+        if (wake_) CloseHandle(wake_);
+    }
+    bool Ready() const { return wake_ != nullptr; }
+
+    void Raise() {
+        ++value_;
+        if (sleeping_) SetEvent(wake_);
+    }
+
+    // Until the count is above `seen`.
+    void WaitAbove(uint32_t seen) {
+        for (int spin = 0; spin < kSpins; ++spin) {
+            if (value_ > seen) return;
+            SwitchToThread();
+        }
+        for (;;) {
+            sleeping_ = true;   // before looking again: a raise from now on wakes it
+            if (value_ > seen) break;
+            WaitForSingleObject(wake_, INFINITE);
+        }
+        sleeping_ = false;
+    }
+
+private:
+    static constexpr int kSpins = 1000;
+    std::atomic<uint32_t> value_;
+    std::atomic<bool> sleeping_{false};
+    HANDLE wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+};
+
+// The body is read into one buffer while the other is written to the file
+// (each takes a good part of the time): the reader hands each piece over in
+// order, the writer hands the buffer back once written, and a piece marked
+// last ends the writer. After a failed write nothing more is written.
+struct WatchedReader::Pipe {
+    struct Piece {
+        std::unique_ptr<char[]> bytes{new char[kMaxReadSize]};
+        DWORD size = 0;
+        bool last = false;
+    };
+    Piece pieces[2];
+    RaisedCount handed{0};     // pieces the reader handed over
+    RaisedCount returned{2};   // buffers free for the reader (both at first)
+    uint32_t taken = 0;        // by the reader: buffers it took
+    std::atomic<bool> writeFailed{false};
+    DWORD writeError = 0;
+
+    bool Ready() const { return handed.Ready() && returned.Ready(); }
+
+    // The reader's next buffer, once the writer is done with it.
+    Piece& Take() {
+        returned.WaitAbove(taken);
+        return pieces[taken++ % 2];
+    }
+
+    void Hand(DWORD size) {
+        Piece& piece = pieces[(taken - 1) % 2];
+        piece.size = size;
+        piece.last = false;
+        handed.Raise();
+    }
+
+    // Ends the writer with the buffer the reader holds and waits until it
+    // has handed back every buffer: each piece before it is written.
+    void EndWriter() {
+        pieces[(taken - 1) % 2].last = true;
+        handed.Raise();
+        returned.WaitAbove(taken + 1);
+    }
+
+    void Write(Job& job, HANDLE file) {
+        for (uint32_t next = 0;; ++next) {
+            handed.WaitAbove(next);
+            Piece& piece = pieces[next % 2];
+            bool last = piece.last;
+            if (!last) {
+                // Written under the file's lock: once the watcher has given
+                // up, not a byte more reaches the file, which a new attempt
+                // continues.
+                std::lock_guard<std::mutex> guard(job.fileLock);
+                DWORD written = 0;
+                if (job.writesStopped || writeFailed) {
+                } else if (!WriteFile(file, piece.bytes.get(), piece.size, &written, nullptr) ||
+                           written != piece.size) {
+                    writeError = GetLastError();
+                    writeFailed = true;
+                } else {
+                    job.written += piece.size;
+                }
+            }
+            returned.Raise();
+            if (last) return;
+        }
     }
 };
 
@@ -69,7 +182,7 @@ WatchedReader::Result WatchedReader::Watch(Job& job, const std::function<void(in
         guard.lock();
         if (job.finished) continue;   // report its outcome rather than give up
         if (stop || GetTickCount() - lastChange >= stallLimitMs_) {
-            job.abandoned = true;
+            job.Abandon();
             return stop ? Result::Stopped : Result::Stalled;
         }
     }
@@ -102,12 +215,15 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
                                               const std::function<void()>& meanwhile,
                                               const std::function<void(int64_t)>& progress, int64_t& copied) {
     auto job = std::make_shared<Job>();
+    auto pipe = std::make_shared<Pipe>();
     HINTERNET request = response.Get();
-    bool reading = RunDetached([job, request, file] {
-        std::vector<char> buffer(kMaxReadSize);
+    if (!pipe->Ready() || !RunDetached([job, pipe, file] { pipe->Write(*job, file); }))
+        return Result::Failed;
+    bool reading = RunDetached([job, pipe, request] {
         DWORD windowStart = GetTickCount(), quarterSecond = 0;
         int64_t windowBytes = 0;
         for (;;) {
+            Pipe::Piece& piece = pipe->Take();
             // Waits for the first bytes, or the body's end (none available):
             // a one-byte read then tells the end apart from an error. A link
             // that fills the largest read within a quarter of a second is
@@ -116,7 +232,7 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             DWORD available = 0, got = 0;
             BOOL read = quarterSecond >= kMaxReadSize || InternetQueryDataAvailable(request, &available, 0, 0);
             DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxReadSize);
-            if (read) read = InternetReadFile(request, buffer.data(), ask, &got);
+            if (read) read = InternetReadFile(request, piece.bytes.get(), ask, &got);
             DWORD error = GetLastError();
             windowBytes += got;
             DWORD now = GetTickCount(), elapsed = now - windowStart;
@@ -128,30 +244,38 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
                 windowStart = now;
                 windowBytes = 0;
             }
+            {
+                std::lock_guard<std::mutex> guard(job->lock);
+                if (read && got > 0 && !job->abandoned && !pipe->writeFailed) {
+                    pipe->Hand(got);
+                    continue;
+                }
+            }
+            pipe->EndWriter();
             std::unique_lock<std::mutex> guard(job->lock);
             if (job->abandoned) {
                 guard.unlock();
                 InternetCloseHandle(request);   // the watcher left the response to this thread
                 return;
             }
-            if (!read) return job->Finish(Result::Failed, error);
-            if (got == 0) return job->Finish(Result::Ok, 0);
-            // Written under the lock: once the watcher has given up, not a
-            // byte more reaches the file, which a new attempt continues.
-            DWORD written = 0;
-            if (!WriteFile(file, buffer.data(), got, &written, nullptr) || written != got)
-                return job->Finish(Result::WriteFailed, GetLastError());
-            job->written += got;
+            if (pipe->writeFailed) return job->Finish(Result::WriteFailed, pipe->writeError);
+            return job->Finish(read ? Result::Ok : Result::Failed, error);
         }
     });
-    if (!reading) return Result::Failed;
+    if (!reading) {
+        DWORD error = GetLastError();
+        pipe->Take();
+        pipe->EndWriter();
+        SetLastError(error);
+        return Result::Failed;
+    }
     try {
         if (meanwhile) meanwhile();
     } catch (...) {
         // The body is given up as after a stop: not a byte more is written.
         std::lock_guard<std::mutex> guard(job->lock);
         if (!job->finished) {
-            job->abandoned = true;
+            job->Abandon();
             response.Release();
         }
         throw;

@@ -1,13 +1,13 @@
 #pragma once
-// The network side of one download response, run on a thread of its own
-// while the download's worker only watches. The thread opens the address,
-// then reads the body and appends it to the file by itself, counting what it
+// The network side of one download response, run on threads of its own
+// while the download's worker only watches. A thread opens the address,
+// then reads the body while another appends it to the file, counting what it
 // wrote; the watcher wakes a few times a second to report that count, to
 // honour a stop request (a pause) and to notice a server that has sent
 // nothing for the stall limit. Giving up closes the response handle (which
-// ends a waiting read on Windows) and leaves the thread behind: Wine keeps
+// ends a waiting read on Windows) and leaves the threads behind: Wine keeps
 // such a call waiting until the server lets go of the connection, and the
-// thread, once left, touches neither the file nor anything else of the
+// threads, once left, touch neither the file nor anything else of the
 // download.
 #include <windows.h>
 
@@ -41,6 +41,7 @@ public:
 
 private:
     struct Job;
+    struct Pipe;
     Result Watch(Job& job, const std::function<void(int64_t)>& progress);
 
     DWORD stallLimitMs_;
