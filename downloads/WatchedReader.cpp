@@ -31,11 +31,12 @@ struct WatchedReader::Job {
     std::mutex lock;
     std::condition_variable ended;
     bool finished = false;     // the outcome is below
-    bool abandoned = false;    // the watcher gave up: the threads touch nothing more
+    // The watcher gave up: the threads touch nothing more. Set under both
+    // locks, so that the writer, which holds the file's lock alone, sees it.
+    bool abandoned = false;
     // Held across each write to the file, apart from the lock above so that
     // reading goes on while a piece is written.
     std::mutex fileLock;
-    bool writesStopped = false;   // under fileLock: not a byte more is written
     Result result = Result::Failed;
     DWORD error = 0;
     HINTERNET opened = nullptr;
@@ -44,7 +45,6 @@ struct WatchedReader::Job {
     // Under the lock: the watcher gives up; a write under way ends first.
     void Abandon() {
         std::lock_guard<std::mutex> guard(fileLock);
-        writesStopped = true;
         abandoned = true;
     }
 
@@ -133,26 +133,26 @@ struct WatchedReader::Pipe {
         returned.WaitAbove(taken + 1);
     }
 
+    // Written under the file's lock: once the watcher has given up, not a
+    // byte more reaches the file, which a new attempt continues.
+    void WritePiece(Job& job, HANDLE file, const Piece& piece) {
+        std::lock_guard<std::mutex> guard(job.fileLock);
+        if (job.abandoned || writeFailed) return;
+        DWORD written = 0;
+        if (WriteFile(file, piece.bytes.get(), piece.size, &written, nullptr) && written == piece.size) {
+            job.written += piece.size;
+            return;
+        }
+        writeError = GetLastError();
+        writeFailed = true;
+    }
+
     void Write(Job& job, HANDLE file) {
         for (uint32_t next = 0;; ++next) {
             handed.WaitAbove(next);
-            Piece& piece = pieces[next % 2];
+            const Piece& piece = pieces[next % 2];
             bool last = piece.last;
-            if (!last) {
-                // Written under the file's lock: once the watcher has given
-                // up, not a byte more reaches the file, which a new attempt
-                // continues.
-                std::lock_guard<std::mutex> guard(job.fileLock);
-                DWORD written = 0;
-                if (job.writesStopped || writeFailed) {
-                } else if (!WriteFile(file, piece.bytes.get(), piece.size, &written, nullptr) ||
-                           written != piece.size) {
-                    writeError = GetLastError();
-                    writeFailed = true;
-                } else {
-                    job.written += piece.size;
-                }
-            }
+            if (!last) WritePiece(job, file, piece);
             returned.Raise();
             if (last) return;
         }

@@ -3,11 +3,11 @@
 // facts panel drawn in and, on the frame's glass, what the panel says of the
 // phone's screen: the default picture without a phone, a line of text while
 // the capture is on its way or when it could not be read, or the capture
-// itself. Composing a
-// capture (a phone's full-size PNG, decoded and scaled) takes long, so the
-// panel composes on a worker, which also renders the picture for painting
-// (the panel's paints, and its children's over it, then only copy it);
-// Compose may run on any thread, one at a time over the program.
+// itself. Composing a capture (a phone's full-size PNG, decoded and scaled)
+// takes long, so the panel composes on a worker, which also renders the
+// picture for painting (the panel's paints, and its children's over it, then
+// only copy it); Compose may run on any thread, one at a time over the
+// program.
 #include <memory>
 #include <string>
 #include "GdiPlus.h"
