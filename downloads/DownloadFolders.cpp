@@ -6,6 +6,16 @@
 
 std::wstring DownloadFolderPath = GetModuleDir() + L"download\\";
 
+namespace {
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t full[MAX_PATH * 2];
+    DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : std::wstring();
+}
+
+} // namespace
+
 std::wstring IconFolderPath() { return GetModuleDir() + L"tools\\icon\\"; }
 
 bool EnsureDownloadFolders() {
@@ -25,4 +35,12 @@ bool DownloadFolderWritable() {
     if (file == INVALID_HANDLE_VALUE) return false;
     CloseHandle(file);
     return true;
+}
+
+bool IsInDownloadFolder(const std::wstring& path) {
+    std::wstring folder = FullPath(DownloadFolderPath), file = FullPath(path);
+    if (folder.empty() || file.size() <= folder.size()) return false;
+    if (folder.back() != L'\\') folder += L'\\';
+    return _wcsnicmp(file.c_str(), folder.c_str(), folder.size()) == 0 &&
+           file.find(L'\\', folder.size()) == std::wstring::npos;
 }

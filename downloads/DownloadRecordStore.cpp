@@ -5,6 +5,7 @@
 
 #include "DownloadRecords.h"
 #include "FileUtil.h"
+#include "TaskFileName.h"
 #include "TextConvert.h"
 
 DownloadRecordStore g_downloadRecordStore;
@@ -117,15 +118,6 @@ int DownloadRecordStore::ChangeState(int from, int to) {
     });
 }
 
-namespace {
-// A record names its partial file, or (older records) the package it becomes.
-std::wstring PartialFileOf(const std::wstring& local) {
-    const std::wstring suffix = L".df!";
-    bool partial = local.size() > suffix.size() && local.compare(local.size() - suffix.size(), suffix.size(), suffix) == 0;
-    return partial ? local : local + suffix;
-}
-} // namespace
-
 int DownloadRecordStore::RecordPartialSizes() {
     LockGuard guard(lock_);
     OpenLocked();
@@ -136,7 +128,7 @@ int DownloadRecordStore::RecordPartialSizes() {
         for (; !rows.eof(); rows.nextRow()) {
             std::wstring local = Utf8ToWide(rows.getStringField(1));
             if (local.empty()) continue;
-            int64_t bytes = GetFileLength(PartialFileOf(local));
+            int64_t bytes = GetFileLength(PartialPathOf(PackagePathOf(local)));
             if (bytes != rows.getInt64Field(2)) changed.emplace_back(rows.getInt64Field(0), bytes);
         }
     }
@@ -145,14 +137,15 @@ int DownloadRecordStore::RecordPartialSizes() {
     return static_cast<int>(changed.size());
 }
 
-std::vector<std::wstring> DownloadRecordStore::PartialFiles() {
+std::vector<DownloadRecordStore::UnfinishedTask> DownloadRecordStore::UnfinishedTasks() {
     LockGuard guard(lock_);
     OpenLocked();
-    std::vector<std::wstring> files;
-    CppSQLite3Query rows = db_.execQuery("select localfile from downloadtable where state in (0, 1);");
+    std::vector<UnfinishedTask> tasks;
+    CppSQLite3Query rows = db_.execQuery("select dlfileid, localfile, downsize from downloadtable where state in (0, 1);");
     for (; !rows.eof(); rows.nextRow()) {
-        std::wstring local = Utf8ToWide(rows.getStringField(0));
-        if (!local.empty()) files.push_back(PartialFileOf(local));
+        std::wstring local = Utf8ToWide(rows.getStringField(1));
+        if (!local.empty())
+            tasks.push_back({static_cast<uint16_t>(rows.getIntField(0)), PackagePathOf(local), rows.getInt64Field(2)});
     }
-    return files;
+    return tasks;
 }

@@ -39,8 +39,14 @@ public:
     // The downloading and paused records take the size of their partial file
     // as it is on disk (a killed program wrote none); returns how many changed.
     int RecordPartialSizes();
-    // The partial files of the downloading and paused records.
-    std::vector<std::wstring> PartialFiles();
+    // The downloading and paused records: their ids, the packages they
+    // become and what they say is downloaded.
+    struct UnfinishedTask {
+        uint16_t taskId;
+        std::wstring package;
+        int64_t downSize;
+    };
+    std::vector<UnfinishedTask> UnfinishedTasks();
 
     // Closes the connection; the next operation opens DownloadRecordPath again.
     void Close();

@@ -28,7 +28,6 @@ using Code = DownloadProgressCode;
 
 namespace {
 
-constexpr const wchar_t* kPartialSuffix = L".df!";
 constexpr const wchar_t* kPackageExtension = L".apk";
 // Every package (an APK is a zip file) starts with a zip entry.
 constexpr char kZipSignature[] = "PK\x03\x04";
@@ -119,6 +118,7 @@ void CRWDownFile::SetEndTarget(HWND window, UINT message) {
 
 void CRWDownFile::SetReplacedRecord(const std::wstring& localFile, int64_t fileSize) {
     replacedFile_ = localFile;
+    replacedPackage_ = PackagePathOf(localFile);
     replacedSize_ = fileSize;
 }
 
@@ -185,14 +185,17 @@ int CRWDownFile::Execute() {
 }
 
 bool CRWDownFile::PrepareNewTask() {
-    std::wstring fileName = PackageFileName(info_.apkFileName, info_.packageName);
+    // The same package again takes the name of the task it replaced: it
+    // continues that task's partial file, and that task's package gives way
+    // to the new one once it is whole, so neither stays without a record.
+    std::wstring fileName = IsInDownloadFolder(replacedPackage_)
+                                ? replacedPackage_.substr(replacedPackage_.find_last_of(L'\\') + 1)
+                                : PackageFileName(info_.apkFileName, info_.packageName);
     {
         LockGuard guard(g_fileNameLock);
-        // The package of the record this task replaced gives way to the new
-        // one under its name, once the new one is whole.
-        fileName = UnclaimedFileName(fileName, replacedFile_);
+        fileName = UnclaimedFileName(fileName, PackageFileName(L"", info_.packageName), replacedPackage_);
         finalPath_ = DownloadFolderPath + fileName;
-        tempPath_ = finalPath_ + kPartialSuffix;
+        tempPath_ = PartialPathOf(finalPath_);
         // The record names the partial file from the start: it is where the
         // bytes go. The page's own file name is kept: the page asks by it.
         g_downloadTasks.Insert(taskId_, info_.apkFileName, info_.appName, info_.versionName, url_,
@@ -217,11 +220,8 @@ bool CRWDownFile::PrepareResumedTask() {
         return false;
     }
     url_ = Utf8ToWide(record.getStringField(0));
-    std::wstring local = Utf8ToWide(record.getStringField(1));
-    size_t suffix = wcslen(kPartialSuffix);
-    bool partial = local.size() > suffix && local.compare(local.size() - suffix, suffix, kPartialSuffix) == 0;
-    finalPath_ = partial ? local.substr(0, local.size() - suffix) : local;
-    tempPath_ = finalPath_ + kPartialSuffix;
+    finalPath_ = PackagePathOf(Utf8ToWide(record.getStringField(1)));
+    tempPath_ = PartialPathOf(finalPath_);
     return true;
 }
 
@@ -393,6 +393,14 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     int64_t total = -1;
     bool fresh = false;
     if (status == 206 && ranged && range.first == offset) {
+        // A server or proxy that ignores If-Range answers with the rest of
+        // whatever version it has now, and its validator says which: the
+        // rest of another version (or of one it does not name) is never
+        // joined to the partial file; the whole file comes again beside it.
+        if (ResponseValidator(response.Get()) != tag) {
+            wholeAgain_ = true;
+            return Step::Retry;
+        }
         total = range.total >= 0 ? range.total : (length >= 0 ? offset + length : -1);
     } else if (status == 200) {
         // The whole body comes (again): the server ignores ranges, its file
@@ -553,9 +561,17 @@ bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
     CloseFile();
     std::wstring tag = ReadResumeTag(tempPath_);
-    if (!MovePackageToFreeName(tempPath_, finalPath_, replacedFile_)) {
+    // The record takes the package's size first: a start after a kill
+    // between the move and "downloaded" tells the package by it.
+    try {
+        g_downloadTasks.RecordWhole(taskId_, size);
+    } catch (const CppSQLite3Exception&) {
+        Fail(Code::DL_ERR_OTHER);
+        return false;
+    }
+    if (!MovePackageToFreeName(tempPath_, finalPath_, replacedPackage_)) {
         Sleep(1000);
-        if (!MovePackageToFreeName(tempPath_, finalPath_, replacedFile_)) {
+        if (!MovePackageToFreeName(tempPath_, finalPath_, replacedPackage_)) {
             Fail(Code::DL_ERR_FILE);
             return false;
         }

@@ -48,9 +48,10 @@ public:
     // the receiver owns it from then on.
     void SetEndTarget(HWND window, UINT message);
 
-    // The record this new task replaced (same package): its file, a package
-    // that the new one replaces once whole, or the partial file the new task
-    // continues, whose size the new record keeps meanwhile.
+    // The record this new task replaced (same package): its file, the
+    // partial file the new task continues (whose size the new record keeps
+    // meanwhile) or a package. The new task takes that package's name when
+    // it lies in the download folder, and replaces it once whole.
     void SetReplacedRecord(const std::wstring& localFile, int64_t fileSize);
 
     int Execute() override;   // 0 when the file was completed
@@ -100,6 +101,7 @@ private:
     std::wstring tempPath_;
     std::wstring finalPath_;
     std::wstring replacedFile_;
+    std::wstring replacedPackage_;   // what replacedFile_ is or becomes
     int64_t replacedSize_ = 0;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     int lastPercent_ = -1;

@@ -138,6 +138,8 @@ void DownloadTaskModel::SetPaused(uint16_t taskId, int64_t partialSize) {
     g_downloadRecordStore.SetPausedSize(taskId, partialSize, DL_PAUSED);
 }
 
+void DownloadTaskModel::RecordWhole(uint16_t taskId, int64_t size) { DlUpdateSizes(size, size, taskId); }
+
 void DownloadTaskModel::SetDownloaded(uint16_t taskId, const std::wstring& finalPath, int64_t size) {
     g_downloadRecordStore.SetDownloaded(taskId, finalPath, size, DL_DOWNLOADED);
 }

@@ -79,6 +79,9 @@ public:
     void RecordTotal(uint16_t taskId, int64_t total);
     void SetDownloading(uint16_t taskId);
     void SetPaused(uint16_t taskId, int64_t partialSize);
+    // The partial file holds the whole package, checked: its size, taken
+    // before the package moves to its final name.
+    void RecordWhole(uint16_t taskId, int64_t size);
     void SetDownloaded(uint16_t taskId, const std::wstring& finalPath, int64_t size);
     // The task's icon, fetched; the install's states (installing, installed,
     // install failed; false when the record could not be written).

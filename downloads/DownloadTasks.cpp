@@ -9,8 +9,10 @@
 #include "MessageWindow.h"
 #include "ProductName.h"
 #include "ResumeTag.h"
+#include "TaskFileName.h"
 #include "TextConvert.h"
 #include "ThreadPool.h"
+#include "ZipArchive.h"
 #include "WindowMessages.h"
 
 std::vector<CRWDownFile*> g_activeRequests;
@@ -82,6 +84,26 @@ ReplacedRecord ReplaceOlderTask(const std::wstring& packageName) {
     return replaced;
 }
 
+// A record whose partial file is gone while its package's name holds a
+// file: a download killed between the package's move and the record's
+// "downloaded". Before the move the record took the package's size, so the
+// file is recorded as downloaded when it is that whole package. Anything
+// else there (a part, another version left by a task this one replaced)
+// goes: the task fetches the package again under its own name.
+void TakePackageOfKilledFinish(const DownloadRecordStore::UnfinishedTask& task) {
+    if (!FileExists(task.package) || !IsInDownloadFolder(task.package) || DlCountByLocalFile(task.package) != 0)
+        return;
+    // The partial file's tag may outlive it; on a file system that cuts
+    // long names it could be the package itself.
+    std::wstring partial = PartialPathOf(task.package);
+    if (!IsSameFile(ResumeTagPath(partial), task.package)) WriteResumeTag(partial, L"");
+    int64_t size = GetFileLength(task.package);
+    if (task.downSize > 0 && size == task.downSize && CheckZipArchive(task.package) == ZipCheck::Whole)
+        g_downloadTasks.SetDownloaded(task.taskId, task.package, size);
+    else
+        DeleteFileW(task.package.c_str());
+}
+
 } // namespace
 
 bool StartDownload(const DownloadTaskInfo& info, HWND owner) {
@@ -122,10 +144,13 @@ void StartDownloadManager() {
     EnsureDownloadFolders();
     try {
         // What a killed download left: a whole body that was being fetched
-        // beside its partial file, and a partial file that got no byte.
-        for (const std::wstring& partial : g_downloadRecordStore.PartialFiles()) {
+        // beside its partial file, a partial file that got no byte, and a
+        // package moved to its final name before the record said so.
+        for (const auto& task : g_downloadRecordStore.UnfinishedTasks()) {
+            std::wstring partial = PartialPathOf(task.package);
             DeleteFileW(FreshBodyPath(partial).c_str());
             if (FileExists(partial) && GetFileLength(partial) == 0) ForgetPartialFile(partial);
+            if (!FileExists(partial)) TakePackageOfKilledFinish(task);
         }
     } catch (const CppSQLite3Exception&) {
     }

@@ -7,6 +7,11 @@
 
 #include "Lock.h"
 
+// A record names its task's partial file ("<package>.df!") while the task
+// runs and its package once downloaded (older records: the package always).
+std::wstring PackagePathOf(const std::wstring& localFile);
+std::wstring PartialPathOf(const std::wstring& packagePath);
+
 // Held while a name is chosen and claimed (recorded, or given to a file), so
 // two tasks never take the same free name.
 extern CriticalSection g_fileNameLock;
@@ -14,10 +19,13 @@ extern CriticalSection g_fileNameLock;
 // The name itself when free in the download folder, else "game(2).apk",
 // "game(3).apk"... (name ends in ".apk"), each cut so that every file the
 // task makes from it (its partial file and what lies beside that) fits the
-// file system's name and the file calls' path. `replaceable` (a full path,
-// may be empty) is a package the new one may replace: its name counts as
-// free. Call under g_fileNameLock.
-std::wstring UnclaimedFileName(const std::wstring& name, const std::wstring& replaceable = {});
+// file system's name and the file calls' path. A name that no cut can
+// number (".apk") gives way to `fallback` (the package's name), then to
+// "package.apk"; the search always ends. `replaceable` (a full path, may be
+// empty) is a package the new one may replace: its name counts as free.
+// Call under g_fileNameLock.
+std::wstring UnclaimedFileName(const std::wstring& name, const std::wstring& fallback = {},
+                               const std::wstring& replaceable = {});
 
 // Gives the complete partial file the final path (replacing the file there
 // only when it is `replaceable`), or the next free name in its folder when

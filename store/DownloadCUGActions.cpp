@@ -28,21 +28,6 @@ int Ask(HWND owner, const ListBox& box) { return Ask(owner, box.text, box.type);
 
 std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
 
-std::wstring FullPath(const std::wstring& path) {
-    wchar_t full[MAX_PATH * 2];
-    DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
-    return length > 0 && length < MAX_PATH * 2 ? std::wstring(full, length) : std::wstring();
-}
-
-// Only files the program downloaded itself are ever deleted.
-bool IsInDownloadFolder(const std::wstring& path) {
-    std::wstring folder = FullPath(DownloadFolderPath), file = FullPath(path);
-    if (folder.empty() || file.size() <= folder.size()) return false;
-    if (folder.back() != L'\\') folder += L'\\';
-    return _wcsnicmp(file.c_str(), folder.c_str(), folder.size()) == 0 &&
-           file.find(L'\\', folder.size()) == std::wstring::npos;
-}
-
 template <typename F> auto Records(F&& f, decltype(f()) fallback) {
     try {
         return f();

@@ -506,6 +506,48 @@ TEST_F(DownloadRequestTest, WithoutAValidatorAResumeFetchesTheWholeFile) {
     EXPECT_EQ(server_.RequestsFor("/game.apk")[0].headers.count("range"), 0u);
 }
 
+// A server or proxy that ignores If-Range answers the resume with the rest
+// of a new version, re-signed at the same size (its entries would all
+// check): its validator names another version, or none. Nothing of that
+// answer is written; the whole new file comes again beside the partial file.
+TEST_F(DownloadRequestTest, TheRestOfAnotherVersionIsNeverJoined) {
+    const size_t size = 300 * 1024, cut = size - 100 - 32 * 1024;   // inside the signing block
+    const std::string before = SignedPackage(size, 'A'), after = SignedPackage(size, 'B');
+    const std::string monday = "Mon, 14 Dec 2026 08:00:00 GMT", tuesday = "Tue, 15 Dec 2026 08:00:00 GMT";
+    const struct { const char* how; HttpBehavior first, next; } cases[] = {
+        {"another ETag", {}, {}},
+        {"another Last-Modified", {.noValidator = true, .lastModified = monday},
+         {.noValidator = true, .lastModified = tuesday}},
+        {"no validator", {}, {.noValidator = true}},
+    };
+    for (const auto& c : cases) {
+        HttpBehavior first = c.first, next = c.next;
+        first.truncateAfter = int64_t(cut);
+        first.faultTimes = 1;
+        next.ignoreIfRange = true;
+        server_.ClearRequests();
+        server_.AddFile("/game.apk", before, first);
+        notes_.clear();
+        onNote_ = [&](const CapturedNote& note) {
+            if (note.code == Code::DL_RUNNING && server_.RequestsFor("/game.apk").size() == 1)
+                server_.AddFile("/game.apk", after, next);
+        };
+        EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 0) << c.how;
+        onNote_ = nullptr;
+        EXPECT_TRUE(ReadWholeFile(Final()) == after) << c.how;
+        EXPECT_EQ(StateOf(kId), DL_DOWNLOADED) << c.how;
+        auto requests = server_.RequestsFor("/game.apk");
+        EXPECT_EQ(requests.size(), 3u) << c.how;
+        if (requests.size() == 3) {
+            EXPECT_EQ(requests[1].headers["range"], "bytes=" + std::to_string(cut) + "-") << c.how;
+            EXPECT_EQ(requests[2].headers.count("range"), 0u) << c.how;
+        }
+        EXPECT_FALSE(FileExists(ResumeTagPath(Partial()))) << c.how;
+        DlDeleteTask(kId);
+        DeleteFileW(Final().c_str());
+    }
+}
+
 // A resume answered with a whole body that is no package (a portal's or a
 // login page) leaves the partial file as it was; the task waits with a
 // network error and continues it later.

@@ -9,6 +9,7 @@
 #include "DownloadTasks.h"
 #include "DownloadTestSupport.h"
 #include "FileUtil.h"
+#include "ResumeTag.h"
 #include "TaskIcon.h"
 #include "TextConvert.h"
 
@@ -113,6 +114,58 @@ TEST_F(DownloadTasksTest, TheSamePackageAgainReplacesItsRecordAndItsFile) {
     EXPECT_EQ(LocalFileOf(second), WideToUtf8(download_ + L"game.apk"));
     EXPECT_TRUE(ReadWholeFile(download_ + L"game.apk") == newer);
     EXPECT_FALSE(FileExists(download_ + L"game(2).apk"));
+}
+
+// The same package again while an upgrade of it runs or waits paused: the
+// new task takes over that partial file and its name, continues it, and
+// replaces the older package once whole. No file stays without a record.
+TEST_F(DownloadTasksTest, TheSamePackageAgainContinuesWhatIsAlreadyThere) {
+    const std::string older = TestContent(100 * 1024, 11), newer = TestContent(400 * 1024, 12);
+    const std::wstring package = download_ + L"up.apk", partial = package + L".df!";
+    const DownloadTaskInfo link{L"", server_.Url("/up.apk"), L"up.apk", L"升级", L"2.0", L"com.example.up"};
+    CreateDirectoryW(download_.c_str(), nullptr);
+    auto downloadedOnce = [&] {
+        uint16_t id = g_activeRequests.empty() ? 0 : g_activeRequests.back()->GetLookupId();
+        ASSERT_TRUE(WaitForAll());
+        EXPECT_EQ(DlCountByPackage(L"com.example.up"), 1);
+        EXPECT_EQ(StateOf(id), DL_DOWNLOADED);
+        EXPECT_EQ(LocalFileOf(id), WideToUtf8(package));
+        EXPECT_TRUE(ReadWholeFile(package) == newer);
+        EXPECT_EQ(FilesIn(download_), std::vector<std::wstring>{L"up.apk"});
+        auto requests = server_.RequestsFor("/up.apk");
+        ASSERT_FALSE(requests.empty());
+        EXPECT_NE(requests.back().headers["range"], "") << "continued";
+    };
+
+    // Running: the installed older version is upgraded, and while that runs
+    // the upgrade is asked for again.
+    WriteWholeFile(package, older);
+    DlInsertTask(L"", L"up.apk", L"升级", L"1.0", link.downloadUrl, L"com.example.up", 7, package);
+    DlSetStateInstalled(7);
+    server_.AddFile("/up.apk", newer, {.bytesPerSecond = 100 * 1024});
+    ASSERT_TRUE(StartDownload(link, nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return GetFileLength(partial) >= 60 * 1024; }));
+    server_.SetBehavior("/up.apk", {});
+    ASSERT_TRUE(StartDownload(link, nullptr));
+    downloadedOnce();
+
+    // Paused: what a paused upgrade left (its partial file and tag, the
+    // older package) is taken over by the same link again.
+    CppSQLite3Query left = DlQueryIdByPackage(L"com.example.up");
+    ASSERT_FALSE(left.eof());
+    auto previous = static_cast<uint16_t>(left.getIntField(0));
+    left.finalize();
+    DlDeleteTask(previous);
+    WriteWholeFile(package, older);
+    WriteWholeFile(partial, newer.substr(0, 150000));
+    WriteResumeTag(partial, Utf8ToWide(server_.Etag("/up.apk")));
+    DlInsertTask(L"", L"up.apk", L"升级", L"2.0", link.downloadUrl, L"com.example.up", 8, partial);
+    DlUpdateFileSize(int64_t(newer.size()), 8);
+    DlSetPausedWithSize(150000, 8);
+    server_.ClearRequests();
+    ASSERT_TRUE(StartDownload(link, nullptr));
+    downloadedOnce();
+    EXPECT_EQ(server_.RequestsFor("/up.apk").at(0).headers["range"], "bytes=150000-");
 }
 
 // A link of a paused task whose server cannot be reached: the new record

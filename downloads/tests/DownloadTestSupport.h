@@ -23,6 +23,8 @@ struct CapturedNote {
 std::string TestContent(size_t size, unsigned seed = 1);
 std::string ReadWholeFile(const std::wstring& path);
 void WriteWholeFile(const std::wstring& path, const std::string& content);
+// The names of the files (not folders) in a folder, sorted.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 // A plain picture of the given size, as the bytes of a file of that type ("image/png").
 std::string MakePicture(int width, int height, const wchar_t* mime);
 // Runs the calling thread's messages until done() or the time is up.

@@ -94,16 +94,7 @@ TEST_F(TaskFileNameTest, LongNamesNeverShareAFileNorLoseAPackage) {
         EXPECT_LE(Utf8Length(name + L".df!.tag"), kMaxFileNameBytes) << t.id;
     }
     EXPECT_NE(FileNameKey(Utf8ToWide(LocalFileOf(2))), FileNameKey(Utf8ToWide(LocalFileOf(3))));
-    // Nothing but the three packages is left.
-    WIN32_FIND_DATAW found;
-    HANDLE find = FindFirstFileW((download_ + L"*").c_str(), &found);
-    int files = 0;
-    if (find != INVALID_HANDLE_VALUE) {
-        do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        while (FindNextFileW(find, &found));
-        FindClose(find);
-    }
-    EXPECT_EQ(files, 3);
+    EXPECT_EQ(FilesIn(download_).size(), 3u);   // nothing but the three packages is left
 }
 
 // The whole path of every file the task makes stays within what the file
@@ -119,4 +110,27 @@ TEST_F(TaskFileNameTest, APathStaysWithinWhatTheFileCallsTake) {
     EXPECT_LE(DownloadFolderPath.size() + name.size() + wcslen(L".df!.tag"), size_t(MAX_PATH - 1));
     EXPECT_EQ(name.substr(name.size() - 4), L".apk");
     DownloadFolderPath = saved;
+}
+
+// A link's file field with nothing before ".apk" gives no name to number:
+// the package's name stands in for it, then "package". Every task gets a
+// record and a file of its own, and so does a later task of any name.
+TEST_F(TaskFileNameTest, ANameWithNothingToNumberFallsBackToThePackageName) {
+    const struct { const wchar_t* name; const wchar_t* package; const wchar_t* file; } tasks[] = {
+        {L".apk", L"com.example.a", L"com.example.a.apk"},
+        {L".apk", L"com.example.a", L"com.example.a(2).apk"},
+        {L" .apk", L"com.example.a", L"com.example.a(3).apk"},
+        {L".APK", L"com.example.a", L"com.example.a(4).apk"},
+        {L".apk", L"", L"package.apk"},
+        {L".apk", L"", L"package(2).apk"},
+        {L"game.apk", L"com.example.b", L"game.apk"},
+    };
+    uint16_t id = 0;
+    for (const auto& t : tasks) {
+        ++id;
+        EXPECT_EQ(RunNewTask(id, server_.Url("/a.apk"), t.name, t.package), 0) << id;
+        EXPECT_EQ(StateOf(id), DL_DOWNLOADED) << id;
+        EXPECT_EQ(LocalFileOf(id), WideToUtf8(download_ + t.file)) << id;
+        EXPECT_EQ(ReadWholeFile(download_ + t.file), kFirst) << id;
+    }
 }

@@ -457,7 +457,9 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     int status = 200;
     auto range = request.headers.find("range");
     auto ifRange = request.headers.find("if-range");
-    bool sameVersion = ifRange == request.headers.end() || ifRange->second == resource->etag;
+    bool sameVersion = behavior.ignoreIfRange || ifRange == request.headers.end() ||
+                       ifRange->second == resource->etag ||
+                       (!behavior.lastModified.empty() && ifRange->second == behavior.lastModified);
     if (behavior.ranges && sameVersion && range != request.headers.end() && range->second.rfind("bytes=", 0) == 0) {
         std::string rangeText = range->second.substr(6);
         size_t dash = rangeText.find('-');
@@ -475,6 +477,7 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     }
     int64_t length = to - from + 1;
     std::string extra = behavior.noValidator ? "" : "ETag: " + resource->etag + "\r\n";
+    if (!behavior.lastModified.empty()) extra += "Last-Modified: " + behavior.lastModified + "\r\n";
     if (!behavior.contentEncoding.empty()) extra += "Content-Encoding: " + behavior.contentEncoding + "\r\n";
     // The framing: chunks, or a Content-Length (below the body's when told
     // to lie, and then the connection ends after the body).

@@ -11,7 +11,7 @@
 // badchunk=<bytes>, shortlength=<bytes>, novalidator=1.
 // Every file has a strong ETag that changes when the file is added again
 // (unless it is sent without one), and "If-Range" with another tag gets the
-// whole file. A redirect is a status
+// whole file (unless told to ignore it). A redirect is a status
 // with a location, or redirectTo; a silent path takes requests and never answers.
 #include <winsock2.h>
 #include <windows.h>
@@ -38,6 +38,8 @@ struct HttpBehavior {
     int64_t badChunkAfter = -1;   // chunked: a malformed chunk after this many body bytes, then close
     int64_t lengthShortBy = -1;   // Content-Length this many bytes below the body sent, then close
     bool noValidator = false;     // no ETag (a resume then has no If-Range)
+    std::string lastModified;     // sent as "Last-Modified"; an If-Range of it names this version
+    bool ignoreIfRange = false;   // a range is answered whatever version If-Range names (some proxies)
     int answerAfterMs = 0;        // a slow server: the answer starts this long after the request
 };
 
