@@ -9,7 +9,6 @@
 namespace {
 
 constexpr DWORD kReadBytes = 1024 * 1024;
-constexpr DWORD kIdleMs = 2;
 constexpr DWORD kStopPollMs = 100;
 
 } // namespace
@@ -19,7 +18,8 @@ constexpr DWORD kStopPollMs = 100;
 struct FileFollower::Shared {
     std::atomic<bool> stop{false};
     std::atomic<int64_t> end{-1};   // the file's length once the writer is done
-    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);   // either of those changed
+    std::atomic<bool> sleeping{false};   // the thread waits for the file to grow
+    HANDLE wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);   // either of those changed, or the file
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);    // the thread touches nothing more
     bool waited = false;
 
@@ -40,13 +40,18 @@ struct FileFollower::Shared {
             if (last >= 0) size.QuadPart = std::min<int64_t>(size.QuadPart, last);
             if (size.QuadPart <= offset) {
                 if (last >= 0) break;   // the writer is done: nothing more comes
-                WaitForSingleObject(wake, kIdleMs);
+                // Looks once more after saying so: a write from then on wakes it.
+                if (sleeping.exchange(true)) {
+                    WaitForSingleObject(wake, INFINITE);
+                    sleeping = false;
+                }
                 continue;
             }
+            sleeping = false;
             auto want = static_cast<DWORD>(std::min<int64_t>(size.QuadPart - offset, kReadBytes));
             DWORD got = 0;
             if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
-            take(offset, buffer.data(), got);
+            take(offset, buffer.data(), got, stop);
             offset += got;
         }
         CloseHandle(file);
@@ -71,6 +76,10 @@ FileFollower::~FileFollower() {
     if (!shared_) return;
     shared_->stop = true;
     Wait();
+}
+
+void FileFollower::Wrote() {
+    if (shared_ && shared_->sleeping) SetEvent(shared_->wake);
 }
 
 void FileFollower::ReadTo(int64_t length, const std::function<bool()>& stop) {
