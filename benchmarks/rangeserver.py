@@ -61,8 +61,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             left, piece, due = last - first + 1, max(1, int(rate.group(1)) // 20), time.monotonic()
             while left > 0:
                 data = body.read(min(piece, left))
-                self.wfile.write(data)
-                self.wfile.flush()
+                try:
+                    self.wfile.write(data)
+                    self.wfile.flush()
+                except ConnectionError:
+                    return   # the client paused
                 left -= len(data)
                 due += 0.05
                 time.sleep(max(0.0, due - time.monotonic()))

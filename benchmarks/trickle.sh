@@ -18,16 +18,17 @@ seconds=${BENCH_SECONDS:-20}
 runs=${BENCH_RUNS:-3}
 . "$(dirname "$0")/package-server.sh"
 . "$root/scripts/wine-env.sh"
-"$root/scripts/wine-session" up
+"$root/scripts/wine-session" up >/dev/null
 ticks=$(getconf CLK_TCK)
 
-# Processes of this prefix: "<pid> <name>" (the bench, wineserver, Wine's own).
+# Processes of this prefix: "<pid> <command line>" (the bench, wineserver,
+# Wine's own), among those that run Wine.
 prefix_processes() {
   local pid
-  for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+  for pid in $(pgrep -f 'wine'); do
     tr '\0' '\n' 2>/dev/null < /proc/$pid/environ | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    local name; name=$(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null | head -c 300) || continue
     case $(cat /proc/$pid/comm 2>/dev/null) in bash|sh|env|timeout|sleep|cat|tr|grep) continue ;; esac
+    local name; name=$(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null | head -c 300) || continue
     echo "$pid ${name// /_}"
   done
 }
@@ -35,8 +36,8 @@ prefix_processes() {
 cpu_of() {
   local total=0 pid name
   while read -r pid name; do
-    [ -r /proc/$pid/stat ] || continue
-    total=$(( total + $(awk '{ print $14 + $15 }' < <(sed 's/.*) //;s/^/x x /' /proc/$pid/stat)) ))
+    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || continue
+    total=$(( total + $(sed 's/.*) //' /proc/$pid/stat | awk '{ print $12 + $13 }') ))
   done
   echo $total
 }
@@ -46,7 +47,7 @@ round() {
   local n=$1 scratch=$work/scratch-$RANDOM
   mkdir -p "$scratch"
   "$root/scripts/wine-run" "$bin/download_bench.exe" --trickle "http://127.0.0.1:$port/big.apk?rate=$rate" \
-    "$n" $((seconds + 2)) "$(winpath "$scratch")" >/dev/null &
+    "$n" 600 "$(winpath "$scratch")" >/dev/null &
   local runner=$!
   for _ in $(seq 1200); do [ -e "$scratch/trickling" ] && break; sleep 0.1; done
   sleep 1
@@ -57,17 +58,20 @@ round() {
   other=$(grep -v -e 'download_bench' -e 'wineserver' <<<"$procs" || true)
   local b0 s0 o0 b1 s1 o1
   b0=$(cpu_of <<<"$bench"); s0=$(cpu_of <<<"$server"); o0=$(cpu_of <<<"$other")
-  sleep "$((seconds - 2))"
+  local from=$(date +%s.%N)
+  sleep "$seconds"
   b1=$(cpu_of <<<"$bench"); s1=$(cpu_of <<<"$server"); o1=$(cpu_of <<<"$other")
+  local to=$(date +%s.%N)
+  touch "$scratch/stop"
   wait "$runner" || true
-  awk -v b=$((b1 - b0)) -v s=$((s1 - s0)) -v o=$((o1 - o0)) -v t="$ticks" -v w=$((seconds - 2)) \
+  awk -v b=$((b1 - b0)) -v s=$((s1 - s0)) -v o=$((o1 - o0)) -v t="$ticks" -v w="$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')" \
     'BEGIN { printf "%.1f %.1f %.1f\n", 100 * b / t / w, 100 * s / t / w, 100 * o / t / w }'
   rm -rf "$scratch"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-echo "$count downloads at $rate B/s, $((seconds - 2)) s measured; $KORVESSA_ARCH; cores: $(taskset -pc $$ | sed 's/.*: //'); load before: $(uptime | sed 's/.*load average: //')"
+echo "$count downloads at $rate B/s, about $seconds s measured; $KORVESSA_ARCH; cores: $(taskset -pc $$ | sed 's/.*: //'); load before: $(uptime | sed 's/.*load average: //')"
 loaded=() idle=()
 for r in $(seq "$runs"); do
   for n in $([ $((r % 2)) = 1 ] && echo "$count 0" || echo "0 $count"); do

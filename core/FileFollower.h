@@ -27,8 +27,9 @@ public:
     FileFollower(const FileFollower&) = delete;
     FileFollower& operator=(const FileFollower&) = delete;
 
-    // The writer's word that the file has grown: any thread, any time.
-    void Wrote();
+    // The writer's word that the file has grown to `length`: any thread,
+    // any time. Until enough waits to be taken, the follower sleeps on.
+    void Wrote(int64_t length);
 
     // Waits until the bytes before `length` are taken (or cannot be read),
     // or until `stop`, asked a few times a second, says so.

@@ -478,9 +478,9 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
                           [&inflated](int64_t at, const char* data, size_t size, const std::atomic<bool>& stop) {
                               inflated.Add(at, data, size, &stop);
                           });
-    auto wrote = [&summing, &inflating] {
-        summing.Wrote();
-        if (inflating) inflating->Wrote();
+    auto wrote = [&summing, &inflating, start](int64_t written) {
+        summing.Wrote(start + written);
+        if (inflating) inflating->Wrote(start + written);
     };
     WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied, wrote);
     // Every byte is there: the row says so while the followers catch up (a

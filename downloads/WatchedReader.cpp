@@ -19,6 +19,11 @@ constexpr DWORD kMaxReadSize = 1024 * 1024;
 constexpr DWORD kWatchPeriodMs = 100;
 // A hand-over spins while the pieces come this close to each other.
 constexpr DWORD kFastPiecesMs = 2;
+// A link slower than this has its bytes gathered for a while before each
+// read: every piece costs the threads a few wake-ups, so a trickle read as
+// each few bytes arrive would cost more than it brings.
+constexpr int64_t kSlowBytesPerSecond = 64 * 1024;
+constexpr DWORD kGatherMs = 250;
 
 } // namespace
 
@@ -110,7 +115,7 @@ struct WatchedReader::Pipe {
     uint32_t taken = 0;        // by the reader: buffers it took
     std::atomic<bool> writeFailed{false};
     DWORD writeError = 0;
-    std::function<void()> wrote;   // after each piece written, on the writing thread
+    std::function<void(int64_t)> wrote;   // after each piece written, on the writing thread
 
     bool Ready() const { return handed.Ready() && returned.Ready(); }
 
@@ -153,7 +158,7 @@ struct WatchedReader::Pipe {
             done += written;
             job.written += written;
         }
-        if (wrote) wrote();
+        if (wrote) wrote(job.written);
     }
 
     void Write(Job& job, HANDLE file) {
@@ -223,7 +228,7 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
 WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE file,
                                               const std::function<void()>& meanwhile,
                                               const std::function<void(int64_t)>& progress, int64_t& copied,
-                                              std::function<void()> wrote) {
+                                              std::function<void(int64_t)> wrote) {
     auto job = std::make_shared<Job>();
     auto pipe = std::make_shared<Pipe>();
     pipe->wrote = std::move(wrote);
@@ -231,6 +236,7 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
     if (!pipe->Ready() || !RunDetached([job, pipe, file] { pipe->Write(*job, file); }))
         return Result::Failed;
     bool reading = RunDetached([job, pipe, request] {
+        DWORD lastRead = GetTickCount();
         for (;;) {
             Pipe::Piece& piece = pipe->Take();
             // Waits for the first bytes, or the body's end (none available):
@@ -239,12 +245,17 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             BOOL read = InternetQueryDataAvailable(request, &available, 0, 0);
             if (read) read = InternetReadFile(request, piece.bytes.get(), std::clamp<DWORD>(available, 1, kMaxReadSize), &got);
             DWORD error = GetLastError();
+            bool handed = false;
             {
                 std::lock_guard<std::mutex> guard(job->lock);
-                if (read && got > 0 && !job->abandoned && !pipe->writeFailed) {
-                    pipe->Hand(got);
-                    continue;
-                }
+                handed = read && got > 0 && !job->abandoned && !pipe->writeFailed;
+                if (handed) pipe->Hand(got);
+            }
+            if (handed) {
+                DWORD now = GetTickCount(), took = std::max<DWORD>(now - lastRead, 1);
+                lastRead = now;
+                if (int64_t(got) * 1000 / took < kSlowBytesPerSecond) Sleep(kGatherMs);
+                continue;
             }
             pipe->EndWriter();
             std::unique_lock<std::mutex> guard(job->lock);

@@ -34,7 +34,8 @@ public:
     // ends. `meanwhile` runs on the caller's thread once the reading has
     // begun, before anything else; `progress` runs there after it with the
     // bytes written so far, whenever that count has grown. `wrote` runs on
-    // the writing thread after each piece written, never once this returns.
+    // the writing thread after each piece written, with that count, never
+    // once this returns.
     // After Stalled or Stopped the
     // response is taken (the reader thread closes it once its current read
     // returns; not a byte more is written). Failed leaves the read's error in
@@ -42,7 +43,7 @@ public:
     // that took nothing).
     Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void()>& meanwhile,
                     const std::function<void(int64_t)>& progress, int64_t& copied,
-                    std::function<void()> wrote = {});
+                    std::function<void(int64_t)> wrote = {});
 
 private:
     struct Job;

@@ -17,7 +17,8 @@
 // With --trickle (benchmarks/trickle.sh) it runs <count> downloads of a slow
 // address at once through the worker pool, makes the file "trickling" in the
 // scratch folder once each has received its first bytes, and pauses them
-// <seconds> later; the script reads the processes' CPU meanwhile.
+// <seconds> later, or once the file "stop" is there; the script reads the
+// processes' CPU meanwhile.
 //   download_bench.exe --trickle <address> <count> <seconds> <scratch folder>
 #include <algorithm>
 #include <cstdio>
@@ -162,9 +163,10 @@ int Trickle(const std::wstring& url, int count, DWORD seconds) {
     }
     for (auto* request : requests)
         while (g_downloadTasks.Progress(request->TaskId()).done == 0 && g_done == 0) Sleep(50);
-    std::wstring marker = DownloadRecordPath.substr(0, DownloadRecordPath.rfind(L'\\') + 1) + L"trickling";
+    std::wstring folder = DownloadRecordPath.substr(0, DownloadRecordPath.rfind(L'\\') + 1);
+    std::wstring marker = folder + L"trickling", stop = folder + L"stop";
     CloseHandle(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    Sleep(seconds * 1000);
+    for (DWORD waited = 0; waited < seconds * 1000 && !FileExists(stop); waited += 500) Sleep(500);
     int64_t bytes = 0;
     for (auto* request : requests) {
         bytes += g_downloadTasks.Progress(request->TaskId()).done;
