@@ -25,7 +25,7 @@ ticks=$(getconf CLK_TCK)
 # Wine's own), among those that run Wine.
 prefix_processes() {
   local pid
-  for pid in $(pgrep -f 'wine'); do
+  for pid in $(pgrep -f 'wine|[.]exe'); do
     tr '\0' '\n' 2>/dev/null < /proc/$pid/environ | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     case $(cat /proc/$pid/comm 2>/dev/null) in bash|sh|env|timeout|sleep|cat|tr|grep) continue ;; esac
     local name; name=$(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null | head -c 300) || continue
