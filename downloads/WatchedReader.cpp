@@ -12,13 +12,20 @@
 namespace {
 
 // InternetReadFile waits until the buffer it is given is full, so each read
-// asks for what has arrived and no more: however the link slows down, a read
-// never waits for bytes the link has yet to bring, and what arrives is
-// counted as it arrives. At most this much a read.
+// asks for what has arrived, or for what the link brings in about a quarter
+// of a second when that is more: a slow link's few bytes count at once, a
+// fast link is read in large pieces. At most this much. (Asking for what has
+// arrived alone costs far too much: WinINet tells at most 8 KB, and each
+// read is a round trip to the Wine server.)
 constexpr DWORD kMaxReadSize = 1024 * 1024;
+constexpr DWORD kMaxAsk = kMaxReadSize;
+// The link's rate is measured over a quarter of a second, or as soon as this
+// much has come (what arrived is counted at most 8 KB a read until then).
+constexpr DWORD kRateWindowMs = 250;
+constexpr int64_t kFastWindowBytes = 256 * 1024;
 constexpr DWORD kWatchPeriodMs = 100;
 // A hand-over spins while the pieces come this close to each other.
-constexpr DWORD kFastPiecesMs = 2;
+constexpr DWORD kFastPiecesMs = 20;
 // A link slower than this has its bytes gathered for a while before each
 // read: every piece costs the threads a few wake-ups, so a trickle read as
 // each few bytes arrive would cost more than it brings.
@@ -236,15 +243,30 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
     if (!pipe->Ready() || !RunDetached([job, pipe, file] { pipe->Write(*job, file); }))
         return Result::Failed;
     bool reading = RunDetached([job, pipe, request] {
-        DWORD lastRead = GetTickCount();
+        DWORD windowStart = GetTickCount(), quarterSecond = 0;
+        int64_t windowBytes = 0;
+        bool slowLink = false;   // the last window measured brought less than a slow link's worth
         for (;;) {
             Pipe::Piece& piece = pipe->Take();
             // Waits for the first bytes, or the body's end (none available):
-            // a one-byte read then tells the end apart from an error.
+            // a one-byte read then tells the end apart from an error. A link
+            // that brings the largest ask within a quarter of a second is
+            // read at once, without asking first.
             DWORD available = 0, got = 0;
-            BOOL read = InternetQueryDataAvailable(request, &available, 0, 0);
-            if (read) read = InternetReadFile(request, piece.bytes.get(), std::clamp<DWORD>(available, 1, kMaxReadSize), &got);
+            BOOL read = quarterSecond >= kMaxAsk || InternetQueryDataAvailable(request, &available, 0, 0);
+            DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxAsk);
+            if (read) read = InternetReadFile(request, piece.bytes.get(), ask, &got);
             DWORD error = GetLastError();
+            windowBytes += got;
+            DWORD now = GetTickCount(), elapsed = now - windowStart;
+            if (elapsed >= kRateWindowMs || windowBytes >= kFastWindowBytes) {
+                // A window shorter than a tick counts as one tick.
+                quarterSecond = static_cast<DWORD>(
+                    std::min<int64_t>(windowBytes * kRateWindowMs / std::max<DWORD>(elapsed, 1), kMaxAsk));
+                slowLink = quarterSecond < kSlowBytesPerSecond * kRateWindowMs / 1000;
+                windowStart = now;
+                windowBytes = 0;
+            }
             bool handed = false;
             {
                 std::lock_guard<std::mutex> guard(job->lock);
@@ -252,9 +274,7 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
                 if (handed) pipe->Hand(got);
             }
             if (handed) {
-                DWORD now = GetTickCount(), took = std::max<DWORD>(now - lastRead, 1);
-                lastRead = now;
-                if (int64_t(got) * 1000 / took < kSlowBytesPerSecond) Sleep(kGatherMs);
+                if (slowLink) Sleep(kGatherMs);
                 continue;
             }
             pipe->EndWriter();
