@@ -2,7 +2,9 @@
 """A plain HTTP file server on 127.0.0.1 for the download benchmark: serves
 one folder with Content-Length and "Range: bytes=N-" / "bytes=N-M" answers
 (206 with Content-Range), the body sent by sendfile so the server is never
-the slow side. Runs natively, so no client is favoured.
+the slow side; "?rate=<bytes per second>" sends the body slowly instead, a
+piece every 50 ms, as a rate-limited link. Runs natively, so no client is
+favoured.
     rangeserver.py <folder> <port file>
 Writes the port it listens on to <port file>; GET /__quit stops it."""
 import http.server
@@ -10,6 +12,7 @@ import os
 import re
 import sys
 import threading
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -49,8 +52,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if status == 206:
             self.send_header("Content-Range", f"bytes {first}-{last}/{size}")
         self.end_headers()
+        rate = re.search(r"[?&]rate=(\d+)", self.path)
         with open(path, "rb") as body:
-            self.connection.sendfile(body, first, last - first + 1)
+            if not rate:
+                self.connection.sendfile(body, first, last - first + 1)
+                return
+            body.seek(first)
+            left, piece, due = last - first + 1, max(1, int(rate.group(1)) // 20), time.monotonic()
+            while left > 0:
+                data = body.read(min(piece, left))
+                try:
+                    self.wfile.write(data)
+                    self.wfile.flush()
+                except ConnectionError:
+                    return   # the client paused
+                left -= len(data)
+                due += 0.05
+                time.sleep(max(0.0, due - time.monotonic()))
 
 
 def main():

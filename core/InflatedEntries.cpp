@@ -25,7 +25,7 @@ void InflatedEntries::StreamEnd::operator()(z_stream* stream) const {
     delete stream;
 }
 
-void InflatedEntries::Add(int64_t offset, const char* data, size_t size) {
+void InflatedEntries::Add(int64_t offset, const char* data, size_t size, const std::atomic<bool>* stop) {
     if (offset == 0) {
         state_ = State::Header;
         header_.clear();
@@ -41,7 +41,7 @@ void InflatedEntries::Add(int64_t offset, const char* data, size_t size) {
         size_t used = 0;
         switch (state_) {
         case State::Header: used = TakeHeader(data, size); break;
-        case State::Inflate: used = TakeInflated(data, size); break;
+        case State::Inflate: used = TakeInflated(data, size, stop); break;
         case State::Skip:
             used = static_cast<size_t>(std::min<uint64_t>(size, left_));
             left_ -= used;
@@ -119,13 +119,18 @@ void InflatedEntries::StartEntry() {
     if (left_ == 0) EndInflating();
 }
 
-size_t InflatedEntries::TakeInflated(const char* data, size_t size) {
+size_t InflatedEntries::TakeInflated(const char* data, size_t size, const std::atomic<bool>* stop) {
     auto take = static_cast<uInt>(std::min<uint64_t>({size, left_, 1u << 30}));
     if (streamEnded_) broken_ = true;   // data after the end of its stream
     z_stream& z = *stream_;
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.avail_in = take;
     while (!broken_ && !streamEnded_) {
+        if (stop && *stop) {
+            state_ = State::Done;   // stopped: nothing after this is read
+            stream_.reset();
+            return size;
+        }
         z.next_out = reinterpret_cast<Bytef*>(out_.data());
         z.avail_out = static_cast<uInt>(out_.size());
         int result = inflate(&z, Z_NO_FLUSH);

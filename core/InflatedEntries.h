@@ -8,6 +8,7 @@
 // to the check.
 #include <zlib.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,8 +18,10 @@
 class InflatedEntries {
 public:
     // `size` bytes of the archive at `offset`: the reading starts at offset
-    // 0 (afresh) and goes on only where the last call ended.
-    void Add(int64_t offset, const char* data, size_t size);
+    // 0 (afresh) and goes on only where the last call ended. Once `stop`
+    // turns true (a few bytes may inflate to gigabytes), the reading ends
+    // where it is, and the entry under way is left to the check.
+    void Add(int64_t offset, const char* data, size_t size, const std::atomic<bool>* stop = nullptr);
 
     // Whether bytes from `offset` on would be read: the archive's start, or
     // where the last call ended while the reading goes on.
@@ -39,7 +42,7 @@ private:
 
     size_t TakeHeader(const char* data, size_t size);
     void StartEntry();
-    size_t TakeInflated(const char* data, size_t size);
+    size_t TakeInflated(const char* data, size_t size, const std::atomic<bool>* stop);
     void EndInflating();
 
     struct StreamEnd {

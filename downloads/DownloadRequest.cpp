@@ -303,8 +303,13 @@ ZipCheck CRWDownFile::CheckPackage() {
         RecordDownloading();
     } catch (const CppSQLite3Exception&) {
     }
-    Notify(Code::DL_CHECKING);
+    TellChecking();
     return CheckZipArchive(tempPath_, [this] { return IsPauseRequested(); }, &seen_, &inflated_);
+}
+
+void CRWDownFile::TellChecking() {
+    if (!checkingTold_) Notify(Code::DL_CHECKING);
+    checkingTold_ = true;
 }
 
 // Waits longer after each attempt that brought nothing (1 s, then 2 s); false
@@ -431,6 +436,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     auto meanwhile = [this, fresh, total, offset] {
         if (!fresh) RecordSize(total < 0 ? offset : total);
         RecordDownloading();
+        checkingTold_ = false;
         Notify(Code::DL_RUNNING);
     };
     if (fresh) return ReceiveFresh(reader, response, total, progressed, meanwhile);
@@ -469,14 +475,25 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
         Notify(Code::DL_PERCENT, percent);
     };
     // The blocks summed and the deflated entries inflated beside the
-    // download, each on a thread of its own, up to the last byte written
-    // unless the download was paused.
-    FileFollower summing(path, start, [&seen](int64_t at, const char* data, size_t size) { seen.Add(at, data, size); });
+    // download, each on a thread of its own, told of each piece written, up
+    // to the last byte written unless the download was paused.
+    FileFollower summing(path, start, [&seen](int64_t at, const char* data, size_t size, const std::atomic<bool>&) {
+        seen.Add(at, data, size);
+    });
     std::optional<FileFollower> inflating;
     if (inflated.Continues(start))
         inflating.emplace(path, start,
-                          [&inflated](int64_t at, const char* data, size_t size) { inflated.Add(at, data, size); });
-    WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied);
+                          [&inflated](int64_t at, const char* data, size_t size, const std::atomic<bool>& stop) {
+                              inflated.Add(at, data, size, &stop);
+                          });
+    auto wrote = [&summing, &inflating, start](int64_t written) {
+        summing.Wrote(start + written);
+        if (inflating) inflating->Wrote(start + written);
+    };
+    WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied, wrote);
+    // Every byte is there: the row says so while the followers catch up (a
+    // large entry may take seconds to inflate), and a pause reaches them.
+    if (result == WatchedReader::Result::Ok && (total < 0 || start + copied == total)) TellChecking();
     if (result != WatchedReader::Result::Stopped) {
         auto paused = [this] { return IsPauseRequested(); };
         summing.ReadTo(start + copied, paused);

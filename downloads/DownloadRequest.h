@@ -77,6 +77,7 @@ private:
     bool Run();
     bool Attempts(HINTERNET session);
     ZipCheck CheckPackage();
+    void TellChecking();   // once per body checked
     bool OpenPartialFile();
     bool WaitBeforeRetry(int fruitless);
     Step Transfer(HINTERNET session, bool& progressed);
@@ -109,6 +110,7 @@ private:
     bool wholeAgain_ = false;   // the next response is asked for whole (no Range)
     bool completed_ = false;
     bool recordDownloading_ = false;   // this request has set the record downloading
+    bool checkingTold_ = false;        // the lists were told the body is checked
     // Of the partial file, as this request wrote it: the check reads only the rest.
     BlockCrcs seen_;
     InflatedEntries inflated_;

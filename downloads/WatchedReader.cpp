@@ -14,14 +14,23 @@ namespace {
 // InternetReadFile waits until the buffer it is given is full, so each read
 // asks for what has arrived, or for what the link brings in about a quarter
 // of a second when that is more: a slow link's few bytes count at once, a
-// fast link is read in large pieces. At most this much.
+// fast link is read in large pieces. At most this much. (Asking for what has
+// arrived alone costs far too much: WinINet tells at most 8 KB, and each
+// read is a round trip to the Wine server.)
 constexpr DWORD kMaxReadSize = 1024 * 1024;
+constexpr DWORD kMaxAsk = kMaxReadSize;
 // The link's rate is measured over a quarter of a second, or as soon as this
-// much has come (what arrived is counted at most 8 KB a read until then): a
-// fast body is read in large pieces from its first milliseconds on.
+// much has come (what arrived is counted at most 8 KB a read until then).
 constexpr DWORD kRateWindowMs = 250;
 constexpr int64_t kFastWindowBytes = 256 * 1024;
 constexpr DWORD kWatchPeriodMs = 100;
+// A hand-over spins while the pieces come this close to each other.
+constexpr DWORD kFastPiecesMs = 20;
+// A link slower than this has its bytes gathered for a while before each
+// read: every piece costs the threads a few wake-ups, so a trickle read as
+// each few bytes arrive would cost more than it brings.
+constexpr int64_t kSlowBytesPerSecond = 64 * 1024;
+constexpr DWORD kGatherMs = 250;
 
 } // namespace
 
@@ -56,9 +65,10 @@ struct WatchedReader::Job {
     }
 };
 
-// A count one thread raises and another waits to see grow. Waiting spins a
-// little first: handing a piece over takes microseconds, while waking a
-// sleeping thread costs a round trip to the Wine server each time.
+// A count one thread raises and another waits to see grow. While the
+// pieces come fast, waiting spins a little first: handing a piece over then
+// takes microseconds, while waking a sleeping thread costs a round trip to
+// the Wine server each time. While they come slowly, it sleeps at once.
 class RaisedCount {
 public:
     explicit RaisedCount(uint32_t start) : value_(start) {}
@@ -72,24 +82,27 @@ public:
         if (sleeping_) SetEvent(wake_);
     }
 
-    // Until the count is above `seen`.
+    // Until the count is above `seen`. Only one thread waits on a count.
     void WaitAbove(uint32_t seen) {
-        for (int spin = 0; spin < kSpins; ++spin) {
+        for (int spin = 0; spin < kSpins && spin_; ++spin) {
             if (value_ > seen) return;
             SwitchToThread();
         }
+        DWORD asleep = GetTickCount();
         for (;;) {
             sleeping_ = true;   // before looking again: a raise from now on wakes it
             if (value_ > seen) break;
             WaitForSingleObject(wake_, INFINITE);
         }
         sleeping_ = false;
+        spin_ = GetTickCount() - asleep < kFastPiecesMs;
     }
 
 private:
     static constexpr int kSpins = 1000;
     std::atomic<uint32_t> value_;
     std::atomic<bool> sleeping_{false};
+    bool spin_ = true;   // the last wait was short: the next one spins first
     HANDLE wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
 
@@ -109,6 +122,7 @@ struct WatchedReader::Pipe {
     uint32_t taken = 0;        // by the reader: buffers it took
     std::atomic<bool> writeFailed{false};
     DWORD writeError = 0;
+    std::function<void(int64_t)> wrote;   // after each piece written, on the writing thread
 
     bool Ready() const { return handed.Ready() && returned.Ready(); }
 
@@ -134,17 +148,24 @@ struct WatchedReader::Pipe {
     }
 
     // Written under the file's lock: once the watcher has given up, not a
-    // byte more reaches the file, which a new attempt continues.
+    // byte more reaches the file, which a new attempt continues. A write that
+    // comes back short goes on with the rest; one that takes nothing more
+    // without an error (a full disk under Wine) is a full disk.
     void WritePiece(Job& job, HANDLE file, const Piece& piece) {
         std::lock_guard<std::mutex> guard(job.fileLock);
         if (job.abandoned || writeFailed) return;
-        DWORD written = 0;
-        if (WriteFile(file, piece.bytes.get(), piece.size, &written, nullptr) && written == piece.size) {
-            job.written += piece.size;
-            return;
+        for (DWORD done = 0; done < piece.size;) {
+            DWORD written = 0;
+            BOOL ok = WriteFile(file, piece.bytes.get() + done, piece.size - done, &written, nullptr);
+            if (!ok || written == 0) {
+                writeError = ok ? ERROR_DISK_FULL : GetLastError();
+                writeFailed = true;
+                return;
+            }
+            done += written;
+            job.written += written;
         }
-        writeError = GetLastError();
-        writeFailed = true;
+        if (wrote) wrote(job.written);
     }
 
     void Write(Job& job, HANDLE file) {
@@ -213,43 +234,48 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
 
 WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE file,
                                               const std::function<void()>& meanwhile,
-                                              const std::function<void(int64_t)>& progress, int64_t& copied) {
+                                              const std::function<void(int64_t)>& progress, int64_t& copied,
+                                              std::function<void(int64_t)> wrote) {
     auto job = std::make_shared<Job>();
     auto pipe = std::make_shared<Pipe>();
+    pipe->wrote = std::move(wrote);
     HINTERNET request = response.Get();
     if (!pipe->Ready() || !RunDetached([job, pipe, file] { pipe->Write(*job, file); }))
         return Result::Failed;
     bool reading = RunDetached([job, pipe, request] {
         DWORD windowStart = GetTickCount(), quarterSecond = 0;
         int64_t windowBytes = 0;
+        bool slowLink = false;   // the last window measured brought less than a slow link's worth
         for (;;) {
             Pipe::Piece& piece = pipe->Take();
             // Waits for the first bytes, or the body's end (none available):
             // a one-byte read then tells the end apart from an error. A link
-            // that fills the largest read within a quarter of a second is
-            // read at once, without asking first (asking costs as much as a
-            // read here).
+            // that brings the largest ask within a quarter of a second is
+            // read at once, without asking first.
             DWORD available = 0, got = 0;
-            BOOL read = quarterSecond >= kMaxReadSize || InternetQueryDataAvailable(request, &available, 0, 0);
-            DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxReadSize);
+            BOOL read = quarterSecond >= kMaxAsk || InternetQueryDataAvailable(request, &available, 0, 0);
+            DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxAsk);
             if (read) read = InternetReadFile(request, piece.bytes.get(), ask, &got);
             DWORD error = GetLastError();
             windowBytes += got;
             DWORD now = GetTickCount(), elapsed = now - windowStart;
             if (elapsed >= kRateWindowMs || windowBytes >= kFastWindowBytes) {
-                // A window shorter than a tick counts as one tick: the next
-                // window starts now, never ahead of the clock.
+                // A window shorter than a tick counts as one tick.
                 quarterSecond = static_cast<DWORD>(
-                    std::min<int64_t>(windowBytes * kRateWindowMs / std::max<DWORD>(elapsed, 1), kMaxReadSize));
+                    std::min<int64_t>(windowBytes * kRateWindowMs / std::max<DWORD>(elapsed, 1), kMaxAsk));
+                slowLink = quarterSecond < kSlowBytesPerSecond * kRateWindowMs / 1000;
                 windowStart = now;
                 windowBytes = 0;
             }
+            bool handed = false;
             {
                 std::lock_guard<std::mutex> guard(job->lock);
-                if (read && got > 0 && !job->abandoned && !pipe->writeFailed) {
-                    pipe->Hand(got);
-                    continue;
-                }
+                handed = read && got > 0 && !job->abandoned && !pipe->writeFailed;
+                if (handed) pipe->Hand(got);
+            }
+            if (handed) {
+                if (slowLink) Sleep(kGatherMs);
+                continue;
             }
             pipe->EndWriter();
             std::unique_lock<std::mutex> guard(job->lock);

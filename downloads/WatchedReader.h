@@ -4,7 +4,8 @@
 // then reads the body while another appends it to the file, counting what it
 // wrote; the watcher wakes a few times a second to report that count, to
 // honour a stop request (a pause) and to notice a server that has sent
-// nothing for the stall limit. Giving up closes the response handle (which
+// nothing for the stall limit. Each read takes what has arrived, so the count
+// grows while bytes arrive, however slowly. Giving up closes the response handle (which
 // ends a waiting read on Windows) and leaves the threads behind: Wine keeps
 // such a call waiting until the server lets go of the connection, and the
 // threads, once left, touch neither the file nor anything else of the
@@ -32,12 +33,17 @@ public:
     // Appends the body to `file` at its current position until the body
     // ends. `meanwhile` runs on the caller's thread once the reading has
     // begun, before anything else; `progress` runs there after it with the
-    // bytes written so far, whenever that count has grown. After Stalled or Stopped the
+    // bytes written so far, whenever that count has grown. `wrote` runs on
+    // the writing thread after each piece written, with that count, never
+    // once this returns.
+    // After Stalled or Stopped the
     // response is taken (the reader thread closes it once its current read
     // returns; not a byte more is written). Failed leaves the read's error in
-    // GetLastError().
+    // GetLastError(); WriteFailed the write's (ERROR_DISK_FULL for a write
+    // that took nothing).
     Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void()>& meanwhile,
-                    const std::function<void(int64_t)>& progress, int64_t& copied);
+                    const std::function<void(int64_t)>& progress, int64_t& copied,
+                    std::function<void(int64_t)> wrote = {});
 
 private:
     struct Job;

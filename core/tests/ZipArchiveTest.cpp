@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "BlockCrcs.h"
+#include "FileFollower.h"
 #include "InflatedEntries.h"
 #include "TestFiles.h"
 #include "ZipArchive.h"
@@ -318,4 +320,31 @@ TEST(ZipArchiveTest, EntriesInflatedAsTheArchiveWasWrittenStandInForThem) {
     std::string changed = bytes;
     changed[dataOf(entries[0]) + 3] ^= 1;
     EXPECT_EQ(CheckZipArchive(Write(folder, changed), {}, nullptr, &resumed), ZipCheck::Broken);
+}
+
+// A piece that inflates to gigabytes keeps its follower busy for seconds: a
+// stop reaches the inflating itself, not only the follower between pieces,
+// and leaves the entry to the check.
+TEST(ZipArchiveTest, AStopReachesAnEntryBeingInflated) {
+    ZipMaker zip;
+    zip.Add("stored.bin", "x", false);
+    ZipMaker::Entry entry = zip.Add("zeros.bin", std::string(8 << 20, '\0'), true);
+    ScratchFolder folder;
+    std::wstring path = Write(folder, zip.Finish({entry}));
+    const int64_t data = entry.offset + 30 + entry.name.size();
+
+    for (bool stopped : {false, true}) {
+        InflatedEntries inflated;
+        std::atomic<bool> taking{false};
+        {
+            FileFollower follower(path, 0, [&](int64_t at, const char* bytes, size_t size, const std::atomic<bool>& stop) {
+                taking = true;
+                while (stopped && !stop) Sleep(1);   // the stop comes while the piece is taken
+                inflated.Add(at, bytes, size, &stop);
+            });
+            if (!stopped) follower.ReadTo(static_cast<int64_t>(zip.bytes.size()));
+            while (!taking) Sleep(1);
+        }   // stops the follower and waits for it
+        EXPECT_EQ(inflated.Inflated(data, entry.packed, entry.size, entry.crc), !stopped);
+    }
 }

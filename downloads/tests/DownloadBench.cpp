@@ -14,6 +14,12 @@
 // counts as downloaded) and then that check alone on the file it got, and
 // prints the check's share of the download.
 //   download_bench.exe --check <address> <rounds> <scratch folder> <warm-up address>
+// With --trickle (benchmarks/trickle.sh) it runs <count> downloads of a slow
+// address at once through the worker pool, makes the file "trickling" in the
+// scratch folder once each has received its first bytes, and pauses them
+// <seconds> later, or once the file "stop" is there; the script reads the
+// processes' CPU meanwhile.
+//   download_bench.exe --trickle <address> <count> <seconds> <scratch folder>
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -22,6 +28,7 @@
 
 #include "DownloadRecords.h"
 #include "DownloadRequest.h"
+#include "DownloadTaskModel.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "InternetHandle.h"
@@ -136,9 +143,48 @@ int CheckRounds(const std::wstring& url, int rounds) {
     return 0;
 }
 
+void UseFolder(std::wstring folder) {
+    if (folder.back() != L'\\') folder += L'\\';
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DownloadRecordPath = folder + L"dlrecords.db";
+    DownloadFolderPath = folder + L"download\\";
+    EnsureDownloadFolders();
+    DlCountByPackage(L"bench");   // the record file exists before the clock starts, as in the program
+}
+
+int Trickle(const std::wstring& url, int count, DWORD seconds) {
+    g_threadPool.Create(count + 2);
+    std::vector<PooledRequest*> requests;
+    for (int i = 0; i < count; ++i) {
+        std::wstring name = L"trickle" + std::to_wstring(i) + L".apk";
+        DownloadTaskInfo info{L"", url, name, L"bench", L"1", L"trickle" + std::to_wstring(i)};
+        requests.push_back(new PooledRequest(&info, static_cast<uint16_t>(300 + i), true));
+        g_threadPool.PostRequest(requests.back());
+    }
+    for (auto* request : requests)
+        while (g_downloadTasks.Progress(request->TaskId()).done == 0 && g_done == 0) Sleep(50);
+    std::wstring folder = DownloadRecordPath.substr(0, DownloadRecordPath.rfind(L'\\') + 1);
+    std::wstring marker = folder + L"trickling", stop = folder + L"stop";
+    CloseHandle(CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    for (DWORD waited = 0; waited < seconds * 1000 && !FileExists(stop); waited += 500) Sleep(500);
+    int64_t bytes = 0;
+    for (auto* request : requests) {
+        bytes += g_downloadTasks.Progress(request->TaskId()).done;
+        request->RequestPause();
+    }
+    while (g_done < count) Sleep(20);
+    printf("received %lld bytes in all in %lu s (%.0f B/s a download); %ld completed\n",
+           static_cast<long long>(bytes), seconds, count ? double(bytes) / seconds / count : 0.0, g_completed);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 6 && wcscmp(argv[1], L"--trickle") == 0) {
+        UseFolder(argv[5]);
+        return Trickle(argv[2], _wtoi(argv[3]), static_cast<DWORD>(_wtoi(argv[4])));
+    }
     bool checkRounds = argc > 1 && wcscmp(argv[1], L"--check") == 0;
     if (checkRounds) ++argv, --argc;
     if (argc != 5 && argc != 6) {
@@ -151,11 +197,7 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring folder = argv[3];
     if (folder.back() != L'\\') folder += L'\\';
     int parallel = argc == 6 ? _wtoi(argv[5]) : 0;
-    CreateDirectoryW(folder.c_str(), nullptr);
-    DownloadRecordPath = folder + L"dlrecords.db";
-    DownloadFolderPath = folder + L"download\\";
-    EnsureDownloadFolders();
-    DlCountByPackage(L"bench");   // the record file exists before the clock starts, as in the program
+    UseFolder(folder);
     ProgramRate(argv[4], L"warmup.apk", 99);
     PlainRate(argv[4], folder + L"plain.bin");   // the plain loop's first run is untimed too
     if (checkRounds) return CheckRounds(url, rounds);

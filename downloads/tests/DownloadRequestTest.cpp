@@ -590,11 +590,18 @@ TEST_F(DownloadRequestTest, AFailedLinkLeavesNoEmptyPartialFile) {
 // Each byte of a slow link counts: a server sending 1 KB a second, in small
 // pieces, never looks silent, whatever the stall limit beyond a second.
 TEST_F(DownloadRequestTest, ASlowLinkDownloadsWhole) {
-    SetDownloadStallLimitForTests(4000);
-    const std::string package = TestContent(8 * 1024, 51);
-    server_.AddFile("/slow.apk", package, {.bytesPerSecond = 1024});
-    EXPECT_EQ(RunNewTask(kId, server_.Url("/slow.apk"), L"slow.apk"), 0);
+    SetDownloadStallLimitForTests(3000);
+    const struct { const char* path; size_t size; HttpBehavior link; } cases[] = {
+        {"/slow.apk", 8 * 1024, {.bytesPerSecond = 1024}},
+    };
+    for (const auto& c : cases) {
+        const std::string package = TestContent(c.size, 51);
+        server_.AddFile(c.path, package, c.link);
+        std::wstring name = Utf8ToWide(c.path + 1);
+        EXPECT_EQ(RunNewTask(kId, server_.Url(c.path), name), 0) << c.path;
+        EXPECT_EQ(ReadWholeFile(Final(name)), package) << c.path;
+        EXPECT_EQ(server_.RequestsFor(c.path).size(), 1u) << c.path;
+        DlDeleteTask(kId);
+    }
     SetDownloadStallLimitForTests(0);
-    EXPECT_EQ(ReadWholeFile(Final(L"slow.apk")), package);
-    EXPECT_EQ(server_.RequestsFor("/slow.apk").size(), 1u);
 }

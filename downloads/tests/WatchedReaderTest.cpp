@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "DownloadRequest.h"
 #include "DownloadTestSupport.h"
 #include "FileUtil.h"
 #include "InternetHandle.h"
@@ -51,4 +52,24 @@ TEST_F(WatchedReaderTest, TheBodyLandsWholeAndInOrderAndAFailedWriteEndsTheCopy)
     CloseHandle(file);
     EXPECT_EQ(copied, 0);
     EXPECT_EQ(GetFileLength(path), 0);
+}
+
+// A write that takes nothing more and says no error (a full disk under Wine;
+// here a pipe that nobody reads, whose buffer is full) is a full disk, never
+// a stale error code.
+TEST_F(WatchedReaderTest, AWriteThatTakesNothingMoreIsAFullDisk) {
+    server_.AddFile("/body", TestContent(300 * 1024, 8));
+    std::wstring name = L"\\\\.\\pipe\\korvessa-full-" + std::to_wstring(GetCurrentProcessId());
+    HANDLE pipe = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 4096, 4096, 0,
+                                   nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    HANDLE unread = CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(unread, INVALID_HANDLE_VALUE);
+    int64_t copied = -1;
+    EXPECT_EQ(Copy("/body", pipe, copied), WatchedReader::Result::WriteFailed);
+    EXPECT_EQ(error_, static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(WriteFailure(error_), Code::DL_ERR_DISK_FULL);
+    EXPECT_LE(copied, 4096);
+    CloseHandle(unread);
+    CloseHandle(pipe);
 }

@@ -80,6 +80,7 @@ void ApplyQuery(const std::string& query, HttpBehavior& behavior) {
         else if (key == "stall") behavior.stallAfter = value;
         else if (key == "times") behavior.faultTimes = static_cast<int>(value);
         else if (key == "rate") behavior.bytesPerSecond = value;
+        else if (key == "burst") behavior.burstBytes = value;
         else if (key == "silent") behavior.silent = value != 0;
         else if (key == "chunked") behavior.chunked = value != 0;
         else if (key == "badchunk") behavior.badChunkAfter = value, behavior.chunked = true;
@@ -520,15 +521,18 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
     }
     std::vector<char> data(file != INVALID_HANDLE_VALUE || resource->madeUp ? kChunk : 0);
-    // A slow link sends a piece every 50 ms.
+    // A slow link sends a piece every 50 ms (after its burst, at once).
     size_t step = kChunk;
     if (behavior.bytesPerSecond > 0)
         step = std::min(kChunk, static_cast<size_t>(std::max<int64_t>(1, behavior.bytesPerSecond / 20)));
+    int64_t burst = behavior.bytesPerSecond > 0 ? std::max<int64_t>(behavior.burstBytes, 0) : 0;
     DWORD started = GetTickCount();
     int64_t sent = 0;
     bool ok = true;
     while (ok && sent < limit && !stopping_) {
-        size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(step), limit - sent));
+        size_t n = static_cast<size_t>(
+            std::min<int64_t>(sent < burst ? burst - sent : static_cast<int64_t>(step), limit - sent));
+        n = std::min(n, kChunk);
         const char* bytes;
         if (file != INVALID_HANDLE_VALUE) {
             DWORD got = 0;
@@ -549,8 +553,9 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
             ok = SendAll(socket, bytes, n);
         }
         sent += static_cast<int64_t>(n);
-        if (behavior.bytesPerSecond > 0) {
-            int64_t due = sent * 1000 / behavior.bytesPerSecond;
+        if (burst > 0 && sent == burst) started = GetTickCount();   // the slow part starts now
+        if (behavior.bytesPerSecond > 0 && sent > burst) {
+            int64_t due = (sent - burst) * 1000 / behavior.bytesPerSecond;
             int64_t elapsed = GetTickCount() - started;
             if (due > elapsed) Sleep(static_cast<DWORD>(due - elapsed));
         }
