@@ -6,6 +6,7 @@
 #include "PhoneConnection.h"
 #include "PhonePicture.h"
 #include "KorvessaDlg.h"
+#include "MobileDlg.h"
 #include "MyPhoneDlg.h"
 #include "PhoneSession.h"
 
@@ -63,6 +64,7 @@ void InstallMainServices() {
             g_myPhoneDlg->RefreshStorage();
             if (ProgramPhone().link.NoPhone()) g_myPhoneDlg->ShowNoPhone();
         }
+        CMobileDlg::PhoneFactsChanged();   // a page that waited for the phone's facts
         if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
     };
 }

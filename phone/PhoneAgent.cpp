@@ -63,6 +63,7 @@ void CPhoneAgent::DropLink(const wchar_t* boxText)
 {
     socket.Close();
     connected = 0;
+    ForgetDevice();
     // The link was closed on purpose while this exchange ran: that is no
     // failure to tell anyone about.
     if (closeAsked_.exchange(false))
@@ -97,6 +98,14 @@ void CPhoneAgent::FinishAskedClose()
         return;
     socket.Close();
     connected = 0;
+    ForgetDevice();
+}
+
+// The facts describe the phone at the other end of the link: once the link
+// is gone, whoever links next is another phone until its own facts say so.
+void CPhoneAgent::ForgetDevice()
+{
+    g_phoneDevice = PhoneDeviceInfo();
 }
 
 bool CPhoneAgent::LinkAlive()
@@ -301,6 +310,7 @@ void CPhoneAgent::Close()
     if (connected == 1)
         socket.Close();
     connected = 0;
+    ForgetDevice();
     PhoneLock.Leave();
 }
 
@@ -309,6 +319,7 @@ void CPhoneAgent::AttachSocket(SOCKET handle)
     PhoneLockGuard hold;
     socket.Attach(handle, timeoutMs_);
     connected = 1;
+    ForgetDevice();
 }
 
 void CPhoneAgent::WriteCacheFile(const char* bytes, size_t n, const std::wstring& path)

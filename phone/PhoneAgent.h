@@ -191,6 +191,9 @@ private:
     bool ConnectStep();
     // Under PhoneLock: a close asked for while another thread held the lock is done now.
     void FinishAskedClose();
+    // Under PhoneLock, as the link ends or another begins: the device facts
+    // (g_phoneDevice, the key of the phone's cached lists) are emptied.
+    void ForgetDevice();
     Reply ReadReply(Json::Value& out);
     // Streams the bytes announced by the reply's member countMember into the
     // cache file at path; a count beyond kMaxAttachedBytes, beyond what is

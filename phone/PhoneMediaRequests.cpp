@@ -42,7 +42,9 @@ int CPhoneAgent::GetList(PhoneCode code, const char* table, int (CPhoneAgent::*p
     Json::Value reply;
     if (ReadReply(reply) != Reply::Ok)
         return 0;
-    if ((this->*parse)(reply) == 1) {
+    // Kept only under the linked phone's own IMEI: without its facts (not
+    // come yet, or a phone that names none) no key tells it from another.
+    if ((this->*parse)(reply) == 1 && !g_phoneDevice.imei.empty()) {
         try {
             PhoneCacheStore(table, WideToAnsi(g_phoneDevice.imei), PhoneJson::WriteStyled(reply));
         } catch (const CppSQLite3Exception& e) {

@@ -16,6 +16,7 @@ void InstallerOpenFlag::SetOpen(bool open) { ::InterlockedExchange(&g_installerO
 unsigned LinkedPhoneFacts::Forget() {
     std::lock_guard<std::mutex> hold(lock_);
     facts_.reset();
+    unreadable_ = false;
     return ++link_;
 }
 
@@ -28,12 +29,23 @@ bool LinkedPhoneFacts::Publish(unsigned link, const PhoneDeviceInfo& facts) {
     std::lock_guard<std::mutex> hold(lock_);
     if (link != link_) return false;
     facts_ = facts;
+    unreadable_ = false;
     return true;
 }
 
 std::optional<PhoneDeviceInfo> LinkedPhoneFacts::Get() const {
     std::lock_guard<std::mutex> hold(lock_);
     return facts_;
+}
+
+void LinkedPhoneFacts::Unreadable(unsigned link) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (link == link_ && !facts_) unreadable_ = true;
+}
+
+bool LinkedPhoneFacts::IsUnreadable() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return unreadable_;
 }
 
 PhoneSession& ProgramPhone() {
@@ -45,5 +57,7 @@ bool FetchLinkedPhoneFacts() {
     LinkedPhoneFacts& facts = ProgramPhone().facts;
     unsigned link = facts.Link();
     PhoneLockGuard hold;   // the answer is copied before another request can change it
-    return g_phoneAgent.GetDeviceInfo() > 0 && facts.Publish(link, g_phoneDevice);
+    if (g_phoneAgent.GetDeviceInfo() > 0) return facts.Publish(link, g_phoneDevice);
+    facts.Unreadable(link);
+    return false;
 }

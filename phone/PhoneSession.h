@@ -67,10 +67,16 @@ public:
     bool Publish(unsigned link, const PhoneDeviceInfo& facts);
     // The current link's facts; nothing before they came.
     std::optional<PhoneDeviceInfo> Get() const;
+    // The facts request of the link numbered `link` got no answer: its
+    // facts will not come unless the phone links again.
+    void Unreadable(unsigned link);
+    // True once the current link's facts are known not to come.
+    bool IsUnreadable() const;
 
 private:
     mutable std::mutex lock_;
     std::optional<PhoneDeviceInfo> facts_;
+    bool unreadable_ = false;
     unsigned link_ = 0;
 };
 
@@ -85,6 +91,7 @@ struct PhoneSession {
 PhoneSession& ProgramPhone();
 
 // Asks the linked phone for its facts (on a worker: it waits on the phone)
-// and publishes them for the link of this moment; false when the request
-// failed or another link began meanwhile.
+// and publishes them for the link of this moment, or marks them unreadable
+// when the request failed; false when the request failed or another link
+// began meanwhile.
 bool FetchLinkedPhoneFacts();

@@ -88,6 +88,16 @@ void CMobileDlg::PhoneLinkChanged() {
         if (CMobileDlg* window = g_instances[mode]) window->ForgetPhone();
 }
 
+void CMobileDlg::PhoneFactsChanged() {
+    for (int mode : {0, 1}) {
+        CMobileDlg* window = g_instances[mode];
+        if (!window) continue;
+        // A page that waited for the phone's key loads now, or says it has none.
+        for (int page = 0; page < kMobilePageCount; ++page)
+            if (window->m_waitingKey[page] != LinkedPhoneKey::Known && window->PageShown(page)) window->ShowPage(page);
+    }
+}
+
 CMobileDlg::CMobileDlg(int mode, CWnd* parent)
     : CDialogEx(IDD_MOBILE, parent), m_mode(mode == 1 ? 1 : 0), m_wait(this),
       m_worker([this](int page) { LoadPage(page); }) {}

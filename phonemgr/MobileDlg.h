@@ -47,9 +47,13 @@ public:
     // Clears the page's loaded flag, then shows it again.
     void Refresh(int page);
     // A phone was linked or the phone went away: every window drops what
-    // it shows of the phone before. With a phone linked, the app page on
-    // show loads anew at once; without one it says that none is linked.
+    // it shows of the phone before (app lists, media lists, thumbnails).
+    // With a phone linked, the page on show loads anew at once; without one
+    // it says that none is linked.
     static void PhoneLinkChanged();
+    // The linked phone's facts came, or are known not to come: a page of
+    // the phone's own data that waited for them loads, or says so.
+    static void PhoneFactsChanged();
     void OnInstallLocalApk();
 
     void SetVisiblePage(int page);
@@ -129,6 +133,8 @@ private:
     int m_visible[kMobilePageCount] = {};
     int m_rebuilding[kMobilePageCount] = {};
     bool m_failed[kMobilePageCount] = {};
+    // Keyed pages that loaded nothing for want of the phone's key (Known: none).
+    LinkedPhoneKey::State m_waitingKey[kMobilePageCount] = {};
     // Counts the links: a load for an earlier phone brings nothing.
     std::atomic<int> m_phone{0};
     // What the window shows of each page (its own copy of the lists).

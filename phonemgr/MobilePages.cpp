@@ -20,6 +20,10 @@ bool IsPicturePage(int page) { return page == kMobileAlbum || page == kMobileOth
 bool IsListPage(int page) { return page >= kMobileMusic && page <= kMobileEBooks; }
 
 const wchar_t kLoadFailedText[] = L"未能从手机读取列表，请检查手机连接后点击“刷新”重试。";
+// A page of the phone's own data while its facts (its IMEI) are on their
+// way, and when they cannot be had.
+const wchar_t kReadingKeyText[] = L"正在读取手机信息……";
+const wchar_t kKeyUnreadableText[] = L"未能读取手机信息，无法列出此页。请重新连接手机后重试。";
 constexpr RECT kMediaPlace{178, 44, 178 + 811, 44 + 563};
 constexpr int kHostIds[kMobilePageCount] = {0, 0, 0, 25558, 25559, 0, 25555, 25556, 25557, 0, 0, 0};
 constexpr UINT kReadyMessages[kMobilePageCount] = {
@@ -97,11 +101,19 @@ void CMobileDlg::ForgetPhone() {
     for (int page = 0; page < kMobilePageCount; ++page) {
         std::atomic_ref<int>(m_loaded[page]).store(0);
         m_failed[page] = false;
+        m_waitingKey[page] = LinkedPhoneKey::Known;
         m_pages[page] = PageData();
     }
     m_installedGrid->Load({});
     m_updatableGrid->Load({});
-    for (int page : {kMobileInstalled, kMobileUpdatable})
+    // The media pages' lists and thumbnails were the earlier phone's.
+    for (auto& grid : m_pictureGrids) grid.reset();
+    for (auto& grid : m_listGrids) grid.reset();
+    for (HWND& host : m_gridHosts) {
+        if (host) ::DestroyWindow(host);
+        host = nullptr;
+    }
+    for (int page = 0; page <= kMobileEBooks; ++page)
         if (PageShown(page)) ShowPage(page);
 }
 
@@ -152,7 +164,21 @@ void CMobileDlg::PostResult(PageData data) {
 void CMobileDlg::LoadPage(int page) {
     if (page < 0 || page > kMobileContacts || LoadedFlag(page) != 0) return;
     const int phone = m_phone;
-    if (IsPicturePage(page) && !EnsureFolder(ThumbnailFolder(page))) {
+    // A page of the phone's own data touches no cache before the phone's
+    // facts name it; the facts' arrival shows the page again.
+    LinkedPhoneKey key;
+    if (IsKeyedPage(page)) {
+        key = CurrentPhoneKey();
+        if (key.state != LinkedPhoneKey::Known) {
+            PageData waiting;
+            waiting.page = page;
+            waiting.phone = phone;
+            waiting.key = key.state;
+            PostResult(std::move(waiting));
+            return;
+        }
+    }
+    if (IsPicturePage(page) && !EnsureFolder(ThumbnailFolder(page, key.imei))) {
         PageData failed;
         failed.page = page;
         failed.phone = phone;
@@ -161,12 +187,12 @@ void CMobileDlg::LoadPage(int page) {
         return;
     }
     // The list cached for this phone first, so the page has something to show at once.
-    if (CacheTableOf(page)) {
-        PageData cached = LoadCachedPage(page);
+    if (IsKeyedPage(page)) {
+        PageData cached = LoadCachedPage(page, key.imei);
         cached.phone = phone;
         if (cached.ok) PostResult(std::move(cached));
     }
-    PageData data = FetchPage(page);
+    PageData data = FetchPage(page, key.imei);
     data.phone = phone;
     bool ok = data.ok && phone == m_phone;   // a list of a phone gone meanwhile is not this one's
     // A failed request leaves the page to be asked again at its next show.
@@ -182,9 +208,13 @@ void CMobileDlg::StartThumbnails(int page) {
     HWND window = m_hWnd;
     int* visible = &m_visible[page];
     bool other = page == kMobileOtherPictures;
+    std::atomic<int>* phoneNow = &m_phone;
+    const int phone = *phoneNow;
     // One run per page: a refresh stops and joins the previous one first.
-    m_thumbnails[page - kMobileAlbum].Restart([window, visible, other, page](const auto& wait) {
-        while (wait(0)) {
+    // The run ends with its phone's link: another phone's pictures are not
+    // this list's.
+    m_thumbnails[page - kMobileAlbum].Restart([window, visible, other, page, phoneNow, phone](const auto& wait) {
+        while (wait(0) && *phoneNow == phone) {
             if (std::atomic_ref<int>(*visible).load() != 1) {
                 if (!wait(200)) return;   // hidden: nothing is fetched
                 continue;
@@ -194,7 +224,7 @@ void CMobileDlg::StartThumbnails(int page) {
             {
                 PhoneLockGuard hold;
                 CPhoneAgent& agent = g_phoneAgent;
-                if ((other ? agent.otherDone : agent.albumDone) != 0) return;
+                if ((other ? agent.otherDone : agent.albumDone) != 0 || *phoneNow != phone) return;
                 got = other ? agent.GetOtherPicturePage() : agent.GetAlbumPage();
                 linked = agent.IsConnected();
                 done = (other ? agent.otherDone : agent.albumDone) != 0;
@@ -220,6 +250,12 @@ void CMobileDlg::OnPagesLoaded() {
 void CMobileDlg::ApplyResult(PageData& data) {
     int page = data.page;
     if (page < 0 || page > kMobileContacts || data.phone != m_phone) return;
+    if (data.key != LinkedPhoneKey::Known) {   // nothing of any phone: the page says why
+        m_waitingKey[page] = data.key;
+        if (PageShown(page)) ShowNotice(data.key == LinkedPhoneKey::Reading ? kReadingKeyText : kKeyUnreadableText);
+        return;
+    }
+    m_waitingKey[page] = LinkedPhoneKey::Known;
     if (data.folderFailed) {
         MobileMessageBox(m_hWnd, page == kMobileAlbum ? L"相册缓存文件夹创建失败。" : L"其它图片缓存文件夹创建失败。",
                          MB_YESNO);

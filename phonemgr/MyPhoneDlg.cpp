@@ -153,11 +153,14 @@ void CMyPhoneDlg::PlaceFacts() {
 
 int CMyPhoneDlg::RefreshStorage() {
     std::optional<PhoneDeviceInfo> device = ProgramPhone().facts.Get();
-    if (ProgramPhone().link.NoPhone() || !device) {
-        // No phone, or its facts are on their way: the lines say which.
-        bool none = ProgramPhone().link.NoPhone();
-        ::SetDlgItemTextW(m_hWnd, IDC_MP_PHONE_TEXT, none ? NoStorageText(StorageKind::Phone).c_str() : kReadingFactsText);
-        ::SetDlgItemTextW(m_hWnd, IDC_MP_CARD_TEXT, none ? NoStorageText(StorageKind::Card).c_str() : L"");
+    bool linked = ProgramPhone().link.Linked();   // a look for a phone that has found none is no phone
+    if (!linked || !device) {
+        // No phone, or its facts are on their way (or will not come): the lines say which.
+        std::wstring phoneLine = !linked ? NoStorageText(StorageKind::Phone)
+                                 : ProgramPhone().facts.IsUnreadable() ? kFactsUnreadableText
+                                                                       : kReadingFactsText;
+        ::SetDlgItemTextW(m_hWnd, IDC_MP_PHONE_TEXT, phoneLine.c_str());
+        ::SetDlgItemTextW(m_hWnd, IDC_MP_CARD_TEXT, !linked ? NoStorageText(StorageKind::Card).c_str() : L"");
         m_phoneGauge.SetPos(0);
         m_cardGauge.SetPos(0);
         return 0;
@@ -193,6 +196,7 @@ void CMyPhoneDlg::ShowFact(size_t index, const std::wstring& fact) {
 }
 
 void CMyPhoneDlg::PhoneLinked() {
+    RefreshStorage();   // its facts are on their way: the lines say so, not that no phone is there
     m_screenCopy.reset();   // an earlier phone's
     if (ProgramPhone().link.OverWifi()) {
         ShowCaptureFile();   // the WiFi link's stand-in picture

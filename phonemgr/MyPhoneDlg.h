@@ -61,12 +61,14 @@ public:
     static void PrepareAhead();
 
     // Gauges, their texts and the device facts from the linked phone's
-    // facts; while they are on their way the gauges' lines say so.
+    // facts; while they are on their way, or when they could not be read,
+    // the gauges' lines say so.
     int RefreshStorage();
     // Empties the device facts (the phone went away, or another came).
     void ClearInfo();
 
-    // The screen. A phone was linked: the screen says its capture is on its
+    // A phone was linked: the storage lines say its facts are being read,
+    // and the screen says its capture is on its
     // way and a capture is taken (over USB), or the capture file, which the
     // WiFi link's stand-in picture replaced, is shown. WM_MYPHONE_LINKED, posted
     // to the panel, does the same once the messages before it are handled.

@@ -4,6 +4,7 @@
 #include "PhoneCache.h"
 #include "PhoneJson.h"
 #include "PhoneLock.h"
+#include "PhoneSession.h"
 #include "SafeFileName.h"
 #include "TextConvert.h"
 
@@ -88,20 +89,31 @@ const char* CacheTableOf(int page) {
     }
 }
 
-std::wstring ThumbnailFolder(int page) {
-    std::wstring imei;
-    {
-        PhoneLockGuard hold;
-        imei = g_phoneDevice.imei;
+LinkedPhoneKey CurrentPhoneKey() {
+    LinkedPhoneKey key;
+    LinkedPhoneFacts& facts = ProgramPhone().facts;
+    if (std::optional<PhoneDeviceInfo> known = facts.Get()) {
+        key.state = known->imei.empty() ? LinkedPhoneKey::Unreadable : LinkedPhoneKey::Known;
+        if (key.state == LinkedPhoneKey::Known) key.imei = known->imei;
+    } else if (facts.IsUnreadable()) {
+        key.state = LinkedPhoneKey::Unreadable;
     }
+    return key;
+}
+
+bool IsKeyedPage(int page) { return CacheTableOf(page) != nullptr; }
+
+std::wstring ThumbnailFolder(int page, const std::wstring& imei) {
     return (page == kMobileOtherPictures ? kOtherCache : kAlbumCache) + SafeFileName(imei);
 }
 
-PageData FetchPage(int page) {
+PageData FetchPage(int page, const std::wstring& imei) {
     PageData data;
     data.page = page;
     if (page < 0 || page > kMobileContacts) return data;
     PhoneLockGuard hold;
+    // The agent keys what it stores by its own facts: they must be this phone's.
+    if (IsKeyedPage(page) && (imei.empty() || g_phoneDevice.imei != imei)) return data;
     ClearList(page);
     int got = Request(page);
     data.ok = got > 0 && g_phoneAgent.IsConnected();
@@ -109,16 +121,18 @@ PageData FetchPage(int page) {
     return data;
 }
 
-PageData LoadCachedPage(int page) {
+PageData LoadCachedPage(int page, const std::wstring& imei) {
     PageData data;
     data.page = page;
     data.fromCache = true;
     const char* table = CacheTableOf(page);
-    if (!table) return data;
+    if (!table || imei.empty()) return data;
     PhoneLockGuard hold;
+    // The thumbnails' paths are built from the agent's facts: the same phone's.
+    if (g_phoneDevice.imei != imei) return data;
     std::string text;
     try {
-        text = PhoneCacheLoad(table, WideToAnsi(g_phoneDevice.imei));
+        text = PhoneCacheLoad(table, WideToAnsi(imei));
     } catch (const CppSQLite3Exception& e) {
         OutputDebugStringA(e.errorMessage());
         return data;

@@ -23,12 +23,27 @@ enum MobilePageId {
     kMobilePageCount = 12,
 };
 
+// What the phone manager keys the linked phone's own data by (its cached
+// lists, its thumbnail folders): the IMEI of its facts. Until they come the
+// key is being read; a phone whose facts cannot be read, or that names no
+// IMEI, has none, as nothing would tell its data from another phone's.
+struct LinkedPhoneKey {
+    enum State { Known, Reading, Unreadable };
+    State state = Reading;
+    std::wstring imei;   // Known only
+};
+LinkedPhoneKey CurrentPhoneKey();
+// The pages whose data is kept per phone (3, 4, 6, 7, 8).
+bool IsKeyedPage(int page);
+
 // What one load of a page brought.
 struct PageData {
     int page = -1;
     int phone = 0;            // which link's phone it came from (the window's count of links)
     bool ok = false;          // the phone answered (a cached list: the cache had one)
     bool fromCache = false;
+    // A keyed page loaded nothing: its phone's key was not Known.
+    LinkedPhoneKey::State key = LinkedPhoneKey::Known;
     bool folderFailed = false;  // the thumbnail folder could not be made
     std::vector<PhoneAppInfo> installed;
     std::vector<UpdatableAppInfo> updatable;
@@ -41,13 +56,16 @@ struct PageData {
 
 // Asks the phone for the page's list. ok is false when the request failed
 // or the link dropped during it, so a failure never reads as an empty list.
-PageData FetchPage(int page);
-// The list last cached for the connected phone (media pages 3, 4, 6, 7, 8);
-// ok is false when there is none or it does not parse.
-PageData LoadCachedPage(int page);
+// A keyed page is asked only of the phone whose IMEI is given (the agent's
+// facts must be that phone's).
+PageData FetchPage(int page, const std::wstring& imei = std::wstring());
+// The list last cached for the phone of that IMEI (keyed pages); ok is
+// false when there is none, it does not parse, or the agent's facts are
+// another phone's.
+PageData LoadCachedPage(int page, const std::wstring& imei);
 
-// The thumbnail folder of a picture page for the connected phone:
+// The thumbnail folder of a picture page for the phone of that IMEI:
 // "Cache\pictures\" or "Cache\otherPic\" + IMEI (a safe name).
-std::wstring ThumbnailFolder(int page);
+std::wstring ThumbnailFolder(int page, const std::wstring& imei);
 // Phone-cache table of a media page; null for others.
 const char* CacheTableOf(int page);

@@ -27,6 +27,8 @@ std::wstring Format(const wchar_t* format, double a, double b) {
 } // namespace
 
 std::wstring StorageText(StorageKind kind, double totalMb, double usedMb) {
+    // A phone without a card reports one of size 0.
+    if (kind == StorageKind::Card && !(totalMb > 0)) return NoStorageText(kind);
     const auto& formats = kStorageFormats[kind == StorageKind::Phone ? 0 : 1];
     double freeMb = totalMb - usedMb;
     if (totalMb <= 1000) return Format(formats[0], totalMb, freeMb);
@@ -35,6 +37,7 @@ std::wstring StorageText(StorageKind kind, double totalMb, double usedMb) {
 }
 
 const wchar_t kReadingFactsText[] = L"  正在读取手机信息……";
+const wchar_t kFactsUnreadableText[] = L"  未能读取手机信息";
 
 std::wstring NoStorageText(StorageKind kind) {
     return kind == StorageKind::Phone ? L"  未检测到手机" : L"  未检测到存储卡";

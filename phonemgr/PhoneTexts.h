@@ -7,13 +7,15 @@
 
 // Storage line of a gauge: sizes in MB; the G forms divide by 1000. A total
 // above 1000 MB selects G for the total, then a free space above 1000 MB
-// selects G for the free space too.
+// selects G for the free space too. A card of no size is no card.
 enum class StorageKind { Phone, Card };
 std::wstring StorageText(StorageKind kind, double totalMb, double usedMb);
 // The text shown when no phone is linked.
 std::wstring NoStorageText(StorageKind kind);
 // The text shown while a linked phone's facts are still on their way.
 extern const wchar_t kReadingFactsText[];   // "  正在读取手机信息……"
+// The text shown when the linked phone's facts could not be read.
+extern const wchar_t kFactsUnreadableText[];   // "  未能读取手机信息"
 // Filled part of a gauge of `upper` pixels: used / total of it, truncated;
 // 0 without a total, never beyond the gauge.
 int GaugePosition(double totalMb, double usedMb, int upper);

@@ -187,6 +187,55 @@ TEST_F(PhoneMedia, PicturePageFaultsDropTheLink)
     }
 }
 
+// The device facts describe the phone at the other end of the link: once
+// the link ends, however it ends, or another phone's link takes its place,
+// they are gone, and a list the next phone sends before its own facts is
+// kept under no phone's key, least of all the earlier phone's.
+TEST_F(PhoneMedia, TheDeviceFactsGoWithTheLinkAndNoListIsKeptWithoutThem)
+{
+    StartPhone();
+    const std::string first = R"([{"title":"first","url":"/s/1.mp3"}])";
+    const std::string second = R"([{"title":"second","url":"/s/2.mp3"}])";
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } ends[] = {
+        {"closed", [&] { agent.Close(); }},
+        {"dropped by the phone", [&] {
+             phone.Script("PMV_MOB_RINGING", FakePhone::Answer{"", true});
+             EXPECT_EQ(agent.GetRingtones(), 0);
+         }},
+        {"another link attached", [&] {
+             unsigned short port = 0;
+             SOCKET listener = FakePhone::ListenLoopback(port, 1);
+             SOCKET dialled = FakePhone::DialLoopback(port);
+             SOCKET accepted = accept(listener, nullptr, nullptr);
+             closesocket(listener);
+             agent.AttachSocket(accepted);
+             EXPECT_EQ(g_phoneDevice.imei, L"");   // before the link is closed again
+             closesocket(dialled);
+             agent.Close();   // the next request dials the fake phone again
+         }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.how);
+        phone.Script("SMS_MOB_MOBINFO", FakePhone::Frame(R"({"model":"M1","imei":"8600"})"));
+        ASSERT_EQ(agent.GetDeviceInfo(), 1);
+        phone.Script("PMV_MOB_MUSICES", FakePhone::Frame(first));
+        ASSERT_EQ(agent.GetMusic(), 1);
+        ASSERT_EQ(PhoneCacheLoad("music", "8600"), PhoneJson::WriteStyled(ParseText(first)));
+
+        end.end();
+        EXPECT_EQ(g_phoneDevice.imei, L"");
+        EXPECT_EQ(g_phoneDevice.model, L"");
+        phone.Script("PMV_MOB_MUSICES", FakePhone::Frame(second));
+        ASSERT_EQ(agent.GetMusic(), 1);
+        EXPECT_EQ(g_musicList.at(0).field[0], L"second");   // shown live all the same
+        EXPECT_EQ(PhoneCacheLoad("music", "8600"), PhoneJson::WriteStyled(ParseText(first)));
+        EXPECT_EQ(PhoneCacheLoad("music", ""), "");
+    }
+}
+
 TEST_F(PhoneMedia, AnImeiFromThePhoneStaysInsideThePictureFolder)
 {
     StartPhone();

@@ -327,7 +327,8 @@ TEST_F(PhoneTransport, SecondAttachWaitsForTheRunningExchange)
     agent.AttachSocket(spare);  // blocks until the exchange ends
     worker.join();
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(g_phoneDevice.model, L"M1");
+    // Read whole, then forgotten: the facts were the earlier link's phone's.
+    EXPECT_EQ(g_phoneDevice.model, L"");
 }
 
 } // namespace

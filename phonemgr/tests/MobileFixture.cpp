@@ -18,13 +18,9 @@ void MobileFixture::SetUp() {
     tools->File(L"devices.txt", "List of devices attached\r\nHT4A1JT00042\tdevice\r\n\r\n");
     tools->Script(std::string(kPhoneOnUsb) + "when uninstall\noutput success.txt\nwhen *\n");
     adb = std::make_unique<CAdbTool>(tools->aaptPath, tools->adbPath, L"");
-    {
-        PhoneLockGuard hold;
-        g_phoneDevice = PhoneDeviceInfo();
-        g_phoneDevice.imei = tag;
-    }
     g_phoneAgent.Close();
     ProgramPhone().link.Set(kPhoneLinked, false);
+    PhoneKnown(tag);
     g_phoneAgent.SetUsbPort(phone.Port());
     g_phoneAgent.SetTimeout(3000);
     g_phoneAgent.SetUiThread(::GetCurrentThreadId());
@@ -58,8 +54,17 @@ void MobileFixture::SetUp() {
 void MobileFixture::TearDown() {
     PhoneManagerServices() = {};
     ProgramPhone().link.Set(kNoPhone, false);
+    ProgramPhone().facts.Forget();
     phone.Stop();
     g_phoneAgent.Close();
+}
+
+void MobileFixture::PhoneKnown(const std::wstring& imei) {
+    PhoneLockGuard hold;
+    g_phoneDevice = PhoneDeviceInfo();
+    g_phoneDevice.imei = imei;
+    LinkedPhoneFacts& facts = ProgramPhone().facts;
+    facts.Publish(facts.Forget(), g_phoneDevice);
 }
 
 bool MobileFixture::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {

@@ -18,6 +18,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The linked phone's facts came, naming it by this IMEI (the agent's
+    // and the windows' facts both).
+    static void PhoneKnown(const std::wstring& imei);
     // Runs the message loop until done() or the time is up.
     bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000);
     void Pump(DWORD ms) { PumpUntil([] { return false; }, ms); }

@@ -303,6 +303,81 @@ TEST_F(MobileWindow, AHiddenAlbumPageFetchesNoThumbnails) {
     window->DestroyWindow();
 }
 
+// A second phone links after the first was unplugged. Until its facts
+// name it, its album shows nothing of the first phone's (neither its
+// cached list nor its thumbnails) and says that the facts are being read;
+// nothing is asked of the phone and nothing cached. Once they come, its own
+// list shows and is kept under its own IMEI. A phone whose facts cannot be
+// read gets a page that says so.
+TEST_F(MobileWindow, AnotherPhonesAlbumWaitsForItsFactsAndShowsNothingOfTheFirst) {
+    PhoneCacheInit(GetTempDir() + L"mobile-cache-" + tag + L".db");
+    const std::wstring first = tag + L"A", second = tag + L"B";
+    PhoneKnown(first);
+    phone.Script("GET_PIC_NO_DATA", PictureList({"a.jpg"}));
+    phone.Script("PMV_MOB_ALBUMES", PicturePage("a.jpg", 1, RGB(200, 0, 0)));
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowAlbum();
+    ASSERT_TRUE(PumpUntil([&] {
+        ThumbnailGrid* grid = window->PictureGrid(kMobileAlbum);
+        return grid && grid->ItemCount() == 1 && grid->StateOf(0) == ThumbnailGrid::kReal;
+    }));
+    const std::string firstCached = PhoneCacheLoad("photo", WideToAnsi(first));
+    ASSERT_NE(firstCached, "");
+
+    // Unplugged, as the main window ends a link; another phone links.
+    ProgramPhone().link.Set(kNoPhone, false);
+    g_phoneAgent.Close();
+    ProgramPhone().facts.Forget();
+    CMobileDlg::PhoneLinkChanged();
+    phone.Script("GET_PIC_NO_DATA", PictureList({"b1.jpg", "b2.jpg"}));
+    phone.Script("PMV_MOB_ALBUMES", PicturePage("b1.jpg", 1, RGB(0, 0, 200)));
+    ProgramPhone().facts.Forget();
+    ProgramPhone().link.Set(kPhoneLinked, false);
+    CMobileDlg::PhoneLinkChanged();
+    HWND notice = window->GetDlgItem(IDC_MOBILE_LOAD_FAILED);
+    auto noticeText = [&] {
+        wchar_t text[128] = {};
+        ::GetWindowTextW(notice, text, 128);
+        return Visible(notice) ? std::wstring(text) : std::wstring();
+    };
+    EXPECT_TRUE(PumpUntil([&] { return noticeText() == L"正在读取手机信息……"; }, 5000)) << WideToUtf8(noticeText());
+    Pump(500);
+    ThumbnailGrid* shown = window->PictureGrid(kMobileAlbum);
+    EXPECT_TRUE(!shown || !Visible(::GetParent(shown->m_hWnd))) << "the first phone's album";
+    EXPECT_EQ(Requests("GET_PIC_NO_DATA"), 1);
+    EXPECT_EQ(PhoneCacheLoad("photo", WideToAnsi(first)), firstCached);
+
+    // Its facts come.
+    PhoneKnown(second);
+    CMobileDlg::PhoneFactsChanged();
+    ASSERT_TRUE(PumpUntil([&] {
+        ThumbnailGrid* grid = window->PictureGrid(kMobileAlbum);
+        return grid && grid->ItemCount() == 2 && grid->StateOf(0) == ThumbnailGrid::kReal;
+    }));
+    EXPECT_TRUE(Visible(::GetParent(window->PictureGrid(kMobileAlbum)->m_hWnd)));
+    EXPECT_EQ(noticeText(), L"");
+    EXPECT_EQ(PhoneCacheLoad("photo", WideToAnsi(first)), firstCached);
+    EXPECT_NE(PhoneCacheLoad("photo", WideToAnsi(second)).find("b2.jpg"), std::string::npos);
+    EXPECT_TRUE(FileExists(ProgramPath(L"Cache\\pictures\\" + second + L"\\b1.png")));
+    EXPECT_FALSE(FileExists(ProgramPath(L"Cache\\pictures\\" + first + L"\\b1.png")));
+
+    // A third phone whose facts cannot be read.
+    ProgramPhone().link.Set(kNoPhone, false);
+    g_phoneAgent.Close();
+    ProgramPhone().facts.Forget();
+    CMobileDlg::PhoneLinkChanged();
+    ProgramPhone().link.Set(kPhoneLinked, false);
+    ProgramPhone().facts.Unreadable(ProgramPhone().facts.Forget());
+    CMobileDlg::PhoneLinkChanged();
+    EXPECT_TRUE(PumpUntil([&] { return noticeText() == L"未能读取手机信息，无法列出此页。请重新连接手机后重试。"; }, 5000))
+        << WideToUtf8(noticeText());
+    EXPECT_EQ(window->PictureGrid(kMobileAlbum), nullptr);
+    EXPECT_EQ(Requests("GET_PIC_NO_DATA"), 2);
+    window->DestroyWindow();
+    PhoneCacheDb.close();
+}
+
 TEST_F(MobileWindow, MusicShowsTheCachedListThenTheLiveOne) {
     PhoneCacheInit(GetTempDir() + L"mobile-cache-" + tag + L".db");
     PhoneCacheStore("music", WideToAnsi(tag),

@@ -83,13 +83,41 @@ TEST_F(MyPhonePanel, NearlyFullPhoneKeepsItsColourAndNoTotalShowsAnEmptyGauge) {
     EXPECT_EQ(panel->GaugeColor(IDC_MP_CARD_GAUGE), RGB(255, 0, 0));
     EXPECT_EQ(panel->GaugePos(IDC_MP_PHONE_GAUGE), 227);
     EXPECT_EQ(panel->GaugePos(IDC_MP_CARD_GAUGE), 0);   // no card: no division by zero
-    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"   存储卡：0.00M             剩余：0.00M");
+    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"  未检测到存储卡");   // a card of size 0 is none
 
     ProgramPhone().link.connectionState = kNoPhone;
     panel->RefreshStorage();
     EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  未检测到手机");
     EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"  未检测到存储卡");
     EXPECT_EQ(panel->GaugePos(IDC_MP_PHONE_GAUGE), 0);
+}
+
+// A phone links after the view said that none was there: until its facts
+// come the storage lines say they are being read (or, when they cannot be,
+// that they could not be read), never that no phone is there. A look for a
+// phone that has found none yet is no phone.
+TEST_F(MyPhonePanel, WhileAPhoneLinksTheStorageLinesSayItsFactsAreBeingRead) {
+    ProgramPhone().link.connectionState = kNoPhone;
+    panel->RefreshStorage();
+    ASSERT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  未检测到手机");
+
+    ProgramPhone().facts.Forget();
+    ProgramPhone().link.connectionState = kPhoneLinked;
+    panel->PhoneLinked();
+    EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  正在读取手机信息……");
+    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"");
+    EXPECT_EQ(panel->GaugePos(IDC_MP_PHONE_GAUGE), 0);
+
+    ProgramPhone().facts.Unreadable(ProgramPhone().facts.Link());
+    panel->RefreshStorage();
+    EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  未能读取手机信息");
+
+    ProgramPhone().facts.Forget();
+    ProgramPhone().link.connectionState = kConnectBeginning;
+    panel->RefreshStorage();
+    EXPECT_EQ(panel->StorageLine(IDC_MP_PHONE_TEXT), L"  未检测到手机");
+    EXPECT_EQ(panel->StorageLine(IDC_MP_CARD_TEXT), L"  未检测到存储卡");
+    ASSERT_TRUE(Pump(20000, [&] { return !panel->CaptureRunning(); }));
 }
 
 // adb pulls the capture on a worker; the panel shows it once the worker has

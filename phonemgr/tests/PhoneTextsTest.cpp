@@ -21,7 +21,8 @@ TEST(PhoneTexts, StorageLinePicksItsUnitsByTotalThenFree) {
         {StorageKind::Phone, 16000, 1000, L"   手机：16.00G                      剩余：15.00G"},
         {StorageKind::Card, 800, 100, L"   存储卡：800.00M             剩余：700.00M"},
         {StorageKind::Card, 65536, 2048, L"   存储卡：65.54G             剩余：63.49G"},    // 64 GiB card
-        {StorageKind::Card, 0, 0, L"   存储卡：0.00M             剩余：0.00M"},
+        {StorageKind::Card, 0, 0, L"  未检测到存储卡"},      // a phone without a card reports a size of 0
+        {StorageKind::Card, 0, 12, L"  未检测到存储卡"},
     };
     for (const StorageCase& c : cases) EXPECT_EQ(StorageText(c.kind, c.total, c.used), c.text) << c.total;
     EXPECT_EQ(NoStorageText(StorageKind::Phone), L"  未检测到手机");
