@@ -59,8 +59,11 @@ void InstallMainServices() {
     // (WM_REFRESH_PHONE_PANEL), so the two stay separate.
     // The screen follows the link and its captures itself; without a phone
     // it shows none.
+    // Facts not known (the phone went, or another came): none of an earlier
+    // phone's show.
     s.refreshMyPhoneView = [](HWND) {
         if (g_myPhoneDlg) {
+            if (!ProgramPhone().facts.Get()) g_myPhoneDlg->ClearInfo();
             g_myPhoneDlg->RefreshStorage();
             if (ProgramPhone().link.NoPhone()) g_myPhoneDlg->ShowNoPhone();
         }

@@ -340,6 +340,7 @@ void ShowPhoneSection(HWND) {
     bool linked = Link().Linked();
     g_mainDlg->ShowPhoneSection(linked);
     PhonePicture::ShowOnMain(*g_mainDlg, linked);
+    PhonePicture::RefreshOnMain(*g_mainDlg);   // an unlinked phone's name goes with it
 }
 
 void ShowConnected(HWND) {
@@ -353,23 +354,19 @@ void ShowLinkedPhone(HWND) {
     PhonePicture::RefreshOnMain(*g_mainDlg);
 }
 
+// The link ends at once; the windows follow a part a message, the window
+// answering between them and painting each part at its turn: the views
+// switch now, the column's phone section and the phone's picture next
+// (WM_SHOW_PHONE_SECTION), then the my-phone view, hidden by then, empties
+// (WM_REFRESH_MY_PHONE_VIEW) and the guide tells.
 void ShowDisconnected(HWND main) {
-    ::UpdateWindow(main);
     Link().Set(kNoPhone, false);
     g_usb.Forget();
     g_phoneAgent.Close();
     ProgramPhone().facts.Forget();   // nothing shows this phone's facts any more
     CMobileDlg::PhoneLinkChanged();
-    if (g_myPhoneDlg) {
-        g_myPhoneDlg->ClearInfo();
-        g_myPhoneDlg->ShowNoPhone();
-    }
-    if (g_mainDlg) {
-        ShowPhoneViews(*g_mainDlg, false);
-        PhonePicture::RefreshOnMain(*g_mainDlg);
-    }
+    if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
     ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
-    if (CGuiderConnDlg* guide = CGuiderConnDlg::Current()) guide->ShowState();
 }
 
 } // namespace PhoneConnection

@@ -112,6 +112,7 @@ enum WindowMessage : UINT {
     WM_MYPHONE_CAPTURED,       // the my-phone view: wParam 1 when a new picture was pulled
     WM_MYPHONE_SCREEN_READY,   // the my-phone view: its picture with the screen in it is composed
     WM_MYPHONE_LINKED,         // the my-phone view: a phone was linked, its screen is wanted
+    WM_MYPHONE_BUILD_NEXT,     // the my-phone view: its next part is placed
     WM_MSG_SMS_SENT,           // the messages window: wParam 1 when the phone took the message
 
     // The emulator downloader's engine: a direct download has ended.

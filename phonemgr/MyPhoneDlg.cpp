@@ -97,11 +97,22 @@ BOOL CMyPhoneDlg::OnInitDialog() {
     // The first picture is composed aside too: the panel often first shows
     // as a phone links. A linked phone's capture is on its way (PhoneLinked).
     ShowScreen(ProgramPhone().link.NoPhone() ? phonescreen::Screen::NoPhone : phonescreen::Screen::Fetching);
-    PlaceButtons();
     PlaceGauges();
     for (int id : {IDC_MP_TITLE, IDC_MP_NOTE, IDC_MP_NOTE2, IDC_MP_SMALL_NOTE}) ::ShowWindow(GetDlgItem(id), SW_HIDE);
-    PlaceFacts();
+    // The buttons and the facts' fields are placed a part a message: made
+    // whole in one, the panel held the window a long while under Wine.
+    ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
     return TRUE;
+}
+
+void CMyPhoneDlg::BuildNext() {
+    if (m_partsPlaced == 0) {
+        PlaceButtons();
+        ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
+    } else if (m_partsPlaced == 1) {
+        PlaceFacts();
+    }
+    ++m_partsPlaced;
 }
 
 // The button strips rendered for painting too: their paints only copy them.
@@ -148,6 +159,12 @@ void CMyPhoneDlg::PlaceFacts() {
         m_facts[i].SubclassDlgItem(kFacts[i].id, this);
         m_facts[i].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_factFont), TRUE);
         m_facts[i].MoveWindow(kFacts[i].x, kFacts[i].y, kFacts[i].width, 23);
+    }
+    // Facts shown before their fields were placed are fitted to them now.
+    for (size_t i = 0; i < std::size(kFacts); ++i) {
+        std::wstring fact;
+        fact.swap(m_factsShown[i]);
+        if (!fact.empty()) ShowFact(i, fact);
     }
 }
 
@@ -418,6 +435,9 @@ LRESULT CMyPhoneDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_MYPHONE_SCREEN_READY:
         OnScreenComposed();
+        return 0;
+    case WM_MYPHONE_BUILD_NEXT:
+        BuildNext();
         return 0;
     case WM_MYPHONE_LINKED:
         if (ProgramPhone().link.Linked()) PhoneLinked();   // not when the link ended meanwhile

@@ -106,6 +106,7 @@ private:
     void PlaceButtons();
     void PlaceGauges();
     void PlaceFacts();
+    void BuildNext();
     void OnCommand(int id);
     void OnSaveCommand();
     void StartCapture();
@@ -136,6 +137,7 @@ private:
     bool m_captureAgain = false;   // a new link came while a capture ran: its picture is the old phone's
     phonescreen::Screen m_screenWanted = phonescreen::Screen::NoPhone;
     bool m_composeAgain = false;   // the screen wanted changed while a composition ran
+    int m_partsPlaced = 0;   // of the buttons and the facts' fields, placed after the rest
     WindowJob<phonescreen::Picture> m_screenJob;
 };
 

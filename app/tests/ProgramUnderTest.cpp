@@ -47,12 +47,17 @@ bool ProgramUnderTest::CopyPictures() {
     return true;
 }
 
-ProgramUnderTest::~ProgramUnderTest() {
+ProgramUnderTest::~ProgramUnderTest() { Stop(); }
+
+void ProgramUnderTest::Stop() {
     if (process_) {
         ::TerminateProcess(process_, 0);
         ::WaitForSingleObject(process_, 10000);
         ::CloseHandle(process_);
     }
+    process_ = nullptr;
+    processId_ = 0;
+    main_ = nullptr;
 }
 
 void ProgramUnderTest::WriteConfig(const std::string& iniText) {

@@ -33,6 +33,9 @@ public:
     // Starts another instance with the argument(s) and waits until it has ended.
     bool StartSecond(const std::wstring& argument, const std::wstring& second = L"");
     HWND Main() const { return main_; }
+    // Ends the program at once (as a power cut would), so that Start can
+    // start it again in the same folder.
+    void Stop();
     DWORD ProcessId() const { return processId_; }
     bool Running() const;
     // The exit code once the program has ended within timeoutMs; -1 otherwise.
