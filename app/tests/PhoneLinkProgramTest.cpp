@@ -181,7 +181,8 @@ TEST_F(PhoneLinkProgram, TheConsentBoxWaitsForTheOpenReminderAndComesOverTheMain
     program.Tools().Script("when devices\noutput unauthorized.txt\n");
     int asked = Count(program.Tools().Log(), L" devices");
     PlugIn(program.Main());
-    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") > asked; }, 60000));
+    // The event's look, then the one that finds the phone waiting for consent.
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= asked + 2; }, 60000));
     auto consentBox = [&](DWORD timeoutMs) {
         return uiprobe::WaitForDialog(program.ProcessId(), timeoutMs, [](HWND d) {
             return uiprobe::MessageText(d).find(L"请打开手机确认授权") != std::wstring::npos;
