@@ -3,6 +3,7 @@
 #include <shellapi.h>
 #include <atomic>
 #include <vector>
+#include "AskInTurn.h"
 #include "FileUtil.h"
 #include "FileVersion.h"
 #include "MainMessages.h"
@@ -22,20 +23,12 @@ constexpr DWORD kOpenFlags =
     INTERNET_FLAG_RELOAD | INTERNET_FLAG_RESYNCHRONIZE | INTERNET_FLAG_HYPERLINK | INTERNET_FLAG_NEED_FILE;
 static_assert(kOpenFlags == 0x80000C10);
 
-// How often the question is offered again while a dialog is open over the owner.
-constexpr DWORD kAskAgainMs = 500;
-
 // The owner window's thread asks, once no dialog is open over it (the
 // question waits for it); a box of the worker's own only without an owner.
 bool AskThroughOwner(HWND owner, const std::wstring& text) {
-    if (owner) {
-        for (;;) {
-            LRESULT answer = ::SendMessageW(owner, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(text.c_str()));
-            if (answer != 0 || !::IsWindow(owner)) return answer == IDYES;
-            ::Sleep(kAskAgainMs);
-        }
-    }
-    return ::MessageBoxW(nullptr, text.c_str(), kProductName, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    const UINT type = MB_YESNO | MB_ICONQUESTION;
+    if (owner) return AskInTurn([owner] { return owner; }, text, type) == IDYES;
+    return ::MessageBoxW(nullptr, text.c_str(), kProductName, type) == IDYES;
 }
 
 // The question names the running program's own file (the part of its path

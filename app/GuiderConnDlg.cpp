@@ -1,4 +1,5 @@
 #include "GuiderConnDlg.h"
+#include <atomic>
 #include "AdbTool.h"
 #include "FaceFont.h"
 #include "KorvessaDlg.h"
@@ -14,13 +15,18 @@
 #include "WifiLinkListener.h"
 #include "resource.h"
 #include "WindowBackground.h"
+#include "WindowPlace.h"
 
 namespace {
 
 CGuiderConnDlg* g_current = nullptr;
+std::atomic<HWND> g_openWindow{nullptr};   // g_current's window, for the workers
 const wchar_t kQrFile[] = L"res\\guider\\QR.bmp";
 // The status line's colours: the page's words, and a warning's.
 const COLORREF kInk = RGB(0x4a, 0x4e, 0x56), kWarningInk = RGB(0xc8, 0x3c, 0x28);
+// The USB page's last step names the button under it.
+const wchar_t kConnectStep[] = L"3. 点击下方的“立即连接”";
+const wchar_t kDisconnectStep[] = L"3. 手机已连接，点击下方的“断开连接”可断开";
 const wchar_t kFailedText[] =
     L"连接手机失败，请检查手机是否插入完好，驱动是否安装。然后重新拔插手机试一试，或者使用wifi扫描二维码无线连接哦~(推荐)";
 
@@ -41,6 +47,8 @@ CGuiderConnDlg::~CGuiderConnDlg() {
 
 CGuiderConnDlg* CGuiderConnDlg::Current() { return g_current; }
 
+HWND CGuiderConnDlg::OpenWindow() { return g_openWindow; }
+
 bool CGuiderConnDlg::BuildQrImage() {
     std::optional<Ipv4Subnet> subnet = PairingSubnet();
     if (!subnet) return false;
@@ -51,6 +59,7 @@ bool CGuiderConnDlg::BuildQrImage() {
 BOOL CGuiderConnDlg::OnInitDialog() {
     PictureDialog::OnInitDialog();
     g_current = this;
+    g_openWindow = m_hWnd;
     SetWindowText(L"手机连接向导");
     CentreOnOwner(680, 440);
     BuildQrImage();
@@ -83,6 +92,11 @@ BOOL CGuiderConnDlg::OnInitDialog() {
     m_statusFont = CreateFaceFont(L"微软雅黑", -15);
     if (m_statusFont) ::SendMessageW(status, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), FALSE);
     ::MoveWindow(status, 40, 290, 600, 24, TRUE);
+    // The USB page's third step, where its picture leaves room for it.
+    HWND step = GetDlgItem(IDC_GUIDE_STEP);
+    ::SetWindowLongPtrW(step, GWL_STYLE, (::GetWindowLongPtrW(step, GWL_STYLE) & ~SS_TYPEMASK) | SS_CENTER);
+    if (m_statusFont) ::SendMessageW(step, WM_SETFONT, reinterpret_cast<WPARAM>(m_statusFont), FALSE);
+    ::MoveWindow(step, 40, 55 + 76, 600, 22, TRUE);
     if (ProgramPhone().link.LinkedOverWifi())
         OnWifiTab();
     else
@@ -100,9 +114,13 @@ void CGuiderConnDlg::ShowState() {
     bool linked = ProgramPhone().link.Linked();
     ::ShowWindow(GetDlgItem(IDC_GUIDE_DISCONNECT), linked ? SW_SHOW : SW_HIDE);
     m_connect.ShowWindow(!linked && !m_qrPage ? SW_SHOW : SW_HIDE);
+    HWND step = GetDlgItem(IDC_GUIDE_STEP);
+    ::SetWindowTextW(step, linked ? kDisconnectStep : kConnectStep);
+    ::ShowWindow(step, m_qrPage ? SW_HIDE : SW_SHOW);
+    // adb links by USB only: the WiFi page needs none and names none.
     if (linked)
         SetStatus(ProgramPhone().link.OverWifi() ? L"WIFI已连接" : L"USB已连接");
-    else if (std::wstring missing = MissingAdbText(); !m_connecting)
+    else if (std::wstring missing = m_qrPage ? L"" : MissingAdbText(); !m_connecting)
         SetStatus(missing.empty() ? L"未连接" : missing.c_str(), !missing.empty());
 }
 
@@ -166,15 +184,17 @@ void CGuiderConnDlg::Paint(HDC dc) {
 LRESULT CGuiderConnDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_CTLCOLORSTATIC:
-        if (::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_GUIDE_STATUS) {
+        if (int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)); id == IDC_GUIDE_STATUS || id == IDC_GUIDE_STEP) {
             ::SetBkColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 255));
-            ::SetTextColor(reinterpret_cast<HDC>(wParam), m_statusWarns ? kWarningInk : kInk);
+            ::SetTextColor(reinterpret_cast<HDC>(wParam), id == IDC_GUIDE_STATUS && m_statusWarns ? kWarningInk : kInk);
             return reinterpret_cast<LRESULT>(::GetStockObject(WHITE_BRUSH));
         }
         break;
     case WM_GUIDE_CONNECT_RESULT:
         OnConnectResult(wParam != 0);
         return 0;
+    case WM_ASK_IN_TURN:   // the phone's consent, while the user links it here
+        return AnswerInTurn(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName, static_cast<UINT>(wParam));
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_GUIDE_CONNECT: OnConnect(); return 0;
@@ -185,6 +205,7 @@ LRESULT CGuiderConnDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_DESTROY:
         if (g_current == this) g_current = nullptr;
+        if (g_openWindow == m_hWnd) g_openWindow = nullptr;
         break;
     }
     return PictureDialog::WindowProc(msg, wParam, lParam);

@@ -13,6 +13,8 @@ public:
     ~CGuiderConnDlg() override;
     // The guide while it is open, else null (user-interface thread only).
     static CGuiderConnDlg* Current();
+    // Its window while it is open, else null (any thread).
+    static HWND OpenWindow();
 
     // Writes "res\guider\QR.bmp" for this PC's pairing address; false (the
     // older picture stays) when the address is unknown or the text too long.

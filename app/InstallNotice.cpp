@@ -30,6 +30,13 @@ void CALLBACK LookAgain(HWND main, UINT, UINT_PTR id, DWORD) {
     ShowWaiting(main);
 }
 
+// A box comes once the window has done what it was asked before (a timer's
+// turn follows the messages posted ahead and the painting): words about a
+// lost link come over views that already show it lost.
+void TakeTurn(HWND main) {
+    if (!g_boxUp) ::SetTimer(main, kBoxTurnTimer, USER_TIMER_MINIMUM, LookAgain);
+}
+
 void ShowWaiting(HWND main) {
     if (g_boxUp) return;
     g_boxUp = true;
@@ -70,7 +77,7 @@ void CInstallNoticeDlg::OnPosted(HWND main, LPARAM posted) {
         return;
     }
     g_waitingFailures.push_back(*failure);
-    ShowWaiting(main);
+    TakeTurn(main);
 }
 
 void CInstallNoticeDlg::PostMessageText(HWND main, const std::wstring& text) {
@@ -83,7 +90,7 @@ void CInstallNoticeDlg::OnMessagePosted(HWND main, LPARAM posted) {
     if (!text) return;
     if (*text != g_shownText && std::find(g_waitingTexts.begin(), g_waitingTexts.end(), *text) == g_waitingTexts.end())
         g_waitingTexts.push_back(*text);
-    ShowWaiting(main);
+    TakeTurn(main);
 }
 
 CInstallNoticeDlg* CInstallNoticeDlg::Current() { return g_open; }

@@ -2,8 +2,10 @@
 // The one box that tells of failed installs: owned by the main window and
 // modal to it, it names each game and why it failed; a failure told while
 // it is open adds its game to the box rather than opening another. The
-// install step's other boxes wait their turn: never two at once, and none
-// while a dialog is open over the main window (they show once it closed).
+// other words workers tell (the install step's, the phone link's) wait
+// their turn with it: never two boxes at once, none while a dialog is open
+// over the main window (they show once it closed), and each only after the
+// messages posted ahead of it have been handled.
 #include <windows.h>
 #include <string>
 #include <utility>
@@ -23,8 +25,8 @@ public:
     // The main window's handler: adds to the open box, or opens one (after
     // any other install box that is up) and waits until the user closes it.
     static void OnPosted(HWND main, LPARAM posted);
-    // The install step's other words (WM_INSTALL_MESSAGE): any thread posts,
-    // the main window shows them one box at a time, never over another.
+    // Other words of a worker (WM_INSTALL_MESSAGE): any thread posts, the
+    // main window shows them one box at a time, never over another.
     static void PostMessageText(HWND main, const std::wstring& text);
     static void OnMessagePosted(HWND main, LPARAM posted);
     // The open box, else null (user-interface thread).

@@ -569,10 +569,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_UPDATE_CHECKED:
         OnVersionChecked();
         return 0;
-    case WM_UPDATE_QUESTION:   // waits while a dialog is open (the emulator's, a reminder)
-        if (DialogOpenOver(m_hWnd)) return 0;
-        return CentredMessageBox(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName,
-                                 MB_YESNO | MB_ICONQUESTION);
+    case WM_ASK_IN_TURN:   // waits while a dialog is open (the emulator's, a reminder, a box)
+        return AnswerInTurn(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName, static_cast<UINT>(wParam));
     case WM_AUTO_LOGIN_DONE:
         RunService(Services().autoLoginDone, m_hWnd, lParam);
         return 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include "AdbTool.h"
+#include "AskInTurn.h"
 #include "DetachedWork.h"
 #include "GuiderConnDlg.h"
 #include "InstallAfterDownload.h"
@@ -18,7 +19,6 @@
 #include "PhoneAgent.h"
 #include "PhoneSession.h"
 #include "PhonePicture.h"
-#include "ProductName.h"
 #include "PSuiteDlg.h"
 #include "ProgramSetup.h"
 #include "Settings.h"
@@ -42,24 +42,29 @@ unsigned short PortSetting(const wchar_t* key, unsigned short fallback) {
 
 PhoneLinkState& Link() { return ProgramPhone().link; }
 
-// Asked on the worker: no window of the user-interface thread is involved.
-bool AskForAuthorisation() {
-    return ::MessageBoxW(nullptr, kAuthoriseText, kProductName,
-                         MB_OKCANCEL | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND) == IDOK;
+// A box of the main window, asked in its turn while the worker waits: over
+// the connection guide while that is open (the user links the phone there),
+// else over the main window once no dialog is open over it.
+bool AskForAuthorisation(HWND main) {
+    auto owner = [main] {
+        HWND guide = CGuiderConnDlg::OpenWindow();
+        return guide ? guide : main;
+    };
+    return AskInTurn(owner, kAuthoriseText, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
 }
 
 // Polls adb for an authorised device for up to kPollBudgetMs (the time a box
 // is open counts). A phone that waits for consent brings the box back each
 // pass; afterOkMs gives the user time to tap "allow" before the next query.
 // Stops, without a device, once a WiFi link came up meanwhile.
-bool PollForDevice(CAdbTool& adb, DWORD afterOkMs) {
+bool PollForDevice(HWND main, CAdbTool& adb, DWORD afterOkMs) {
     const ULONGLONG start = TickCount64();
     int state = 0;
     while (!Link().LinkedOverWifi()) {
         if (TickCount64() - start > kPollBudgetMs) return false;
         Sleep(10);
         if (state != -1) state = adb.GetDeviceState();
-        if (state == -1 && AskForAuthorisation()) {
+        if (state == -1 && AskForAuthorisation(main)) {
             Sleep(afterOkMs);
             state = adb.GetDeviceState();
         }
@@ -213,7 +218,7 @@ void StartStartupConnect(HWND main) {
             LockGuard hold(ConnectLock);
             if (adb && adb->StartServer()) {
                 int state = adb->GetDeviceState();
-                if (state == -1 && AskForAuthorisation()) state = adb->GetDeviceState();
+                if (state == -1 && AskForAuthorisation(main)) state = adb->GetDeviceState();
                 found = state == 1 && !Link().LinkedOverWifi();
                 if (found) ReportDevice(main, *adb);
             }
@@ -236,7 +241,7 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
         // its link stands. Otherwise the USB link, if any, is made anew.
         if (adb->GetDeviceState() == 1 && UsbLinkStands(adb->ReadySerial(), g_usb.Linking())) return;
         ::PostMessageW(main, WM_USB_LINK_GONE, 0, 0);
-        if (PollForDevice(*adb, 500)) ReportDevice(main, *adb);
+        if (PollForDevice(main, *adb, 500)) ReportDevice(main, *adb);
     });
 }
 
@@ -247,7 +252,7 @@ void StartGuideConnect(HWND main, HWND guide) {
         if (!linked && adb) {
             LockGuard hold(ConnectLock);
             linked = LinkWorking();
-            if (!linked && PollForDevice(*adb, 2000)) {
+            if (!linked && PollForDevice(main, *adb, 2000)) {
                 ReportDevice(main, *adb);
                 linked = true;
             }

@@ -65,7 +65,9 @@ void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
     unsigned short forward = PhoneConnection::ForwardPort();
     hooks.connectService = [adb, forward] { return adb->ConnectAssistantService(forward); };
     hooks.disconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
-    hooks.showBox = [](const std::wstring& text) { AfxMessageBox(text, MB_OK); };
+    // Told by whichever thread lost the link: a box of the main window that
+    // waits its turn there, after the link's end has shown.
+    hooks.showBox = [mainWindow](const std::wstring& text) { CInstallNoticeDlg::PostMessageText(mainWindow, text); };
     g_phoneAgent.SetHooks(hooks);
     g_phoneAgent.SetUsbPort(forward);
     g_phoneAgent.SetUiThread(::GetCurrentThreadId());

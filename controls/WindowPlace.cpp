@@ -73,9 +73,16 @@ struct DialogSearch {
     bool found;
 };
 
+bool OwnerOf(HWND window, HWND owned) {
+    for (HWND owner = ::GetWindow(owned, GW_OWNER); owner; owner = ::GetWindow(owner, GW_OWNER))
+        if (owner == window) return true;
+    return false;
+}
+
 BOOL CALLBACK FindOpenDialog(HWND window, LPARAM parameter) {
     auto* search = reinterpret_cast<DialogSearch*>(parameter);
     if (window == search->main || !::IsWindowVisible(window) || ::IsIconic(window)) return TRUE;
+    if (OwnerOf(window, search->main)) return TRUE;   // what the asking dialog stands over
     wchar_t className[16] = {};
     ::GetClassNameW(window, className, ARRAYSIZE(className));
     // Dialogs and boxes only: tooltips, menus and notes stand aside.
@@ -92,4 +99,9 @@ bool DialogOpenOver(HWND main) {
     DialogSearch search{main, false};
     ::EnumThreadWindows(::GetWindowThreadProcessId(main, nullptr), FindOpenDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+int AnswerInTurn(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+    if (!text || DialogOpenOver(owner)) return 0;
+    return CentredMessageBox(owner, text, caption, type);
 }

@@ -68,14 +68,16 @@ void CPhoneAgent::DropLink(const wchar_t* boxText)
     // failure to tell anyone about.
     if (closeAsked_.exchange(false))
         return;
-    if (boxText) {
-        std::wstring text = boxText;
-        PhoneLock.DeferUntilUnlocked([this, text] { hooks_.showBox(text); });
-    }
+    // The windows learn first that the link is gone: the box that says so
+    // comes over a window that no longer shows the phone.
     PhoneLock.DeferUntilUnlocked([this] {
         if (hooks_.disconnected)
             hooks_.disconnected();
     });
+    if (boxText) {
+        std::wstring text = boxText;
+        PhoneLock.DeferUntilUnlocked([this, text] { hooks_.showBox(text); });
+    }
 }
 
 bool CPhoneAgent::ConnectStep()

@@ -78,7 +78,8 @@ public:
         // Tells the main window the link is gone; runs after PhoneLock is
         // released, on the failing thread. It must not wait on PhoneLock.
         std::function<void()> disconnected;
-        // Shows a modal failure box with OK; runs after PhoneLock is released.
+        // Shows a modal failure box with OK; runs after PhoneLock is
+        // released, after `disconnected`.
         std::function<void(const std::wstring&)> showBox;
     };
 

@@ -28,9 +28,10 @@ convert -size 680x440 "xc:$white" -fill "$topbar" -draw 'rectangle 0,0 679,54' \
   -font "$font" -pointsize 16 -fill "$white" -gravity NorthWest -annotate +20+16 '手机连接向导' \
   -fill '#e9ecef' -draw 'rectangle 0,381 679,439' -strip PNG32:guider/lianjiebeijing.png
 # The USB page: the steps, then a phone linked by its cable to a computer.
+# The third step names the button under it: the guide writes it at 78.
 convert -size 680x326 "xc:$white" -font "$font" -pointsize 15 -fill "$ink" -gravity North \
   -annotate +0+22 '1. 用数据线把手机连接到电脑' -annotate +0+50 '2. 在手机上打开USB调试，并允许这台电脑调试' \
-  -annotate +0+78 '3. 点击下方的“立即连接”' -gravity NorthWest \
+  -gravity NorthWest \
   -fill '#24272d' -draw 'roundrectangle 212,114 266,210 9,9' \
   -fill '#3a7bd5' -draw 'rectangle 217,128 261,190' -fill '#3b3f47' -draw 'roundrectangle 229,119 249,122 1,1' \
   -fill none -stroke '#3b3f47' -strokewidth 2 -draw 'circle 239,200 239,196' -stroke none \

@@ -89,6 +89,7 @@
 #define IDC_NOTICE_TEXT             4121
 #define IDC_GUIDE_STATUS            1121
 #define IDC_GUIDE_DISCONNECT        1122
+#define IDC_GUIDE_STEP              1123
 #define IDC_GUIDE_CONNECT           4105
 #define IDC_GUIDE_USB_TAB           4107
 #define IDC_GUIDE_WIFI_TAB          4108

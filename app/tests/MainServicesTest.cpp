@@ -142,7 +142,8 @@ TEST_F(MainServicesTest, CheckVersionRunsBesideTheWindowAndTellsWhatItFound) {
     // The question of a check reaches the user through the window's own thread.
     std::thread check([&] {
         std::wstring question = L"升级包korvessa.exe可更新.现在更新？";
-        questionAnswer = ::SendMessageW(main, WM_UPDATE_QUESTION, 0, reinterpret_cast<LPARAM>(question.c_str()));
+        questionAnswer = ::SendMessageW(main, WM_ASK_IN_TURN, MB_YESNO | MB_ICONQUESTION,
+                                       reinterpret_cast<LPARAM>(question.c_str()));
     });
     std::wstring asked;
     std::thread press([&] {

@@ -52,6 +52,16 @@ bool Answers(HWND window) {
     return ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer) != 0;
 }
 
+// The system's word that a device of the adb interface arrived.
+void PlugIn(HWND main) {
+    DEV_BROADCAST_DEVICEINTERFACE_W arrival{};
+    arrival.dbcc_size = sizeof arrival;
+    arrival.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    DWORD_PTR answer = 0;
+    ::SendMessageTimeoutW(main, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrival),
+                          SMTO_ABORTIFHUNG, 5000, &answer);
+}
+
 bool PhoneSectionShown(const ProgramUnderTest& program) {
     return program.Visible(IDC_PHONE_SECTION) && program.Visible(IDC_NAV_APP_MANAGEMENT) &&
            program.Visible(IDC_PHONE_PICTURE);
@@ -69,9 +79,10 @@ protected:
         ASSERT_TRUE(phone.Listen(0));
         ASSERT_TRUE(server.Start());
         wifiPort = FakePhone::FreePort();
-        program.WriteConfig("[system]\r\nforwardport=" + std::to_string(phone.Port()) + "\r\nwifiport=" +
-                            std::to_string(wifiPort) + "\r\nassistanthost=http://127.0.0.1:" +
-                            std::to_string(server.Port()) + "\r\n");
+        config = "[system]\r\nforwardport=" + std::to_string(phone.Port()) + "\r\nwifiport=" +
+                 std::to_string(wifiPort) + "\r\nassistanthost=http://127.0.0.1:" + std::to_string(server.Port()) +
+                 "\r\n";
+        program.WriteConfig(config);
         program.Tools().File(L"devices.txt", kDevices);
         program.Tools().File(L"unauthorized.txt", kUnauthorized);
         program.Tools().File(L"packages.txt", kPackages);
@@ -100,6 +111,7 @@ protected:
     FakePhone phone;
     TestHttpServer server;
     unsigned short wifiPort = 0;
+    std::string config;   // the settings SetUp wrote
 };
 
 } // namespace
@@ -153,6 +165,65 @@ TEST_F(PhoneLinkProgram, APhoneWaitingForConsentBringsTheAuthorisationBox) {
     Sleep(1000);
     EXPECT_FALSE(PhoneSectionShown(program));
     EXPECT_TRUE(program.Visible(IDC_CONTENT_HOST));
+}
+
+// The phone's consent is a box of the main window: asked while the close
+// reminder is open, it waits (over the reminder it would hide its choices),
+// then comes owned by the main window, not above every other window.
+TEST_F(PhoneLinkProgram, TheConsentBoxWaitsForTheOpenReminderAndComesOverTheMainWindow) {
+    program.WriteConfig(config + "notRemind=0\r\n");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
+    ASSERT_TRUE(program.Click(IDC_CLOSE_BUTTON));
+    HWND remind = program.WaitForWindow(L"关闭提示");
+    ASSERT_TRUE(remind);
+    // A phone that waits for consent is plugged in.
+    program.Tools().Script("when devices\noutput unauthorized.txt\n");
+    int asked = Count(program.Tools().Log(), L" devices");
+    PlugIn(program.Main());
+    // The event's look, then the one that finds the phone waiting for consent.
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= asked + 2; }, 60000));
+    auto consentBox = [&](DWORD timeoutMs) {
+        return uiprobe::WaitForDialog(program.ProcessId(), timeoutMs, [](HWND d) {
+            return uiprobe::MessageText(d).find(L"请打开手机确认授权") != std::wstring::npos;
+        });
+    };
+    EXPECT_FALSE(consentBox(3000)) << "the consent box came over the open reminder";
+    uiprobe::Shot(L"consent-waits-behind-reminder");
+    ASSERT_TRUE(uiprobe::PressId(remind, IDCANCEL));
+    HWND box = consentBox(30000);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), program.Main());
+    EXPECT_FALSE(::GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    uiprobe::Shot(L"consent-after-reminder");
+    ASSERT_TRUE(uiprobe::PressId(box, IDCANCEL));
+    EXPECT_TRUE(Gone(box, 5000));
+    EXPECT_FALSE(PhoneSectionShown(program));
+}
+
+// The phone's answer breaks off: the views show the phone unlinked first,
+// then the box says so, a box of the main window.
+TEST_F(PhoneLinkProgram, ABrokenAnswerShowsThePhoneUnlinkedBeforeItsBox) {
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
+    phone.Script("GAM_APP_INSTALL", FakePhone::Answer{FakePhone::Frame(R"({"appname":"Maps","num":1})").substr(0, 15),
+                                                      true});
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(Gone(link, 60000));
+    ASSERT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 10000));
+    ASSERT_TRUE(program.Click(IDC_NAV_APP_MANAGEMENT));
+    HWND box = uiprobe::WaitForDialog(program.ProcessId(), 60000, [](HWND d) {
+        return uiprobe::MessageText(d).find(L"获取数据失败") != std::wstring::npos;
+    });
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(program.Visible(IDC_PHONE_SECTION)) << "the column still showed the phone under the box";
+    EXPECT_FALSE(program.Visible(IDC_PHONE_PICTURE));
+    EXPECT_FALSE(program.Visible(IDC_MY_PHONE_VIEW));
+    EXPECT_EQ(::GetWindow(box, GW_OWNER), program.Main());
+    uiprobe::PressId(box, IDOK);
+    EXPECT_TRUE(Gone(box, 5000));
 }
 
 TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndStarted) {
@@ -219,6 +290,18 @@ TEST_F(PhoneLinkProgram, APhoneDiallingTheWifiListenerLinksAndDiallingAgainIsLin
         EXPECT_FALSE(::IntersectRect(&both, &tabRect, &disconnect->rect)) << tab;
         EXPECT_FALSE(::IntersectRect(&both, &tabRect, &status->rect)) << tab;
     }
+    // The USB page's last step names the button under it.
+    ASSERT_TRUE(uiprobe::Click(uiprobe::Child(guide, IDC_GUIDE_USB_TAB)->hwnd));
+    ASSERT_TRUE(WaitUntil([&] {
+        auto step = uiprobe::Child(guide, IDC_GUIDE_STEP);
+        return step && step->visible;
+    }, 10000)) << uiprobe::Dump(guide);
+    EXPECT_TRUE(uiprobe::Child(guide, IDC_GUIDE_DISCONNECT)->visible);
+    EXPECT_FALSE(uiprobe::Child(guide, IDC_GUIDE_CONNECT)->visible);
+    std::wstring step = uiprobe::Child(guide, IDC_GUIDE_STEP)->text;
+    EXPECT_NE(step.find(L"“断开连接”"), std::wstring::npos) << WideToUtf8(step);
+    EXPECT_EQ(step.find(L"立即连接"), std::wstring::npos) << WideToUtf8(step);
+    uiprobe::Shot(L"guide-usb-page-wifi-linked");
     uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
     EXPECT_TRUE(Gone(guide, 5000));
 }
@@ -229,12 +312,7 @@ TEST_F(PhoneLinkProgram, ADeviceEventLinksAPhonePluggedInLater) {
     ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
     EXPECT_FALSE(PhoneSectionShown(program));
     program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n");
-    DEV_BROADCAST_DEVICEINTERFACE_W arrival{};
-    arrival.dbcc_size = sizeof arrival;
-    arrival.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    DWORD_PTR answer = 0;
-    ::SendMessageTimeoutW(program.Main(), WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&arrival),
-                          SMTO_ABORTIFHUNG, 5000, &answer);
+    PlugIn(program.Main());
     EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 60000));
     ASSERT_TRUE(phone.WaitRequests(1, 60000));
 }

@@ -393,6 +393,16 @@ TEST_F(PhoneViewsProgram, AMissingToolIsNamed) {
     ASSERT_TRUE(uiprobe::Click(uiprobe::Child(guide, IDC_GUIDE_CONNECT)->hwnd)) << uiprobe::Dump(guide);
     EXPECT_TRUE(AnswerBox(program, missingAdb)) << uiprobe::Dump(guide);
     ASSERT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(guide) != FALSE; }, 10000));   // the box has gone
+    // The USB page's last step names its connect button. The WiFi page
+    // needs no adb: it names none.
+    EXPECT_EQ(uiprobe::Child(guide, IDC_GUIDE_STEP) ? uiprobe::Child(guide, IDC_GUIDE_STEP)->text : L"",
+              L"3. 点击下方的“立即连接”");
+    ASSERT_TRUE(uiprobe::Click(uiprobe::Child(guide, IDC_GUIDE_WIFI_TAB)->hwnd));
+    EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(guide, IDC_GUIDE_STATUS)->text == L"未连接"; }, 10000))
+        << WideToUtf8(uiprobe::Child(guide, IDC_GUIDE_STATUS)->text);
+    uiprobe::Shot(L"guide-wifi-page-without-adb");
+    ASSERT_TRUE(uiprobe::Click(uiprobe::Child(guide, IDC_GUIDE_USB_TAB)->hwnd));
+    EXPECT_TRUE(WaitUntil([&] { return uiprobe::Child(guide, IDC_GUIDE_STATUS)->text == missingAdb; }, 10000));
     uiprobe::Click(uiprobe::Child(guide, IDOK)->hwnd);
     ASSERT_TRUE(Gone(guide));
 

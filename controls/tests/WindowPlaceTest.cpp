@@ -79,3 +79,55 @@ TEST(WindowPlace, MessageBoxOpensCentredOnItsOwner) {
         EXPECT_NEAR((s_box.top + s_box.bottom) / 2, (around.top + around.bottom) / 2, 1) << (asking == corner);
     }
 }
+
+namespace {
+
+// The box a timer answers: the one owned by s_boxOwner.
+HWND s_boxOwner = nullptr;
+
+BOOL CALLBACK CloseOwnedBox(HWND window, LPARAM) {
+    if (::GetWindow(window, GW_OWNER) == s_boxOwner && ::IsWindowVisible(window))
+        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+void CALLBACK AnswerOwnedBox(HWND, UINT, UINT_PTR, DWORD) {
+    ::EnumThreadWindows(::GetCurrentThreadId(), CloseOwnedBox, 0);
+}
+
+// A visible top-level dialog (the class boxes and dialogs share), owned by owner.
+HWND OpenDialog(HWND owner) {
+    return ::CreateWindowExW(0, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, owner, nullptr,
+                             ::GetModuleHandleW(nullptr), nullptr);
+}
+
+} // namespace
+
+// A dialog asks about the windows over it, not the ones it stands over: the
+// main window under the connection guide leaves the guide free for a box,
+// a dialog or box over the guide does not; a question is not asked meanwhile.
+TEST(WindowPlace, ADialogIsBusyOnlyWithWhatStandsOverIt) {
+    HWND main = OpenDialog(nullptr);
+    ASSERT_TRUE(main);
+    HWND guide = OpenDialog(main);
+    ASSERT_TRUE(guide);
+    EXPECT_TRUE(DialogOpenOver(main)) << "the guide stands over the main window";
+    EXPECT_FALSE(DialogOpenOver(guide)) << "the main window under it does not count";
+    HWND over = OpenDialog(guide);
+    ASSERT_TRUE(over);
+    EXPECT_TRUE(DialogOpenOver(guide));
+    EXPECT_EQ(AnswerInTurn(guide, L"asked", L"box", MB_OK), 0);
+    ::DestroyWindow(over);
+    ::EnableWindow(guide, FALSE);   // a modal box over it
+    EXPECT_TRUE(DialogOpenOver(guide));
+    EXPECT_EQ(AnswerInTurn(guide, L"asked", L"box", MB_OK), 0);
+    ::EnableWindow(guide, TRUE);
+    EXPECT_FALSE(DialogOpenOver(guide));
+    // Free again: the question is asked over the guide (a timer answers it).
+    s_boxOwner = guide;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 100, AnswerOwnedBox);
+    EXPECT_EQ(AnswerInTurn(guide, L"asked", L"box", MB_OK), IDOK);
+    ::KillTimer(nullptr, timer);
+    ::DestroyWindow(guide);
+    ::DestroyWindow(main);
+}

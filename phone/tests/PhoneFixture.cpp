@@ -45,6 +45,8 @@ void PhoneFixture::SetUp()
     hooks.showBox = [this](const std::wstring& text) {
         if (PhoneLock.HeldByCurrentThread())
             ++boxesUnderLock;
+        if (disconnects == 0)
+            ++boxesBeforeDisconnect;
         std::lock_guard<std::mutex> hold(boxMutex_);
         boxes_.push_back(text);
     };
@@ -108,6 +110,7 @@ void PhoneFixture::ExpectFault(const char* code, const FakePhone::Answer& answer
     EXPECT_EQ(agent.IsConnected(), !linkDropped);
     EXPECT_EQ(disconnects - disconnectsBefore, linkDropped ? 1 : 0);
     EXPECT_EQ(boxesUnderLock, 0);
+    EXPECT_EQ(boxesBeforeDisconnect, 0) << "a box came before the link's end was told";
     agent.Close();
     fake.Stop();
 }

@@ -41,6 +41,7 @@ protected:
     std::atomic<bool> forwardWorks{true};   // what the adb port forward answers
     std::atomic<int> disconnects{0};
     std::atomic<int> boxesUnderLock{0};
+    std::atomic<int> boxesBeforeDisconnect{0};   // a box that came while the windows still showed the link
     std::wstring folder;
 
 private:

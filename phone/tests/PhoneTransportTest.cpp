@@ -165,7 +165,8 @@ TEST_F(PhoneTransport, FormBSendsCodeThenBodyAndChecksBoth)
     EXPECT_TRUE(Boxes().empty());
 }
 
-// A command send that fails shows the box and runs the disconnect handling.
+// A command send that fails runs the disconnect handling and then shows the
+// box: the box comes over windows that already show the link gone.
 TEST_F(PhoneTransport, FormASendFailureShowsBox)
 {
     agent.AttachSocket(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));  // never connected: every send fails
@@ -173,6 +174,7 @@ TEST_F(PhoneTransport, FormASendFailureShowsBox)
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0], CPhoneAgent::kLinkLostText);
     EXPECT_EQ(disconnects, 1);
+    EXPECT_EQ(boxesBeforeDisconnect, 0);
     EXPECT_FALSE(agent.IsConnected());
     EXPECT_EQ(connectCalls, 0);
 }

@@ -343,8 +343,9 @@ TEST_F(MainWindowPhone, InstallBoxesComeOneAtATime) {
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 90000));
     user.join();
     EXPECT_EQ(mostAtOnce, 1u);
-    // Failures go before the words still waiting.
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"first words", L"安装失败，设备未连接：《Chess》、《Go》",
+    // The boxes take their turn once the messages posted with them are
+    // handled: failures go before the words still waiting.
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"安装失败，设备未连接：《Chess》、《Go》", L"first words",
                                                L"second words"}));
     main.DestroyWindow();
 }
