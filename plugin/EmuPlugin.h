@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "DownloaderRun.h"
 #include "Lock.h"
 #include "OxbrinExports.h"
 #include "UpdateRelay.h"
@@ -39,6 +41,10 @@ private:
     struct HandOver;
 
     bool LaunchEmulator();
+    // Starts the emulator downloader with these arguments; for a later item
+    // only when none runs.
+    bool StartDownloader(const std::wstring& installDir, const std::optional<std::wstring>& arguments,
+                         bool laterItem);
     void PumpMessages();
     void HandOverLater(const std::wstring& item);
     void OnSetupProgress(const std::wstring& text);
@@ -52,6 +58,7 @@ private:
     std::atomic<long> calls_{0};
     std::atomic<StartPavanelCallback> callback_{nullptr};
     std::wstring installerArguments_;
+    CDownloaderRun downloader_;
     std::atomic<bool> bridgeStarted_{false};
     HANDLE bridgeReady_ = nullptr;  // set once the bridge has taken the pending item
     CriticalSection lock_;          // guards what follows

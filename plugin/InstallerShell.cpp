@@ -36,7 +36,7 @@ std::optional<std::wstring> InstallerParameters(const std::wstring& arguments, c
     return arguments + L" -pd " + folder + L" -ps " + folder;
 }
 
-bool RunInstallerShell(HMODULE module, const std::wstring& installDir, const std::wstring& arguments) {
+bool RunInstallerShell(HMODULE module, const std::wstring& installDir, const std::wstring& arguments, HANDLE* shell) {
     if (!PathIsDirectoryW(installDir.c_str())) return false;
     auto parameters = InstallerParameters(arguments, installDir);
     if (!parameters) return false;
@@ -47,5 +47,5 @@ bool RunInstallerShell(HMODULE module, const std::wstring& installDir, const std
     // Started only as written: nobody swaps it before the elevated start.
     HeldFile held;
     if (!held.OpenMatching(target, FileResource(module, kInstallerShellName))) return false;
-    return ShellExecuteElevated(target, *parameters, true);
+    return ShellExecuteElevated(target, *parameters, true, shell);
 }

@@ -16,7 +16,9 @@ std::optional<std::wstring> InstallerParameters(const std::wstring& arguments, c
 
 // Writes the shell into installDir as "caskador.exe" and starts it elevated
 // with the parameters. False when installDir is no folder, the shell cannot
-// be written whole, or it cannot be started.
-bool RunInstallerShell(HMODULE module, const std::wstring& installDir, const std::wstring& arguments);
+// be written whole, or it cannot be started. With `shell`, its process is
+// handed over there.
+bool RunInstallerShell(HMODULE module, const std::wstring& installDir, const std::wstring& arguments,
+                       HANDLE* shell = nullptr);
 
 constexpr wchar_t kInstallerShellName[] = L"caskador.exe";

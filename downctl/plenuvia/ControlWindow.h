@@ -16,6 +16,9 @@ enum DownCoreMessage : UINT {
 // user to choose a folder and start: the program whose plug-in started it
 // reads it (a property needs no answer from this process).
 inline constexpr wchar_t kDownCoreWaitsForUser[] = L"DownCoreWaitsForUser";
+// Set while the downloader's own window shows why its download failed (until
+// a new request): its silence is no news to that program.
+inline constexpr wchar_t kDownCoreShowsFailure[] = L"DownCoreShowsFailure";
 // The control window's timer: the engine has not answered a download request in time.
 inline constexpr UINT_PTR kConnectTimer = 1;
 

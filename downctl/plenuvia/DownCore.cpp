@@ -48,6 +48,7 @@ CDownCore::~CDownCore() {
     shared_->Detach();
     if (window_) {
         RemovePropW(window_, kDownCoreWaitsForUser);
+        RemovePropW(window_, kDownCoreShowsFailure);
         DestroyWindow(window_);
     }
     if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));

@@ -102,6 +102,7 @@ private:
     void AwaitEngine();
     void OnConnectTimeout();
     void Fail(DownloadFailure why);
+    void SetFailed(bool failed);
     void WatchOwner();
     std::wstring Address() const;
     std::wstring TargetPath() const;

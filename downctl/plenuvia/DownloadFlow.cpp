@@ -158,7 +158,7 @@ HRESULT CDownCore::OnDownloadFile(const VARIANT& folder) {
     saveFolder_.assign(folder.bstrVal ? folder.bstrVal : L"", SysStringLen(folder.bstrVal));
     state_.SetText(kSavePath, saveFolder_);
     folderChosen_ = true;
-    failed_ = false;
+    SetFailed(false);
     if (window_) RemovePropW(window_, kDownCoreWaitsForUser);
     SetOrderEvent(1, shared_->scope);
     return S_OK;
@@ -173,7 +173,7 @@ HRESULT CDownCore::OnPause(const VARIANT&) {
 }
 
 HRESULT CDownCore::OnContinue(const VARIANT&) {
-    failed_ = false;
+    SetFailed(false);
     shared_->Post(WM_DOWNCORE_START);
     return S_OK;
 }
@@ -282,8 +282,18 @@ void CDownCore::OnConnectTimeout() {
 // The window says so and offers to close; a new request may try again.
 void CDownCore::Fail(DownloadFailure why) {
     if (window_) KillTimer(window_, kConnectTimer);
-    failed_ = true;
+    SetFailed(true);
     Fire(L"DownloadFailed", static_cast<int>(why));
+}
+
+// Shown on the control window too, for the program whose plug-in started us.
+void CDownCore::SetFailed(bool failed) {
+    failed_ = failed;
+    if (!window_) return;
+    if (failed)
+        SetPropW(window_, kDownCoreShowsFailure, reinterpret_cast<HANDLE>(1));
+    else
+        RemovePropW(window_, kDownCoreShowsFailure);
 }
 
 void CDownCore::UpdateRunTime(bool begin) {

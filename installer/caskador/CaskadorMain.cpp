@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "CurrentModule.h"
+#include "DownloaderHost.h"
 #include "ElevatedStart.h"
 #include "FreshFolder.h"
 #include "IniTree.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr wchar_t kShellMutex[] = L"{70F0F583-B58F-4adb-BC83-688C6FBC32AB}";
-constexpr wchar_t kHostMutex[] = L"{E978B9CB-316A-41af-ACCD-FB60A8E72F79}";
 
 enum ExitCode { kDone = 0, kNotStarted = 1 };
 
@@ -53,7 +53,7 @@ int RunShell() {
     std::wstring work = MakeFreshFolder(temp, baseName);
     if (work.empty()) return kNotStarted;
     // The folders of earlier runs go, unless a downloader still runs from one.
-    HANDLE running = OpenMutexW(SYNCHRONIZE, FALSE, kHostMutex);
+    HANDLE running = OpenMutexW(SYNCHRONIZE, FALSE, kDownloaderHostMutex);
     if (running) CloseHandle(running);
     else DeleteFreshFolders(temp, baseName, work);
 
@@ -74,7 +74,13 @@ int RunShell() {
     std::wstring host = work + L"\\" + runFile;
     HeldFile held;
     if (!held.OpenMatching(host, FileResource(self, runFile))) return kNotStarted;
-    ShellExecuteElevated(host, GetCommandLineW(), true);
+    HANDLE started = nullptr;
+    // The shell's end tells its starter that the host runs (its mutex is
+    // there) or has ended already, never that it is yet to come.
+    if (ShellExecuteElevated(host, GetCommandLineW(), true, &started) && started) {
+        AwaitHostMutex(started);
+        CloseHandle(started);
+    }
     return kDone;
 }
 

@@ -17,7 +17,8 @@ bool IsVistaOrLater() {
     return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION, mask) != FALSE;
 }
 
-bool ShellExecuteElevated(const std::wstring& file, const std::wstring& parameters, bool show) {
+bool ShellExecuteElevated(const std::wstring& file, const std::wstring& parameters, bool show, HANDLE* process) {
+    if (process) *process = nullptr;
     DWORD attributes = GetFileAttributesW(file.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     size_t slash = file.find_last_of(L"\\/");
@@ -31,6 +32,7 @@ bool ShellExecuteElevated(const std::wstring& file, const std::wstring& paramete
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = show ? SW_SHOW : SW_HIDE;
     if (!ShellExecuteExW(&info)) return false;
-    if (info.hProcess) CloseHandle(info.hProcess);
+    if (process) *process = info.hProcess;
+    else if (info.hProcess) CloseHandle(info.hProcess);
     return true;
 }

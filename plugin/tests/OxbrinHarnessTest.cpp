@@ -7,8 +7,10 @@
 
 #include <thread>
 
+#include "DownloaderHost.h"
 #include "FakeEmulator.h"
 #include "MsgCenter.h"
+#include "MsgCenterScope.h"
 #include "PluginHarness.h"
 
 using namespace fake_emulator;
@@ -184,6 +186,55 @@ TEST(OxbrinHarness, MissingEmulatorStartsTheInstallerShellAndRelaysItsProgress) 
     EXPECT_EQ(got[8].p1, L"12345");
     EXPECT_TRUE(HasCall(emulator, L"CreateItemFromUrl|" + item + L"|1|"));
     EXPECT_TRUE(HasCall(emulator, L"CreateItemFromID|12345|1|"));
+}
+
+// The emulator's installer says it is done, as the real one does.
+void SendSetupDone() {
+    CMsgCenter installer(L"emu_setup", MsgCenterScopeFromEnvironment());
+    installer.SendText(L"3|done", L"oxbrin", IPC_SETUP_PROGRESS);
+    installer.Stop(2000);
+}
+
+// The host's record of the shell's command line, once a run's host has
+// written it and ended ("" until then).
+std::wstring EndedRunRecord(const FakeEmulator& emulator) {
+    std::wstring work = emulator.ShellWorkFolder();
+    std::wstring record = work.empty() ? L"" : ReadText(work + L"\\host-record.txt");
+    return record.empty() || NamedMutexExists(kDownloaderHostMutex) ? L"" : Lines(record)[0];
+}
+
+// No emulator yet, and the downloader that the first item started has ended
+// (the user closed it, or it failed): a later item starts it again, carrying
+// that item, and waits with the first for the emulator.
+TEST(OxbrinHarness, ALaterItemStartsTheDownloaderAgainOnceItEnded) {
+    FakeEmulator emulator;
+    std::wstring installDir = emulator.Root() + L"\\emulator";
+    CreateDirectoryW(installDir.c_str(), nullptr);
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", nullptr);   // the host records and ends
+    Plugin plugin(StandinPlugin());
+    ASSERT_NE(plugin.startPavanel, nullptr);
+
+    plugin.startPavanel(installDir.c_str(), L"111", L"", 0, OnProgress);
+    std::wstring first;
+    ASSERT_TRUE(WaitUntil([&] { return !(first = EndedRunRecord(emulator)).empty(); }));
+    EXPECT_NE(first.find(L"-rapk \"111\""), std::wstring::npos) << WideToUtf8(first);
+    std::wstring firstWork = emulator.ShellWorkFolder();
+
+    // Called as the program calls it: on a thread of its own, which returns
+    // once the downloader has started.
+    std::thread([&] { plugin.startPavanel(installDir.c_str(), L"222", L"", 0, nullptr); }).join();
+    std::wstring second;
+    ASSERT_TRUE(WaitUntil([&] {
+        return emulator.ShellWorkFolder() != firstWork && !(second = EndedRunRecord(emulator)).empty();
+    })) << "no second downloader";
+    EXPECT_NE(second.find(L"-hs -hd -rapk \"222\" -pd"), std::wstring::npos) << WideToUtf8(second);
+
+    // The emulator comes: both items are handed over.
+    emulator.Install();
+    SendSetupDone();
+    ASSERT_TRUE(WaitUntil([] { return CountCode(5) == 2; })) << WideToUtf8(ReadText(emulator.HubLog()));
+    EXPECT_TRUE(HasCall(emulator, L"CreateItemFromID|111|1|"));
+    EXPECT_TRUE(HasCall(emulator, L"CreateItemFromID|222|1|"));
 }
 
 TEST(OxbrinHarness, AppListComesFromTheEmulatorsAppFolders) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "AppBridge.h"
+#include "DownloaderRun.h"
 #include "EmuPlugin.h"
 #include "EmuAppList.h"
 #include "FakeEmulator.h"
@@ -64,6 +65,45 @@ TEST(InstallerCommandLine, RefusesWhatCouldReadAsASwitchOrBreakTheLine) {
     EXPECT_FALSE(InstallerParameters(L"-hs", L"-C:\\x"));
     EXPECT_FALSE(InstallerParameters(L"-hs", L"C:\\x\ty"));
     EXPECT_FALSE(InstallerParameters(L"-hs", L""));
+}
+
+// The downloader is started for an item only when no run is under way: not
+// while its shell works or its host runs, never after its download; a
+// downloader that ended is started again.
+TEST(DownloaderRun, StartsOnlyWhenNoRunIsUnderWay) {
+    std::wstring hostMutex = L"downloader-run-test-" + std::to_wstring(GetCurrentProcessId());
+    CDownloaderRun run(hostMutex, 200);
+    HANDLE shell = CreateEventW(nullptr, TRUE, FALSE, nullptr);   // a shell at work until set
+    int starts = 0;
+    bool startWorks = true;
+    auto start = [&](HANDLE* process) {
+        ++starts;
+        if (!startWorks) return false;
+        DuplicateHandle(GetCurrentProcess(), shell, GetCurrentProcess(), process, 0, FALSE, DUPLICATE_SAME_ACCESS);
+        return true;
+    };
+    EXPECT_TRUE(run.StartUnlessRunning(start));
+    EXPECT_FALSE(run.StartUnlessRunning(start)) << "its shell still works";
+    SetEvent(shell);
+    HANDLE host = CreateMutexW(nullptr, TRUE, hostMutex.c_str());
+    EXPECT_FALSE(run.StartUnlessRunning(start)) << "its host runs";
+    EXPECT_EQ(starts, 1);
+    CloseHandle(host);
+    EXPECT_TRUE(run.StartUnlessRunning(start)) << "the downloader ended: it starts again";
+    EXPECT_EQ(starts, 2);
+
+    // A start that failed (elevation refused) leaves the next item to try again.
+    startWorks = false;
+    EXPECT_FALSE(run.StartUnlessRunning(start));
+    startWorks = true;
+    EXPECT_TRUE(run.StartUnlessRunning(start));
+    EXPECT_EQ(starts, 4);
+
+    // Downloaded: the emulator's installer goes on, the downloader never comes back.
+    run.Downloaded();
+    EXPECT_FALSE(run.StartUnlessRunning(start));
+    EXPECT_EQ(starts, 4);
+    CloseHandle(shell);
 }
 
 TEST(SetupProgressText, CodeBeforeTheFirstBar) {

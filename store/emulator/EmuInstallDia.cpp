@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <cwchar>
+
 #include "EmuLaunch.h"
 #include "EmulatorPlugin.h"
 #include "EmulatorRes.h"
@@ -16,6 +18,7 @@ std::atomic<HWND> EmuInstallDia::s_window{nullptr};
 DWORD EmuInstallDia::s_silenceMs = EmuInstallDia::kSilenceMs;
 const wchar_t EmuInstallDia::kSilentText[] = L"模拟器下载没有响应，请检查网络连接或下载窗口。";
 const wchar_t EmuInstallDia::kDownloaderEndedText[] = L"模拟器下载程序已退出，下载未完成。";
+const wchar_t EmuInstallDia::kDownloaderFailedText[] = L"模拟器下载失败，原因见下载窗口。";
 
 namespace {
 
@@ -107,17 +110,32 @@ void EmuInstallDia::OnFlowEnd() {
 
 // No progress for a while: the downloader could not reach its download, and
 // the user learns it instead of waiting on. While the downloader's window
-// asks the user for a folder, the silence is the user's and nothing is said.
+// asks the user for a folder, the silence is the user's and nothing is said;
+// while it shows its failure, the silence is that failure's.
 void EmuInstallDia::OnSilence() {
-    if (EmulatorDownloaderState() == EmulatorDownloader::kWaitsForUser) return;   // the timer runs on
+    EmulatorDownloader state = EmulatorDownloaderState();
+    if (state == EmulatorDownloader::kWaitsForUser) return;   // the timer runs on
+    if (state == EmulatorDownloader::kShowsFailure) {
+        ShowDownloaderFailed();
+        return;
+    }
     ::KillTimer(m_hWnd, kSilenceTimer);
     ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kSilentText);
+}
+
+void EmuInstallDia::ShowDownloaderFailed() {
+    ::KillTimer(m_hWnd, kSilenceTimer);   // a progress code sets it again
+    wchar_t shown[64] = {};
+    ::GetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, shown, 64);
+    if (wcscmp(shown, kDownloaderFailedText) != 0) ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kDownloaderFailedText);
 }
 
 // A downloader that ran and is gone before its download finished (the user
 // closed it, or it failed and was closed) brings nothing more: say so.
 void EmuInstallDia::WatchDownloader() {
-    if (EmulatorDownloaderState() != EmulatorDownloader::kAbsent) {
+    EmulatorDownloader state = EmulatorDownloaderState();
+    if (state == EmulatorDownloader::kShowsFailure) ShowDownloaderFailed();
+    if (state != EmulatorDownloader::kAbsent) {
         m_downloaderSeen = true;
         return;
     }

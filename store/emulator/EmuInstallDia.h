@@ -36,6 +36,8 @@ public:
     static const wchar_t kSilentText[];
     // The downloader ended before its download had finished.
     static const wchar_t kDownloaderEndedText[];
+    // The downloader's own window shows why its download failed.
+    static const wchar_t kDownloaderFailedText[];
 
 protected:
     BOOL OnInitDialog() override;
@@ -49,6 +51,7 @@ private:
     void OnFlowEnd();
     void OnSilence();
     void WatchDownloader();
+    void ShowDownloaderFailed();
 
     CPngButton m_closeButton;
     std::unique_ptr<Gdiplus::Bitmap> m_background;

@@ -50,5 +50,6 @@ void EndEmulatorDownloader() {
 EmulatorDownloader EmulatorDownloaderState() {
     HWND control = DownloaderControlWindow();
     if (!control) return EmulatorDownloader::kAbsent;
+    if (::GetPropW(control, kDownCoreShowsFailure)) return EmulatorDownloader::kShowsFailure;
     return ::GetPropW(control, kDownCoreWaitsForUser) ? EmulatorDownloader::kWaitsForUser : EmulatorDownloader::kRunning;
 }

@@ -40,6 +40,7 @@ void EndEmulatorDownloader();
 
 // Where the emulator downloader the plug-in started stands, as its control
 // window shows it: not running (not yet, or no more), its window waiting for
-// the user to choose a folder and start, or at work.
-enum class EmulatorDownloader { kAbsent, kWaitsForUser, kRunning };
+// the user to choose a folder and start, its window showing why the
+// download failed, or at work.
+enum class EmulatorDownloader { kAbsent, kWaitsForUser, kShowsFailure, kRunning };
 EmulatorDownloader EmulatorDownloaderState();

@@ -3,12 +3,15 @@
 // when it started. With KORVESSA_STANDIN_PLAY ("0|0;0|40;1|100;2|..."),
 // sends each text to the plug-in "oxbrin" as message 12289, as the downloader
 // and the emulator's installer do; the text "wait" instead waits (at most
-// 60 s) for the order event that KORVESSA_STANDIN_WAIT names.
+// 60 s) for the order event that KORVESSA_STANDIN_WAIT names. Like the
+// host, it holds the downloader host's mutex while it runs: from its start,
+// or KORVESSA_STANDIN_LATE milliseconds after it (a host slow to start).
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "DownloaderHost.h"
 #include "FileUtil.h"
 #include "MsgCenter.h"
 #include "MsgCenterScope.h"
@@ -58,8 +61,11 @@ void Play(const std::wstring& script) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    if (DWORD late = static_cast<DWORD>(_wtoi(Env(L"KORVESSA_STANDIN_LATE").c_str()))) Sleep(late);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kDownloaderHostMutex);
     Record(GetModuleDir());
     std::wstring script = Env(L"KORVESSA_STANDIN_PLAY");
     if (!script.empty()) Play(script);
+    if (mutex) CloseHandle(mutex);
     return 0;
 }

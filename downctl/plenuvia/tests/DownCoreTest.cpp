@@ -7,6 +7,7 @@
 #include <olectl.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,16 @@ protected:
         SysFreeString(args[1].bstrVal);
         return hr;
     }
+    // The script's DOWNLOADFILE with a folder of the tests' own.
+    HRESULT ChooseFolder() {
+        VARIANT folder;
+        VariantInit(&folder);
+        folder.vt = VT_BSTR;
+        folder.bstrVal = SysAllocString((GetTempDir() + L"downcore-test-folder").c_str());
+        HRESULT hr = Call(L"DownloadFile", &folder);
+        VariantClear(&folder);
+        return hr;
+    }
     // This thread's control window (other objects of other tests have their own).
     HWND ControlWindow() {
         std::wstring title = kDownCoreWindowTitle + MsgCenterScopeFromEnvironment();
@@ -204,13 +215,35 @@ TEST_F(DownCoreTest, ShownWindowWaitsForTheUserUntilAFolderIsChosen) {
     EXPECT_EQ(sink.events.front(), L"ShowWnd|0") << "this process's command line has no \"-hd\"";
     EXPECT_NE(GetPropW(window, kDownCoreWaitsForUser), nullptr);
 
-    VARIANT folder;
-    VariantInit(&folder);
-    folder.vt = VT_BSTR;
-    folder.bstrVal = SysAllocString((GetTempDir() + L"downcore-test-folder").c_str());
-    EXPECT_EQ(Call(L"DownloadFile", &folder), S_OK);
-    VariantClear(&folder);
+    EXPECT_EQ(ChooseFolder(), S_OK);
     EXPECT_EQ(GetPropW(window, kDownCoreWaitsForUser), nullptr);
+    SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + MsgCenterScopeFromEnvironment()).c_str());
+}
+
+// A failed download shows on the control window until a new request: the
+// program whose plug-in started the downloader then knows the downloader's
+// own window speaks, and does not call it silent.
+TEST_F(DownCoreTest, AFailureShowsOnTheControlWindowUntilANewRequest) {
+    // The address request goes nowhere: no address, the download fails.
+    WriteWholeFile(GetModuleDir() + L"QelConfig.ini", "[Setting]\r\nStatHost=127.0.0.1:9\r\n");
+    Connect();
+    HWND window = ControlWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(Call(L"Init"), S_OK);
+    EXPECT_EQ(ChooseFolder(), S_OK);
+    EXPECT_EQ(GetPropW(window, kDownCoreShowsFailure), nullptr);
+
+    // The address worker and the start reach the object through its window.
+    auto failed = [&] { return std::find(sink.events.begin(), sink.events.end(), L"DownloadFailed|1") != sink.events.end(); };
+    for (DWORD start = GetTickCount(); !failed() && GetTickCount() - start < 90000;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    ASSERT_TRUE(failed());
+    EXPECT_NE(GetPropW(window, kDownCoreShowsFailure), nullptr);
+    EXPECT_EQ(Call(L"Continue"), S_OK);
+    EXPECT_EQ(GetPropW(window, kDownCoreShowsFailure), nullptr);
     SHDeleteKeyW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\nimbrel\\Downloader" + MsgCenterScopeFromEnvironment()).c_str());
 }
 

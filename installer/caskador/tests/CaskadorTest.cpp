@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "DownloaderHost.h"
 #include "FakeEmulator.h"
 #include "FreshFolder.h"
+#include "MsgCenter.h"
 #include "ResourceFile.h"
 #include "ShellPayload.h"
 
@@ -92,6 +94,22 @@ TEST(CaskadorRun, UnpacksIntoANewFolderAndStartsTheHostWithItsCommandLine) {
     std::vector<std::wstring> lines = Lines(ReadText(record));
     EXPECT_EQ(lines[0], L"\"" + work + L"\\trelmont.exe\" \"" + run.shell + L"\" " + arguments);
     EXPECT_NE(std::find(lines.begin(), lines.end(), L"sources.zip"), lines.end());
+}
+
+// Whoever started the shell knows the downloader by the host's mutex once
+// the shell has ended: the shell waits for a host slow to start.
+TEST(CaskadorRun, EndsOnlyOnceTheHostHoldsItsMutexOrHasEnded) {
+    FakeEmulator emulator;
+    ShellRun run(emulator);
+    std::wstring order = std::to_wstring(41000 + GetCurrentProcessId() % 20000);
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_LATE", L"2000");
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_WAIT", order.c_str());
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", L"wait");
+    EXPECT_EQ(run.Run(L""), 0u);
+    EXPECT_TRUE(NamedMutexExists(kDownloaderHostMutex)) << "the shell ended before its host ran";
+    SetOrderEvent(_wtoi(order.c_str()));
+    EXPECT_TRUE(WaitUntil([] { return !NamedMutexExists(kDownloaderHostMutex); }));
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_LATE", nullptr);
 }
 
 TEST(CaskadorRun, ASecondShellEndsAtOnceAndChangesNothing) {

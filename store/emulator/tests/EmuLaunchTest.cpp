@@ -210,6 +210,7 @@ public:
         if (waits) ::SetPropW(window_, kDownCoreWaitsForUser, reinterpret_cast<HANDLE>(1));
         else ::RemovePropW(window_, kDownCoreWaitsForUser);
     }
+    void ShowFailure() { ::SetPropW(window_, kDownCoreShowsFailure, reinterpret_cast<HANDLE>(1)); }
     static inline int quits = 0;
 
 private:
@@ -341,6 +342,21 @@ TEST_F(EmuLaunchTest, ADownloaderWaitingForTheUserIsNoSilence) {
     EXPECT_FALSE(WaitUntil([] { return Status() != L"准备下载，请稍等"; }, 4000)) << "four silence limits";
     downloader.WaitForUser(false);
     EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kSilentText; }, 20000)) << Status();
+}
+
+// While the downloader's own window shows why its download failed, the
+// dialog points there and never calls the downloader silent.
+TEST_F(EmuLaunchTest, ADownloaderShowingItsFailureIsNoSilence) {
+    EmuInstallDia::SetSilenceLimitForTests(1000);
+    DownloaderControlWindow downloader;
+    ASSERT_TRUE(downloader.Made());
+    downloader.ShowFailure();
+    SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kDownloaderFailedText; }, 20000)) << Status();
+    EXPECT_FALSE(WaitUntil([] { return Status() != EmuInstallDia::kDownloaderFailedText; }, 3000))
+        << "three silence limits: " << Status();
 }
 
 // A downloader that ran and ended before its download finished brings
