@@ -12,7 +12,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 bash "$here/setup-machine.sh"
 . "$here/arch.sh"
-"$here/wine-session" up
+# The Wine session (a new prefix takes a minute under qemu) is made while the
+# libraries and the project compile: building never runs Wine.
+"$here/wine-session" up </dev/null & session=$!
 
 build_arch() {   # arch [targets...]
   local arch=$1; shift
@@ -33,3 +35,4 @@ if [ "${KORVESSA_ONLY_ARCH:-0}" != 1 ]; then
   [ "$KORVESSA_ARCH" = i686 ] && other=x86_64
   if [ "$(nproc)" -ge 4 ]; then build_arch "$other"; else build_arch "$other" deliverables; fi
 fi
+wait "$session" || { echo "build.sh: the Wine session did not start" >&2; exit 1; }
