@@ -2,9 +2,8 @@
 # Sets everything up, builds, and runs every test under Wine.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bash "$here/build.sh"
+bash "$here/setup-machine.sh"
 . "$here/arch.sh"
-cd "$(dirname "$here")/build/$KORVESSA_ARCH"
 # Under qemu-user a 32-bit process now and then crashes inside the emulator
 # as it exits, after its tests have passed: there a failed test runs once more.
 retry=()
@@ -20,6 +19,19 @@ if ! [ "$displays" -ge 1 -a "$displays" -le 9 ] 2>/dev/null; then
   echo "test.sh: KORVESSA_DISPLAYS is a number from 1 to 9" >&2
   exit 2
 fi
+# The window tests' own sessions are made while the build runs.
+sessions=()
+for slot in $(seq 1 $((displays - 1))); do
+  CTEST_RESOURCE_GROUP_0_DISPLAY=id:$slot "$here/wine-session" up </dev/null & sessions+=($!)
+done
+bash "$here/build.sh"
+for pid in "${sessions[@]}"; do wait "$pid" || { echo "test.sh: a window tests' Wine session did not start" >&2; exit 1; }; done
+cd "$(dirname "$here")/build/$KORVESSA_ARCH"
+# ctest lists each program's tests (a Wine start) as it starts, one program
+# after another: they are listed side by side first. A listing that fails
+# here is made again by ctest, which reports it.
+grep -rhoE --include=CTestTestfile.cmake 'include\("[^"]*_include\.cmake"\)' . | sed 's/^include("//; s/")$//' |
+  xargs -r -d '\n' -P "$cores" -I{} cmake -DINCLUDE_FILE={} -P "$here/list-tests.cmake" >/dev/null 2>&1 || true
 slots=$(for slot in $(seq 0 $((displays - 1))); do printf '{"id":"%s","slots":1}\n' "$slot"; done | paste -sd,)
 printf '{"version":{"major":1,"minor":0},"local":[{"display":[%s]}]}\n' "$slots" > displays.json
 exec ctest -j "$cores" --resource-spec-file displays.json --output-on-failure --timeout 600 "${retry[@]}" "$@"
