@@ -40,12 +40,11 @@ sources=$cache_root/sources-$( { cat "$0"; echo "$source_versions"; } | sha256su
 
 upstream_tarball() { ls "$sources/$1"/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -1; }
 
-# Fetch one source package's upstream tarball (one package per call: a failed
-# file spoils a multi-package call). Some current versions answer 404 on the
-# mirror; older published versions are tried in turn.
+# Fetch one source package's upstream tarball alone (a failed file spoils a
+# multi-package call). Some current versions answer 404 on the mirror; older
+# published versions are tried in turn.
 fetch() {
   local pkg=$1 dir=$sources/$1 v
-  mkdir -p "$dir"
   for v in $(published_of "$pkg"); do
     (cd "$dir" && apt-get source -qq --download-only "$pkg=$v" >/dev/null 2>&1) || true
     if [ -n "$(upstream_tarball "$pkg")" ]; then break; fi
@@ -54,18 +53,24 @@ fetch() {
   find "$dir" -type f ! -name '*.orig.tar.*' -delete
 }
 
-# The tarballs, downloaded side by side (apt spends most of a call reading its
-# index, and a mirror answers one file at a time) by the first architecture.
+# The tarballs, by the first architecture: the newest versions in one call
+# (apt spends most of a call reading its index; a file that fails still
+# leaves the others'), then alone each package whose tarball did not come.
 fetch_all() (
   exec 7>"$sources.lock"
   flock 7
   [ -f "$sources/.complete" ] && exit 0
   log "fetching sources into $sources"
   rm -rf "$sources"
-  pids=() fail=0
-  for p in "${packages[@]}"; do fetch "$p" & pids+=($!); done
-  for p in "${pids[@]}"; do wait "$p" || fail=1; done
-  [ $fail = 0 ] || exit 1
+  mkdir -p "$sources/all"
+  (cd "$sources/all" && apt-get source -qq --download-only \
+    $(for p in "${packages[@]}"; do echo "$p=$(published_of "$p" | head -1)"; done) >/dev/null 2>&1) || true
+  for p in "${packages[@]}"; do
+    mkdir -p "$sources/$p"
+    mv "$sources/all/${p}_"*.orig.tar.* "$sources/$p/" 2>/dev/null || true
+    [ -n "$(upstream_tarball "$p")" ] || fetch "$p"
+  done
+  rm -rf "$sources/all"
   touch "$sources/.complete"
 )
 
