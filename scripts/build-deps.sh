@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Cross-builds the third-party libraries from Debian's source packages into a
 # cache outside the clone. The cache is keyed by this script, the toolchain
-# file and the source versions, so a warm run only prints the prefix.
+# file and the source versions, so a warm run only prints the prefix. The
+# upstream tarballs and SQLite's one-file source (made by a host build) are
+# kept beside the prefixes: the other architecture uses them again.
 # Prints the install prefix on its last line.
 set -euo pipefail
 
@@ -13,9 +15,12 @@ toolchain=$top/cmake/mingw.cmake
 triple=$KORVESSA_ARCH-w64-mingw32
 packages=(sqlite3 libjsoncpp libxml2 minizip libpng1.6 libjpeg-turbo qrencode)
 
-versions=$(for p in "${packages[@]}"; do
-  printf '%s %s\n' "$p" "$(apt-cache showsrc --only-source "$p" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1)"
-done; dpkg-query -W -f='${Package} ${Version}\n' googletest libz-mingw-w64-dev "g++-mingw-w64-${KORVESSA_ARCH/_/-}-posix")
+# Every published version of each source package, from one apt-cache call
+# (each call reads the whole source index).
+published=$(apt-cache showsrc --only-source "${packages[@]}" 2>/dev/null | awk '/^Package: /{p=$2} /^Version: /{print p, $2}')
+published_of() { printf '%s\n' "$published" | awk -v p="$1" '$1 == p {print $2}' | sort -Vr | uniq; }
+source_versions=$(for p in "${packages[@]}"; do printf '%s %s\n' "$p" "$(published_of "$p" | head -1)"; done)
+versions=$(echo "$source_versions"; dpkg-query -W -f='${Package} ${Version}\n' googletest libz-mingw-w64-dev "g++-mingw-w64-${KORVESSA_ARCH/_/-}-posix")
 key=$( { cat "$0" "$toolchain"; echo "$KORVESSA_ARCH $versions"; } | sha256sum | cut -c1-16)
 prefix=$cache_root/deps-$KORVESSA_ARCH-$key
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
@@ -31,22 +36,47 @@ work=$(mktemp -d "$cache_root/work.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 rm -rf "$prefix"; mkdir -p "$prefix/include" "$prefix/lib"
 jobs=$(nproc)
+sources=$cache_root/sources-$( { cat "$0"; echo "$source_versions"; } | sha256sum | cut -c1-16)
 
-# Fetch one source package (one per call: a failed file spoils a multi-package
-# call) and unpack its upstream tarball. Some current versions answer 404 on
-# the mirror; older published versions are tried in turn.
+upstream_tarball() { ls "$sources/$1"/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -1; }
+
+# Fetch one source package's upstream tarball alone (a failed file spoils a
+# multi-package call). Some current versions answer 404 on the mirror; older
+# published versions are tried in turn.
 fetch() {
-  local pkg=$1 dir=$work/src/$1 v
-  mkdir -p "$dir"
-  for v in $(apt-cache showsrc --only-source "$pkg" | sed -n 's/^Version: //p' | sort -Vr | uniq); do
+  local pkg=$1 dir=$sources/$1 v
+  for v in $(published_of "$pkg"); do
     (cd "$dir" && apt-get source -qq --download-only "$pkg=$v" >/dev/null 2>&1) || true
-    if ls "$dir"/*.orig.tar.* >/dev/null 2>&1; then break; fi
+    if [ -n "$(upstream_tarball "$pkg")" ]; then break; fi
   done
-  local orig
-  orig=$(ls "$dir"/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -1) || true
-  [ -n "$orig" ] || { log "no source for $pkg"; return 1; }
-  mkdir -p "$dir/tree"
-  tar -xf "$orig" -C "$dir/tree" --strip-components=1
+  [ -n "$(upstream_tarball "$pkg")" ] || { log "no source for $pkg"; return 1; }
+  find "$dir" -type f ! -name '*.orig.tar.*' -delete
+}
+
+# The tarballs, by the first architecture: the newest versions in one call
+# (apt spends most of a call reading its index; a file that fails still
+# leaves the others'), then alone each package whose tarball did not come.
+fetch_all() (
+  exec 7>"$sources.lock"
+  flock 7
+  [ -f "$sources/.complete" ] && exit 0
+  log "fetching sources into $sources"
+  rm -rf "$sources"
+  mkdir -p "$sources/all"
+  (cd "$sources/all" && apt-get source -qq --download-only \
+    $(for p in "${packages[@]}"; do echo "$p=$(published_of "$p" | head -1)"; done) >/dev/null 2>&1) || true
+  for p in "${packages[@]}"; do
+    mkdir -p "$sources/$p"
+    mv "$sources/all/${p}_"*.orig.tar.* "$sources/$p/" 2>/dev/null || true
+    [ -n "$(upstream_tarball "$p")" ] || fetch "$p"
+  done
+  rm -rf "$sources/all"
+  touch "$sources/.complete"
+)
+
+unpack() {   # package
+  mkdir -p "$work/src/$1/tree"
+  tar -xf "$(upstream_tarball "$1")" -C "$work/src/$1/tree" --strip-components=1
 }
 
 cmake_dep() {   # name source-dir [cmake options...]
@@ -59,13 +89,27 @@ cmake_dep() {   # name source-dir [cmake options...]
   cmake --install "$work/build/$name" >>"$work/$name.log" 2>&1
 }
 
-build_sqlite() {
-  local t=$work/src/sqlite3/tree b=$work/build/sqlite-host
+# SQLite's one-file source (sqlite3.c and sqlite3.h), made from its tree by a
+# host build, once for both architectures.
+amalgamate_sqlite() {
+  local s=$sources/sqlite3 t=$work/src/sqlite3/tree b=$work/build/sqlite-host
+  exec 6>"$s.lock"
+  flock 6
+  [ -f "$s/sqlite3.c" ] && return 0
+  unpack sqlite3
   mkdir -p "$b"
   (cd "$b" && "$t/configure" --disable-tcl >/dev/null 2>&1 && make -j"$jobs" sqlite3.c sqlite3.h >/dev/null 2>&1)
-  $triple-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5=0 -c "$b/sqlite3.c" -o "$b/sqlite3.o"
+  cp "$b/sqlite3.h" "$s/"
+  cp "$b/sqlite3.c" "$s/sqlite3.c.part" && mv "$s/sqlite3.c.part" "$s/sqlite3.c"
+}
+
+build_sqlite() {
+  local s=$sources/sqlite3 b=$work/build/sqlite
+  amalgamate_sqlite
+  mkdir -p "$b"
+  $triple-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5=0 -c "$s/sqlite3.c" -o "$b/sqlite3.o"
   $triple-ar rcs "$prefix/lib/libsqlite3.a" "$b/sqlite3.o"
-  cp "$b/sqlite3.h" "$prefix/include/"
+  cp "$s/sqlite3.h" "$prefix/include/"
 }
 
 build_minizip() {
@@ -79,8 +123,8 @@ build_minizip() {
   cp "$t"/{ioapi,unzip,zip,mztools,iowin32,crypt}.h "$prefix/include/minizip/"
 }
 
-log "fetching sources into $work"
-for p in "${packages[@]}"; do fetch "$p"; done
+fetch_all
+for p in "${packages[@]}"; do [ "$p" = sqlite3 ] || unpack "$p"; done
 [ -f "$work/src/minizip/tree/unzip.c" ] || {   # the orig tarball is zlib's tree
   mv "$work/src/minizip/tree" "$work/src/minizip/zlib"
   ln -s "$work/src/minizip/zlib/contrib/minizip" "$work/src/minizip/tree"; }

@@ -5,14 +5,19 @@
 # build or pointer-size cleanness still fails: everything (tests included) on
 # four cores or more, its deliverables alone on fewer (the tests then compile
 # once, for the suite). KORVESSA_ONLY_ARCH=1 builds the tested architecture
-# alone; KORVESSA_JOBS limits the parallel compilations (default: one per core);
-# KORVESSA_WERROR=1 (CI) makes the compiler's warnings of the text errors.
+# alone, KORVESSA_ONLY_ARCH=other the other one alone (scripts/test.sh runs it
+# beside the suite on fewer than four cores); KORVESSA_JOBS limits the
+# parallel compilations (default: one per core); KORVESSA_WERROR=1 (CI) makes
+# the compiler's warnings of the text errors.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 bash "$here/setup-machine.sh"
 . "$here/arch.sh"
-"$here/wine-session" up
+# The Wine session (a new prefix takes a minute under qemu) is made while the
+# libraries and the project compile: building never runs Wine.
+session=""
+[ "${KORVESSA_ONLY_ARCH:-0}" = other ] || { "$here/wine-session" up </dev/null & session=$!; }
 
 build_arch() {   # arch [targets...]
   local arch=$1; shift
@@ -27,9 +32,10 @@ build_arch() {   # arch [targets...]
   cmake --build "$dir" -j "${KORVESSA_JOBS:-$(nproc)}" ${1:+--target "$@"}
 }
 
-build_arch "$KORVESSA_ARCH"
+[ "${KORVESSA_ONLY_ARCH:-0}" = other ] || build_arch "$KORVESSA_ARCH"
 if [ "${KORVESSA_ONLY_ARCH:-0}" != 1 ]; then
   other=i686
   [ "$KORVESSA_ARCH" = i686 ] && other=x86_64
   if [ "$(nproc)" -ge 4 ]; then build_arch "$other"; else build_arch "$other" deliverables; fi
 fi
+[ -z "$session" ] || wait "$session" || { echo "build.sh: the Wine session did not start" >&2; exit 1; }
