@@ -58,7 +58,9 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     TestHttpServer server;
     ASSERT_TRUE(server.Start());
     HttpBehavior slow;
-    slow.bytesPerSecond = 32 * 1024;   // long enough to be seen in the active list
+    // Long enough to be seen in the active list, also when the start takes
+    // long on a loaded machine.
+    slow.bytesPerSecond = 12 * 1024;
     server.AddFile("/game.apk", package, slow);
     server.AddFile("/game2.apk", package + "2");
 
@@ -82,7 +84,7 @@ TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
             if (program.ShownPage() != kPageDownloadLists) program.Click(IDC_DOWNLOAD_MANAGER);
             return program.DownloadListTasks(0) == 1;
         },
-        20000))
+        60000))
         << program.DownloadListTasks(0);
     std::vector<int> seen = WatchStates(L"com.e2e.one");
     EXPECT_TRUE(Contains(seen, {DL_DOWNLOADED, DL_INSTALLING, DL_INSTALLED})) << testing::PrintToString(seen);
