@@ -35,6 +35,12 @@ struct MyPhonePanel : PhoneWindowFixture {
         ASSERT_TRUE(panel->Create(IDD_MY_PHONE, &host));
         panel->MoveWindow(0, 0, 862, 602);
         panel->ShowWindow(SW_SHOW);
+        // The panel places its facts' fields a message after it is made.
+        ASSERT_TRUE(Pump(10000, [this] {
+            RECT field{};
+            ::GetWindowRect(panel->GetDlgItem(IDC_MP_MODEL), &field);
+            return field.right > field.left;
+        }));
     }
     void TearDown() override {
         if (panel) panel->DestroyWindow();
