@@ -1,5 +1,6 @@
 #include "WatchedReader.h"
 
+#include "ArrivalProbe.h"
 #include "DetachedWork.h"
 
 #include <algorithm>
@@ -14,9 +15,10 @@ namespace {
 // InternetReadFile waits until the buffer it is given is full, so each read
 // asks for what has arrived, or for what the link brings in about a quarter
 // of a second when that is more: a slow link's few bytes count at once, a
-// fast link is read in large pieces. At most this much. (Asking for what has
-// arrived alone costs far too much: WinINet tells at most 8 KB, and each
-// read is a round trip to the Wine server.)
+// fast link is read in large pieces. At most this much; a read that the link
+// slows down under is watched through its buffer (ArrivalProbe). (Asking for
+// what has arrived alone costs far too much: WinINet tells at most 8 KB, and
+// each read is a round trip to the Wine server.)
 constexpr DWORD kMaxReadSize = 1024 * 1024;
 constexpr DWORD kMaxAsk = kMaxReadSize;
 // The link's rate is measured over a quarter of a second, or as soon as this
@@ -50,6 +52,10 @@ struct WatchedReader::Job {
     DWORD error = 0;
     HINTERNET opened = nullptr;
     std::atomic<int64_t> written{0};
+    // What the link brought: the watcher judges the link's silence by it,
+    // not the file's.
+    std::atomic<int64_t> received{0};
+    ArrivalProbe arriving;   // into the read under way
 
     // Under the lock: the watcher gives up; a write under way ends first.
     void Abandon() {
@@ -184,14 +190,21 @@ WatchedReader::WatchedReader(DWORD stallLimitMs, std::function<bool()> stopReque
     : stallLimitMs_(stallLimitMs), stopRequested_(std::move(stopRequested)) {}
 
 WatchedReader::Result WatchedReader::Watch(Job& job, const std::function<void(int64_t)>& progress) {
-    int64_t seen = 0;
-    DWORD lastChange = GetTickCount();
+    int64_t seen = 0, received = 0;
+    uint64_t arriving = job.arriving.Activity();
+    DWORD lastHeard = GetTickCount();
     std::unique_lock<std::mutex> guard(job.lock);
     for (;;) {
         job.ended.wait_for(guard, std::chrono::milliseconds(kWatchPeriodMs), [&] { return job.finished; });
+        if (job.received != received) {
+            received = job.received;
+            lastHeard = GetTickCount();
+        } else if (uint64_t activity = job.arriving.Activity(); activity != arriving) {
+            arriving = activity;
+            lastHeard = GetTickCount();
+        }
         int64_t written = job.written;
         if (written != seen || job.finished) {
-            if (written != seen) lastChange = GetTickCount();
             seen = written;
             guard.unlock();
             if (progress) progress(written);
@@ -202,7 +215,7 @@ WatchedReader::Result WatchedReader::Watch(Job& job, const std::function<void(in
         bool stop = stopRequested_ && stopRequested_();
         guard.lock();
         if (job.finished) continue;   // report its outcome rather than give up
-        if (stop || GetTickCount() - lastChange >= stallLimitMs_) {
+        if (stop || GetTickCount() - lastHeard >= stallLimitMs_) {
             job.Abandon();
             return stop ? Result::Stopped : Result::Stalled;
         }
@@ -255,8 +268,13 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
             DWORD available = 0, got = 0;
             BOOL read = quarterSecond >= kMaxAsk || InternetQueryDataAvailable(request, &available, 0, 0);
             DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxAsk);
-            if (read) read = InternetReadFile(request, piece.bytes.get(), ask, &got);
+            if (read) {
+                job->arriving.Arm(piece.bytes.get(), ask);
+                read = InternetReadFile(request, piece.bytes.get(), ask, &got);
+            }
             DWORD error = GetLastError();
+            job->arriving.Disarm();
+            job->received += got;
             windowBytes += got;
             DWORD now = GetTickCount(), elapsed = now - windowStart;
             if (elapsed >= kRateWindowMs || windowBytes >= kFastWindowBytes) {

@@ -4,12 +4,12 @@
 // then reads the body while another appends it to the file, counting what it
 // wrote; the watcher wakes a few times a second to report that count, to
 // honour a stop request (a pause) and to notice a server that has sent
-// nothing for the stall limit. Each read takes what has arrived, so the count
-// grows while bytes arrive, however slowly. Giving up closes the response handle (which
-// ends a waiting read on Windows) and leaves the threads behind: Wine keeps
-// such a call waiting until the server lets go of the connection, and the
-// threads, once left, touch neither the file nor anything else of the
-// download.
+// nothing for the stall limit: what arrives counts, into the file or into a
+// read not yet back, however slowly the link has become. Giving up closes
+// the response handle (which ends a waiting read on Windows) and leaves the
+// threads behind: Wine keeps such a call waiting until the server lets go of
+// the connection, and the threads, once left, touch neither the file nor
+// anything else of the download.
 #include <windows.h>
 
 #include <cstdint>

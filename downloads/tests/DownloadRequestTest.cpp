@@ -588,11 +588,13 @@ TEST_F(DownloadRequestTest, AFailedLinkLeavesNoEmptyPartialFile) {
 }
 
 // Each byte of a slow link counts: a server sending 1 KB a second, in small
-// pieces, never looks silent, whatever the stall limit beyond a second.
+// pieces, or one that slows down after a fast first megabyte, never looks
+// silent, whatever the stall limit beyond a second.
 TEST_F(DownloadRequestTest, ASlowLinkDownloadsWhole) {
     SetDownloadStallLimitForTests(3000);
     const struct { const char* path; size_t size; HttpBehavior link; } cases[] = {
         {"/slow.apk", 8 * 1024, {.bytesPerSecond = 1024}},
+        {"/burst.apk", 1400 * 1024, {.bytesPerSecond = 40 * 1024, .burstBytes = 1024 * 1024}},
     };
     for (const auto& c : cases) {
         const std::string package = TestContent(c.size, 51);
