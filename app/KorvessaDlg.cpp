@@ -177,21 +177,36 @@ BOOL CkorvessaDlg::OnInitDialog() {
     return FALSE;
 }
 
-void CkorvessaDlg::StartServices() {
-    FinishDrawing(m_hWnd);   // the window is drawn before the services hold the thread
-    if (m_startMode == StartMode::Normal) OpenDownloadRecords();
-    LoadWindowIcons();
-    OpenPhoneCache();
-    // Before any download: WinINet's limit of connections to one server.
-    DWORD connections = 10;
-    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
-    ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
-    m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, ProductTitle());
-    RunService(Services().startWifiListener, m_hWnd);
-    RunService(Services().startUpdateCheck, m_hWnd);
-    RunService(Services().startConnectThread, m_hWnd);
-    RunService(Services().autoLogin, m_hWnd);
-    ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
+// A step a message, the window answering between them (each costs tens of
+// milliseconds under Wine): the download records first, then the icons and
+// the phone cache, then what runs on workers.
+void CkorvessaDlg::StartServices(WPARAM step) {
+    switch (step) {
+    case 0:
+        FinishDrawing(m_hWnd);   // the window is drawn before the services hold the thread
+        if (m_startMode == StartMode::Normal) OpenDownloadRecords();
+        break;
+    case 1: {
+        LoadWindowIcons();
+        OpenPhoneCache();
+        // Before any download: WinINet's limit of connections to one server.
+        DWORD connections = 10;
+        ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
+        ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
+        break;
+    }
+    case 2:
+        m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, ProductTitle());
+        RunService(Services().startWifiListener, m_hWnd);
+        RunService(Services().startUpdateCheck, m_hWnd);
+        break;
+    default:
+        RunService(Services().startConnectThread, m_hWnd);
+        RunService(Services().autoLogin, m_hWnd);
+        ::SetTimer(m_hWnd, PHONE_PANEL_TIMER, kPhonePanelPeriodMs, nullptr);
+        return;
+    }
+    ::PostMessageW(m_hWnd, WM_START_SERVICES, step + 1, 0);
 }
 
 // The window draws its own caption, so only the taskbar and the tray show
@@ -575,7 +590,7 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         RunService(Services().autoLoginDone, m_hWnd, lParam);
         return 0;
     case WM_START_SERVICES:
-        StartServices();
+        StartServices(wParam);
         return 0;
     case WM_UPDATE_NAV_LIGHT:
         UpdateLight();

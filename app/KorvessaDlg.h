@@ -80,7 +80,7 @@ private:
     void BuildContentHosts();
     void LoadWindowIcons();
     void RegisterDeviceNotifications();
-    void StartServices();
+    void StartServices(WPARAM step);
     void ActOnStartArgument();
     void StartDownloadFromLink();
     void OnForwardedArgument();

@@ -174,32 +174,35 @@ bool LinkWorking() {
     return !Link().OverWifi() || g_phoneAgent.LinkAlive();
 }
 
+// Looking through the adapters for the pairing address takes a while: on a worker.
 void StartWifiListener(HWND main) {
-    std::optional<Ipv4Subnet> subnet = PairingSubnet();
-    if (!subnet || !Listener().Bind(*subnet, WifiPort())) {
-        ::OutputDebugStringW(L"WiFi link: the pairing address cannot be listened on");
-        return;
-    }
-    WifiLinkListener::Hooks hooks;
-    hooks.working = [] {
-        using Working = WifiLinkListener::WorkingLink;
-        return !LinkWorking() ? Working::None : Link().OverWifi() ? Working::Wifi : Working::Usb;
-    };
-    hooks.linked = [main](SOCKET phone) {
-        g_phoneAgent.AttachSocket(phone);
-        ProgramPhone().facts.Forget();   // another phone's link begins: its facts are not this one's
-        Link().Set(kPhoneLinked, true);
-        ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
-    };
-    // A phone that left the network stays silent: its link is seen dead
-    // (keep-alive, or a request's time-out) and ends once.
-    static std::atomic<bool> lostTold{false};
-    hooks.watch = [main] {
-        bool lost = Link().LinkedOverWifi() && !g_phoneAgent.LinkAlive();
-        if (lost && !lostTold.exchange(true)) ::PostMessageW(main, WM_WIFI_LINK_LOST, 0, 0);
-        if (!lost) lostTold = false;
-    };
-    Listener().Start(hooks);
+    RunDetached([main] {
+        std::optional<Ipv4Subnet> subnet = PairingSubnet();
+        if (!subnet || !Listener().Bind(*subnet, WifiPort())) {
+            ::OutputDebugStringW(L"WiFi link: the pairing address cannot be listened on");
+            return;
+        }
+        WifiLinkListener::Hooks hooks;
+        hooks.working = [] {
+            using Working = WifiLinkListener::WorkingLink;
+            return !LinkWorking() ? Working::None : Link().OverWifi() ? Working::Wifi : Working::Usb;
+        };
+        hooks.linked = [main](SOCKET phone) {
+            g_phoneAgent.AttachSocket(phone);
+            ProgramPhone().facts.Forget();   // another phone's link begins: its facts are not this one's
+            Link().Set(kPhoneLinked, true);
+            ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
+        };
+        // A phone that left the network stays silent: its link is seen dead
+        // (keep-alive, or a request's time-out) and ends once.
+        static std::atomic<bool> lostTold{false};
+        hooks.watch = [main] {
+            bool lost = Link().LinkedOverWifi() && !g_phoneAgent.LinkAlive();
+            if (lost && !lostTold.exchange(true)) ::PostMessageW(main, WM_WIFI_LINK_LOST, 0, 0);
+            if (!lost) lostTold = false;
+        };
+        Listener().Start(hooks);
+    });
 }
 
 void StartStartupConnect(HWND main) {

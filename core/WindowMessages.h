@@ -44,7 +44,8 @@ enum WindowMessage : UINT {
     // A download list's notice, posted with the address of g_toastInfo (the
     // main window leaves it unshown).
     WM_SHOW_TOAST,
-    // The window shows: its services start (posted by its start-up).
+    // The window shows: its services start, a step a message (wParam the
+    // step; posted by its start-up, then by each step).
     WM_START_SERVICES,
     // The WiFi link was found dead (the phone left the network): it ends as
     // a failed WiFi install's does.
@@ -68,7 +69,7 @@ enum WindowMessage : UINT {
     // should start again from its start address (a click on its navigation item).
     WM_CONTENT_PAGE_SHOWN,
     WM_PAGE_SHOWN,             // the page host to the my-games page each time it shows it
-    WM_OPEN_BROWSER,           // a browser control to itself: its page has shown, make the browser
+    WM_OPEN_BROWSER,           // a browser control to itself: its page has shown, make the browser (wParam the step)
 
     // Downloads: posted to a download list when a task's step in the task
     // model changed (wParam: task id); the list reads the task there.

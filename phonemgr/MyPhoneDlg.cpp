@@ -1,4 +1,5 @@
 #include "MyPhoneDlg.h"
+#include <algorithm>
 #include <commdlg.h>
 #include "AdbTool.h"
 #include "FaceFont.h"
@@ -30,18 +31,41 @@ struct ButtonPlace {
     int id;
     const wchar_t* picture;
     int x, y, width, height;
+    const wchar_t* text;
+    bool shown = true;   // the others stay hidden and disabled
 };
 const ButtonPlace kButtons[] = {
-    {IDC_MP_SAVE_CAPTURE, L"jietu.png", 42, 465, 60, 30},
-    {IDC_MP_RECAPTURE, L"shuaxin.png", 153, 465, 60, 30},
-    {IDC_MP_APP_MANAGEMENT, L"yingyongguanli.png", 365, 230, 174, 75},
-    {IDC_MP_UPDATABLE_APPS, L"kegengxinyingyong.png", 562, 230, 174, 75},
+    {IDC_MP_SAVE_CAPTURE, L"jietu.png", 42, 465, 60, 30, L"截图"},
+    {IDC_MP_RECAPTURE, L"shuaxin.png", 153, 465, 60, 30, L"刷新"},
+    {IDC_MP_APP_MANAGEMENT, L"yingyongguanli.png", 365, 230, 174, 75, L"应用管理"},
+    {IDC_MP_UPDATABLE_APPS, L"kegengxinyingyong.png", 562, 230, 174, 75, L"卸载预装软件"},
     // The store's cards share the width of the two cards above, evenly.
-    {IDC_MP_ONLINE_GAMES, L"zhaowangyou.png", 365, 337, 109, 75},
-    {IDC_MP_SINGLE_PLAYER, L"zhaodanji.png", 496, 337, 109, 75},
-    {IDC_MP_GIFT_PACKS, L"zhaolibao.png", 627, 337, 109, 75},
-    {IDC_MP_SOFTWARE, L"zhaoruanjian.png", 715, 385, 174, 75},
-    {IDC_MP_THEMES, L"zhaozhuti.png", 820, 385, 174, 75},
+    {IDC_MP_ONLINE_GAMES, L"zhaowangyou.png", 365, 337, 109, 75, L"找网游"},
+    {IDC_MP_SINGLE_PLAYER, L"zhaodanji.png", 496, 337, 109, 75, L"找单机"},
+    {IDC_MP_GIFT_PACKS, L"zhaolibao.png", 627, 337, 109, 75, L"找礼包"},
+    {IDC_MP_SOFTWARE, L"zhaoruanjian.png", 715, 385, 174, 75, L"找软件", false},
+    {IDC_MP_THEMES, L"zhaozhuti.png", 820, 385, 174, 75, L"找主题", false},
+};
+const DWORD kShownButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW;
+const DWORD kUnusedButton = WS_CHILD | WS_DISABLED | WS_TABSTOP | BS_OWNERDRAW;
+
+// The controls of the view besides its gauges and storage lines are made
+// with the parts that place them, a few a message: made whole from the
+// view's template, the view held the window a long while under Wine. These
+// show nothing: made last.
+struct UnusedControl {
+    int id;
+    const wchar_t* kind;
+    DWORD style;
+};
+const UnusedControl kUnusedControls[] = {
+    {IDC_MP_CONNECT, L"Button", kUnusedButton},
+    {IDC_MP_TITLE, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
+    {IDC_MP_NOTE, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
+    {IDC_MP_NOTE2, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
+    {IDC_MP_SMALL_NOTE, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
+    {IDC_MP_SPARE_BUTTON, L"Button", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_MP_SPARE_SPLIT, L"Button", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
 };
 
 struct FactPlace {
@@ -98,21 +122,44 @@ BOOL CMyPhoneDlg::OnInitDialog() {
     // as a phone links. A linked phone's capture is on its way (PhoneLinked).
     ShowScreen(ProgramPhone().link.NoPhone() ? phonescreen::Screen::NoPhone : phonescreen::Screen::Fetching);
     PlaceGauges();
-    for (int id : {IDC_MP_TITLE, IDC_MP_NOTE, IDC_MP_NOTE2, IDC_MP_SMALL_NOTE}) ::ShowWindow(GetDlgItem(id), SW_HIDE);
-    // The buttons and the facts' fields are placed a part a message: made
-    // whole in one, the panel held the window a long while under Wine.
+    // The buttons and the facts' fields are made and placed a part a message.
     ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
     return TRUE;
 }
 
+// A few buttons, then a few fields, then the controls that show nothing, a
+// message each: each control costs milliseconds to make and place under Wine.
 void CMyPhoneDlg::BuildNext() {
-    if (m_partsPlaced == 0) {
-        PlaceButtons();
-        ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
-    } else if (m_partsPlaced == 1) {
-        PlaceFacts();
-    }
-    ++m_partsPlaced;
+    constexpr size_t kButtonParts = (std::size(kButtons) + kPlacedAPart - 1) / kPlacedAPart;
+    constexpr size_t kFactParts = (std::size(kFacts) + kPlacedAPart - 1) / kPlacedAPart;
+    constexpr size_t kParts = kButtonParts + kFactParts + 1;
+    size_t part = m_partsPlaced;
+    if (part >= kParts) return;
+    if (part < kButtonParts) PlaceButtons(part * kPlacedAPart);
+    else if (part < kButtonParts + kFactParts) PlaceFacts((part - kButtonParts) * kPlacedAPart);
+    else MakeUnusedControls();
+    if (++m_partsPlaced < kParts) ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
+}
+
+// A control as the view's template would have made it, under those made before.
+HWND CMyPhoneDlg::MakeControl(int id, const wchar_t* kind, const wchar_t* text, DWORD style, int height) {
+    RECT place{0, 0, 20, height};   // dialog units: the parts place what shows
+    ::MapDialogRect(m_hWnd, &place);
+    HWND control = ::CreateWindowExW(0, kind, text, style, 0, 0, place.right, place.bottom, m_hWnd,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
+                                     nullptr);
+    if (!control) return nullptr;
+    ::SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(SendMessage(WM_GETFONT)), FALSE);
+    ::SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
+    return control;
+}
+
+void CMyPhoneDlg::MakeUnusedControls() {
+    for (const UnusedControl& c : kUnusedControls) MakeControl(c.id, c.kind, L"", c.style, 10);
+    for (int id = IDC_MP_MEDIA_FIRST; id <= IDC_MP_MEDIA_LAST; ++id) MakeControl(id, L"Button", L"", kUnusedButton, 20);
+    ::SetDlgItemTextW(m_hWnd, IDC_MP_CONNECT, L"连接手机");
+    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_BUTTON), 130, 530, 60, 30, FALSE);
+    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_SPLIT), 190, 530, 60, 30, FALSE);
 }
 
 // The button strips rendered for painting too: their paints only copy them.
@@ -123,16 +170,16 @@ void CMyPhoneDlg::PrepareAhead() {
         Picture(name);
 }
 
-void CMyPhoneDlg::PlaceButtons() {
-    for (size_t i = 0; i < std::size(kButtons); ++i) {
+void CMyPhoneDlg::PlaceButtons(size_t first) {
+    size_t end = std::min(first + kPlacedAPart, std::size(kButtons));
+    for (size_t i = first; i < end; ++i) {
         const ButtonPlace& place = kButtons[i];
+        if (!MakeControl(place.id, L"Button", place.text, place.shown ? kShownButton : kUnusedButton, 20)) continue;
         PngPhoneButton& button = m_buttons[i];
         button.SubclassDlgItem(place.id, this);
         button.MoveWindow(place.x, place.y, place.width, place.height);
         if (auto strip = Picture(place.picture)) button.ShareImage(strip);
     }
-    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_BUTTON), 130, 530, 60, 30, FALSE);
-    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_SPLIT), 190, 530, 60, 30, FALSE);
 }
 
 void CMyPhoneDlg::PlaceGauges() {
@@ -154,14 +201,14 @@ void CMyPhoneDlg::PlaceGauges() {
     m_phoneGauge.SetFillColor(kPhoneGaugeStart);
 }
 
-void CMyPhoneDlg::PlaceFacts() {
-    for (size_t i = 0; i < std::size(kFacts); ++i) {
+void CMyPhoneDlg::PlaceFacts(size_t first) {
+    size_t end = std::min(first + kPlacedAPart, std::size(kFacts));
+    for (size_t i = first; i < end; ++i) {
+        if (!MakeControl(kFacts[i].id, L"Edit", L"", WS_CHILD | WS_VISIBLE | ES_LEFT | ES_READONLY, 10)) continue;
         m_facts[i].SubclassDlgItem(kFacts[i].id, this);
         m_facts[i].SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_factFont), TRUE);
         m_facts[i].MoveWindow(kFacts[i].x, kFacts[i].y, kFacts[i].width, 23);
-    }
-    // Facts shown before their fields were placed are fitted to them now.
-    for (size_t i = 0; i < std::size(kFacts); ++i) {
+        // A fact shown before its field was placed is fitted to it now.
         std::wstring fact;
         fact.swap(m_factsShown[i]);
         if (!fact.empty()) ShowFact(i, fact);
@@ -207,6 +254,7 @@ void CMyPhoneDlg::ShowFact(size_t index, const std::wstring& fact) {
     if (m_factsShown[index] == fact) return;
     m_factsShown[index] = fact;
     HWND field = GetDlgItem(kFacts[index].id);
+    if (!field) return;   // shown once its field is made
     std::wstring shown = FitTextToControl(field, fact);
     ::SetWindowTextW(field, shown.c_str());
     SetControlTip(field, shown == fact ? L"" : fact);

@@ -103,9 +103,11 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void PlaceButtons();
+    void PlaceButtons(size_t first);
     void PlaceGauges();
-    void PlaceFacts();
+    void PlaceFacts(size_t first);
+    void MakeUnusedControls();
+    HWND MakeControl(int id, const wchar_t* kind, const wchar_t* text, DWORD style, int height);
     void BuildNext();
     void OnCommand(int id);
     void OnSaveCommand();
@@ -137,7 +139,8 @@ private:
     bool m_captureAgain = false;   // a new link came while a capture ran: its picture is the old phone's
     phonescreen::Screen m_screenWanted = phonescreen::Screen::NoPhone;
     bool m_composeAgain = false;   // the screen wanted changed while a composition ran
-    int m_partsPlaced = 0;   // of the buttons and the facts' fields, placed after the rest
+    static constexpr size_t kPlacedAPart = 3;
+    size_t m_partsPlaced = 0;   // of the buttons, the facts' fields and the unused controls, made after the rest
     WindowJob<phonescreen::Picture> m_screenJob;
 };
 

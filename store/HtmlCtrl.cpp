@@ -68,15 +68,27 @@ bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id, bool whenShown) {
 }
 
 void CHtmlCtrl::OpenBrowser() {
-    if (m_openWhenShown && m_hWnd) ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, 0, 0);
+    if (m_openWhenShown && m_hWnd) ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, kDrawPage, 0);
 }
 
-void CHtmlCtrl::OpenBrowserNow() {
-    if (!m_openWhenShown || !m_hWnd) return;
-    FinishDrawing(m_hWnd);   // the page is drawn before the browser is made
-    m_openWhenShown = false;
-    m_browser = BrowserHost::Open(*this);
-    if (m_browser && !m_requestedUrl.empty()) m_browser->Navigate(m_requestedUrl);
+// A step a message, the window answering between them (each is long under
+// Wine): the page drawn, the browser made, its first address asked for.
+void CHtmlCtrl::OpenBrowserNow(WPARAM step) {
+    if (!m_hWnd) return;
+    if (step == kDrawPage) {
+        if (!m_openWhenShown) return;
+        FinishDrawing(m_hWnd);   // the page is drawn before the browser is made
+        m_openWhenShown = false;
+        ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, kMakeBrowser, 0);
+    } else if (step == kMakeBrowser) {
+        if (m_browser) return;
+        m_browser = BrowserHost::Open(*this);
+        m_navigateWhenOpen = m_browser != nullptr;
+        if (m_navigateWhenOpen) ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, kFirstAddress, 0);
+    } else if (m_navigateWhenOpen) {   // unless an address was asked for meanwhile
+        m_navigateWhenOpen = false;
+        if (m_browser && !m_requestedUrl.empty()) m_browser->Navigate(m_requestedUrl);
+    }
 }
 
 LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -88,7 +100,7 @@ LRESULT CHtmlCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (reinterpret_cast<WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) OpenBrowser();
         break;
     case WM_OPEN_BROWSER:
-        OpenBrowserNow();
+        OpenBrowserNow(wParam);
         return 0;
     case WM_ERASEBKGND:
         FillClient(m_hWnd, reinterpret_cast<HDC>(wParam), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -109,7 +121,9 @@ void CHtmlCtrl::Navigate(const std::wstring& url) {
     if (!m_hWnd) return;
     m_requestedUrl = url;
     ++m_navigations;
-    if (m_browser) m_browser->Navigate(url);
+    if (!m_browser) return;
+    m_navigateWhenOpen = false;
+    m_browser->Navigate(url);
 }
 
 void CHtmlCtrl::GoBack() {

@@ -46,7 +46,8 @@ public:
     // Makes a browser left for later, and opens the address last asked, once
     // the messages already waiting are handled and the window waiting to be
     // painted has been drawn: the page shows whole first (making a browser
-    // takes about 100 ms, most of a start's window).
+    // takes about 100 ms, most of a start's window). Drawing, making and
+    // opening the address are a message each.
     void OpenBrowser();
     bool HasBrowser() const { return m_browser != nullptr; }
 
@@ -116,7 +117,8 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    void OpenBrowserNow();
+    enum OpenStep : WPARAM { kDrawPage, kMakeBrowser, kFirstAddress };
+    void OpenBrowserNow(WPARAM step);
     void SendPageState(const std::vector<PageRecordState>& records);
 
     CWebPage m_webPage;
@@ -125,6 +127,7 @@ private:
     ScriptExternal m_external{*this};
     BrowserHost* m_browser = nullptr;
     bool m_openWhenShown = false;
+    bool m_navigateWhenOpen = false;   // made, its first address still to ask for
     std::wstring m_requestedUrl;
     int m_navigations = 0;
 };

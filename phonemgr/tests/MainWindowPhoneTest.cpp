@@ -294,7 +294,8 @@ TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     main.ShowPhoneView(0);
     ASSERT_NE(g_myPhoneDlg, nullptr);
     g_myPhoneDlg->RefreshStorage();
-    ASSERT_EQ(g_myPhoneDlg->Fact(IDC_MP_MODEL), L"M1");
+    // The facts' fields are made a few messages after the view.
+    ASSERT_TRUE(PumpUntil([] { return g_myPhoneDlg->Fact(IDC_MP_MODEL) == L"M1"; }));
     PhoneConnection::ShowDisconnected(main.m_hWnd);
     EXPECT_EQ(ProgramPhone().link.connectionState.load(), kNoPhone);
     for (int id = IDC_MP_MODEL; id <= IDC_MP_BATTERY; ++id) EXPECT_EQ(g_myPhoneDlg->Fact(id), L"") << id;
