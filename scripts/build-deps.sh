@@ -147,7 +147,7 @@ cmake_dep libjpeg "$work/src/libjpeg-turbo/tree" -DENABLE_SHARED=OFF \
   -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF & pids+=($!)
 cmake_dep qrencode "$work/src/qrencode/tree" -DWITH_TOOLS=OFF -DWITH_TESTS=OFF \
   -DBUILD_TESTING=OFF & pids+=($!)
-cmake_dep googletest /usr/src/googletest -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON & pids+=($!)
+cmake_dep googletest /usr/src/googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON & pids+=($!)
 fail=0
 for pid in "${pids[@]}"; do wait "$pid" || fail=1; done
 if [ $fail != 0 ]; then
