@@ -45,19 +45,7 @@ std::string ReadLog(const std::wstring& folder) {
     return text.str();
 }
 
-// Whether a host holds the downloader host's mutex (it exists while one runs).
-bool AHostRuns() {
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kHostMutex);
-    if (mutex) CloseHandle(mutex);
-    return mutex != nullptr;
-}
-
-// A stand-in host that another program's test started may outlive that test
-// by a few seconds (it ends on its own): a run waits until it has, or this
-// host would take it for another downloader and end at once.
-enum class Others { WaitForThem, AreMeant };
-DWORD RunToEnd(const std::wstring& exe, Others others = Others::WaitForThem, DWORD timeoutMs = 60000) {
-    if (others == Others::WaitForThem) uiprobe::WaitUntil([] { return !AHostRuns(); }, 60000);
+DWORD RunToEnd(const std::wstring& exe, DWORD timeoutMs = 60000) {
     HANDLE process = StartProcess(exe, L"");
     if (!process) return 0xFFFFFFFF;
     DWORD code = 0xFFFFFFFE;
@@ -131,7 +119,9 @@ TEST(DownloaderHost, MissingOrAlteredPartsEndItWithAFailureCode) {
         }
         EXPECT_EQ(RunToEnd(folder + L"trelmont.exe"), c.code) << c.what;
         // Nothing keeps running in the background.
-        EXPECT_FALSE(AHostRuns()) << c.what;
+        HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kHostMutex);
+        EXPECT_EQ(mutex, nullptr) << c.what;
+        if (mutex) CloseHandle(mutex);
     }
 }
 
@@ -213,7 +203,7 @@ TEST(DownloaderHost, WindowRunsByClicksAndASecondStartBringsItForward) {
     ClickAt(window, 260, 262);   // and continue
     EXPECT_TRUE(WaitForLog(folder, "Continue\n"));
 
-    EXPECT_EQ(RunToEnd(folder + L"trelmont.exe", Others::AreMeant), 1u) << "a second start ends at once";
+    EXPECT_EQ(RunToEnd(folder + L"trelmont.exe"), 1u) << "a second start ends at once";
     EXPECT_TRUE(WaitForLog(folder, "activate\n")) << "and asks the running one to come forward";
 
     PostMessageW(window, WM_CLOSE, 0, 0);
