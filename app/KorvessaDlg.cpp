@@ -141,6 +141,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // Their tidying reads every record (long with many): a plain start does it
     // once the window is drawn, before any download or page can use them.
     if (m_startMode != StartMode::Normal) OpenDownloadRecords();
+    else OpenDownloadRecordsAhead();
     g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();
     ConnectInstallAfterDownload(m_hWnd, ProgramPhone().adb);
@@ -171,7 +172,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     m_background = SharedPicture(kBackgroundPicture);
     // None of the services draws in the window: they start once it has been
     // drawn, and so do the window's icons and the phone cache.
-    ::PostMessageW(m_hWnd, WM_START_SERVICES, 0, 0);
+    SendAfterPaints(m_hWnd, WM_START_SERVICES, 0);
     // Shown here rather than by the dialog's making, which shows it erased.
     ShowUnerased(m_hWnd, [this](HDC dc) { PaintPicture(dc, m_background, kWindowWidth, kWindowHeight); });
     return FALSE;
@@ -179,23 +180,24 @@ BOOL CkorvessaDlg::OnInitDialog() {
 
 // A step a message, the window answering between them (each costs tens of
 // milliseconds under Wine): the download records first, then the icons and
-// the phone cache, then what runs on workers.
+// WinINet's limits, then what runs on workers.
 void CkorvessaDlg::StartServices(WPARAM step) {
     switch (step) {
     case 0:
-        FinishDrawing(m_hWnd);   // the window is drawn before the services hold the thread
         if (m_startMode == StartMode::Normal) OpenDownloadRecords();
         break;
-    case 1: {
+    case 1:
         LoadWindowIcons();
         OpenPhoneCache();
+        break;
+    case 2: {
         // Before any download: WinINet's limit of connections to one server.
         DWORD connections = 10;
         ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_SERVER, &connections, sizeof(connections));
         ::InternetSetOptionW(nullptr, INTERNET_OPTION_MAX_CONNS_PER_1_0_SERVER, &connections, sizeof(connections));
         break;
     }
-    case 2:
+    case 3:
         m_tray.Add(m_hWnd, 0, WM_TRAY_NOTIFY, m_smallIcon ? m_smallIcon : m_bigIcon, ProductTitle());
         RunService(Services().startWifiListener, m_hWnd);
         RunService(Services().startUpdateCheck, m_hWnd);

@@ -1,6 +1,8 @@
 #include "ProgramSetup.h"
 #include "EmulatorPlugin.h"
 #include "AdbTool.h"
+#include "DetachedWork.h"
+#include "DownloadRecordStore.h"
 #include "DownloadTasks.h"
 #include "FileUtil.h"
 #include "DownloadListHost.h"
@@ -18,16 +20,28 @@ std::wstring ProgramAdbPath() { return GetModuleDir() + L"adb\\adb.exe"; }
 std::wstring ProgramAaptPath() { return GetModuleDir() + L"adb\\aapt.exe"; }
 std::wstring PhoneCachePath() { return GetModuleDir() + L"MMData.db"; }
 
+void OpenDownloadRecordsAhead() {
+    RunDetached([] {
+        try {
+            g_downloadRecordStore.Open();
+        } catch (const CppSQLite3Exception&) {
+            // The record operations report it, each at its own use.
+        }
+    });
+}
+
 void OpenDownloadRecords() {
     StartDownloadManager();
 }
 
 void OpenPhoneCache() {
-    try {
-        PhoneCacheInit(PhoneCachePath());
-    } catch (const CppSQLite3Exception& e) {
-        ::OutputDebugStringA(e.errorMessage());
-    }
+    RunDetached([] {
+        try {
+            PhoneCacheInit(PhoneCachePath());
+        } catch (const CppSQLite3Exception& e) {
+            ::OutputDebugStringA(e.errorMessage());
+        }
+    });
 }
 
 CAdbTool* CreateAdbTool() {

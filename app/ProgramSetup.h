@@ -12,11 +12,16 @@ std::wstring ProgramAdbPath();    // program folder + "adb\adb.exe"
 std::wstring ProgramAaptPath();   // program folder + "adb\aapt.exe"
 std::wstring PhoneCachePath();    // program folder + "MMData.db"
 
+// Opens the record file on a worker while the window is made: its first
+// opening is slow (the file and its schema read, the table made when new),
+// and OpenDownloadRecords then finds it open.
+void OpenDownloadRecordsAhead();
 // Makes the download folders; records left downloading come back paused,
 // those left installing as install failed.
 void OpenDownloadRecords();
-// Opens MMData.db (made with its nine tables when missing). Only the phone
-// views use it, so it opens once the window shows, before any phone links.
+// Opens MMData.db (made with its nine tables when missing) on a worker. Only
+// the phone views use it, so it opens once the window shows, before any
+// phone links.
 // A database that cannot be opened is reported to the debugger output and
 // the program runs on without it.
 void OpenPhoneCache();

@@ -172,21 +172,23 @@ bool PaintPicture(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture) {
 
 namespace {
 
-// Wine hands the windows' drawing to the screen whenever the thread waits for
-// messages, and at the end of a paint only when the thread has not waited for
-// a while: a wait that ends at once hands it over now, whatever came before.
-void HandDrawingToScreen() { ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT); }
+// The timer's id carries the message and its wParam (a private message and a
+// small step): one timer per message and step, apart from a window's own
+// small timer ids.
+constexpr int kAfterPaintsShift = 16;
+
+void CALLBACK SendWaitingMessage(HWND window, UINT, UINT_PTR id, DWORD) {
+    ::KillTimer(window, id);
+    ::SendMessageW(window, static_cast<UINT>(id >> kAfterPaintsShift), id & 0xFFFF, 0);
+}
 
 } // namespace
 
-void FinishDrawing(HWND window) {
-    HWND top = window ? ::GetAncestor(window, GA_ROOT) : nullptr;
-    if (!top) return;
-    // Handed over first, what the paints below draw reaches the screen as a
-    // whole picture rather than part by part.
-    HandDrawingToScreen();
-    ::RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-    HandDrawingToScreen();
+// A thread's queue hands out posted messages first, then paints, then
+// timers: the timer comes once no window of the thread waits to be painted.
+void SendAfterPaints(HWND window, UINT msg, WPARAM wParam) {
+    UINT_PTR id = (static_cast<UINT_PTR>(msg) << kAfterPaintsShift) | (wParam & 0xFFFF);
+    ::SetTimer(window, id, USER_TIMER_MINIMUM, SendWaitingMessage);
 }
 
 void ShowUnerased(HWND window, const std::function<void(HDC)>& paintBackground) {

@@ -28,11 +28,12 @@ bool PaintPicturePart(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, c
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
 // The same at the picture's own size (for PaintPicturePart and button strips).
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture);
-// Paints now whatever of the window's top-level window waits to be painted,
-// and hands it to the screen. Work posted while a window is made (a browser,
-// the services) comes before its paint in the message queue; done first, the
-// window shows whole before that work holds the thread.
-void FinishDrawing(HWND window);
+// Sends the window the message once its thread has painted every window that
+// waits to be painted. Work posted while a window is made (a browser, the
+// services) would come before the paints in the message queue and hold the
+// thread first; the paints, a message each, let the window answer between
+// them, where painting them all at once would not.
+void SendAfterPaints(HWND window, UINT msg, WPARAM wParam);
 // Shows a top-level window that is not shown yet without erasing it first:
 // its first paint then erases and paints each part in one pass, where a plain
 // show (under Wine) erases every part first and paints them all afterwards. A

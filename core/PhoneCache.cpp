@@ -24,7 +24,9 @@ void PhoneCacheOpen(const std::wstring& path) {
     PhoneCacheDb.open(path);
 }
 
+// Whole under the lock: no one finds the file open with a table still missing.
 void PhoneCacheInit(const std::wstring& path) {
+    LockGuard lock(PhoneCacheLock);
     PhoneCacheOpen(path);
     for (const char* name : PhoneCacheTableNames) PhoneCacheCreateTable(name);
 }

@@ -10,7 +10,8 @@ extern CriticalSection PhoneCacheLock;
 extern const char* const PhoneCacheTableNames[9];
 
 void PhoneCacheOpen(const std::wstring& path);
-// Opens the file (created when missing) and creates the nine tables.
+// Opens the file (created when missing) and creates the nine tables; any
+// thread.
 void PhoneCacheInit(const std::wstring& path);
 // name must be one of PhoneCacheTableNames.
 void PhoneCacheCreateTable(const char* name);

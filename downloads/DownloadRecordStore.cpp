@@ -29,6 +29,11 @@ void DownloadRecordStore::OpenLocked() {
     openedPath_ = DownloadRecordPath;
 }
 
+void DownloadRecordStore::Open() {
+    LockGuard guard(lock_);
+    OpenLocked();
+}
+
 void DownloadRecordStore::Close() {
     LockGuard guard(lock_);
     db_.close();

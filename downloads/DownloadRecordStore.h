@@ -48,6 +48,8 @@ public:
     };
     std::vector<UnfinishedTask> UnfinishedTasks();
 
+    // Opens DownloadRecordPath now (any operation opens it otherwise).
+    void Open();
     // Closes the connection; the next operation opens DownloadRecordPath again.
     void Close();
 

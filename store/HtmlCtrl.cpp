@@ -67,20 +67,18 @@ bool CHtmlCtrl::Create(const RECT& rect, HWND parent, UINT id, bool whenShown) {
     return true;
 }
 
+// The page is drawn before the browser is made.
 void CHtmlCtrl::OpenBrowser() {
-    if (m_openWhenShown && m_hWnd) ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, kDrawPage, 0);
+    if (!m_openWhenShown || !m_hWnd) return;
+    m_openWhenShown = false;
+    SendAfterPaints(m_hWnd, WM_OPEN_BROWSER, kMakeBrowser);
 }
 
 // A step a message, the window answering between them (each is long under
-// Wine): the page drawn, the browser made, its first address asked for.
+// Wine): the browser made, its first address asked for.
 void CHtmlCtrl::OpenBrowserNow(WPARAM step) {
     if (!m_hWnd) return;
-    if (step == kDrawPage) {
-        if (!m_openWhenShown) return;
-        FinishDrawing(m_hWnd);   // the page is drawn before the browser is made
-        m_openWhenShown = false;
-        ::PostMessageW(m_hWnd, WM_OPEN_BROWSER, kMakeBrowser, 0);
-    } else if (step == kMakeBrowser) {
+    if (step == kMakeBrowser) {
         if (m_browser) return;
         m_browser = BrowserHost::Open(*this);
         m_navigateWhenOpen = m_browser != nullptr;

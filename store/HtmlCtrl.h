@@ -117,7 +117,7 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    enum OpenStep : WPARAM { kDrawPage, kMakeBrowser, kFirstAddress };
+    enum OpenStep : WPARAM { kMakeBrowser, kFirstAddress };
     void OpenBrowserNow(WPARAM step);
     void SendPageState(const std::vector<PageRecordState>& records);
 

@@ -7,7 +7,9 @@
 // capture) show in the my-phone view, its facts once on time and once three
 // seconds late; an unplug from the removal event until the views show no
 // phone, and a second after; a start with the phone plugged in from the
-// main window's showing until the phone's facts and screen show. Prints
+// main window's showing (seen without asking the window anything, so that
+// a window busy once shown is timed from then) until the phone's facts and
+// screen show. Prints
 // every round, and each case's median and worst. Asserts nothing.
 #include <windows.h>
 #include <dbt.h>
@@ -117,11 +119,13 @@ public:
 
     // Starts the program anew with the phone plugged in: the longest stall
     // from the main window's showing until the phone's facts and screen show.
+    // Waiting for its first page would ask the window and wait out its first
+    // stalls untimed.
     Stall StartPlugged(const std::string& model) {
         program.Stop();
         Facts(model, 0);
         program.Tools().Script(kLinkScript);
-        if (!program.Start()) return {};
+        if (!program.StartWithoutWaiting(L"") || !program.WaitUntilShown()) return {};
         uiprobe::StallProbe probe(program.Main());
         return Measured(probe, Shown(model));
     }

@@ -88,6 +88,15 @@ bool ProgramUnderTest::StartWithoutWaiting(const std::wstring& argument) {
     return process_ != nullptr;
 }
 
+bool ProgramUnderTest::WaitUntilShown(DWORD timeoutMs) {
+    return uiprobe::WaitUntil(
+        [&] {
+            if (!main_) main_ = FindInstanceWindow(name_);
+            return main_ && ::IsWindowVisible(main_);
+        },
+        timeoutMs);
+}
+
 bool ProgramUnderTest::StartSecond(const std::wstring& argument, const std::wstring& second) {
     HANDLE other = Launch(exe_, argument, second, nullptr);
     if (!other) return false;

@@ -28,6 +28,9 @@ public:
     // Starts the program with the argument without waiting for its main
     // window (a start that opens another window first).
     bool StartWithoutWaiting(const std::wstring& argument);
+    // Waits until the main window of a start without waiting shows, asking
+    // it nothing (a window busy at its start is seen as soon as it shows).
+    bool WaitUntilShown(DWORD timeoutMs = 60000);
     // The same with a second argument (a switch and its value: "-vqemu" item).
     bool Start(const std::wstring& argument, const std::wstring& second);
     // Starts another instance with the argument(s) and waits until it has ended.

@@ -12,6 +12,7 @@
 #include "StoreBrowsers.h"
 #include "StorePagesRes.h"
 #include "TabNavDialog.h"
+#include "UiProbe.h"
 #include "ModulePath.h"
 
 namespace {
@@ -44,6 +45,11 @@ protected:
     static void HandlePosted() {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+    // A page's browser is made once the windows waiting to be painted are
+    // painted (at a timer after them): messages are handled until it is.
+    static bool BrowserMade(const CHtmlCtrl& control) {
+        return uiprobe::WaitUntil([&] { return control.HasBrowser(); }, 10000);
     }
     std::wstring SelectedText() { return host_->Tabs().GetItemText(host_->Tabs().GetSel()); }
     void Click(HWND button) {
@@ -142,8 +148,7 @@ TEST_F(PageHostTest, ShowingAPageOpensItsAddress) {
         EXPECT_EQ(control->RequestedUrl(), PageAddress(keys[i])) << "first shown " << type;
         EXPECT_EQ(control->PageIndex(), type);
         // The platform's browser is in place even where it cannot load a page.
-        HandlePosted();
-        EXPECT_TRUE(control->HasBrowser()) << type;
+        EXPECT_TRUE(BrowserMade(*control)) << type;
         // Shown again, it opens its address again.
         Click(host_->GetPageWindow(type), host_->GetPageWindow(type).HomeCommand());
         int before = control->NavigationCount();
@@ -163,20 +168,17 @@ TEST_F(PageHostTest, PagesMakeTheirBrowsersWhenFirstShown) {
         EXPECT_FALSE(control->HasBrowser()) << control->PageIndex();
     host_->ShowPage(kPageOnlineGames);
     EXPECT_FALSE(g_onlineGamesCtrl.HasBrowser()) << "made once the page has drawn";
-    HandlePosted();
-    EXPECT_TRUE(g_onlineGamesCtrl.HasBrowser());
+    EXPECT_TRUE(BrowserMade(g_onlineGamesCtrl));
     EXPECT_FALSE(g_singlePlayerCtrl.HasBrowser());   // its tab is there, not chosen
     host_->Tabs().Select(1);
-    HandlePosted();
-    EXPECT_TRUE(g_singlePlayerCtrl.HasBrowser());
+    EXPECT_TRUE(BrowserMade(g_singlePlayerCtrl));
     EXPECT_EQ(g_singlePlayerCtrl.RequestedUrl(), PageAddress(PageKey::DJYX));
 
     host_->ShowPage(kPageMyGames);
     HandlePosted();
     EXPECT_FALSE(g_myGiftsCtrl.HasBrowser());
     host_->Tabs().Select(1);
-    HandlePosted();
-    EXPECT_TRUE(g_myGiftsCtrl.HasBrowser());
+    EXPECT_TRUE(BrowserMade(g_myGiftsCtrl));
     EXPECT_EQ(g_myGiftsCtrl.RequestedUrl(), MyGiftsAddress());
     EXPECT_FALSE(g_hotPicksCtrl.HasBrowser());
 }
