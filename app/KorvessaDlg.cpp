@@ -566,7 +566,7 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         RunService(Services().makePhoneViews, m_hWnd);
         return 0;
     case WM_SHOW_PHONE_SECTION:
-        RunService(Services().showPhoneSection, m_hWnd);
+        RunService(Services().showPhoneSection, m_hWnd, wParam);
         return 0;
     case WM_REFRESH_PHONE_PANEL:
         RunService(Services().refreshPhonePanel, m_hWnd);

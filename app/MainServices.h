@@ -50,7 +50,7 @@ struct MainServices {
     std::function<void(HWND)> usbLinkGone;
     std::function<void(HWND)> wifiLinkLost;   // the WiFi link was found dead
     std::function<void(HWND)> makePhoneViews;   // the my-phone view, made ahead
-    std::function<void(HWND)> showPhoneSection;   // the column's phone section follows the link
+    std::function<void(HWND, WPARAM)> showPhoneSection;   // the column's phone section follows the link (a step)
     std::function<void(HWND)> showConnected;
 };
 

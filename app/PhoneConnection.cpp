@@ -343,10 +343,16 @@ void MakePhoneViews(HWND main) {
     LinkDialog(main).Make();
 }
 
-void ShowPhoneSection(HWND) {
+// Showing windows is slow under Wine: the picture follows the section in a
+// message of its own.
+void ShowPhoneSection(HWND main, WPARAM step) {
     if (!g_mainDlg) return;
     bool linked = Link().Linked();
-    g_mainDlg->ShowPhoneSection(linked);
+    if (step == 0) {
+        g_mainDlg->ShowPhoneSection(linked);
+        ::PostMessageW(main, WM_SHOW_PHONE_SECTION, 1, 0);
+        return;
+    }
     PhonePicture::ShowOnMain(*g_mainDlg, linked);
     PhonePicture::RefreshOnMain(*g_mainDlg);   // an unlinked phone's name goes with it
 }
@@ -364,7 +370,7 @@ void ShowLinkedPhone(HWND) {
 
 // The link ends at once; the windows follow a part a message, the window
 // answering between them and painting each part at its turn: the views
-// switch now, the column's phone section and the phone's picture next
+// switch now, the column's phone section and then the phone's picture next
 // (WM_SHOW_PHONE_SECTION), then the my-phone view, hidden by then, empties
 // (WM_REFRESH_MY_PHONE_VIEW) and the guide tells.
 void ShowDisconnected(HWND main) {

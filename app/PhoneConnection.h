@@ -29,9 +29,10 @@ void OnPhoneLinked(HWND main);
 // Makes the my-phone view and the link dialog ahead, hidden, one a message:
 // a link then only shows them.
 void MakePhoneViews(HWND main);
-// The column's phone section and the phone's picture show what the link is
-// now (WM_SHOW_PHONE_SECTION, posted when the phone's view changed).
-void ShowPhoneSection(HWND main);
+// The column's phone section (step 0), then the phone's picture (step 1),
+// show what the link is now (WM_SHOW_PHONE_SECTION, posted when the phone's
+// view changed).
+void ShowPhoneSection(HWND main, WPARAM step);
 // A USB link is made: the phone shows as linked.
 void ShowConnected(HWND main);
 // Shows the linked phone's views (the phone section's click), the link as it is.
