@@ -141,7 +141,6 @@ BOOL CkorvessaDlg::OnInitDialog() {
     // Their tidying reads every record (long with many): a plain start does it
     // once the window is drawn, before any download or page can use them.
     if (m_startMode != StartMode::Normal) OpenDownloadRecords();
-    else OpenDownloadRecordsAhead();
     g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();
     ConnectInstallAfterDownload(m_hWnd, ProgramPhone().adb);
@@ -175,6 +174,9 @@ BOOL CkorvessaDlg::OnInitDialog() {
     SendAfterPaints(m_hWnd, WM_START_SERVICES, 0);
     // Shown here rather than by the dialog's making, which shows it erased.
     ShowUnerased(m_hWnd, [this](HDC dc) { PaintPicture(dc, m_background, kWindowWidth, kWindowHeight); });
+    // Opened while the window paints, not while it is made: under an
+    // emulator the worker's first run slows the making.
+    if (m_startMode == StartMode::Normal) OpenDownloadRecordsAhead();
     return FALSE;
 }
 

@@ -12,7 +12,7 @@ std::wstring ProgramAdbPath();    // program folder + "adb\adb.exe"
 std::wstring ProgramAaptPath();   // program folder + "adb\aapt.exe"
 std::wstring PhoneCachePath();    // program folder + "MMData.db"
 
-// Opens the record file on a worker while the window is made: its first
+// Opens the record file on a worker while the window paints: its first
 // opening is slow (the file and its schema read, the table made when new),
 // and OpenDownloadRecords then finds it open.
 void OpenDownloadRecordsAhead();
