@@ -370,9 +370,9 @@ void ShowLinkedPhone(HWND) {
 
 // The link ends at once; the windows follow a part a message, the window
 // answering between them and painting each part at its turn: the views
-// switch now, the column's phone section and then the phone's picture next
-// (WM_SHOW_PHONE_SECTION), then the my-phone view, hidden by then, empties
-// (WM_REFRESH_MY_PHONE_VIEW) and the guide tells.
+// switch now; the column's phone section, then the phone's picture
+// (WM_SHOW_PHONE_SECTION), and the emptying of the my-phone view, hidden by
+// then, with the guide's word (WM_REFRESH_MY_PHONE_VIEW) follow.
 void ShowDisconnected(HWND main) {
     Link().Set(kNoPhone, false);
     g_usb.Forget();
