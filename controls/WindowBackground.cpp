@@ -176,10 +176,11 @@ namespace {
 // small step): one timer per message and step, apart from a window's own
 // small timer ids.
 constexpr int kAfterPaintsShift = 16;
+constexpr UINT_PTR kStepMask = (UINT_PTR{1} << kAfterPaintsShift) - 1;
 
 void CALLBACK SendWaitingMessage(HWND window, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(window, id);
-    ::SendMessageW(window, static_cast<UINT>(id >> kAfterPaintsShift), id & 0xFFFF, 0);
+    ::SendMessageW(window, static_cast<UINT>(id >> kAfterPaintsShift), id & kStepMask, 0);
 }
 
 } // namespace
@@ -187,7 +188,7 @@ void CALLBACK SendWaitingMessage(HWND window, UINT, UINT_PTR id, DWORD) {
 // A thread's queue hands out posted messages first, then paints, then
 // timers: the timer comes once no window of the thread waits to be painted.
 void SendAfterPaints(HWND window, UINT msg, WPARAM wParam) {
-    UINT_PTR id = (static_cast<UINT_PTR>(msg) << kAfterPaintsShift) | (wParam & 0xFFFF);
+    UINT_PTR id = (static_cast<UINT_PTR>(msg) << kAfterPaintsShift) | (wParam & kStepMask);
     ::SetTimer(window, id, USER_TIMER_MINIMUM, SendWaitingMessage);
 }
 

@@ -19,7 +19,7 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine_locale=zh_CN.UTF-8
 kwine() { env LC_ALL=$wine_locale "$wine_bin" "$@"; }
 # The X display and Wine prefix (KORVESSA_DISPLAY, KORVESSA_WINEPREFIX). A
-# window test that ctest gave display slot i of its resource spec file
+# window test that ctest gave display slot i of its resource file
 # (scripts/test.sh writes one) has a display and prefix of its own instead:
 # slot 0 keeps them, slot i has display <number>*10+i and the prefix
 # <prefix>-display<i>, so that window tests run side by side.

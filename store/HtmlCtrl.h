@@ -44,10 +44,9 @@ public:
     // first shown (OpenBrowser): a page never shown costs no browser.
     bool Create(const RECT& rect, HWND parent, UINT id, bool whenShown = false);
     // Makes a browser left for later, and opens the address last asked, once
-    // the messages already waiting are handled and the window waiting to be
-    // painted has been drawn: the page shows whole first (making a browser
-    // takes about 100 ms, most of a start's window). Drawing, making and
-    // opening the address are a message each.
+    // the windows waiting to be painted are painted: the page shows whole
+    // first (making a browser takes about 100 ms, most of a start's window).
+    // Making it and opening the address are a message each.
     void OpenBrowser();
     bool HasBrowser() const { return m_browser != nullptr; }
 
