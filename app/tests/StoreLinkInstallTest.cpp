@@ -59,31 +59,38 @@ void PutLe(std::string& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-// A package whose one entry inflates to `entryBytes` zeros (slow to check,
-// small on disk). Returns the file's size.
-int64_t WriteZeroPackage(const std::wstring& path, uint32_t entryBytes) {
+// A package whose one entry inflates to `mebibytes` MiB of zeros: slow to
+// check, small on disk and quick to make (one flushed block of a mebibyte,
+// whose dictionary each flush empties, repeated).
+int64_t WriteZeroPackage(const std::wstring& path, uint32_t mebibytes) {
     const std::string zeros(1 << 20, '\0');
     z_stream z{};
     deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string data;
-    char out[1 << 16];
-    uLong crc = crc32(0, nullptr, 0);
-    for (uint32_t left = entryBytes;;) {
-        uInt piece = static_cast<uInt>(std::min<uint32_t>(left, uint32_t(zeros.size())));
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(zeros.data()), piece);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
-        z.avail_in = piece;
-        left -= piece;
-        int flush = left ? Z_NO_FLUSH : Z_FINISH, result;
+    auto take = [&z](const char* in, uInt size, int flush) {
+        std::string taken;
+        char out[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        z.avail_in = size;
         do {
             z.next_out = reinterpret_cast<Bytef*>(out);
             z.avail_out = sizeof out;
-            result = deflate(&z, flush);
-            data.append(out, sizeof out - z.avail_out);
+            deflate(&z, flush);
+            taken.append(out, sizeof out - z.avail_out);
         } while (z.avail_out == 0);
-        if (!left && result == Z_STREAM_END) break;
-    }
+        return taken;
+    };
+    const std::string block = take(zeros.data(), uInt(zeros.size()), Z_FULL_FLUSH);
+    const std::string last = take(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), uInt(zeros.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    std::string data;
+    for (uint32_t i = 0; i < mebibytes; ++i) {
+        data += block;
+        crc = crc32_combine(crc, blockCrc, z_off_t(zeros.size()));
+    }
+    data += last;
+    const uint32_t entryBytes = mebibytes << 20;
     const std::string name = "assets/zeros.bin";
     auto header = [&](uint32_t signature, bool central) {
         std::string h;
@@ -145,7 +152,7 @@ TEST(StoreLink, APackageAKilledDownloadLeftIsCheckedWhileTheWindowAnswers) {
     DownloadRecordPath = program.Dir() + L"dlrecords.db";
     const std::wstring folder = program.Dir() + L"download\\";
     CreateDirectoryW(folder.c_str(), nullptr);
-    int64_t size = WriteZeroPackage(folder + L"big.apk", 768u << 20);
+    int64_t size = WriteZeroPackage(folder + L"big.apk", 3072);
     DlInsertTask(L"", L"big.apk", L"大游戏", L"1.0", L"http://127.0.0.1:9/big.apk", L"com.e2e.big", 31,
                  folder + L"big.apk.df!");
     DlUpdateSizes(size, size, 31);   // the package's size, taken before its move
