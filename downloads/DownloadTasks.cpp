@@ -251,9 +251,13 @@ void StartDownloadManager() {
 bool IsCheckingLeftPackage(uint16_t taskId) { return g_leftPackageChecks.count(taskId) != 0; }
 
 void StopDownloadManager() {
+    // A package still being checked keeps its record as the start found it
+    // (its size tells the package at the next start).
+    std::set<uint16_t> checking;
+    for (const auto& check : g_leftPackageChecks) checking.insert(check.first);
     try {
-        g_downloadRecordStore.RecordPartialSizes();
-        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED);
+        g_downloadRecordStore.RecordPartialSizes(checking);
+        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED, checking);
         g_downloadRecordStore.ChangeState(DL_INSTALLING, DL_INSTALL_FAILED);
     } catch (const CppSQLite3Exception&) {
         // An unreadable record file is shown as empty lists; nothing to repair.

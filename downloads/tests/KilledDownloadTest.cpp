@@ -108,6 +108,8 @@ TEST_F(DownloadTest, APackageMovedBeforeAKillIsRecordedAtTheNextStart) {
     StartDownloadManager();
     EXPECT_TRUE(IsCheckingLeftPackage(77));
     EXPECT_EQ(StateOf(77), DL_DOWNLOADING);
+    StopDownloadManager();   // an exit meanwhile keeps the size that tells the package
+    EXPECT_EQ(DownSizeOf(77), int64_t(package.size()));
     ASSERT_TRUE(PumpUntil([] { return !IsCheckingLeftPackage(77); }));
     EXPECT_EQ(StateOf(77), DL_DOWNLOADED);
     EXPECT_EQ(LocalFileOf(77), WideToUtf8(final));
