@@ -139,7 +139,8 @@ BOOL CkorvessaDlg::OnInitDialog() {
     ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
 
     // Their tidying reads every record (long with many): a plain start does it
-    // once the window is drawn, before any download or page can use them.
+    // once the window is drawn. It leaves alone what this run has started
+    // meanwhile (a link handed over), and checks a package on a worker.
     if (m_startMode != StartMode::Normal) OpenDownloadRecords();
     g_downloadMessageBox = CentredMessageBox;   // as the program's other boxes
     ProgramPhone().adb = CreateAdbTool();

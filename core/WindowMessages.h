@@ -85,6 +85,7 @@ enum WindowMessage : UINT {
     WM_LIST_RECORDS_READ,      // a list's records read on its worker wait for the list
     WM_REQUEST_ENDED,          // a download request's worker has ended
     WM_TASK_FINISHED,          // a task's package is there (wParam: task id); "finished" is told
+    WM_LEFT_PACKAGE_CHECKED,   // the start's check of a package a killed download left has ended (wParam: task id)
     WM_TELL_TASK_PAGE,         // the store page of the task (wParam) learns its record's state
     WM_LIST_PICTURES_READY,    // a list window's pictures, decoded on its worker, wait for it
     WM_LIST_BUILD_NEXT,        // a list window shown for the first time builds its next part

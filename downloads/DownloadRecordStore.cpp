@@ -115,24 +115,38 @@ void DownloadRecordStore::SetDownloaded(uint16_t taskId, const std::wstring& fin
     });
 }
 
-int DownloadRecordStore::ChangeState(int from, int to) {
+int DownloadRecordStore::ChangeState(int from, int to, const std::set<uint16_t>& except) {
     LockGuard guard(lock_);
     OpenLocked();
+    if (except.empty())
+        return db_.transaction([&] {
+            return db_.execDML("update downloadtable set state = ? where state = ?;", {int64_t(to), int64_t(from)});
+        });
+    std::vector<int64_t> rowids;
+    {
+        CppSQLite3Query rows = db_.execQuery("select rowid, dlfileid from downloadtable where state = ?;", {int64_t(from)});
+        for (; !rows.eof(); rows.nextRow())
+            if (!except.count(static_cast<uint16_t>(rows.getIntField(1)))) rowids.push_back(rows.getInt64Field(0));
+    }
     return db_.transaction([&] {
-        return db_.execDML("update downloadtable set state = ? where state = ?;", {int64_t(to), int64_t(from)});
+        int changed = 0;
+        for (int64_t rowid : rowids)
+            changed += db_.execDML("update downloadtable set state = ? where rowid = ? and state = ?;",
+                                   {int64_t(to), rowid, int64_t(from)});
+        return changed;
     });
 }
 
-int DownloadRecordStore::RecordPartialSizes() {
+int DownloadRecordStore::RecordPartialSizes(const std::set<uint16_t>& except) {
     LockGuard guard(lock_);
     OpenLocked();
     std::vector<std::pair<int64_t, int64_t>> changed;   // rowid, bytes on disk
     {
         CppSQLite3Query rows =
-            db_.execQuery("select rowid, localfile, downsize from downloadtable where state in (0, 1);");
+            db_.execQuery("select rowid, localfile, downsize, dlfileid from downloadtable where state in (0, 1);");
         for (; !rows.eof(); rows.nextRow()) {
             std::wstring local = Utf8ToWide(rows.getStringField(1));
-            if (local.empty()) continue;
+            if (local.empty() || except.count(static_cast<uint16_t>(rows.getIntField(3)))) continue;
             int64_t bytes = GetFileLength(PartialPathOf(PackagePathOf(local)));
             if (bytes != rows.getInt64Field(2)) changed.emplace_back(rows.getInt64Field(0), bytes);
         }
@@ -146,11 +160,12 @@ std::vector<DownloadRecordStore::UnfinishedTask> DownloadRecordStore::Unfinished
     LockGuard guard(lock_);
     OpenLocked();
     std::vector<UnfinishedTask> tasks;
-    CppSQLite3Query rows = db_.execQuery("select dlfileid, localfile, downsize from downloadtable where state in (0, 1);");
+    CppSQLite3Query rows =
+        db_.execQuery("select dlfileid, localfile, downsize, state from downloadtable where state in (0, 1, 4);");
     for (; !rows.eof(); rows.nextRow()) {
         std::wstring local = Utf8ToWide(rows.getStringField(1));
-        if (!local.empty())
-            tasks.push_back({static_cast<uint16_t>(rows.getIntField(0)), PackagePathOf(local), rows.getInt64Field(2)});
+        tasks.push_back({static_cast<uint16_t>(rows.getIntField(0)), rows.getIntField(3),
+                         local.empty() ? L"" : PackagePathOf(local), rows.getInt64Field(2)});
     }
     return tasks;
 }

@@ -3,6 +3,7 @@
 // the list queries, the updates a running download makes, and the bulk state
 // change that repairs records left downloading or installing.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,18 @@ public:
     void UpdateLocalFile(uint16_t taskId, const std::wstring& path);
     void SetPausedSize(uint16_t taskId, int64_t size, int state);
     void SetDownloaded(uint16_t taskId, const std::wstring& finalPath, int64_t size, int state);
-    // Every record in state `from` gets state `to`; returns how many.
-    int ChangeState(int from, int to);
-    // The downloading and paused records take the size of their partial file
-    // as it is on disk (a killed program wrote none); returns how many changed.
-    int RecordPartialSizes();
-    // The downloading and paused records: their ids, the packages they
-    // become and what they say is downloaded.
+    // Every record in state `from` but those of the tasks `except` gets
+    // state `to`; returns how many.
+    int ChangeState(int from, int to, const std::set<uint16_t>& except = {});
+    // The downloading and paused records but those of the tasks `except`
+    // take the size of their partial file as it is on disk (a killed program
+    // wrote none); returns how many changed.
+    int RecordPartialSizes(const std::set<uint16_t>& except = {});
+    // The downloading, paused and installing records: their ids, states,
+    // the packages they become and what they say is downloaded.
     struct UnfinishedTask {
         uint16_t taskId;
+        int state;
         std::wstring package;
         int64_t downSize;
     };

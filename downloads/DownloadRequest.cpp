@@ -376,11 +376,11 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     // Only the validator of the reply the partial file came from tells that
     // the rest is of the same file (a package re-signed at the same size
     // differs in a few bytes only): without one, the whole file comes again.
-    std::wstring tag = offset > 0 ? ReadResumeTag(tempPath_) : L"";
-    bool ranged = offset > 0 && !wholeAgain_ && !tag.empty();
+    ResumeTag tag = offset > 0 ? ReadResumeTag(tempPath_) : ResumeTag{};
+    bool ranged = offset > 0 && !wholeAgain_ && !tag.IfRange().empty();
     std::wstring headers = kRequestHeaders;
     if (offset > 0 && attempts_ == 0) Notify(Code::DL_RESUME, offset);
-    if (ranged) headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\nIf-Range: " + tag + L"\r\n";
+    if (ranged) headers += L"Range: bytes=" + std::to_wstring(offset) + L"-\r\nIf-Range: " + tag.IfRange() + L"\r\n";
     LARGE_INTEGER end = {};
     SetFilePointerEx(file_, end, nullptr, FILE_END);
 
@@ -398,11 +398,12 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     int64_t total = -1;
     bool fresh = false;
     if (status == 206 && ranged && range.first == offset) {
-        // A server or proxy that ignores If-Range answers with the rest of
-        // whatever version it has now, and its validator says which: the
-        // rest of another version (or of one it does not name) is never
-        // joined to the partial file; the whole file comes again beside it.
-        if (ResponseValidator(response.Get()) != tag) {
+        // A server or proxy that ignores If-Range (or honours a date that a
+        // new version kept) answers with the rest of whatever version it has
+        // now, and its validators say which: the rest of another version (or
+        // of one it does not name) is never joined to the partial file; the
+        // whole file comes again beside it.
+        if (!tag.SameVersion(ResponseValidators(response.Get()))) {
             wholeAgain_ = true;
             return Step::Retry;
         }
@@ -413,7 +414,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
         // portal's page). It goes beside the partial file while that holds bytes.
         fresh = offset > 0;
         total = length;
-        if (!fresh) WriteResumeTag(tempPath_, ResponseValidator(response.Get()));
+        if (!fresh) WriteResumeTag(tempPath_, ResponseValidators(response.Get()));
     } else if (status == 416 && ranged) {
         if (range.total == offset) return Step::Done;   // the partial file is already whole
         wholeAgain_ = true;                              // longer than the server's file: not its start
@@ -530,7 +531,7 @@ CRWDownFile::Step CRWDownFile::AfterBody(WatchedReader::Result result, int64_t h
 CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total,
                                             bool& progressed, const std::function<void()>& meanwhile) {
     std::wstring freshPath = FreshBodyPath(tempPath_);
-    std::wstring tag = ResponseValidator(response.Get());
+    ResumeTag tag = ResponseValidators(response.Get());
     HANDLE fresh = CreateFileW(freshPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (fresh == INVALID_HANDLE_VALUE) {
@@ -551,12 +552,11 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
         return Step::Stop;
     }
     CloseFile();
-    if (!MoveFileExW(freshPath.c_str(), tempPath_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!TakeFreshBody(tempPath_, tag)) {
         DeleteFileW(freshPath.c_str());
         Fail(Code::DL_ERR_FILE);
         return Step::Stop;
     }
-    WriteResumeTag(tempPath_, tag);
     seen_ = std::move(freshSeen);
     inflated_ = std::move(freshInflated);
     wholeAgain_ = false;
@@ -577,7 +577,7 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
 bool CRWDownFile::Finish() {
     int64_t size = PartialLength();
     CloseFile();
-    std::wstring tag = ReadResumeTag(tempPath_);
+    ResumeTag tag = ReadResumeTag(tempPath_);
     // The record takes the package's size first: a start after a kill
     // between the move and "downloaded" tells the package by it.
     try {
@@ -595,7 +595,7 @@ bool CRWDownFile::Finish() {
     }
     // A file system that cuts long names may have made the tag's name the
     // package's: removing it then would remove the package.
-    if (!IsSameFile(ResumeTagPath(tempPath_), finalPath_)) WriteResumeTag(tempPath_, L"");
+    if (!IsSameFile(ResumeTagPath(tempPath_), finalPath_)) WriteResumeTag(tempPath_, {});
     if (GetFileLength(finalPath_) != size || IsSameFile(tempPath_, finalPath_)) {
         Fail(Code::DL_ERR_FILE);
         return false;

@@ -1,9 +1,14 @@
 #include "DownloadTasks.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
 #include <random>
+#include <set>
 
 #include "DownloadRecordStore.h"
+#include "DetachedWork.h"
 #include "DownloadRecords.h"
 #include "FileUtil.h"
 #include "MessageWindow.h"
@@ -23,9 +28,28 @@ namespace {
 
 DownloadFinishedHandler g_finishedHandler;
 
+// A package that a killed download had moved to its final name, checked on
+// a worker at start while its row says so; its record is written once the
+// check has ended (OnLeftPackageChecked). User-interface thread.
+struct LeftPackageCheck {
+    std::wstring package;
+    int64_t size = 0;
+    std::atomic<bool> stop{false};    // the task gave way to a new one
+    std::atomic<bool> whole{false};
+};
+std::map<uint16_t, std::shared_ptr<LeftPackageCheck>> g_leftPackageChecks;
+// Every task a request was queued for in this run. User-interface thread.
+std::set<uint16_t> g_tasksOfThisRun;
+
+void OnLeftPackageChecked(uint16_t id, const LeftPackageCheck* ended);
+
 // Ends the life of a request once its worker has let go of it: it leaves the
 // active list (its slot is free again) and is freed.
 LRESULT CALLBACK EndWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LEFT_PACKAGE_CHECKED) {
+        OnLeftPackageChecked(static_cast<uint16_t>(wParam), reinterpret_cast<const LeftPackageCheck*>(lParam));
+        return 0;
+    }
     if (message == WM_TASK_FINISHED) {
         auto id = static_cast<uint16_t>(wParam);
         std::wstring path;
@@ -80,28 +104,84 @@ ReplacedRecord ReplaceOlderTask(const std::wstring& packageName) {
     local.finalize();
     ReplacedRecord replaced{file, DlGetFileSize(id)};
     g_downloadTasks.Delete(id);
+    if (auto check = g_leftPackageChecks.find(id); check != g_leftPackageChecks.end()) check->second->stop = true;
     if (CRWDownFile* running = FindActiveRequest(id)) running->RequestPause();
     return replaced;
 }
 
+// Tasks this run has taken up (downloaded, even if only tried, installed,
+// their package being checked): the start's tidy-up leaves them and their
+// files alone, whenever it runs. A new task that failed at once may have
+// taken over an older task's package, which stays.
+bool TakenUpThisRun(uint16_t id) {
+    return g_tasksOfThisRun.count(id) || g_leftPackageChecks.count(id) ||
+           g_downloadTasks.Progress(id).step == DownloadProgressCode::DL_INSTALLING;
+}
+
+void StartLeftPackageCheck(uint16_t id, const std::wstring& package, int64_t size) {
+    auto check = std::make_shared<LeftPackageCheck>();
+    check->package = package;
+    check->size = size;
+    g_leftPackageChecks[id] = check;
+    g_downloadTasks.Step(id, DownloadProgressCode::DL_CHECKING);
+    HWND window = EndWindow();
+    auto work = [check, window, id] {
+        check->whole = CheckZipArchive(check->package, [&check] { return check->stop.load(); }) == ZipCheck::Whole;
+        PostMessageW(window, WM_LEFT_PACKAGE_CHECKED, id, reinterpret_cast<LPARAM>(check.get()));
+    };
+    if (!RunDetached(work)) work();
+}
+
 // A record whose partial file is gone while its package's name holds a
 // file: a download killed between the package's move and the record's
-// "downloaded". Before the move the record took the package's size, so the
-// file is recorded as downloaded when it is that whole package. Anything
-// else there (a part, another version left by a task this one replaced)
-// goes: the task fetches the package again under its own name.
-void TakePackageOfKilledFinish(const DownloadRecordStore::UnfinishedTask& task) {
+// "downloaded". Before the move the record took the package's size, so a
+// file of that size is checked as that whole package (true: on a worker).
+// Anything else there (a part, another version left by a task this one
+// replaced) goes: the task fetches the package again under its own name.
+bool TakePackageOfKilledFinish(const DownloadRecordStore::UnfinishedTask& task) {
     if (!FileExists(task.package) || !IsInDownloadFolder(task.package) || DlCountByLocalFile(task.package) != 0)
-        return;
+        return false;
     // The partial file's tag may outlive it; on a file system that cuts
     // long names it could be the package itself.
     std::wstring partial = PartialPathOf(task.package);
-    if (!IsSameFile(ResumeTagPath(partial), task.package)) WriteResumeTag(partial, L"");
+    if (!IsSameFile(ResumeTagPath(partial), task.package)) WriteResumeTag(partial, {});
     int64_t size = GetFileLength(task.package);
-    if (task.downSize > 0 && size == task.downSize && CheckZipArchive(task.package) == ZipCheck::Whole)
-        g_downloadTasks.SetDownloaded(task.taskId, task.package, size);
-    else
-        DeleteFileW(task.package.c_str());
+    if (task.downSize > 0 && size == task.downSize) {
+        StartLeftPackageCheck(task.taskId, task.package, size);
+        return true;
+    }
+    DeleteFileW(task.package.c_str());
+    return false;
+}
+
+// Written only while the record is still the one the start found: a task
+// that gave way to a new one of the same package, or runs again, keeps what
+// it has now (the new task may have taken the package over).
+void OnLeftPackageChecked(uint16_t id, const LeftPackageCheck* ended) {
+    auto found = g_leftPackageChecks.find(id);
+    if (found == g_leftPackageChecks.end() || found->second.get() != ended) return;
+    std::shared_ptr<LeftPackageCheck> check = found->second;
+    g_leftPackageChecks.erase(found);
+    if (check->stop || FindActiveRequest(id)) return;
+    try {
+        CppSQLite3Query state = DlQueryState(id);
+        int now = state.eof() ? -1 : state.getIntField(0);
+        state.finalize();
+        CppSQLite3Query local = DlQueryLocalFile(id);
+        std::wstring file = local.eof() ? L"" : Utf8ToWide(local.getStringField(0));
+        local.finalize();
+        if ((now != DL_DOWNLOADING && now != DL_PAUSED) || PackagePathOf(file) != check->package) return;
+        if (check->whole && GetFileLength(check->package) == check->size) {
+            g_downloadTasks.SetDownloaded(id, check->package, check->size);
+        } else {
+            DeleteFileW(check->package.c_str());
+            g_downloadTasks.SetPaused(id, 0);
+        }
+    } catch (const CppSQLite3Exception&) {
+        return;
+    }
+    if (HWND active = g_activeListWnd) PostMessageW(active, WM_RELOAD_ACTIVE_LIST, 0, 0);
+    if (HWND finished = g_finishedListWnd) PostMessageW(finished, WM_RELOAD_FINISHED_LIST, 0, 0);
 }
 
 } // namespace
@@ -145,22 +225,39 @@ void StartDownloadManager() {
     try {
         // What a killed download left: a whole body that was being fetched
         // beside its partial file, a partial file that got no byte, and a
-        // package moved to its final name before the record said so.
+        // package moved to its final name before the record said so. Only
+        // of tasks this run has not taken up: their records keep their
+        // state and size too.
+        std::set<uint16_t> leave;
         for (const auto& task : g_downloadRecordStore.UnfinishedTasks()) {
+            if (TakenUpThisRun(task.taskId)) {
+                leave.insert(task.taskId);
+                continue;
+            }
+            if (task.state == DL_INSTALLING || task.package.empty()) continue;
             std::wstring partial = PartialPathOf(task.package);
             DeleteFileW(FreshBodyPath(partial).c_str());
             if (FileExists(partial) && GetFileLength(partial) == 0) ForgetPartialFile(partial);
-            if (!FileExists(partial)) TakePackageOfKilledFinish(task);
+            if (!FileExists(partial) && TakePackageOfKilledFinish(task)) leave.insert(task.taskId);
         }
+        g_downloadRecordStore.RecordPartialSizes(leave);
+        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED, leave);
+        g_downloadRecordStore.ChangeState(DL_INSTALLING, DL_INSTALL_FAILED, leave);
     } catch (const CppSQLite3Exception&) {
+        // An unreadable record file is shown as empty lists; nothing to repair.
     }
-    StopDownloadManager();
 }
 
+bool IsCheckingLeftPackage(uint16_t taskId) { return g_leftPackageChecks.count(taskId) != 0; }
+
 void StopDownloadManager() {
+    // A package still being checked keeps its record as the start found it
+    // (its size tells the package at the next start).
+    std::set<uint16_t> checking;
+    for (const auto& check : g_leftPackageChecks) checking.insert(check.first);
     try {
-        g_downloadRecordStore.RecordPartialSizes();
-        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED);
+        g_downloadRecordStore.RecordPartialSizes(checking);
+        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED, checking);
         g_downloadRecordStore.ChangeState(DL_INSTALLING, DL_INSTALL_FAILED);
     } catch (const CppSQLite3Exception&) {
         // An unreadable record file is shown as empty lists; nothing to repair.
@@ -194,6 +291,7 @@ bool QueueDownloadRequest(CRWDownFile* request) {
     // so it is not freed here; if it ever runs, its end frees it.
     if (!g_threadPool.PostRequest(request)) return false;
     g_activeRequests.push_back(request);
+    g_tasksOfThisRun.insert(request->GetLookupId());
     return true;
 }
 

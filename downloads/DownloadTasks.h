@@ -28,9 +28,15 @@ bool StartDownload(const DownloadTaskInfo& info, HWND owner);
 extern int (WINAPI* g_downloadMessageBox)(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
 
 // Start-up and exit: folders, and records left downloading come back paused,
-// those left installing come back as install failed.
+// those left installing come back as install failed. At start only what an
+// earlier run left, whenever it runs: a task this run has taken up (a link
+// handed over before) keeps its record and files. A package that a killed
+// download had already moved to its final name is checked on a worker (its
+// row says so, IsCheckingLeftPackage) and then recorded as downloaded, or
+// removed and its task paused. User-interface thread.
 void StartDownloadManager();
 void StopDownloadManager();
+bool IsCheckingLeftPackage(uint16_t taskId);
 
 // Queued and running requests, oldest first. User-interface thread only.
 extern std::vector<CRWDownFile*> g_activeRequests;

@@ -321,8 +321,10 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
         std::optional<DownloadProgressCode> failure =
             r.state == DL_DOWNLOADING ? std::nullopt : g_downloadTasks.Failure(r.id);
         if (failure) GetCellPtr(kColProgress, row)->m_cellTypeEx = CUGProgressType_VQ::kFailed;
-        bool checking = r.state == DL_DOWNLOADING && g_downloadTasks.Progress(r.id).step == Code::DL_CHECKING;
+        bool checking = (r.state == DL_DOWNLOADING && g_downloadTasks.Progress(r.id).step == Code::DL_CHECKING) ||
+                        IsCheckingLeftPackage(r.id);
         if (checking) QuickSetNumber(kColProgress, row, 100);
+        if (checking) QuickSetNumber(kColState, row, DL_DOWNLOADING);   // its button pauses, as while it runs
         SetStatus(row, checking                      ? std::wstring(kCheckingStatusText)
                        : r.state == DL_DOWNLOADING ? DownloadStateOf(DL_DOWNLOADING).status
                                                    : PausedStatusText(failure));
@@ -339,7 +341,7 @@ void DownloadCUG::FillRow(long row, const TaskRecord& r) {
     wchar_t id[16];
     swprintf(id, 16, L"%u", static_cast<unsigned>(r.id));
     QuickSetText(kColId, row, id);
-    SetAction(row, r.state);
+    SetAction(row, static_cast<int>(QuickGetNumber(kColState, row)));
     QuickSetCellType(kColOpenFolder, row, m_pictureTypeIndex);
     GetCellPtr(kColOpenFolder, row)->m_bitmap = Pics().openFolder;
     QuickSetText(kColUrl, row, r.downloadUrl);

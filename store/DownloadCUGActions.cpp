@@ -103,8 +103,10 @@ void DownloadCUG::PauseRow(long row) {
     CRWDownFile* request = LiveRequest(id);
     if (!request) {
         // Nothing runs for this row: it is paused already, or shows a state
-        // nothing will end; either way no note will come.
+        // nothing will end; either way no note will come. The start's check
+        // of a package ends on its own, and writes the record then.
         SetBusy(row, false);
+        if (IsCheckingLeftPackage(id)) return;
         if (StateOfRow(row) == DL_DOWNLOADING) {
             Records([&] { return g_downloadTasks.MarkPaused(id); }, false);
             ShowState(row, DL_PAUSED, DownloadStateOf(DL_PAUSED).status);
@@ -117,7 +119,7 @@ void DownloadCUG::PauseRow(long row) {
 
 bool DownloadCUG::ResumeRow(long row) {
     uint16_t id = TaskOfRow(row);
-    if (LiveRequest(id)) return true;
+    if (LiveRequest(id) || IsCheckingLeftPackage(id)) return true;
     if (g_activeRequests.size() >= kMaxActiveDownloads) {
         Ask(Owner(), kTenDownloadsText, MB_ICONEXCLAMATION | MB_OK);
         SetBusy(row, false);
@@ -181,7 +183,7 @@ bool DownloadCUG::IsTaskBusy(uint16_t taskId) {
         CppSQLite3Query query = DlQueryState(taskId);
         return query.eof() ? -1 : query.getIntField(0);
     }, -1);
-    return state == DL_DOWNLOADING || state == DL_INSTALLING || LiveRequest(taskId);
+    return state == DL_DOWNLOADING || state == DL_INSTALLING || LiveRequest(taskId) || IsCheckingLeftPackage(taskId);
 }
 
 std::wstring DownloadCUG::AppNameOfTask(uint16_t taskId) {

@@ -4,10 +4,14 @@
 // list) and installs on the (fake) phone through adb (a row of the finished
 // list): its record goes 2 -> 4 -> 3.
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include "ContentHost.h"
 #include "DownloadRecords.h"
 #include "ProgramUnderTest.h"
+#include "StallProbe.h"
 #include "TestHttpServer.h"
 #include "TextConvert.h"
 #include "resource.h"
@@ -51,7 +55,133 @@ bool Contains(const std::vector<int>& seen, std::vector<int> wanted) {
     return std::search(seen.begin(), seen.end(), wanted.begin(), wanted.end()) != seen.end();
 }
 
+void PutLe(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+// A package whose one entry inflates to `mebibytes` MiB of zeros: slow to
+// check, small on disk and quick to make (one flushed block of a mebibyte,
+// whose dictionary each flush empties, repeated).
+int64_t WriteZeroPackage(const std::wstring& path, uint32_t mebibytes) {
+    const std::string zeros(1 << 20, '\0');
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    auto take = [&z](const char* in, uInt size, int flush) {
+        std::string taken;
+        char out[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in));
+        z.avail_in = size;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            taken.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+        return taken;
+    };
+    const std::string block = take(zeros.data(), uInt(zeros.size()), Z_FULL_FLUSH);
+    const std::string last = take(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), uInt(zeros.size()));
+    uLong crc = crc32(0, nullptr, 0);
+    std::string data;
+    for (uint32_t i = 0; i < mebibytes; ++i) {
+        data += block;
+        crc = crc32_combine(crc, blockCrc, z_off_t(zeros.size()));
+    }
+    data += last;
+    const uint32_t entryBytes = mebibytes << 20;
+    const std::string name = "assets/zeros.bin";
+    auto header = [&](uint32_t signature, bool central) {
+        std::string h;
+        PutLe(h, signature, 4);
+        if (central) PutLe(h, 20, 2);       // made by
+        PutLe(h, 20, 2);                    // needed
+        PutLe(h, 0, 2);                     // flags
+        PutLe(h, 8, 2);                     // deflated
+        PutLe(h, 0, 4);                     // time, date
+        PutLe(h, uint32_t(crc), 4);
+        PutLe(h, uint32_t(data.size()), 4);
+        PutLe(h, entryBytes, 4);
+        PutLe(h, uint32_t(name.size()), 2);
+        PutLe(h, 0, 2);                     // extra
+        if (central) {
+            PutLe(h, 0, 2);                 // comment
+            PutLe(h, 0, 2);                 // disk
+            PutLe(h, 0, 2);                 // internal attributes
+            PutLe(h, 0, 4);                 // external attributes
+            PutLe(h, 0, 4);                 // the local header's offset
+        }
+        return h + name;
+    };
+    std::string zip = header(0x04034b50, false) + data;
+    uint32_t centralAt = uint32_t(zip.size());
+    std::string central = header(0x02014b50, true);
+    zip += central;
+    PutLe(zip, 0x06054b50, 4);
+    PutLe(zip, 0, 4);                       // disks
+    PutLe(zip, 1, 2);
+    PutLe(zip, 1, 2);
+    PutLe(zip, uint32_t(central.size()), 4);
+    PutLe(zip, centralAt, 4);
+    PutLe(zip, 0, 2);
+    std::ofstream(path.c_str(), std::ios::binary | std::ios::trunc) << zip;
+    return int64_t(zip.size());
+}
+
+int StateOf(const std::wstring& package) {
+    try {
+        LockGuard lock(DownloadRecordLock);
+        if (!DownloadRecordDb.isOpen()) OpenDownloadRecords(DownloadRecordDb);
+        CppSQLite3Query q = DownloadRecordDb.execQuery("select state from downloadtable where apkpkname = ?;",
+                                                       {WideToUtf8(package)});
+        return q.eof() ? -1 : q.getIntField(0);
+    } catch (const CppSQLite3Exception&) {
+        return -2;   // busy: look again
+    }
+}
+
 } // namespace
+
+// Killed after a large package took its final name and before its record
+// said downloaded: the next start checks that package on a worker. The
+// window answers meanwhile, the task's row says it is being checked, and
+// the record says downloaded once the check has ended.
+TEST(StoreLink, APackageAKilledDownloadLeftIsCheckedWhileTheWindowAnswers) {
+    ProgramUnderTest program(L"leftpackage");
+    DownloadRecordPath = program.Dir() + L"dlrecords.db";
+    const std::wstring folder = program.Dir() + L"download\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    int64_t size = WriteZeroPackage(folder + L"big.apk", 3072);
+    DlInsertTask(L"", L"big.apk", L"大游戏", L"1.0", L"http://127.0.0.1:9/big.apk", L"com.e2e.big", 31,
+                 folder + L"big.apk.df!");
+    DlUpdateSizes(size, size, 31);   // the package's size, taken before its move
+    {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.close();
+    }
+
+    ASSERT_TRUE(program.StartWithoutWaiting(L""));
+    ASSERT_TRUE(program.WaitUntilShown());
+    uiprobe::StallProbe probe(program.Main());
+    double started = uiprobe::NowMs();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            if (program.ShownPage() != kPageDownloadLists) program.Click(IDC_DOWNLOAD_MANAGER);
+            return program.DownloadListTasks(0) == 1 || StateOf(L"com.e2e.big") == DL_DOWNLOADED;
+        },
+        60000));
+    uiprobe::Shot(L"checking");
+    EXPECT_TRUE(WaitUntil([] { return StateOf(L"com.e2e.big") == DL_DOWNLOADED; }, 120000));
+    double checked = uiprobe::NowMs() - started;
+    double longest = probe.Stop();
+    EXPECT_TRUE(WaitUntil([&] { return program.DownloadListTasks(0) == 0; }, 10000));
+    // Checked on the window's thread, it stood still for the whole check (seconds).
+    EXPECT_LT(longest, 1500) << "checked in " << checked << " ms";
+    std::printf("checked in %.0f ms, the window's longest answer %.0f ms\n", checked, longest);
+    LockGuard lock(DownloadRecordLock);
+    DownloadRecordDb.close();
+}
 
 TEST(StoreLink, StartedAndForwardedLinksDownloadAndInstallThroughAdb) {
     const std::string package = ZipPackage(256 * 1024);

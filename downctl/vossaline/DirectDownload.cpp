@@ -28,7 +28,7 @@ InternetHandle OpenForRest(DirectJob& job, HINTERNET session, int64_t& offset, D
         std::wstring headers;
         if (offset > 0) {
             headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
-            std::wstring tag = ReadResumeTag(job.partPath);
+            std::wstring tag = ReadResumeTag(job.partPath).IfRange();
             if (!tag.empty()) headers += L"If-Range: " + tag + L"\r\n";
         }
         InternetHandle request(InternetOpenUrlW(session, job.url.c_str(), headers.empty() ? nullptr : headers.c_str(),
@@ -62,7 +62,7 @@ void Run(DirectJob& job) {
     }
     if (status == 416 && offset > 0) {  // the next try starts over
         DeleteFileW(job.partPath.c_str());
-        WriteResumeTag(job.partPath, L"");
+        WriteResumeTag(job.partPath, {});
     }
     if (status != 200 && !(status == 206 && offset > 0)) {
         job.error = "HTTP " + std::to_string(status);
@@ -85,7 +85,7 @@ void Run(DirectJob& job) {
         if (offset > 0)
             SetFilePointer(file, 0, nullptr, FILE_END);
         else
-            WriteResumeTag(job.partPath, ResponseValidator(request.Get()));
+            WriteResumeTag(job.partPath, ResponseValidators(request.Get()));
     }
     char piece[kPieceBytes];
     for (;;) {
@@ -121,7 +121,7 @@ void Run(DirectJob& job) {
         job.done += got;
     }
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    if (job.result == DirectJob::kDone && !job.partPath.empty()) WriteResumeTag(job.partPath, L"");
+    if (job.result == DirectJob::kDone && !job.partPath.empty()) WriteResumeTag(job.partPath, {});
 }
 
 }  // namespace

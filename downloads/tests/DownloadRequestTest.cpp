@@ -26,7 +26,7 @@ protected:
         CreateDirectoryW(download_.c_str(), nullptr);
         WriteWholeFile(Partial(), partial);
         // Kept as a download of the server's present file keeps it.
-        WriteResumeTag(Partial(), Utf8ToWide(server_.Etag(path.substr(0, path.find('?')))));
+        WriteResumeTag(Partial(), {Utf8ToWide(server_.Etag(path.substr(0, path.find('?'))))});
         DlInsertTask(L"", L"game.apk", L"游戏", L"1.0", server_.Url(path), L"com.example.game", kId, Partial());
         DlSetStatePaused(kId);
         CRWDownFile request(nullptr, kId, false);
@@ -519,6 +519,9 @@ TEST_F(DownloadRequestTest, TheRestOfAnotherVersionIsNeverJoined) {
         {"another Last-Modified", {.noValidator = true, .lastModified = monday},
          {.noValidator = true, .lastModified = tuesday}},
         {"no validator", {}, {.noValidator = true}},
+        // A date If-Range names both versions; the weak ETag tells them apart.
+        {"another weak ETag, the same Last-Modified", {.lastModified = monday, .weakEtag = true},
+         {.lastModified = monday, .weakEtag = true}},
     };
     for (const auto& c : cases) {
         HttpBehavior first = c.first, next = c.next;
@@ -546,6 +549,50 @@ TEST_F(DownloadRequestTest, TheRestOfAnotherVersionIsNeverJoined) {
         DlDeleteTask(kId);
         DeleteFileW(Final().c_str());
     }
+}
+
+// A whole new version comes for a partial file (its server changed it):
+// whatever stops the program between the moves of the bytes and of their
+// validators (here a tag file another program holds), the partial file keeps
+// the validators of its own bytes or none. A mirror still serving the older
+// version then never gets its rest joined to the new one's start.
+TEST_F(DownloadRequestTest, APartialFileNeverKeepsTheValidatorOfOtherBytes) {
+    const size_t size = 300 * 1024, cut = size - 100 - 32 * 1024;   // inside the signing block
+    const std::string before = SignedPackage(size, 'A'), after = SignedPackage(size, 'B');
+    server_.AddFile("/game.apk", before);
+    const std::string older = server_.Etag("/game.apk");
+    server_.AddFile("/game.apk", after, {.truncateAfter = int64_t(cut), .faultTimes = 1});
+    CreateDirectoryW(download_.c_str(), nullptr);
+    WriteWholeFile(Partial(), before.substr(0, 100 * 1024));
+    WriteResumeTag(Partial(), {Utf8ToWide(older)});
+    HANDLE held = CreateFileW(ResumeTagPath(Partial()).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DlInsertTask(L"", L"game.apk", L"游戏", L"1.0", server_.Url("/game.apk"), L"com.example.game", kId, Partial());
+    DlSetStatePaused(kId);
+    auto agree = [&] {
+        std::string part = ReadWholeFile(Partial());
+        return ReadResumeTag(Partial()).etag != Utf8ToWide(older) || before.compare(0, part.size(), part) == 0;
+    };
+    bool mirrored = false;
+    onNote_ = [&](const CapturedNote&) {
+        EXPECT_TRUE(agree());
+        if (!mirrored && ReadWholeFile(Partial()) != before.substr(0, 100 * 1024)) {
+            mirrored = true;   // the older version is served again, under its own ETag
+            server_.AddFile("/game.apk", before, {.etag = older});
+        }
+    };
+    CRWDownFile request(nullptr, kId, false);
+    RunRequest(request);
+    EXPECT_TRUE(agree());
+    CloseHandle(held);
+
+    onNote_ = nullptr;
+    server_.AddFile("/game.apk", before, {.etag = older});
+    CRWDownFile resumed(nullptr, kId, false);
+    EXPECT_EQ(RunRequest(resumed), 0);
+    EXPECT_TRUE(ReadWholeFile(Final()) == before);
+    EXPECT_EQ(StateOf(kId), DL_DOWNLOADED);
 }
 
 // A resume answered with a whole body that is no package (a portal's or a

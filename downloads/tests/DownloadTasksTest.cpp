@@ -158,7 +158,7 @@ TEST_F(DownloadTasksTest, TheSamePackageAgainContinuesWhatIsAlreadyThere) {
     DlDeleteTask(previous);
     WriteWholeFile(package, older);
     WriteWholeFile(partial, newer.substr(0, 150000));
-    WriteResumeTag(partial, Utf8ToWide(server_.Etag("/up.apk")));
+    WriteResumeTag(partial, {Utf8ToWide(server_.Etag("/up.apk"))});
     DlInsertTask(L"", L"up.apk", L"升级", L"2.0", link.downloadUrl, L"com.example.up", 8, partial);
     DlUpdateFileSize(int64_t(newer.size()), 8);
     DlSetPausedWithSize(150000, 8);
@@ -288,4 +288,53 @@ TEST_F(DownloadTasksTest, IconsAreConvertedOnlyForKnownLowerCaseExtensions) {
     EXPECT_EQ(FetchTaskIcon(server_.Url("/i.png"), L"..\\..\\up"), L"tools\\icon\\.._.._up.");
     DeleteFileW((IconFolderPath() + L".._.._up").c_str());
     DeleteFileW((IconFolderPath() + L".._.._up.png").c_str());
+}
+
+// The start's tidy-up may come after this run's first downloads (a link
+// handed over while the program starts): it leaves them as they are. A task
+// receiving bytes and one whose server has not answered yet (its partial
+// file empty) keep downloading, and a new task that failed at once keeps the
+// package of the older task it took over.
+TEST_F(DownloadTasksTest, TheStartsTidyUpLeavesTheTasksThisRunHasTakenUp) {
+    const std::string slow = TestContent(200 * 1024, 21), late = TestContent(100 * 1024, 22);
+    server_.AddFile("/slow.apk", slow, {.bytesPerSecond = 100 * 1024});
+    server_.AddFile("/late.apk", late, {.answerAfterMs = 3000});
+    TestHttpServer gone;
+    ASSERT_TRUE(gone.Start());
+    const std::wstring unreachable = gone.Url("/three.apk");
+    gone.Stop();
+    // An older task of the third package, killed after its package took its name.
+    CreateDirectoryW(download_.c_str(), nullptr);
+    const std::wstring older = download_ + L"three.apk";
+    WriteWholeFile(older, kPackage);
+    DlInsertTask(L"", L"three.apk", L"三", L"1.0", unreachable, L"com.example.three", 9, older + L".df!");
+    DlUpdateSizes(int64_t(kPackage.size()), int64_t(kPackage.size()), 9);
+
+    ASSERT_TRUE(StartDownload({L"", server_.Url("/slow.apk"), L"slow.apk", L"慢", L"1.0", L"com.example.slow"}, nullptr));
+    uint16_t running = g_activeRequests.back()->GetLookupId();
+    ASSERT_TRUE(StartDownload({L"", server_.Url("/late.apk"), L"late.apk", L"迟", L"1.0", L"com.example.late"}, nullptr));
+    uint16_t waiting = g_activeRequests.back()->GetLookupId();
+    ASSERT_TRUE(StartDownload({L"", unreachable, L"three.apk", L"三", L"2.0", L"com.example.three"}, nullptr));
+    uint16_t failed = g_activeRequests.back()->GetLookupId();
+    const std::wstring slowPartial = download_ + L"slow.apk.df!", latePartial = download_ + L"late.apk.df!";
+    ASSERT_TRUE(PumpUntil([&] {
+        return GetFileLength(slowPartial) > 0 && FileExists(latePartial) && !FindActiveRequest(failed);
+    }));
+    ASSERT_EQ(GetFileLength(latePartial), 0);
+
+    StartDownloadManager();
+    EXPECT_EQ(StateOf(running), DL_DOWNLOADING);
+    EXPECT_EQ(StateOf(waiting), DL_DOWNLOADING);
+    EXPECT_EQ(DownSizeOf(running), 0);   // no size frozen while it runs
+    EXPECT_TRUE(FileExists(latePartial));
+    EXPECT_FALSE(IsCheckingLeftPackage(failed));
+    EXPECT_EQ(StateOf(failed), DL_PAUSED);
+    EXPECT_TRUE(ReadWholeFile(older) == kPackage);
+
+    ASSERT_TRUE(WaitForAll());
+    EXPECT_EQ(StateOf(running), DL_DOWNLOADED);
+    EXPECT_EQ(StateOf(waiting), DL_DOWNLOADED);
+    EXPECT_TRUE(ReadWholeFile(download_ + L"slow.apk") == slow);
+    EXPECT_TRUE(ReadWholeFile(download_ + L"late.apk") == late);
+    EXPECT_TRUE(ReadWholeFile(older) == kPackage);
 }

@@ -69,16 +69,16 @@ TEST_F(DownloadTest, TheNextStartRemovesWhatAKilledDownloadLeftBeside) {
     const std::string part = TestContent(4000, 5).substr(0, 1000);
     WriteWholeFile(kept, part);
     WriteWholeFile(FreshBodyPath(kept), TestContent(4000, 6).substr(0, 2000));
-    WriteResumeTag(kept, L"\"v1\"");
+    WriteResumeTag(kept, {L"\"v1\""});
     WriteWholeFile(empty, "");
-    WriteResumeTag(empty, L"\"v2\"");
+    WriteResumeTag(empty, {L"\"v2\""});
     DlInsertTask(L"", L"a.apk", L"甲", L"1.0", server_.Url("/a.apk"), L"com.example.a", 1, kept);
     DlInsertTask(L"", L"b.apk", L"乙", L"1.0", server_.Url("/b.apk"), L"com.example.b", 2, empty);
     DlSetStatePaused(2);
 
     StartDownloadManager();
     EXPECT_EQ(ReadWholeFile(kept), part);
-    EXPECT_EQ(ReadResumeTag(kept), L"\"v1\"");
+    EXPECT_EQ(ReadResumeTag(kept).etag, L"\"v1\"");
     EXPECT_FALSE(FileExists(FreshBodyPath(kept)));
     EXPECT_FALSE(FileExists(empty));
     EXPECT_FALSE(FileExists(ResumeTagPath(empty)));
@@ -104,7 +104,13 @@ TEST_F(DownloadTest, APackageMovedBeforeAKillIsRecordedAtTheNextStart) {
     EXPECT_EQ(StateOf(77), DL_DOWNLOADING);
     EXPECT_FALSE(FileExists(final + L".df!"));
 
+    // Checked on a worker, its record as it was until the check has ended.
     StartDownloadManager();
+    EXPECT_TRUE(IsCheckingLeftPackage(77));
+    EXPECT_EQ(StateOf(77), DL_DOWNLOADING);
+    StopDownloadManager();   // an exit meanwhile keeps the size that tells the package
+    EXPECT_EQ(DownSizeOf(77), int64_t(package.size()));
+    ASSERT_TRUE(PumpUntil([] { return !IsCheckingLeftPackage(77); }));
     EXPECT_EQ(StateOf(77), DL_DOWNLOADED);
     EXPECT_EQ(LocalFileOf(77), WideToUtf8(final));
     EXPECT_EQ(DownSizeOf(77), int64_t(package.size()));
@@ -133,6 +139,7 @@ TEST_F(DownloadTest, WhatIsNotAKilledTasksPackageGoesAtTheNextStart) {
         DlSetStatePaused(77);
 
         StartDownloadManager();
+        ASSERT_TRUE(PumpUntil([] { return !IsCheckingLeftPackage(77); })) << c.what;
         EXPECT_FALSE(FileExists(final)) << c.what;
         EXPECT_EQ(StateOf(77), DL_PAUSED) << c.what;
         CRWDownFile resumed(nullptr, 77, false);

@@ -283,8 +283,10 @@ std::string TestHttpServer::Etag(const std::string& path) {
     Guard guard(lock_);
     auto f = files_.find(path);
     auto b = behaviors_.find(path);
-    if (f == files_.end() || (b != behaviors_.end() && b->second.noValidator)) return "";
-    return f->second->etag;
+    if (f == files_.end()) return "";
+    if (b == behaviors_.end()) return f->second->etag;
+    if (b->second.noValidator) return "";
+    return (b->second.weakEtag ? "W/" : "") + (b->second.etag.empty() ? f->second->etag : b->second.etag);
 }
 
 void TestHttpServer::ClearRequests() {
@@ -458,8 +460,9 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
     int status = 200;
     auto range = request.headers.find("range");
     auto ifRange = request.headers.find("if-range");
+    const std::string etag = behavior.etag.empty() ? resource->etag : behavior.etag;
     bool sameVersion = behavior.ignoreIfRange || ifRange == request.headers.end() ||
-                       ifRange->second == resource->etag ||
+                       (!behavior.weakEtag && ifRange->second == etag) ||
                        (!behavior.lastModified.empty() && ifRange->second == behavior.lastModified);
     if (behavior.ranges && sameVersion && range != request.headers.end() && range->second.rfind("bytes=", 0) == 0) {
         std::string rangeText = range->second.substr(6);
@@ -477,7 +480,7 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         }
     }
     int64_t length = to - from + 1;
-    std::string extra = behavior.noValidator ? "" : "ETag: " + resource->etag + "\r\n";
+    std::string extra = behavior.noValidator ? "" : "ETag: " + std::string(behavior.weakEtag ? "W/" : "") + etag + "\r\n";
     if (!behavior.lastModified.empty()) extra += "Last-Modified: " + behavior.lastModified + "\r\n";
     if (!behavior.contentEncoding.empty()) extra += "Content-Encoding: " + behavior.contentEncoding + "\r\n";
     // The framing: chunks, or a Content-Length (below the body's when told

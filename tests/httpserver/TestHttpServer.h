@@ -40,6 +40,8 @@ struct HttpBehavior {
     int64_t lengthShortBy = -1;   // Content-Length this many bytes below the body sent, then close
     bool noValidator = false;     // no ETag (a resume then has no If-Range)
     std::string lastModified;     // sent as "Last-Modified"; an If-Range of it names this version
+    std::string etag;             // sent (and matched by If-Range) instead of the file's own: an older version again
+    bool weakEtag = false;        // the ETag sent weak (W/"..."), which If-Range never names
     bool ignoreIfRange = false;   // a range is answered whatever version If-Range names (some proxies)
     int answerAfterMs = 0;        // a slow server: the answer starts this long after the request
 };

@@ -310,6 +310,7 @@ TEST_F(DownloadListsTest, TenRunningDownloadsRefuseTheEleventh) {
 
     // Start-all stops at the limit too, with one message.
     Active()->TickAll(true);
+    Click(Active(), DownloadCUG::kColCheck, row);
     Active()->StartAllTicked();
     EXPECT_EQ(g_boxes.size(), 2u);
     EXPECT_EQ(g_activeRequests.size(), 10u);
@@ -674,6 +675,37 @@ TEST_F(DownloadListsTest, RowButtonsOpenTheFolderQuotedAndShowTheirHints) {
     }
     std::wstring none;
     EXPECT_FALSE(Finished()->OnHint(DownloadCUG::kColName, row, &none));
+}
+
+// A package that a killed download had moved to its final name is checked
+// at the next start on a worker: its row says so, also when its record says
+// paused, and its buttons wait for the check (nothing to pause, resume or
+// delete meanwhile); then it is a finished download.
+TEST_F(DownloadListsTest, APackageLeftByAKillShowsItsCheckAndItsButtonsWait) {
+    const std::string content = TestContent(300 * 1024, 6);
+    AddTask(41, DL_PAUSED, "/left.apk");
+    DlUpdateSizes(int64_t(content.size()), int64_t(content.size()), 41);
+    WriteWholeFile(download_ + L"41.apk", content);
+
+    StartDownloadManager();   // the check's end waits for this thread's messages
+    Reload();
+    long row = Active()->RowOfTask(41);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Active()->StatusOfRow(row), kCheckingStatusText);
+    EXPECT_EQ(Active()->ProgressOfRow(row), 100);
+    EXPECT_EQ(Active()->StateOfRow(row), DL_DOWNLOADING);
+    Click(Active(), DownloadCUG::kColAction, row);
+    Click(Active(), DownloadCUG::kColCheck, row);
+    Active()->StartAllTicked();
+    Click(Active(), DownloadCUG::kColButton11, row);   // delete: refused
+    EXPECT_TRUE(g_activeRequests.empty());
+    EXPECT_EQ(StateOf(41), DL_PAUSED);
+    EXPECT_EQ(Active()->StatusOfRow(Active()->RowOfTask(41)), kCheckingStatusText);
+
+    ASSERT_TRUE(PumpUntil([&] { return Finished()->RowOfTask(41) >= 0 && Active()->RowOfTask(41) < 0; }));
+    EXPECT_EQ(StateOf(41), DL_DOWNLOADED);
+    EXPECT_EQ(LocalFileOf(41), WideToUtf8(download_ + L"41.apk"));
+    EXPECT_EQ(ReadWholeFile(download_ + L"41.apk"), content);
 }
 
 // A partial file a resume finds already whole (the server answers 416) is
