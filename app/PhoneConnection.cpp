@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 #include "AdbTool.h"
-#include "AskInTurn.h"
 #include "DetachedWork.h"
 #include "GuiderConnDlg.h"
 #include "InstallAfterDownload.h"
@@ -24,6 +23,7 @@
 #include "Settings.h"
 #include "SysCompat.h"
 #include "WifiLinkListener.h"
+#include "WorkerBoxes.h"
 #include "resource.h"
 
 namespace PhoneConnection {
@@ -50,7 +50,7 @@ bool AskForAuthorisation(HWND main) {
         HWND guide = CGuiderConnDlg::OpenWindow();
         return guide ? guide : main;
     };
-    return AskInTurn(owner, kAuthoriseText, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+    return WorkerBoxes::Ask(main, kAuthoriseText, MB_OKCANCEL | MB_ICONINFORMATION, owner) == IDOK;
 }
 
 // Polls adb for an authorised device for up to kPollBudgetMs (the time a box
