@@ -337,20 +337,29 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     return TRUE;
 }
 
+// A link starts its download at once; what opens a dialog (the package
+// installer, the emulator's) waits for a box that is up, which comes to the
+// front meanwhile.
 void CkorvessaDlg::OnForwardedArgument() {
     if (m_forwarded.empty()) return;
     std::wstring text = std::move(m_forwarded.front());
     m_forwarded.pop_front();
     StartRequest request = ReadForwardedText(text);
-    g_startItem = text;
     if (request.mode == StartMode::Link) {
+        g_startItem = text;
         g_linkFields = request.fields;
         StartDownloadFromLink();   // the window keeps the page it shows
-    } else if (request.mode == StartMode::Emulator) {
-        CHtmlCtrl().PlayStartItem(request.item);
-    } else if (request.mode == StartMode::Apk) {
-        RunForwardedApkInstaller(*this, text);
+        return;
     }
+    auto open = [this, text, request] {
+        g_startItem = text;
+        if (request.mode == StartMode::Emulator) {
+            CHtmlCtrl().PlayStartItem(request.item);
+        } else if (request.mode == StartMode::Apk) {
+            RunForwardedApkInstaller(*this, text);
+        }
+    };
+    if (!WorkerBoxes::OpenAfterBoxes(m_hWnd, open)) ShowBoxUp();
 }
 
 void CkorvessaDlg::Paint(HDC dc) {
@@ -436,8 +445,8 @@ void CkorvessaDlg::OnCommand(int id, int code) {
 // One dialog at a time: while one runs over the main window (which it
 // disables), the tray menu's items bring that one forward instead of
 // stacking a second one on it.
-// A later start's request waits for the box that is up: the window and
-// the box come to the front, so that the user sees what to answer first.
+// The window and its box come to the front, so that the user sees what to
+// answer before a later start's request opens.
 void CkorvessaDlg::ShowBoxUp() {
     ::ShowWindow(m_hWnd, ::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
     BringOpenDialogForward();
@@ -527,8 +536,7 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return reinterpret_cast<LRESULT>(brush);
         break;
     case WM_FORWARDED_ARGUMENT:
-        // What it opens waits for a box that is up, which comes forward meanwhile.
-        if (!WorkerBoxes::OpenAfterBoxes(m_hWnd, [this] { OnForwardedArgument(); })) ShowBoxUp();
+        OnForwardedArgument();
         return 0;
     case WM_WORKER_BOX:
         WorkerBoxes::OnPosted(m_hWnd, lParam);

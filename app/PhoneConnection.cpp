@@ -284,15 +284,18 @@ void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
         return;
     }
     // One installer dialog: a phone ready again brings it forward, working
-    // anew unless its work still runs.
-    if (g_psuiteDlg && ::IsWindow(g_psuiteDlg->m_hWnd)) {
-        g_psuiteDlg->Restart();
-    } else {
-        g_psuiteDlg = std::make_unique<CPSuiteDlg>(CWnd::FromHandle(main));
-        g_psuiteDlg->Create(IDD_ASSISTANT_INSTALLER, CWnd::FromHandle(main));
-    }
-    g_psuiteDlg->ShowWindow(SW_SHOW);
-    ::SetForegroundWindow(g_psuiteDlg->m_hWnd);
+    // anew unless its work still runs. It waits for a box that is up.
+    WorkerBoxes::OpenAfterBoxes(main, [main] {
+        if (!Link().Linked()) return;   // gone while the box was up
+        if (g_psuiteDlg && ::IsWindow(g_psuiteDlg->m_hWnd)) {
+            g_psuiteDlg->Restart();
+        } else {
+            g_psuiteDlg = std::make_unique<CPSuiteDlg>(CWnd::FromHandle(main));
+            g_psuiteDlg->Create(IDD_ASSISTANT_INSTALLER, CWnd::FromHandle(main));
+        }
+        g_psuiteDlg->ShowWindow(SW_SHOW);
+        ::SetForegroundWindow(g_psuiteDlg->m_hWnd);
+    });
 }
 
 void OnUsbLinkGone(HWND main) {
