@@ -442,9 +442,6 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     }
 }
 
-// One dialog at a time: while one runs over the main window (which it
-// disables), the tray menu's items bring that one forward instead of
-// stacking a second one on it.
 // The window and its box come to the front, so that the user sees what to
 // answer before a later start's request opens.
 void CkorvessaDlg::ShowBoxUp() {
@@ -452,6 +449,9 @@ void CkorvessaDlg::ShowBoxUp() {
     BringOpenDialogForward();
 }
 
+// One dialog at a time: while one runs over the main window (which it
+// disables), the tray menu's items bring that one forward instead of
+// stacking a second one on it.
 bool CkorvessaDlg::BringOpenDialogForward() {
     if (::IsWindowEnabled(m_hWnd)) return false;
     HWND open = ::GetLastActivePopup(m_hWnd);

@@ -421,3 +421,36 @@ TEST_F(MainWindowPhone, BoxesWaitWhileADialogIsOpen) {
     }
     main.DestroyWindow();
 }
+
+// A phone linked while a box is up runs its link dialog once the box has
+// been answered, not over it.
+TEST_F(MainWindowPhone, TheLinkDialogWaitsForTheBoxUp) {
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    main.ShowWindow(SW_SHOW);
+    HWND owner = main.m_hWnd;
+    std::atomic<bool> boxUp{false};
+    bool ran = false, ranOverTheBox = false;
+    auto linked = Services().phoneLinked;
+    Services().phoneLinked = [&](HWND) {
+        ran = true;
+        ranOverTheBox = !DialogsOwnedBy(owner).empty();
+    };
+    WorkerBoxes::Tell(owner, L"words up");
+    std::thread user([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 1200 && !box; ++i, ::Sleep(50))
+            if (std::vector<HWND> boxes = DialogsOwnedBy(owner); boxes.size() == 1) box = boxes[0];
+        boxUp = box != nullptr;
+        if (!box) return;
+        ::PostMessageW(owner, WM_PHONE_LINKED, 0, 0);
+        ::Sleep(1000);   // the message has been handled by then
+        uiprobe::PressId(box, IDOK);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ran; }, 90000));
+    user.join();
+    Services().phoneLinked = linked;
+    EXPECT_TRUE(boxUp.load());
+    EXPECT_FALSE(ranOverTheBox) << "the link dialog ran over the box";
+    main.DestroyWindow();
+}
