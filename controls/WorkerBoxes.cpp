@@ -138,6 +138,10 @@ void Pump(HWND window) {
 } // namespace
 
 int Ask(HWND window, const std::wstring& text, UINT type, std::function<HWND()> owner) {
+    if (::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId()) {   // it would wait for itself
+        HWND over = owner ? owner() : nullptr;
+        return CentredMessageBox(over && ::IsWindow(over) ? over : window, text.c_str(), kProductName, type);
+    }
     auto turn = std::make_shared<Turn>(Turn::kQuestion);
     turn->text = text;
     turn->type = type;

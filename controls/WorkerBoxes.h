@@ -17,9 +17,10 @@
 
 namespace WorkerBoxes {
 
-// Any thread but the window's: asks in a box over owner() (over the window
-// when there is no owner() or it names no window) and waits for the button
-// pressed; 0, unasked, once the window is gone.
+// A worker: asks in a box over owner() (over the window when there is no
+// owner() or it names no window) and waits for the button pressed; 0,
+// unasked, once the window is gone. (On the window's own thread it asks at
+// once: waiting there would hold the turn it waits for.)
 int Ask(HWND window, const std::wstring& text, UINT type, std::function<HWND()> owner = {});
 // Any thread: words in a box over the window, not waited for. Words that
 // are up or waiting already are not told again.
