@@ -3,7 +3,6 @@
 #include <shellapi.h>
 #include <atomic>
 #include <vector>
-#include "AskInTurn.h"
 #include "FileUtil.h"
 #include "FileVersion.h"
 #include "MainMessages.h"
@@ -13,6 +12,7 @@
 #include "TextConvert.h"
 #include "TrustCheck.h"
 #include "WebRequest.h"
+#include "WorkerBoxes.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ static_assert(kOpenFlags == 0x80000C10);
 // question waits for it); a box of the worker's own only without an owner.
 bool AskThroughOwner(HWND owner, const std::wstring& text) {
     const UINT type = MB_YESNO | MB_ICONQUESTION;
-    if (owner) return AskInTurn([owner] { return owner; }, text, type) == IDYES;
+    if (owner) return WorkerBoxes::Ask(owner, text, type) == IDYES;
     return ::MessageBoxW(nullptr, text.c_str(), kProductName, type) == IDYES;
 }
 

@@ -45,7 +45,7 @@ public:
     static bool IsNumeric(const std::wstring& text);
 
     // The question before the download, naming the new version: asked by
-    // the owner window's thread in its turn (AskInTurn) unless replaced.
+    // the owner window's thread in its turn (WorkerBoxes) unless replaced.
     std::function<bool(HWND owner, const std::wstring& text)> ask;
     // The program whose version counts (the running one unless replaced).
     std::wstring ownPath;

@@ -142,7 +142,7 @@ void CGuiderConnDlg::OnWifiTab() { SelectPage(true); }
 void CGuiderConnDlg::OnConnect() {
     if (m_connecting) return;
     if (std::wstring missing = MissingAdbText(); !missing.empty()) {   // no attempt can find a phone
-        ::MessageBoxW(m_hWnd, missing.c_str(), kProductName, MB_OK | MB_ICONWARNING);
+        CentredMessageBox(m_hWnd, missing.c_str(), kProductName, MB_OK | MB_ICONWARNING);
         return;
     }
     m_connecting = true;
@@ -159,7 +159,7 @@ void CGuiderConnDlg::OnConnectResult(bool linked) {
         return;
     }
     SetStatus(L"连接失败", true);
-    ::MessageBoxW(m_hWnd, kFailedText, kProductName, MB_OK);
+    CentredMessageBox(m_hWnd, kFailedText, kProductName, MB_OK);
 }
 
 void CGuiderConnDlg::OnDisconnect() {
@@ -193,8 +193,6 @@ LRESULT CGuiderConnDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GUIDE_CONNECT_RESULT:
         OnConnectResult(wParam != 0);
         return 0;
-    case WM_ASK_IN_TURN:   // the phone's consent, while the user links it here
-        return AnswerInTurn(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName, static_cast<UINT>(wParam));
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_GUIDE_CONNECT: OnConnect(); return 0;

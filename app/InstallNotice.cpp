@@ -1,96 +1,47 @@
 #include "InstallNotice.h"
 #include <algorithm>
-#include <deque>
-#include <memory>
-#include "MainMessages.h"
 #include "ProductName.h"
 #include "WindowPlace.h"
+#include "WorkerBoxes.h"
 #include "resource.h"
 
 namespace {
 
 CInstallNoticeDlg* g_open = nullptr;
-// The install step's boxes come one at a time over the main window: what is
-// told while one is up waits for it (a text already waiting is not repeated).
-bool g_boxUp = false;
-std::wstring g_shownText;   // the words of the box that is up
-std::vector<CInstallNoticeDlg::Failure> g_waitingFailures;
-std::deque<std::wstring> g_waitingTexts;
+// The failures told before the box's turn came, and the window whose turn
+// they wait for.
+std::vector<CInstallNoticeDlg::Failure> g_gathered;
+HWND g_turnWaitingOver = nullptr;
 
-// While a dialog is open over the main window the boxes wait for it (a box
-// over it would hide its controls while it still takes clicks), looking
-// again at this pace.
-constexpr UINT_PTR kBoxTurnTimer = 0x4B42;
-constexpr UINT kBoxTurnMs = 300;
-
-void ShowWaiting(HWND main);
-
-void CALLBACK LookAgain(HWND main, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(main, id);
-    ShowWaiting(main);
-}
-
-// A box comes once the window has done what it was asked before (a timer's
-// turn follows the messages posted ahead and the painting): words about a
-// lost link come over views that already show it lost.
-void TakeTurn(HWND main) {
-    if (!g_boxUp) ::SetTimer(main, kBoxTurnTimer, USER_TIMER_MINIMUM, LookAgain);
-}
-
-void ShowWaiting(HWND main) {
-    if (g_boxUp) return;
-    g_boxUp = true;
-    while (!g_waitingFailures.empty() || !g_waitingTexts.empty()) {
-        if (DialogOpenOver(main)) {
-            ::SetTimer(main, kBoxTurnTimer, kBoxTurnMs, LookAgain);
-            break;
-        }
-        if (!g_waitingFailures.empty()) {
-            CInstallNoticeDlg box(CWnd::FromHandle(main));
-            for (const auto& failure : std::exchange(g_waitingFailures, {})) box.Add(failure);
-            box.DoModal();   // failures told meanwhile join it
-            continue;
-        }
-        g_shownText = g_waitingTexts.front();
-        g_waitingTexts.pop_front();
-        CentredMessageBox(main, g_shownText.c_str(), kProductName, MB_OK | MB_ICONWARNING);
-        g_shownText.clear();
+// The main window's thread: joins the box open or waiting, or asks for a
+// turn (a window gone meanwhile took its waiting failures along).
+bool NeedsTurn(HWND main, const CInstallNoticeDlg::Failure& failure) {
+    if (g_open) {
+        g_open->Add(failure);
+        return false;
     }
-    g_boxUp = false;
+    bool waiting = g_turnWaitingOver == main && ::IsWindow(main);
+    if (!waiting) g_gathered.clear();
+    g_gathered.push_back(failure);
+    g_turnWaitingOver = main;
+    return !waiting;
 }
+
+void ShowGathered(HWND main) {
+    g_turnWaitingOver = nullptr;
+    CInstallNoticeDlg box(CWnd::FromHandle(main));
+    for (const auto& failure : std::exchange(g_gathered, {})) box.Add(failure);
+    box.DoModal();   // failures told meanwhile join it
+}
+
 // The text's width in pixels; the box grows downwards with its lines.
 constexpr int kTextWidth = 360, kMargin = 16, kButtonWidth = 80, kButtonHeight = 26;
 
 } // namespace
 
 void CInstallNoticeDlg::Post(HWND main, const std::wstring& appName, const std::wstring& reason) {
-    auto* failure = new Failure{appName, reason};
-    if (!main || !::PostMessageW(main, WM_INSTALL_FAILED_NOTICE, 0, reinterpret_cast<LPARAM>(failure)))
-        delete failure;
-}
-
-void CInstallNoticeDlg::OnPosted(HWND main, LPARAM posted) {
-    std::unique_ptr<Failure> failure(reinterpret_cast<Failure*>(posted));
-    if (!failure) return;
-    if (g_open) {
-        g_open->Add(*failure);
-        return;
-    }
-    g_waitingFailures.push_back(*failure);
-    TakeTurn(main);
-}
-
-void CInstallNoticeDlg::PostMessageText(HWND main, const std::wstring& text) {
-    auto* posted = new std::wstring(text);
-    if (!main || !::PostMessageW(main, WM_INSTALL_MESSAGE, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
-}
-
-void CInstallNoticeDlg::OnMessagePosted(HWND main, LPARAM posted) {
-    std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(posted));
-    if (!text) return;
-    if (*text != g_shownText && std::find(g_waitingTexts.begin(), g_waitingTexts.end(), *text) == g_waitingTexts.end())
-        g_waitingTexts.push_back(*text);
-    TakeTurn(main);
+    Failure failure{appName, reason};
+    WorkerBoxes::Raise(main, [main, failure] { return NeedsTurn(main, failure); }, ShowGathered);
 }
 
 CInstallNoticeDlg* CInstallNoticeDlg::Current() { return g_open; }

@@ -8,7 +8,6 @@
 #include "FileVersion.h"
 #include "DownloadTasks.h"
 #include "HtmlCtrl.h"
-#include "InstallNotice.h"
 #include "MainMessages.h"
 #include "MainNavigation.h"
 #include "MainServices.h"
@@ -27,6 +26,7 @@
 #include "WinApp.h"
 #include "WindowBackground.h"
 #include "WindowPlace.h"
+#include "WorkerBoxes.h"
 #include "resource.h"
 
 CkorvessaDlg* g_mainDlg = nullptr;
@@ -44,14 +44,6 @@ const wchar_t kUpdateRefusedText[] = L"升级程序未通过签名或版本验�
 const wchar_t kSubmitAppUrl[] = L"http://www.tesselar.com/applocation.html";
 const int kWindowWidth = 1024, kWindowHeight = 715;
 const int kDragStripHeight = 95;
-// A box the window raises by itself waits while a dialog is open, looking again at this pace.
-constexpr UINT_PTR kUpdateRefusedTimer = 0x4B43;
-constexpr UINT kBoxTurnMs = 300;
-
-void CALLBACK TellRefusalAgain(HWND window, UINT, UINT_PTR id, DWORD) {
-    ::KillTimer(window, id);
-    ::PostMessageW(window, WM_UPDATE_REFUSED, 0, 0);
-}
 const COLORREF kUserNameBackground = RGB(54, 57, 64);
 const COLORREF kAvatarBackground = RGB(61, 64, 71);
 const wchar_t kBackgroundPicture[] = L"res\\main\\bodybg_new.png";
@@ -346,20 +338,29 @@ BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     return TRUE;
 }
 
+// A link starts its download at once; what opens a dialog (the package
+// installer, the emulator's) waits for a box that is up, which comes to the
+// front meanwhile.
 void CkorvessaDlg::OnForwardedArgument() {
     if (m_forwarded.empty()) return;
     std::wstring text = std::move(m_forwarded.front());
     m_forwarded.pop_front();
     StartRequest request = ReadForwardedText(text);
-    g_startItem = text;
     if (request.mode == StartMode::Link) {
+        g_startItem = text;
         g_linkFields = request.fields;
         StartDownloadFromLink();   // the window keeps the page it shows
-    } else if (request.mode == StartMode::Emulator) {
-        CHtmlCtrl().PlayStartItem(request.item);
-    } else if (request.mode == StartMode::Apk) {
-        RunForwardedApkInstaller(*this, text);
+        return;
     }
+    auto open = [this, text, request] {
+        g_startItem = text;
+        if (request.mode == StartMode::Emulator) {
+            CHtmlCtrl().PlayStartItem(request.item);
+        } else if (request.mode == StartMode::Apk) {
+            RunForwardedApkInstaller(*this, text);
+        }
+    };
+    if (!WorkerBoxes::OpenAfterBoxes(m_hWnd, open)) ShowBoxUp();
 }
 
 void CkorvessaDlg::Paint(HDC dc) {
@@ -442,6 +443,13 @@ void CkorvessaDlg::OnCommand(int id, int code) {
     }
 }
 
+// The window and its box come to the front, so that the user sees what to
+// answer before a later start's request opens.
+void CkorvessaDlg::ShowBoxUp() {
+    ::ShowWindow(m_hWnd, ::IsIconic(m_hWnd) ? SW_RESTORE : SW_SHOW);
+    BringOpenDialogForward();
+}
+
 // One dialog at a time: while one runs over the main window (which it
 // disables), the tray menu's items bring that one forward instead of
 // stacking a second one on it.
@@ -481,9 +489,13 @@ void CkorvessaDlg::OnVersionChecked() {
 // A started or declined update needs no word.
 void CkorvessaDlg::TellUpdateResult(int result) {
     switch (static_cast<UpdateCheckResult>(result)) {
-    case UpdateCheckResult::Newest: AfxMessageBox(kNewestVersionText, MB_OK); break;
-    case UpdateCheckResult::Failed: AfxMessageBox(kUpdateFailedText, MB_OK | MB_ICONWARNING); break;
-    case UpdateCheckResult::Refused: AfxMessageBox(kUpdateRefusedText, MB_OK | MB_ICONWARNING); break;
+    case UpdateCheckResult::Newest: CentredMessageBox(m_hWnd, kNewestVersionText, kProductName, MB_OK); break;
+    case UpdateCheckResult::Failed:
+        CentredMessageBox(m_hWnd, kUpdateFailedText, kProductName, MB_OK | MB_ICONWARNING);
+        break;
+    case UpdateCheckResult::Refused:
+        CentredMessageBox(m_hWnd, kUpdateRefusedText, kProductName, MB_OK | MB_ICONWARNING);
+        break;
     default: break;
     }
 }
@@ -527,11 +539,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_FORWARDED_ARGUMENT:
         OnForwardedArgument();
         return 0;
-    case WM_INSTALL_FAILED_NOTICE:
-        CInstallNoticeDlg::OnPosted(m_hWnd, lParam);
-        return 0;
-    case WM_INSTALL_MESSAGE:
-        CInstallNoticeDlg::OnMessagePosted(m_hWnd, lParam);
+    case WM_WORKER_BOX:
+        WorkerBoxes::OnPosted(m_hWnd, lParam);
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
@@ -553,8 +562,8 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PHONE_UNLINKED:
         RunService(Services().phoneUnlinked, m_hWnd);
         return 0;
-    case WM_PHONE_LINKED:
-        RunService(Services().phoneLinked, m_hWnd);
+    case WM_PHONE_LINKED:   // its link dialog waits for a box that is up
+        WorkerBoxes::OpenAfterBoxes(m_hWnd, [this] { RunService(Services().phoneLinked, m_hWnd); });
         return 0;
     case WM_USB_DEVICE_READY:
         RunService(Services().usbDeviceReady, m_hWnd, wParam);
@@ -579,18 +588,12 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_UPDATE_FOUND:
         return 1;
-    case WM_UPDATE_REFUSED:
-        if (DialogOpenOver(m_hWnd)) {   // told once the dialog open now has closed
-            ::SetTimer(m_hWnd, kUpdateRefusedTimer, kBoxTurnMs, TellRefusalAgain);
-            return 0;
-        }
-        TellUpdateResult(static_cast<int>(UpdateCheckResult::Refused));
+    case WM_UPDATE_REFUSED:   // the start's check: told in its turn
+        WorkerBoxes::Tell(m_hWnd, kUpdateRefusedText);
         return 0;
     case WM_UPDATE_CHECKED:
         OnVersionChecked();
         return 0;
-    case WM_ASK_IN_TURN:   // waits while a dialog is open (the emulator's, a reminder, a box)
-        return AnswerInTurn(m_hWnd, reinterpret_cast<const wchar_t*>(lParam), kProductName, static_cast<UINT>(wParam));
     case WM_AUTO_LOGIN_DONE:
         RunService(Services().autoLoginDone, m_hWnd, lParam);
         return 0;
@@ -604,6 +607,7 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         if (wParam) m_tray.Remove();
         return 0;
     case WM_DESTROY:
+        WorkerBoxes::Forget(m_hWnd);
         OnDestroy();
         break;
     }

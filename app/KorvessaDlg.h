@@ -93,6 +93,7 @@ private:
     void OnTimer(UINT_PTR id);
     void OnAbout();
     bool BringOpenDialogForward();
+    void ShowBoxUp();
     void OnCheckVersion();
     void OnVersionChecked();
     void TellUpdateResult(int result);

@@ -172,7 +172,7 @@ void LoginDia::OnLoginDone() {
     }
 }
 
-void LoginDia::Tell(const std::wstring& text) { ::MessageBoxW(m_hWnd, text.c_str(), kProductName, MB_OK); }
+void LoginDia::Tell(const std::wstring& text) { CentredMessageBox(m_hWnd, text.c_str(), kProductName, MB_OK); }
 
 void LoginDia::OnCommand(int id, int code) {
     switch (id) {

@@ -4,7 +4,6 @@
 #include <memory>
 #include <mutex>
 #include "AdbTool.h"
-#include "AskInTurn.h"
 #include "DetachedWork.h"
 #include "GuiderConnDlg.h"
 #include "InstallAfterDownload.h"
@@ -24,6 +23,7 @@
 #include "Settings.h"
 #include "SysCompat.h"
 #include "WifiLinkListener.h"
+#include "WorkerBoxes.h"
 #include "resource.h"
 
 namespace PhoneConnection {
@@ -50,7 +50,7 @@ bool AskForAuthorisation(HWND main) {
         HWND guide = CGuiderConnDlg::OpenWindow();
         return guide ? guide : main;
     };
-    return AskInTurn(owner, kAuthoriseText, MB_OKCANCEL | MB_ICONINFORMATION) == IDOK;
+    return WorkerBoxes::Ask(main, kAuthoriseText, MB_OKCANCEL | MB_ICONINFORMATION, owner) == IDOK;
 }
 
 // Polls adb for an authorised device for up to kPollBudgetMs (the time a box
@@ -284,15 +284,18 @@ void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
         return;
     }
     // One installer dialog: a phone ready again brings it forward, working
-    // anew unless its work still runs.
-    if (g_psuiteDlg && ::IsWindow(g_psuiteDlg->m_hWnd)) {
-        g_psuiteDlg->Restart();
-    } else {
-        g_psuiteDlg = std::make_unique<CPSuiteDlg>(CWnd::FromHandle(main));
-        g_psuiteDlg->Create(IDD_ASSISTANT_INSTALLER, CWnd::FromHandle(main));
-    }
-    g_psuiteDlg->ShowWindow(SW_SHOW);
-    ::SetForegroundWindow(g_psuiteDlg->m_hWnd);
+    // anew unless its work still runs. It waits for a box that is up.
+    WorkerBoxes::OpenAfterBoxes(main, [main] {
+        if (!Link().Linked()) return;   // gone while the box was up
+        if (g_psuiteDlg && ::IsWindow(g_psuiteDlg->m_hWnd)) {
+            g_psuiteDlg->Restart();
+        } else {
+            g_psuiteDlg = std::make_unique<CPSuiteDlg>(CWnd::FromHandle(main));
+            g_psuiteDlg->Create(IDD_ASSISTANT_INSTALLER, CWnd::FromHandle(main));
+        }
+        g_psuiteDlg->ShowWindow(SW_SHOW);
+        ::SetForegroundWindow(g_psuiteDlg->m_hWnd);
+    });
 }
 
 void OnUsbLinkGone(HWND main) {

@@ -15,6 +15,7 @@
 #include "PhoneSession.h"
 #include "ProcessTools.h"
 #include "WinApp.h"
+#include "WorkerBoxes.h"
 
 std::wstring ProgramAdbPath() { return GetModuleDir() + L"adb\\adb.exe"; }
 std::wstring ProgramAaptPath() { return GetModuleDir() + L"adb\\aapt.exe"; }
@@ -63,7 +64,7 @@ void ConnectInstallAfterDownload(HWND mainWindow, CAdbTool* adb) {
         hooks.toast = [](const std::wstring& appName, const std::wstring& text) { ShowToast(1, appName, text); };
         // Boxes belong to the main window and wait on its thread, never on
         // the install thread.
-        hooks.messageBox = [mainWindow](const std::wstring& text) { CInstallNoticeDlg::PostMessageText(mainWindow, text); };
+        hooks.messageBox = [mainWindow](const std::wstring& text) { WorkerBoxes::Tell(mainWindow, text); };
         hooks.installFailed = [mainWindow](const std::wstring& appName, const std::wstring& reason) {
             CInstallNoticeDlg::Post(mainWindow, appName, reason);
         };
@@ -81,7 +82,7 @@ void ConnectPhoneAgent(HWND mainWindow, CAdbTool* adb) {
     hooks.disconnected = [mainWindow] { ::PostMessageW(mainWindow, WM_PHONE_UNLINKED, 0, 0); };
     // Told by whichever thread lost the link: a box of the main window that
     // waits its turn there, after the link's end has shown.
-    hooks.showBox = [mainWindow](const std::wstring& text) { CInstallNoticeDlg::PostMessageText(mainWindow, text); };
+    hooks.showBox = [mainWindow](const std::wstring& text) { WorkerBoxes::Tell(mainWindow, text); };
     g_phoneAgent.SetHooks(hooks);
     g_phoneAgent.SetUsbPort(forward);
     g_phoneAgent.SetUiThread(::GetCurrentThreadId());

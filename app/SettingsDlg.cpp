@@ -107,7 +107,7 @@ void settingDlg::OnSave() {
     if (!failures.empty()) {
         std::wstring text;
         for (const std::wstring& failure : failures) text += failure + L"\n";
-        ::MessageBoxW(m_hWnd, text.c_str(), kProductName, MB_OK | MB_ICONWARNING);
+        CentredMessageBox(m_hWnd, text.c_str(), kProductName, MB_OK | MB_ICONWARNING);
     }
     EndDialog(IDOK);
 }

@@ -19,6 +19,8 @@ int Centre(LONG from, LONG to, int size, LONG low, LONG high) {
 // The box being opened on this thread and its owner, for the hook.
 thread_local HHOOK t_boxHook = nullptr;
 thread_local HWND t_boxOwner = nullptr;
+// How many CentredMessageBox calls of this thread are open (boxes stack).
+thread_local int t_boxesOpen = 0;
 
 LRESULT CALLBACK PlaceBox(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
@@ -58,13 +60,17 @@ int WINAPI CentredMessageBox(HWND owner, const wchar_t* text, const wchar_t* cap
         t_boxOwner = owner;
         t_boxHook = ::SetWindowsHookExW(WH_CBT, PlaceBox, nullptr, ::GetCurrentThreadId());
     }
+    ++t_boxesOpen;
     int answer = ::MessageBoxW(owner, text, caption, type);
+    --t_boxesOpen;
     if (t_boxHook) {   // the box never activated
         ::UnhookWindowsHookEx(t_boxHook);
         t_boxHook = nullptr;
     }
     return answer;
 }
+
+bool MessageBoxOpen() { return t_boxesOpen > 0; }
 
 namespace {
 
@@ -99,9 +105,4 @@ bool DialogOpenOver(HWND main) {
     DialogSearch search{main, false};
     ::EnumThreadWindows(::GetWindowThreadProcessId(main, nullptr), FindOpenDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-int AnswerInTurn(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
-    if (!text || DialogOpenOver(owner)) return 0;
-    return CentredMessageBox(owner, text, caption, type);
 }

@@ -13,12 +13,11 @@ POINT CentredPlace(HWND owner, int width, int height);
 void PlaceCentred(HWND window, HWND owner, int width, int height);
 // MessageBoxW with the box centred on its owner (its calling convention too).
 int WINAPI CentredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);
+// True while a CentredMessageBox of this thread is open (the program's boxes
+// all come through it, so that a dialog can wait for them: WorkerBoxes.h).
+bool MessageBoxOpen();
 // True while a dialog of the main window's thread is open: a modal one
 // (the main window is disabled) or another visible top-level dialog (a
 // modeless one, owned or not). Any thread may ask. Asked of a dialog (the
 // connection guide), the windows it stands over, its owners, do not count.
 bool DialogOpenOver(HWND main);
-// The owner's side of a worker's question (WM_ASK_IN_TURN, AskInTurn.h):
-// asks in a box over owner and returns the button pressed; 0, unasked,
-// while a dialog or box is open over owner.
-int AnswerInTurn(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type);

@@ -18,11 +18,9 @@ enum WindowMessage : UINT {
     WM_USB_LINK_GONE,
     WM_UPDATE_FOUND,                          // the updater was started
     WM_UPDATE_REFUSED,                        // the start's check refused the updater
-    // From a worker, sent (AskInTurn): asks the user (lParam: the
-    // question's text, wParam: the box's buttons and icon); answers the
-    // button pressed, or 0 without asking while a dialog is open over the
-    // window (the worker asks again later). The connection guide takes it too.
-    WM_ASK_IN_TURN,
+    // A box a worker raised, to show in its turn (WorkerBoxes.h; lParam
+    // the request to take over).
+    WM_WORKER_BOX,
     WM_UPDATE_CHECKED,                        // the check-for-update command's check ended
     WM_AUTO_LOGIN_DONE,                       // the start-up login ended; lParam: its outcome
     // The column lights the item of what the main window shows: sent by the
@@ -32,12 +30,6 @@ enum WindowMessage : UINT {
     // Acts on the next argument a later start forwarded (the sender has
     // had its answer by then).
     WM_FORWARDED_ARGUMENT,
-    // From the install after download's thread: an install failed (lParam
-    // a CInstallNoticeDlg::Failure to take over); from any worker (the
-    // install's, the phone link's): a text to show in its turn (lParam a
-    // std::wstring to take over).
-    WM_INSTALL_FAILED_NOTICE,
-    WM_INSTALL_MESSAGE,
     // The my-phone view shows the phone's facts, storage and screen afresh
     // (after a link's facts arrived, or once the link is gone).
     WM_REFRESH_MY_PHONE_VIEW,

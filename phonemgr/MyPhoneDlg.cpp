@@ -13,6 +13,7 @@
 #include "ProductName.h"
 #include "TextFit.h"
 #include "WindowBackground.h"
+#include "WindowPlace.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ void CMyPhoneDlg::OnScreenComposed() {
 void CMyPhoneDlg::Recapture() {
     if (!ProgramPhone().link.Linked() || !m_adb) return;
     if (ProgramPhone().link.OverWifi()) {
-        ::MessageBoxW(m_hWnd, kWifiCaptureText, kProductName, MB_OK);
+        CentredMessageBox(m_hWnd, kWifiCaptureText, kProductName, MB_OK);
         return;
     }
     if (CaptureRunning()) return;   // one capture at a time; its result is on its way
@@ -353,7 +354,7 @@ void CMyPhoneDlg::OnCaptured(bool pulled) {
 
 bool CMyPhoneDlg::SaveCapture(const std::wstring& path, bool tellUser) {
     bool saved = m_screenCopy && m_screenCopy->GetLastStatus() == Gdiplus::Ok && SavePng(m_screenCopy.get(), path);
-    if (!saved && tellUser) ::MessageBoxW(m_hWnd, kNoCaptureText, kProductName, MB_OK);
+    if (!saved && tellUser) CentredMessageBox(m_hWnd, kNoCaptureText, kProductName, MB_OK);
     return saved;
 }
 

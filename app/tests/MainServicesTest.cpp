@@ -20,6 +20,7 @@
 #include "StorePagesRes.h"
 #include "UiProbe.h"
 #include "WinApp.h"
+#include "WorkerBoxes.h"
 #include "resource.h"
 
 namespace {
@@ -142,8 +143,7 @@ TEST_F(MainServicesTest, CheckVersionRunsBesideTheWindowAndTellsWhatItFound) {
     // The question of a check reaches the user through the window's own thread.
     std::thread check([&] {
         std::wstring question = L"升级包korvessa.exe可更新.现在更新？";
-        questionAnswer = ::SendMessageW(main, WM_ASK_IN_TURN, MB_YESNO | MB_ICONQUESTION,
-                                       reinterpret_cast<LPARAM>(question.c_str()));
+        questionAnswer = WorkerBoxes::Ask(main, question, MB_YESNO | MB_ICONQUESTION);
     });
     std::wstring asked;
     std::thread press([&] {

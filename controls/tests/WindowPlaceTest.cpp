@@ -82,19 +82,6 @@ TEST(WindowPlace, MessageBoxOpensCentredOnItsOwner) {
 
 namespace {
 
-// The box a timer answers: the one owned by s_boxOwner.
-HWND s_boxOwner = nullptr;
-
-BOOL CALLBACK CloseOwnedBox(HWND window, LPARAM) {
-    if (::GetWindow(window, GW_OWNER) == s_boxOwner && ::IsWindowVisible(window))
-        ::PostMessageW(window, WM_COMMAND, IDOK, 0);
-    return TRUE;
-}
-
-void CALLBACK AnswerOwnedBox(HWND, UINT, UINT_PTR, DWORD) {
-    ::EnumThreadWindows(::GetCurrentThreadId(), CloseOwnedBox, 0);
-}
-
 // A visible top-level dialog (the class boxes and dialogs share), owned by owner.
 HWND OpenDialog(HWND owner) {
     return ::CreateWindowExW(0, L"#32770", L"dialog", WS_POPUP | WS_VISIBLE, 10, 10, 200, 100, owner, nullptr,
@@ -105,7 +92,7 @@ HWND OpenDialog(HWND owner) {
 
 // A dialog asks about the windows over it, not the ones it stands over: the
 // main window under the connection guide leaves the guide free for a box,
-// a dialog or box over the guide does not; a question is not asked meanwhile.
+// a dialog or box over the guide does not.
 TEST(WindowPlace, ADialogIsBusyOnlyWithWhatStandsOverIt) {
     HWND main = OpenDialog(nullptr);
     ASSERT_TRUE(main);
@@ -116,18 +103,11 @@ TEST(WindowPlace, ADialogIsBusyOnlyWithWhatStandsOverIt) {
     HWND over = OpenDialog(guide);
     ASSERT_TRUE(over);
     EXPECT_TRUE(DialogOpenOver(guide));
-    EXPECT_EQ(AnswerInTurn(guide, L"asked", L"box", MB_OK), 0);
     ::DestroyWindow(over);
     ::EnableWindow(guide, FALSE);   // a modal box over it
     EXPECT_TRUE(DialogOpenOver(guide));
-    EXPECT_EQ(AnswerInTurn(guide, L"asked", L"box", MB_OK), 0);
     ::EnableWindow(guide, TRUE);
     EXPECT_FALSE(DialogOpenOver(guide));
-    // Free again: the question is asked over the guide (a timer answers it).
-    s_boxOwner = guide;
-    UINT_PTR timer = ::SetTimer(nullptr, 0, 100, AnswerOwnedBox);
-    EXPECT_EQ(AnswerInTurn(guide, L"asked", L"box", MB_OK), IDOK);
-    ::KillTimer(nullptr, timer);
     ::DestroyWindow(guide);
     ::DestroyWindow(main);
 }

@@ -98,3 +98,33 @@ TEST_F(ApkStart, ForwardedApkOpensTheInstallerOverTheMainWindow) {
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(::IsWindowVisible(program.Main()));
 }
+
+// A later start's package waits for the box that is up: the phone's consent
+// asked at the start stays on top, enabled, until it is answered; the
+// installer opens after it, over the main window.
+TEST_F(ApkStart, AForwardedApkWaitsForTheConsentBox) {
+    program.Tools().File(L"unauthorized.txt", "List of devices attached\r\n0123456789\tunauthorized\r\n\r\n");
+    program.Tools().Script("when d badging\noutput badging.txt\nwhen devices\noutput unauthorized.txt\n");
+    ASSERT_TRUE(program.Start());
+    auto consentBox = [&] {
+        return uiprobe::WaitForDialog(program.ProcessId(), 60000, [](HWND d) {
+            return uiprobe::MessageText(d).find(L"请打开手机确认授权") != std::wstring::npos;
+        });
+    };
+    HWND box = consentBox();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(program.StartSecond(apk));
+    EXPECT_FALSE(Installer(3000)) << "the installer opened over the box";
+    EXPECT_TRUE(::IsWindowVisible(box));
+    EXPECT_TRUE(::IsWindowEnabled(box));
+    uiprobe::Shot(L"apk-waits-for-consent");
+    ASSERT_TRUE(uiprobe::PressId(box, IDCANCEL));
+    HWND dialog = Installer();
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(::IsWindow(box) && ::IsWindowVisible(box));
+    EXPECT_EQ(::GetWindow(dialog, GW_OWNER), program.Main());
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return Text(dialog, IDC_APK_LABEL) == L"Space Run"; }, 60000));
+    uiprobe::Shot(L"apk-after-consent");
+    ASSERT_TRUE(uiprobe::Click(::GetDlgItem(dialog, IDC_APK_CLOSE)));
+    EXPECT_TRUE(uiprobe::WaitUntil([&] { return !::IsWindow(dialog); }, 20000));
+}

@@ -29,6 +29,7 @@
 #include "ProgramSetup.h"
 #include "TextConvert.h"
 #include "UiProbe.h"
+#include "WorkerBoxes.h"
 #include "ThreadPool.h"
 #include "WinApp.h"
 #include "resource.h"
@@ -309,9 +310,9 @@ TEST_F(MainWindowPhone, InstallBoxesComeOneAtATime) {
     CkorvessaDlg main;
     ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
     HWND owner = main.m_hWnd;
-    CInstallNoticeDlg::PostMessageText(owner, L"first words");
-    CInstallNoticeDlg::PostMessageText(owner, L"first words");
-    CInstallNoticeDlg::PostMessageText(owner, L"second words");
+    WorkerBoxes::Tell(owner, L"first words");
+    WorkerBoxes::Tell(owner, L"first words");
+    WorkerBoxes::Tell(owner, L"second words");
     CInstallNoticeDlg::Post(owner, L"Chess", L"设备未连接");
     CInstallNoticeDlg::Post(owner, L"Go", L"设备未连接");
     // A user closes each box as it comes, noting how many were up at once.
@@ -344,10 +345,9 @@ TEST_F(MainWindowPhone, InstallBoxesComeOneAtATime) {
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 90000));
     user.join();
     EXPECT_EQ(mostAtOnce, 1u);
-    // The boxes take their turn once the messages posted with them are
-    // handled: failures go before the words still waiting.
-    EXPECT_EQ(seen, (std::vector<std::wstring>{L"安装失败，设备未连接：《Chess》、《Go》", L"first words",
-                                               L"second words"}));
+    // In the order told; the failure told while the failure box waited joined it.
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"first words", L"second words",
+                                               L"安装失败，设备未连接：《Chess》、《Go》"}));
     main.DestroyWindow();
 }
 
@@ -384,7 +384,7 @@ TEST_F(MainWindowPhone, BoxesWaitWhileADialogIsOpen) {
         dialog.ShowWindow(SW_SHOW);
         if (open.modal) ::EnableWindow(owner, FALSE);
         CInstallNoticeDlg::Post(owner, L"Chess", L"设备未连接");
-        CInstallNoticeDlg::PostMessageText(owner, L"waiting words");
+        WorkerBoxes::Tell(owner, L"waiting words");
         // The update question is not asked meanwhile: the worker asks again later.
         std::atomic<int> asked{-1};
         std::thread worker([&] { asked = CAutoUpdater().ask(owner, L"升级包可更新.现在更新？") ? 1 : 0; });
@@ -414,11 +414,43 @@ TEST_F(MainWindowPhone, BoxesWaitWhileADialogIsOpen) {
         EXPECT_TRUE(PumpUntil([&] { return done.load() && asked.load() != -1; }, 90000));
         user.join();
         worker.join();
-        std::sort(seen.begin(), seen.end());
-        std::vector<std::wstring> expected{L"升级包可更新.现在更新？", L"安装失败，设备未连接：《Chess》", L"waiting words"};
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(seen, expected);
+        // In the order raised: one road for all of them.
+        EXPECT_EQ(seen, (std::vector<std::wstring>{L"安装失败，设备未连接：《Chess》", L"waiting words",
+                                                   L"升级包可更新.现在更新？"}));
         EXPECT_EQ(asked.load(), 1);
     }
+    main.DestroyWindow();
+}
+
+// A phone linked while a box is up runs its link dialog once the box has
+// been answered, not over it.
+TEST_F(MainWindowPhone, TheLinkDialogWaitsForTheBoxUp) {
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    main.ShowWindow(SW_SHOW);
+    HWND owner = main.m_hWnd;
+    std::atomic<bool> boxUp{false};
+    bool ran = false, ranOverTheBox = false;
+    auto linked = Services().phoneLinked;
+    Services().phoneLinked = [&](HWND) {
+        ran = true;
+        ranOverTheBox = !DialogsOwnedBy(owner).empty();
+    };
+    WorkerBoxes::Tell(owner, L"words up");
+    std::thread user([&] {
+        HWND box = nullptr;
+        for (int i = 0; i < 1200 && !box; ++i, ::Sleep(50))
+            if (std::vector<HWND> boxes = DialogsOwnedBy(owner); boxes.size() == 1) box = boxes[0];
+        boxUp = box != nullptr;
+        if (!box) return;
+        ::PostMessageW(owner, WM_PHONE_LINKED, 0, 0);
+        ::Sleep(1000);   // the message has been handled by then
+        uiprobe::PressId(box, IDOK);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ran; }, 90000));
+    user.join();
+    Services().phoneLinked = linked;
+    EXPECT_TRUE(boxUp.load());
+    EXPECT_FALSE(ranOverTheBox) << "the link dialog ran over the box";
     main.DestroyWindow();
 }
