@@ -127,8 +127,9 @@ TEST_F(MainWindowPhone, AnUninstallRunsBesideTheWindow) {
     ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1 && ::IsWindowVisible(*grid); }));
     ASSERT_TRUE(PumpUntil([&] { return !manager->Worker().Busy(); }));
 
+    // The grid takes the button's release as a message of its own.
     ClickCell(*grid, CHN_AppM_MyCUG::kColUninstall, 0, 20, 20);
-    EXPECT_TRUE(grid->Uninstalling()) << "the click came back while adb runs";
+    ASSERT_TRUE(PumpUntil([&] { return grid->Uninstalling(); })) << "the click came back while adb runs";
     EXPECT_FALSE(::IsWindowEnabled(*grid));
     EXPECT_TRUE(PumpUntil([&] { return ::IsWindowVisible(manager->BusyIndicator()) != FALSE; }, 10000));
     EXPECT_TRUE(PumpUntil([&] { return !AdbLines(L" uninstall ").empty(); }, 10000));
@@ -297,8 +298,15 @@ TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     g_myPhoneDlg->RefreshStorage();
     // The facts' fields are made a few messages after the view.
     ASSERT_TRUE(PumpUntil([] { return g_myPhoneDlg->Fact(IDC_MP_MODEL) == L"M1"; }));
+    // The view, hidden by then, is emptied a message later by the program's
+    // refresh of it, the one slot of the main window's that this takes.
+    MainServices kept = Services();
+    InstallMainServices();
+    kept.refreshMyPhoneView = Services().refreshMyPhoneView;
+    Services() = kept;
     PhoneConnection::ShowDisconnected(main.m_hWnd);
     EXPECT_EQ(ProgramPhone().link.connectionState.load(), kNoPhone);
+    PumpUntil([] { return g_myPhoneDlg->Fact(IDC_MP_MODEL).empty(); });
     for (int id = IDC_MP_MODEL; id <= IDC_MP_BATTERY; ++id) EXPECT_EQ(g_myPhoneDlg->Fact(id), L"") << id;
     main.DestroyWindow();
 }
