@@ -104,16 +104,6 @@ struct RemoveFile {
     ~RemoveFile() { ::DeleteFileW(path.c_str()); }
 };
 
-// Ends a process of the test's whatever the outcome.
-struct EndProcessAtEnd {
-    HANDLE process;
-    ~EndProcessAtEnd() {
-        if (!process) return;
-        ::TerminateProcess(process, 0);
-        ::WaitForSingleObject(process, 10000);
-        ::CloseHandle(process);
-    }
-};
 
 TEST(SingleInstance, SecondStartForwardsItsArgumentAndExits) {
     const std::wstring name = UniqueName(L"si_forward");
@@ -248,7 +238,7 @@ TEST(SingleInstance, ALaterStartWaitsForTheWindowOfAFirstStillStarting) {
     FirstInstance first(name, false);
     HANDLE second = Start(program, L"vqapp://A&B&C&D&E&F/");
     ASSERT_NE(second, nullptr);
-    EndProcessAtEnd end{second};
+    Process end{second};
     // A start takes a few seconds here; it used to end at once, its link lost.
     EXPECT_EQ(WaitPumping(second, 15000), -1) << "the later start ended while the first had no window";
     first.Mark();
@@ -267,7 +257,7 @@ TEST(SingleInstance, ALaterStartAsksAfterALongWaitForTheWindowAndWaitsOnWhenTold
     DWORD secondId = 0;
     HANDLE second = StartProcess(program, L"vqapp://A&B/", 0, &secondId);
     ASSERT_NE(second, nullptr);
-    EndProcessAtEnd end{second};
+    Process end{second};
     HWND box = uiprobe::WaitForDialog(secondId, kInstanceWindowWaitMs + 60000, [](HWND d) {
         return uiprobe::MessageText(d).find(L"未见到它的窗口") != std::wstring::npos;
     });
@@ -336,10 +326,10 @@ TEST(SingleInstance, AStartThatFindsTheMutexTakenAndNoWindowHandsItsLinkOverOnce
         return StartProcess(program.Exe(), L"\"" + LinkTo(server, file, package) + L"\"", flags, id);
     };
     DWORD startedFirst = 0, other = 0;
-    EndProcessAtEnd held{start("own.apk", CREATE_SUSPENDED, &startedFirst)};
-    ASSERT_NE(held.process, nullptr);
-    EndProcessAtEnd taking{start("other.apk", 0, &other)};
-    ASSERT_NE(taking.process, nullptr);
+    Process held{start("own.apk", CREATE_SUSPENDED, &startedFirst)};
+    ASSERT_NE(held.handle, nullptr);
+    Process taking{start("other.apk", 0, &other)};
+    ASSERT_NE(taking.handle, nullptr);
     DWORD since = ::GetTickCount();
     while (!MutexExists(name) && ::GetTickCount() - since < 60000) ::Sleep(1);
     SetThreadsRunning(other, false);
@@ -348,12 +338,12 @@ TEST(SingleInstance, AStartThatFindsTheMutexTakenAndNoWindowHandsItsLinkOverOnce
 
     SetThreadsRunning(startedFirst, true);
     // It used to end at once, its link lost.
-    EXPECT_EQ(::WaitForSingleObject(held.process, 10000), static_cast<DWORD>(WAIT_TIMEOUT))
+    EXPECT_EQ(::WaitForSingleObject(held.handle, 10000), static_cast<DWORD>(WAIT_TIMEOUT))
         << "the start ended while the first had no window";
     SetThreadsRunning(other, true);
     EXPECT_TRUE(uiprobe::WaitUntil([&] { return Requested(server, "other.apk"); }, 60000));
     EXPECT_TRUE(uiprobe::WaitUntil([&] { return Requested(server, "own.apk"); }, 60000)) << "its link was lost";
-    EXPECT_EQ(::WaitForSingleObject(held.process, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(::WaitForSingleObject(held.handle, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
 // The tray's exit, and a start a moment later while the program closes (its
@@ -369,13 +359,13 @@ TEST(SingleInstance, AStartWhileTheProgramClosesRunsAsTheFirstOnceItHasEnded) {
     program.Tools().Script("when hold\ndelay 120000\nwhen kill-server\ndelay 6000\nwhen devices\noutput none.txt\n");
     ASSERT_TRUE(program.Start());
     // An adb of the program's that the exit ends (kill-server first).
-    EndProcessAtEnd adb{StartProcess(program.Tools().adbPath, L"hold")};
-    ASSERT_NE(adb.process, nullptr);
+    Process adb{StartProcess(program.Tools().adbPath, L"hold")};
+    ASSERT_NE(adb.handle, nullptr);
     ASSERT_TRUE(::PostMessageW(program.Main(), WM_COMMAND, ID_TRAY_EXIT, 0));
     DWORD laterId = 0;
-    EndProcessAtEnd later{StartProcess(program.Exe(), L"\"" + LinkTo(server, "after.apk", L"com.si.after") + L"\"", 0,
+    Process later{StartProcess(program.Exe(), L"\"" + LinkTo(server, "after.apk", L"com.si.after") + L"\"", 0,
                                        &laterId)};
-    ASSERT_NE(later.process, nullptr);
+    ASSERT_NE(later.handle, nullptr);
     EXPECT_EQ(program.WaitForExit(60000), 0) << "the first instance did not end";
     HWND window = nullptr;
     EXPECT_TRUE(uiprobe::WaitUntil(
