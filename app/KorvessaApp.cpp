@@ -88,8 +88,9 @@ void CkorvessaApp::InstallCrashReporter() {
     crAddScreenshot2(CR_AS_MAIN_WINDOW | CR_AS_USE_JPEG_FORMAT, 95);
 }
 
-// A start is never lost: it waits for the first instance's window while
-// that one starts, and runs as the first when that one ends instead.
+// The argument reaches a program: the first instance's window once it is up
+// (while that one starts), or this start's own when that one ends instead
+// (while it closes). Only the user's giving up the wait drops it.
 bool CkorvessaApp::RunSecondInstance(HANDLE mutex, int argc, wchar_t** argv) {
     std::optional<std::wstring> text;
     if (argc >= 2) text = ForwardedText(argv[1], argc > 2 ? argv[2] : L"");
