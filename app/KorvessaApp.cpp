@@ -25,6 +25,9 @@ const wchar_t kCrashReportAppName[] = L"tesselar安卓手游助手";
 // the reporter is installed before page.xml is read, so these are what it gets.
 const wchar_t kCrashReportUrl[] = L"https://crashrpt.tesselar.com/crashrpt/crashrpt.php";
 const wchar_t kPrivacyPolicyUrl[] = L"https://www.tesselar.com/privacy.html";
+const wchar_t kNoWindowYetText[] =
+    L"tesselar手游助手已在运行，但等了一分钟仍未见到它的窗口。\n\n"
+    L"重试：继续等待它的窗口；取消：放弃这次启动。";
 
 // The command line's arguments; freed with the process's other start-up memory.
 struct Arguments {
@@ -48,19 +51,18 @@ BOOL CkorvessaApp::InitInstance() {
     ::InitCommonControlsEx(&controls);
     ::OleInitialize(nullptr);
 
-    // Created, never owned: it only tells whether another instance runs. The
-    // first instance keeps the handle until it ends.
-    HANDLE mutex = ::CreateMutexW(nullptr, FALSE, GetExeName().c_str());
+    // Owned by the first instance until its process ends, which hands it to
+    // a later start waiting for it; that start then runs as the first.
+    HANDLE mutex = ::CreateMutexW(nullptr, TRUE, GetExeName().c_str());
     if (!mutex) return FALSE;
     bool another = ::GetLastError() == ERROR_ALREADY_EXISTS;
 
     Arguments args;
-    if (another) {
+    if (another && !RunSecondInstance(mutex, args.argc, args.argv)) {
         ::CloseHandle(mutex);
-        RunSecondInstance(args.argc, args.argv);
-    } else {
-        RunFirstInstance(args.argc, args.argv);
+        return FALSE;
     }
+    RunFirstInstance(args.argc, args.argv);
     return FALSE;
 }
 
@@ -86,12 +88,17 @@ void CkorvessaApp::InstallCrashReporter() {
     crAddScreenshot2(CR_AS_MAIN_WINDOW | CR_AS_USE_JPEG_FORMAT, 95);
 }
 
-void CkorvessaApp::RunSecondInstance(int argc, wchar_t** argv) {
-    HWND first = FindInstanceWindow(GetExeName());
-    if (!first) return;
-    RestoreInstanceWindow(first);
-    if (argc < 2) return;
-    SendForwardedText(first, ForwardedText(argv[1], argc > 2 ? argv[2] : L""));
+// The argument reaches a program: the first instance's window once it is up
+// (while that one starts), or this start's own when that one ends instead
+// (while it closes). Only the user's giving up the wait drops it.
+bool CkorvessaApp::RunSecondInstance(HANDLE mutex, int argc, wchar_t** argv) {
+    std::optional<std::wstring> text;
+    if (argc >= 2) text = ForwardedText(argv[1], argc > 2 ? argv[2] : L"");
+    auto keepWaiting = [] {
+        return ::MessageBoxW(nullptr, kNoWindowYetText, kProductName, MB_RETRYCANCEL | MB_ICONWARNING | MB_SETFOREGROUND) ==
+               IDRETRY;
+    };
+    return HandOver(mutex, GetExeName(), text, keepWaiting) == HandOverEnd::BecameFirst;
 }
 
 void CkorvessaApp::RunFirstInstance(int argc, wchar_t** argv) {

@@ -11,7 +11,8 @@ public:
 
 private:
     void InstallCrashReporter();
-    void RunSecondInstance(int argc, wchar_t** argv);
+    // True when the first instance ended meanwhile and this start is the first now.
+    bool RunSecondInstance(HANDLE mutex, int argc, wchar_t** argv);
     void RunFirstInstance(int argc, wchar_t** argv);
 };
 

@@ -105,6 +105,10 @@ CkorvessaDlg::CkorvessaDlg(StartMode mode, CWnd* parent)
     g_mainDlg = this;
 }
 
+// The window property by which a later start finds this window: the
+// program file's name.
+std::wstring CkorvessaDlg::InstancePropertyName() { return AfxGetApp()->GetExeName(); }
+
 CkorvessaDlg::~CkorvessaDlg() {
     if (m_userNameFont) ::DeleteObject(m_userNameFont);
     if (m_userNameBrush) ::DeleteObject(m_userNameBrush);
@@ -128,7 +132,7 @@ BOOL CkorvessaDlg::OnInitDialog() {
     PageConfig::Load(ProgramPath(L"page.xml"));
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     // A later start of the program finds this window by this property.
-    ::SetPropW(m_hWnd, AfxGetApp()->GetExeName().c_str(), reinterpret_cast<HANDLE>(1));
+    ::SetPropW(m_hWnd, InstancePropertyName().c_str(), reinterpret_cast<HANDLE>(1));
 
     // Their tidying reads every record (long with many): a plain start does it
     // once the window is drawn. It leaves alone what this run has started
@@ -325,6 +329,7 @@ bool CkorvessaDlg::PreTranslateMessage(MSG* msg) {
 BOOL CkorvessaDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
     std::optional<std::wstring> text = CopyDataText(data);
     if (!text) return FALSE;   // no argument a later start could have sent
+    if (m_closing) return FALSE;   // the later start waits for the end and runs as the first
     StartRequest request = ReadForwardedText(*text);
     if (request.mode == StartMode::Normal) return TRUE;   // an empty message asks for nothing
     if (request.mode == StartMode::Apk) {

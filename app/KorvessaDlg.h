@@ -120,8 +120,10 @@ private:
     void OnCloseButton();
     void OnTrayExit();
     bool AskToEndPlayers();
+    bool ForwardedArgumentsWait(int command);
     void ExitProgram();
     void OnDestroy();
+    static std::wstring InstancePropertyName();
 
     StartMode m_startMode;
     CPngButton m_minButton, m_closeButton, m_settingsButton;
@@ -140,6 +142,7 @@ private:
     int m_navIndex = 0;
     int m_litItem = 0;   // control id of the one item lit
     std::deque<std::wstring> m_forwarded;   // arguments later starts forwarded, not yet acted on
+    bool m_closing = false;   // exiting: later starts get no more arguments in
     WindowJob<int> m_versionCheck;  // an UpdateCheckResult
 };
 

@@ -67,6 +67,7 @@ void CkorvessaDlg::ShowTrayMenu() {
 // answered. Only the exit asks about running downloads and installs and
 // about the emulator's players: hiding keeps everything running.
 void CkorvessaDlg::OnCloseButton() {
+    if (ForwardedArgumentsWait(IDC_CLOSE_BUTTON)) return;
     bool toTray = CloseToTray();
     if (RemindOnClose()) {
         CCloseRemindDlg remind(this);
@@ -96,10 +97,25 @@ bool CkorvessaDlg::AskToEndPlayers() {
 }
 
 void CkorvessaDlg::OnTrayExit() {
+    if (ForwardedArgumentsWait(ID_TRAY_EXIT)) return;
     if (AskAboutRunningWork(m_hWnd)) ExitProgram();
 }
 
+// A later start's argument taken just before the user's close is acted on
+// first: the command comes again behind it, and an exit then asks about the
+// download the argument started.
+bool CkorvessaDlg::ForwardedArgumentsWait(int command) {
+    if (m_forwarded.empty()) return false;
+    ::PostMessageW(m_hWnd, WM_COMMAND, command, 0);
+    return true;
+}
+
 void CkorvessaDlg::ExitProgram() {
+    // A later start from here on finds no window: it waits for this process
+    // to end and runs as the first instance, rather than handing its argument
+    // to a program that is going away.
+    m_closing = true;
+    ::RemovePropW(m_hWnd, InstancePropertyName().c_str());
     ShutDownProgram();
     DestroyWindow();
 }

@@ -1,5 +1,10 @@
 #include "SingleInstance.h"
 
+namespace {
+// How often a waiting start looks for the first instance's window again.
+constexpr DWORD kLookAgainMs = 200;
+}
+
 HWND FindInstanceWindow(const std::wstring& propertyName) {
     for (HWND hwnd = ::GetWindow(::GetDesktopWindow(), GW_CHILD); hwnd;
          hwnd = ::GetWindow(hwnd, GW_HWNDNEXT)) {
@@ -20,7 +25,28 @@ bool SendForwardedText(HWND window, const std::wstring& text) {
     // The receiver only takes the text and acts on it after its answer; a
     // receiver still starting may take a while to read its messages, a hung
     // one never does.
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
-                                 SMTO_NORMAL, 60 * 1000, &result) != 0;
+    DWORD_PTR taken = 0;
+    return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60 * 1000,
+                                 &taken) != 0 &&
+           taken != FALSE;
+}
+
+HandOverEnd HandOver(HANDLE mutex, const std::wstring& propertyName, const std::optional<std::wstring>& text,
+                     const std::function<bool()>& keepWaiting, DWORD waitMs) {
+    DWORD since = ::GetTickCount();
+    for (;;) {
+        if (HWND first = FindInstanceWindow(propertyName)) {
+            RestoreInstanceWindow(first);
+            if (!text || SendForwardedText(first, *text)) return HandOverEnd::Delivered;
+        }
+        // No window yet, or none that took the text: the first instance is
+        // starting or closing. Its end hands the mutex to one waiting start.
+        DWORD waited = ::WaitForSingleObject(mutex, kLookAgainMs);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return HandOverEnd::BecameFirst;
+        if (waited == WAIT_FAILED) ::Sleep(kLookAgainMs);
+        if (::GetTickCount() - since >= waitMs) {
+            if (!keepWaiting()) return HandOverEnd::GivenUp;
+            since = ::GetTickCount();
+        }
+    }
 }

@@ -115,10 +115,10 @@ void DownloadRecordStore::SetDownloaded(uint16_t taskId, const std::wstring& fin
     });
 }
 
-int DownloadRecordStore::ChangeState(int from, int to, const std::set<uint16_t>& except) {
+int DownloadRecordStore::ChangeState(int from, int to, const TaskSelection& tasks) {
     LockGuard guard(lock_);
     OpenLocked();
-    if (except.empty())
+    if (tasks.All())
         return db_.transaction([&] {
             return db_.execDML("update downloadtable set state = ? where state = ?;", {int64_t(to), int64_t(from)});
         });
@@ -126,7 +126,7 @@ int DownloadRecordStore::ChangeState(int from, int to, const std::set<uint16_t>&
     {
         CppSQLite3Query rows = db_.execQuery("select rowid, dlfileid from downloadtable where state = ?;", {int64_t(from)});
         for (; !rows.eof(); rows.nextRow())
-            if (!except.count(static_cast<uint16_t>(rows.getIntField(1)))) rowids.push_back(rows.getInt64Field(0));
+            if (tasks.Covers(static_cast<uint16_t>(rows.getIntField(1)))) rowids.push_back(rows.getInt64Field(0));
     }
     return db_.transaction([&] {
         int changed = 0;
@@ -137,7 +137,7 @@ int DownloadRecordStore::ChangeState(int from, int to, const std::set<uint16_t>&
     });
 }
 
-int DownloadRecordStore::RecordPartialSizes(const std::set<uint16_t>& except) {
+int DownloadRecordStore::RecordPartialSizes(const TaskSelection& tasks) {
     LockGuard guard(lock_);
     OpenLocked();
     std::vector<std::pair<int64_t, int64_t>> changed;   // rowid, bytes on disk
@@ -146,7 +146,7 @@ int DownloadRecordStore::RecordPartialSizes(const std::set<uint16_t>& except) {
             db_.execQuery("select rowid, localfile, downsize, dlfileid from downloadtable where state in (0, 1);");
         for (; !rows.eof(); rows.nextRow()) {
             std::wstring local = Utf8ToWide(rows.getStringField(1));
-            if (local.empty() || except.count(static_cast<uint16_t>(rows.getIntField(3)))) continue;
+            if (local.empty() || !tasks.Covers(static_cast<uint16_t>(rows.getIntField(3)))) continue;
             int64_t bytes = GetFileLength(PartialPathOf(PackagePathOf(local)));
             if (bytes != rows.getInt64Field(2)) changed.emplace_back(rows.getInt64Field(0), bytes);
         }

@@ -5,10 +5,27 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CppSQLite3.h"
 #include "Lock.h"
+
+// The tasks a bulk change covers: every task but those named, or (Only)
+// just those named.
+struct TaskSelection {
+    TaskSelection(std::set<uint16_t> except = {}) : ids(std::move(except)) {}
+    static TaskSelection Only(std::set<uint16_t> tasks) {
+        TaskSelection only(std::move(tasks));
+        only.named = true;
+        return only;
+    }
+    bool Covers(uint16_t taskId) const { return ids.count(taskId) != 0 ? named : !named; }
+    bool All() const { return !named && ids.empty(); }
+
+    std::set<uint16_t> ids;
+    bool named = false;   // true: only the tasks `ids`
+};
 
 class DownloadRecordStore {
 public:
@@ -35,13 +52,13 @@ public:
     void UpdateLocalFile(uint16_t taskId, const std::wstring& path);
     void SetPausedSize(uint16_t taskId, int64_t size, int state);
     void SetDownloaded(uint16_t taskId, const std::wstring& finalPath, int64_t size, int state);
-    // Every record in state `from` but those of the tasks `except` gets
-    // state `to`; returns how many.
-    int ChangeState(int from, int to, const std::set<uint16_t>& except = {});
-    // The downloading and paused records but those of the tasks `except`
-    // take the size of their partial file as it is on disk (a killed program
-    // wrote none); returns how many changed.
-    int RecordPartialSizes(const std::set<uint16_t>& except = {});
+    // Every record in state `from` of the tasks selected gets state `to`;
+    // returns how many.
+    int ChangeState(int from, int to, const TaskSelection& tasks = {});
+    // The downloading and paused records of the tasks selected take the size
+    // of their partial file as it is on disk (a killed program wrote none);
+    // returns how many changed.
+    int RecordPartialSizes(const TaskSelection& tasks = {});
     // The downloading, paused and installing records: their ids, states,
     // the packages they become and what they say is downloaded.
     struct UnfinishedTask {

@@ -226,23 +226,24 @@ void StartDownloadManager() {
         // What a killed download left: a whole body that was being fetched
         // beside its partial file, a partial file that got no byte, and a
         // package moved to its final name before the record said so. Only
-        // of tasks this run has not taken up: their records keep their
-        // state and size too.
-        std::set<uint16_t> leave;
+        // the records read here are repaired, and of them only those of
+        // tasks this run has not taken up: a task a later start's link began
+        // meanwhile may write its record while this runs.
+        std::set<uint16_t> repair;
         for (const auto& task : g_downloadRecordStore.UnfinishedTasks()) {
-            if (TakenUpThisRun(task.taskId)) {
-                leave.insert(task.taskId);
-                continue;
+            if (TakenUpThisRun(task.taskId)) continue;
+            if (task.state != DL_INSTALLING && !task.package.empty()) {
+                std::wstring partial = PartialPathOf(task.package);
+                DeleteFileW(FreshBodyPath(partial).c_str());
+                if (FileExists(partial) && GetFileLength(partial) == 0) ForgetPartialFile(partial);
+                if (!FileExists(partial) && TakePackageOfKilledFinish(task)) continue;
             }
-            if (task.state == DL_INSTALLING || task.package.empty()) continue;
-            std::wstring partial = PartialPathOf(task.package);
-            DeleteFileW(FreshBodyPath(partial).c_str());
-            if (FileExists(partial) && GetFileLength(partial) == 0) ForgetPartialFile(partial);
-            if (!FileExists(partial) && TakePackageOfKilledFinish(task)) leave.insert(task.taskId);
+            repair.insert(task.taskId);
         }
-        g_downloadRecordStore.RecordPartialSizes(leave);
-        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED, leave);
-        g_downloadRecordStore.ChangeState(DL_INSTALLING, DL_INSTALL_FAILED, leave);
+        TaskSelection found = TaskSelection::Only(std::move(repair));
+        g_downloadRecordStore.RecordPartialSizes(found);
+        g_downloadRecordStore.ChangeState(DL_DOWNLOADING, DL_PAUSED, found);
+        g_downloadRecordStore.ChangeState(DL_INSTALLING, DL_INSTALL_FAILED, found);
     } catch (const CppSQLite3Exception&) {
         // An unreadable record file is shown as empty lists; nothing to repair.
     }

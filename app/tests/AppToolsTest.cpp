@@ -16,16 +16,6 @@ HANDLE StartProgram(const std::wstring& path, const std::wstring& arguments) {
 
 bool Running(HANDLE process) { return ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
 
-struct Process {
-    HANDLE handle;
-    ~Process() {
-        if (!handle) return;
-        ::TerminateProcess(handle, 0);
-        ::WaitForSingleObject(handle, 10000);
-        ::CloseHandle(handle);
-    }
-};
-
 } // namespace
 
 // Only the program's own adb.exe is ended; another program's adb.exe (same

@@ -10,7 +10,9 @@
 #include <fstream>
 #include "ContentHost.h"
 #include "DownloadRecords.h"
+#include "FileUtil.h"
 #include "ProgramUnderTest.h"
+#include "SingleInstance.h"
 #include "StallProbe.h"
 #include "TestHttpServer.h"
 #include "TextConvert.h"
@@ -180,6 +182,78 @@ TEST(StoreLink, APackageAKilledDownloadLeftIsCheckedWhileTheWindowAnswers) {
     EXPECT_LT(longest, 1500) << "checked in " << checked << " ms";
     std::printf("checked in %.0f ms, the window's longest answer %.0f ms\n", checked, longest);
     LockGuard lock(DownloadRecordLock);
+    DownloadRecordDb.close();
+}
+
+// The records a killed run left are tidied once the window is drawn; a link
+// a later start hands over before that starts at once. Its record, written
+// while the tidy-up runs (held back here behind a write lock on the record
+// file until the tidy-up has read the records), stays downloading: neither
+// paused nor its size frozen, its partial file (still empty then) kept. The
+// records the start found are repaired.
+TEST(StoreLink, ALinkHandedOverBeforeTheStartsTidyUpKeepsDownloading) {
+    const std::string package = ZipPackage(96 * 1024, 5);
+    TestHttpServer server;
+    ASSERT_TRUE(server.Start());
+    HttpBehavior late;
+    late.answerAfterMs = 3000;         // its partial file stays empty through the tidy-up
+    late.bytesPerSecond = 24 * 1024;   // then bytes arrive for seconds
+    server.AddFile("/handed.apk", package, late);
+
+    ProgramUnderTest program(L"tidylink");
+    const std::wstring exe = program.Exe().substr(program.Exe().find_last_of(L'\\') + 1);
+    const std::wstring name = exe.substr(0, exe.size() - 4);
+    DownloadRecordPath = program.Dir() + L"dlrecords.db";
+    const std::wstring folder = program.Dir() + L"download\\";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    {
+        LockGuard lock(DownloadRecordLock);
+        OpenDownloadRecords(DownloadRecordDb);
+        DownloadRecordDb.execQuery("pragma journal_mode = memory;").finalize();   // quick to fill
+        DownloadRecordDb.execDML("pragma synchronous = off;");
+    }
+    const uint16_t firstLeft = 1000, lastLeft = 2999;   // many: the tidy-up takes a while
+    for (uint16_t id = firstLeft; id <= lastLeft; ++id)
+        DlInsertTask(L"", L"left.apk", L"旧游戏", L"1.0", L"http://127.0.0.1:9/left.apk",
+                     L"com.tidy.left" + std::to_wstring(id), id, folder + L"left" + std::to_wstring(id) + L".apk.df!");
+    // What the tidy-up removes for the first record it read: once gone, it has read them all.
+    const std::wstring readAll = folder + L"left" + std::to_wstring(firstLeft) + L".apk.df!.new";
+    WriteFileBytes(readAll, "x");
+    auto recordLock = [](const char* sql) {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.execDML(sql);
+    };
+    recordLock("begin immediate;");
+
+    ASSERT_TRUE(program.StartWithoutWaiting(L""));
+    // Handed over as soon as the window can be found, as by a later start.
+    HWND window = nullptr;
+    for (DWORD start = ::GetTickCount(); !window && ::GetTickCount() - start < 60000; ::Sleep(5))
+        window = FindInstanceWindow(name);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(SendForwardedText(window, Link(server, "handed.apk", L"com.tidy.handed", false)));
+    bool tidying = WaitUntil([&] { return !FileExists(readAll); }, 60000);
+    recordLock("rollback;");
+    ASSERT_TRUE(tidying);
+
+    std::vector<int> seen;
+    bool bytesArrived = false;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            int state = StateOf(L"com.tidy.handed");
+            if (state >= 0 && (seen.empty() || seen.back() != state)) seen.push_back(state);
+            if (state == DL_DOWNLOADING && GetFileLength(folder + L"handed.apk.df!") > 0) bytesArrived = true;
+            return state == DL_DOWNLOADED;
+        },
+        90000));
+    EXPECT_EQ(seen, (std::vector<int>{DL_DOWNLOADING, DL_DOWNLOADED}));
+    EXPECT_TRUE(bytesArrived);
+    EXPECT_TRUE(ReadFileBytes(folder + L"handed.apk") == package);
+    LockGuard lock(DownloadRecordLock);
+    EXPECT_EQ(DownloadRecordDb.execScalar("select count(*) from downloadtable where apkpkname like 'com.tidy.left%' "
+                                          "and state = 1;"),
+              lastLeft - firstLeft + 1)
+        << "the records the start found are paused";
     DownloadRecordDb.close();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// Starts a program of a test: the program path quoted, then the arguments.
+// Starts a program of a test: the program path quoted, then the arguments;
+// and ends it with the test.
 #include <windows.h>
 #include <string>
 
@@ -14,3 +15,14 @@ inline HANDLE StartProcess(const std::wstring& exe, const std::wstring& argument
     if (processId) *processId = info.dwProcessId;
     return info.hProcess;
 }
+
+// A process of the test, ended when this goes if it still runs.
+struct Process {
+    HANDLE handle;
+    ~Process() {
+        if (!handle) return;
+        ::TerminateProcess(handle, 0);
+        ::WaitForSingleObject(handle, 10000);
+        ::CloseHandle(handle);
+    }
+};
