@@ -142,7 +142,7 @@ void EmuInstallDia::OnSilence() {
 }
 
 void EmuInstallDia::ShowDownloaderFailed() {
-    ::KillTimer(m_hWnd, kSilenceTimer);   // a progress code sets it again
+    ::KillTimer(m_hWnd, kSilenceTimer);   // progress that moves sets it again
     wchar_t shown[64] = {};
     ::GetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, shown, 64);
     if (wcscmp(shown, kDownloaderFailedText) == 0) return;
@@ -171,7 +171,7 @@ LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
-    case WM_EMU_SHOW: {   // centred on the main window, which shows by now
+    case WM_EMU_SHOW: {   // placed by the main window, which shows by now
         POINT at = Placement();
         ::SetWindowPos(m_hWnd, HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         return 0;
