@@ -50,6 +50,27 @@ POINT CentredPlace(HWND owner, int width, int height) {
             Centre(around.top, around.bottom, height, work.top, work.bottom)};
 }
 
+POINT BesidePlace(const RECT& other, POINT wanted, int width, int height) {
+    RECT work = WorkArea();
+    auto clampX = [&](LONG x) { return std::max<LONG>(work.left, std::min<LONG>(x, work.right - width)); };
+    auto clampY = [&](LONG y) { return std::max<LONG>(work.top, std::min<LONG>(y, work.bottom - height)); };
+    const POINT sides[] = {{clampX(wanted.x), other.bottom},
+                           {clampX(wanted.x), other.top - height},
+                           {other.right, clampY(wanted.y)},
+                           {other.left - width, clampY(wanted.y)}};
+    POINT best = wanted;
+    long long bestDistance = -1;
+    for (POINT at : sides) {
+        bool fits = at.x >= work.left && at.y >= work.top && at.x + width <= work.right && at.y + height <= work.bottom;
+        long long dx = at.x - wanted.x, dy = at.y - wanted.y, distance = dx * dx + dy * dy;
+        if (fits && (bestDistance < 0 || distance < bestDistance)) {
+            best = at;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 void PlaceCentred(HWND window, HWND owner, int width, int height) {
     POINT at = CentredPlace(owner, width, height);
     ::SetWindowPos(window, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -9,6 +9,10 @@
 // The top-left corner of a width x height window centred on owner (on the
 // top-level window it belongs to when owner is a control).
 POINT CentredPlace(HWND owner, int width, int height);
+// The top-left corner of a width x height window on the work area, as near
+// `wanted` as it can be without covering `other` (a window whose content
+// must stay seen); `wanted` when no side of `other` has room.
+POINT BesidePlace(const RECT& other, POINT wanted, int width, int height);
 // Sizes the window and moves it to CentredPlace.
 void PlaceCentred(HWND window, HWND owner, int width, int height);
 // MessageBoxW with the box centred on its owner (its calling convention too).

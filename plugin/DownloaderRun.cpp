@@ -7,17 +7,9 @@ CDownloaderRun::~CDownloaderRun() {
     if (shell_) CloseHandle(shell_);
 }
 
-bool CDownloaderRun::Start(const std::function<bool(HANDLE* shell)>& start) {
-    LockGuard guard(lock_);
-    return StartLocked(start);
-}
-
 bool CDownloaderRun::StartUnlessRunning(const std::function<bool(HANDLE* shell)>& start) {
     LockGuard guard(lock_);
-    return !Running() && StartLocked(start);
-}
-
-bool CDownloaderRun::StartLocked(const std::function<bool(HANDLE*)>& start) {
+    if (Running()) return false;
     if (shell_) CloseHandle(shell_);
     shell_ = nullptr;
     return start(&shell_);
@@ -26,7 +18,6 @@ bool CDownloaderRun::StartLocked(const std::function<bool(HANDLE*)>& start) {
 // A shell still at work counts once it has ended: by then the host holds
 // its mutex or is gone. A shell that does not end in time is taken as running.
 bool CDownloaderRun::Running() {
-    if (downloaded_) return true;
     if (shell_ && WaitForSingleObject(shell_, shellWaitMs_) == WAIT_TIMEOUT) return true;
     return NamedMutexExists(hostMutex_.c_str());
 }

@@ -1,14 +1,16 @@
 #pragma once
 // The emulator downloader the plug-in starts while there is no emulator:
 // the installer shell, which unpacks and starts the downloader host and
-// ends once the host holds its mutex (or has ended). One run at a time: an
-// item starts a run only when none is under way, so a downloader the user
-// closed, or one that ended on its failure, is started again by the next
-// item. Once the download is complete the emulator's installer goes on
-// from it, and no item starts the downloader again.
+// ends once the host holds its mutex (or has ended). One run at a time:
+// an item starts a run only when none is under way, the check and the
+// start made as one (each start may ask the user for elevation). So a
+// downloader the user closed, one that ended on its failure, and one whose
+// download finished but whose emulator installer was left unfinished are
+// all started again by the next item; a finished download stays in its
+// folder, and the downloader starts its installer again without fetching
+// it anew.
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 
@@ -25,23 +27,16 @@ public:
     CDownloaderRun(const CDownloaderRun&) = delete;
     CDownloaderRun& operator=(const CDownloaderRun&) = delete;
 
-    // Calls `start`, which starts the shell and hands over its process (kept
-    // to follow the run) when it has one. True when it started. A shell
-    // started while a downloader runs only brings that one forward.
-    bool Start(const std::function<bool(HANDLE* shell)>& start);
-    // The same, unless a run is under way.
+    // Unless a run is under way, calls `start`, which starts the shell and
+    // hands over its process (kept to follow the run) when it has one. True
+    // when it started. Callers at the same moment wait for each other.
     bool StartUnlessRunning(const std::function<bool(HANDLE* shell)>& start);
-    // The download is complete: what follows is the emulator installer's.
-    // Any thread, never waits.
-    void Downloaded() { downloaded_ = true; }
 
 private:
-    bool Running();                                            // with lock_ held
-    bool StartLocked(const std::function<bool(HANDLE*)>& start);   // with lock_ held
+    bool Running();   // with lock_ held
 
     std::wstring hostMutex_;
     DWORD shellWaitMs_;
     CriticalSection lock_;
     HANDLE shell_ = nullptr;
-    std::atomic<bool> downloaded_{false};
 };

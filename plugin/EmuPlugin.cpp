@@ -82,11 +82,12 @@ void CEmuPlugin::StartPavanel(const std::wstring& installDir, const std::wstring
                               int flags, StartPavanelCallback callback) {
     JoinMessaging();
     if (calls_.fetch_add(1) != 0) {
-        // Still no emulator: a downloader no longer running (closed, or
-        // ended on its failure) is started again for this item, which then
-        // waits, as the first one does, for the emulator to be installed.
+        // Still no emulator: a downloader no longer running (closed, ended
+        // on its failure, or done with its download while the emulator's
+        // installer was left unfinished) is started again for this item,
+        // which then waits, as the first one does, for the emulator.
         if (!bridgeStarted_ && !EmulatorProgramExists(ReadLastProPath()) &&
-            StartDownloader(installDir, InstallerArguments(flags, item, lim), true)) {
+            StartDownloader(installDir, InstallerArguments(flags, item, lim))) {
             if (!item.empty()) {
                 LockGuard guard(lock_);
                 pendingItems_.push_back(item);
@@ -104,14 +105,13 @@ void CEmuPlugin::StartPavanel(const std::wstring& installDir, const std::wstring
         pendingItems_.push_back(item);
     }
     if (LaunchEmulator()) return;
-    if (!StartDownloader(installDir, arguments, false)) OutputDebugStringW(L"oxbrin: the emulator installer was not started\n");
+    if (!StartDownloader(installDir, arguments)) OutputDebugStringW(L"oxbrin: no new emulator installer started\n");
 }
 
-bool CEmuPlugin::StartDownloader(const std::wstring& installDir, const std::optional<std::wstring>& arguments,
-                                 bool laterItem) {
+bool CEmuPlugin::StartDownloader(const std::wstring& installDir, const std::optional<std::wstring>& arguments) {
     if (!arguments) return false;
-    auto start = [&](HANDLE* shell) { return RunInstallerShell(module_, installDir, *arguments, shell); };
-    return laterItem ? downloader_.StartUnlessRunning(start) : downloader_.Start(start);
+    return downloader_.StartUnlessRunning(
+        [&](HANDLE* shell) { return RunInstallerShell(module_, installDir, *arguments, shell); });
 }
 
 void CEmuPlugin::HandOverLater(const std::wstring& item) {
@@ -186,8 +186,6 @@ void CEmuPlugin::PumpMessages() {
 
 void CEmuPlugin::OnSetupProgress(const std::wstring& text) {
     SetupProgress progress = ParseSetupProgress(text);
-    // Downloaded, or the emulator's installer at work: the downloader's part is over.
-    if (progress.code >= 1 && progress.code <= 3) downloader_.Downloaded();
     Report(progress.code, BstrVariant(progress.data), IntVariant(0));
     if (progress.code != 3) return;
     // The emulator is installed now. Its bridge pumps messages for as long as

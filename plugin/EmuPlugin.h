@@ -41,10 +41,8 @@ private:
     struct HandOver;
 
     bool LaunchEmulator();
-    // Starts the emulator downloader with these arguments; for a later item
-    // only when none runs.
-    bool StartDownloader(const std::wstring& installDir, const std::optional<std::wstring>& arguments,
-                         bool laterItem);
+    // Starts the emulator downloader with these arguments unless one runs.
+    bool StartDownloader(const std::wstring& installDir, const std::optional<std::wstring>& arguments);
     void PumpMessages();
     void HandOverLater(const std::wstring& item);
     void OnSetupProgress(const std::wstring& text);

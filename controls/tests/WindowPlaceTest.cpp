@@ -57,6 +57,25 @@ TEST(WindowPlace, CentresOnTheOwnerAndKeepsToTheWorkArea) {
     }
 }
 
+// Beside a window whose content must stay seen: the nearest side with room,
+// on the work area; where it was wanted when no side has room.
+TEST(WindowPlace, BesideAWindowOnTheNearestSideWithRoom) {
+    RECT work = WorkArea();
+    LONG cx = (work.left + work.right) / 2, cy = (work.top + work.bottom) / 2;
+    POINT wanted{cx - 100, cy - 50};   // a 200 x 100 window centred
+    struct Case { const char* what; RECT other; POINT expected; } cases[] = {
+        {"in the middle: below", {cx - 200, cy - 150, cx + 200, cy + 150}, {cx - 100, cy + 150}},
+        {"down to the bottom: above", {cx - 200, cy - 150, cx + 200, work.bottom}, {cx - 100, cy - 250}},
+        {"the work area's full height: beside", {work.left, work.top, cx + 50, work.bottom}, {cx + 50, cy - 50}},
+        {"all of it: as wanted", work, wanted},
+    };
+    for (const Case& c : cases) {
+        POINT at = BesidePlace(c.other, wanted, 200, 100);
+        EXPECT_EQ(at.x, c.expected.x) << c.what;
+        EXPECT_EQ(at.y, c.expected.y) << c.what;
+    }
+}
+
 // Asked by the window itself or by a control off its middle (a list in a
 // corner), the box stands in the middle of the window.
 TEST(WindowPlace, MessageBoxOpensCentredOnItsOwner) {

@@ -19,7 +19,7 @@ inline constexpr wchar_t kDownCoreWaitsForUser[] = L"DownCoreWaitsForUser";
 // Set while the downloader's own window shows why its download failed (until
 // a new request): its silence is no news to that program.
 inline constexpr wchar_t kDownCoreShowsFailure[] = L"DownCoreShowsFailure";
-// The control window's timer: the engine has not answered a download request in time.
-inline constexpr UINT_PTR kConnectTimer = 1;
+// The control window's timer: the download has brought no new byte in time.
+inline constexpr UINT_PTR kStallTimer = 1;
 
 static_assert(WM_DOWNCORE_START == 33770 && WM_DOWNCORE_QUIT == 33772);

@@ -197,9 +197,9 @@ LRESULT CALLBACK CDownCore::WindowProc(HWND window, UINT message, WPARAM wParam,
         SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         self->window_ = nullptr;
     }
-    if (self && message == WM_TIMER && wParam == kConnectTimer) {
+    if (self && message == WM_TIMER && wParam == kStallTimer) {
         self->AddRef();
-        self->OnConnectTimeout();
+        self->OnStall();
         self->Release();
         return 0;
     }

@@ -23,10 +23,12 @@ enum DownloadFailure {
     kFailCannotDownload = 1,   // no address, no usable download library, or the transfer failed or stalled
     kFailIncomplete = 2,       // the downloaded installer is not whole
     kFailUntrusted = 3,        // the downloaded installer is not signed by the emulator's maker
+    kFailStalled = 4,          // the download stopped bringing bytes (the connection may stay open)
 };
 
-// Longest wait from handing the download to the engine to its first byte.
-inline constexpr UINT kConnectTimeoutMs = 30000;
+// Longest the download may go without a new byte, its first one included.
+// The engine reports every 300 ms whether anything moved or not: only bytes count.
+inline constexpr UINT kStallTimeoutMs = 30000;
 
 class CDownCore final : public IDownCore,
                         public IConnectionPointContainer,
@@ -99,8 +101,8 @@ private:
     void OnEvent(FileDownloadEventData* data) override;
     void FinishDownload(const std::wstring& target);
     void UpdateRunTime(bool begin);
-    void AwaitEngine();
-    void OnConnectTimeout();
+    void AwaitBytes();
+    void OnStall();
     void Fail(DownloadFailure why);
     void SetFailed(bool failed);
     void WatchOwner();
@@ -123,6 +125,7 @@ private:
     bool folderChosen_ = false;
     bool startPending_ = false;
     bool downloading_ = false;
+    int bytesDone_ = 0;        // of the download under way, as the engine last reported
     bool failed_ = false;      // reported as failed; only a new request starts again
     std::unique_ptr<CMsgCenter> center_;
     DownloaderState state_;

@@ -30,6 +30,7 @@ constexpr wchar_t kSavePath[] = L"SavePath";
 constexpr wchar_t kDownloadUrl[] = L"DownloadUrl";
 constexpr wchar_t kBeginTime[] = L"BeginTime";
 constexpr wchar_t kRunTime[] = L"RunTime";
+constexpr wchar_t kSetupProcess[] = L"SetupProcess";   // the installer started last (ProcessStamp)
 
 bool FolderExists(const std::wstring& folder) {
     DWORD attributes = GetFileAttributesW(folder.c_str());
@@ -165,7 +166,7 @@ HRESULT CDownCore::OnDownloadFile(const VARIANT& folder) {
 }
 
 HRESULT CDownCore::OnPause(const VARIANT&) {
-    if (window_) KillTimer(window_, kConnectTimer);
+    if (window_) KillTimer(window_, kStallTimer);
     UpdateRunTime(false);
     if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));
     downloading_ = false;
@@ -213,14 +214,19 @@ void CDownCore::StartDownload() {
     setting.flagA = 1;
     setting.flagB = 1;
     downloading_ = true;
-    AwaitEngine();
+    bytesDone_ = 0;
+    AwaitBytes();
     CFileDownloadManager::DownloadFile(this, &setting);
 }
 
 void CDownCore::OnEvent(FileDownloadEventData* data) {
     if (data->type == kEventProgress) {
-        // The engine may report nothing done for ever: only a byte counts as an answer.
-        if (data->done > 0 && window_) KillTimer(window_, kConnectTimer);
+        // The engine repeats its last figures while nothing arrives: only a
+        // new byte counts as the download going on.
+        if (data->done > bytesDone_) {
+            bytesDone_ = data->done;
+            AwaitBytes();
+        }
         Fire(L"UpdatePro", ProgressTriple(data->speed, data->done, data->total));
         SendProgress(L"0|" + std::to_wstring(ProgressPercent(data->done, data->total)));
     } else if (data->type == kEventFinished || data->type == kEventFailed) {
@@ -242,7 +248,7 @@ void CDownCore::OnEvent(FileDownloadEventData* data) {
 }
 
 void CDownCore::FinishDownload(const std::wstring& target) {
-    if (window_) KillTimer(window_, kConnectTimer);
+    if (window_) KillTimer(window_, kStallTimer);
     // Held from the check until the installer has started, so the file
     // cannot be swapped in between.
     VerifiedFile installer;
@@ -254,7 +260,13 @@ void CDownCore::FinishDownload(const std::wstring& target) {
         return;
     }
     SendProgress(L"1|100");
-    StartInstaller(target, installer);
+    // A later run starts the installer again from the kept package when the
+    // last one was left unfinished; one still open (the user on its pages)
+    // goes on instead of a second one and its second elevation prompt.
+    if (!InstallerRuns(state_.Text(kSetupProcess))) {
+        std::wstring stamp;
+        if (StartInstaller(target, installer, &stamp) && !stamp.empty()) state_.SetText(kSetupProcess, stamp);
+    }
     installer.Close();
     UpdateRunTime(false);
     uint64_t runTime = state_.Number(kRunTime);
@@ -264,24 +276,26 @@ void CDownCore::FinishDownload(const std::wstring& target) {
     Fire(L"Finish");
 }
 
-// From handing the download to the engine until its first byte the window
-// shows "connecting": it may not do so for ever. The address request and
-// the user's choice of a folder before it take as long as they take.
-void CDownCore::AwaitEngine() {
-    if (window_) SetTimer(window_, kConnectTimer, kConnectTimeoutMs, nullptr);
+// From handing the download to the engine until its end, every stretch
+// without a new byte is bounded: a server that stops sending and keeps the
+// connection open (a library without a receive time-out waits on it for
+// ever) must not leave the window at its last progress. The address
+// request and the user's choice of a folder before it take what they take.
+void CDownCore::AwaitBytes() {
+    if (window_) SetTimer(window_, kStallTimer, kStallTimeoutMs, nullptr);   // restarts a running one
 }
 
-void CDownCore::OnConnectTimeout() {
+void CDownCore::OnStall() {
     if (downloading_) CFileDownloadManager::CancelDownloadFile(WideToAnsi(Address()));
     downloading_ = false;
     startPending_ = false;
     UpdateRunTime(false);
-    Fail(kFailCannotDownload);
+    Fail(bytesDone_ > 0 ? kFailStalled : kFailCannotDownload);
 }
 
 // The window says so and offers to close; a new request may try again.
 void CDownCore::Fail(DownloadFailure why) {
-    if (window_) KillTimer(window_, kConnectTimer);
+    if (window_) KillTimer(window_, kStallTimer);
     SetFailed(true);
     Fire(L"DownloadFailed", static_cast<int>(why));
 }

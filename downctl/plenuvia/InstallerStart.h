@@ -10,5 +10,11 @@
 std::wstring InstallerSigner();
 bool IsVistaOrLater();
 // `held` must be open on `path` (checked): it stays unchangeable while it
-// is copied. True when the copy passed the check again and was started.
-bool StartInstaller(const std::wstring& path, const VerifiedFile& held);
+// is copied. True when the copy passed the check again and was started;
+// `stamp` then tells the started process (InstallerRuns).
+bool StartInstaller(const std::wstring& path, const VerifiedFile& held, std::wstring* stamp);
+// A process as "id:start time": an id alone may be given to another
+// process later. Empty when the process cannot be read.
+std::wstring ProcessStamp(HANDLE process);
+// True while the process of that stamp runs.
+bool InstallerRuns(const std::wstring& stamp);

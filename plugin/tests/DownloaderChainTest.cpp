@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "FakeEmulator.h"
@@ -93,11 +94,12 @@ protected:
     // Quits this test's downloader host, if it still runs, and waits for its end.
     void EndDownloader() {
         QuitDownloader();
-        EXPECT_TRUE(WaitUntil([] {
-            HANDLE host = OpenMutexW(SYNCHRONIZE, FALSE, kDownloaderHostMutex);
-            if (host) CloseHandle(host);
-            return host == nullptr;
-        }, 60000));
+        EXPECT_TRUE(WaitUntil([] { return !HostRuns(); }, 60000));
+    }
+    static bool HostRuns() {
+        HANDLE host = OpenMutexW(SYNCHRONIZE, FALSE, kDownloaderHostMutex);
+        if (host) CloseHandle(host);
+        return host != nullptr;
     }
 
     // Posts the plug-in's unload message to the control window of this test's
@@ -134,6 +136,15 @@ protected:
         server.AddFile("/dl/emu_setup.exe", installer, behavior);
     }
     std::string InstallerUrl() { return WideToUtf8(server.Url("/dl/emu_setup.exe")); }
+    // Serves the installer and its address, and hands the plug-in made for
+    // this server a first item.
+    Plugin StartFirstItem(HttpBehavior download = {}) {
+        ServeInstaller(L"emu_setup_signed.exe", download);
+        server.AddFile("/mg_stat.fcg", InstallerUrl() + "\r\n");
+        Plugin plugin(PluginForThisServer());
+        if (plugin.startPavanel) plugin.startPavanel(installDir.c_str(), L"12345", L"", 0, OnProgress);
+        return plugin;
+    }
     int StatReports(const std::string& code) {
         int n = 0;
         for (const auto& r : server.RequestsFor("/mg_stat.fcg")) n += r.target.find("u=" + code + "&") != std::string::npos;
@@ -151,11 +162,8 @@ protected:
 }  // namespace
 
 TEST_F(DownloaderChain, DownloadsTheSignedInstallerAndRelaysItsProgress) {
-    ServeInstaller(L"emu_setup_signed.exe");
-    server.AddFile("/mg_stat.fcg", InstallerUrl() + "\r\n");
-    Plugin plugin(PluginForThisServer());
+    Plugin plugin = StartFirstItem();
     ASSERT_NE(plugin.startPavanel, nullptr);
-    plugin.startPavanel(installDir.c_str(), L"12345", L"", 0, OnProgress);
 
     ASSERT_TRUE(WaitUntil([] { return CountCode(3) == 1; }, 240000)) << Reports().size();
     std::vector<Report> got = Reports();
@@ -189,4 +197,40 @@ TEST_F(DownloaderChain, DownloadsTheSignedInstallerAndRelaysItsProgress) {
     EXPECT_NE(ran[0].find(setupFolder + L"\\emu_setup.exe"), std::wstring::npos) << WideToUtf8(ran[0]);
     EXPECT_NE(ran[0].find(L"-hs -hd -rapk \"12345\" -pd \"" + installDir), std::wstring::npos) << WideToUtf8(ran[0]);
     EXPECT_TRUE(WaitUntil([&] { return StatReports("2103") == 1; }, 30000));
+}
+
+// A server that stops sending and keeps the connection open, behind the
+// suite's download library, which sets no receive time-out: the engine
+// repeats the same figures, and the downloader must still say it stalled,
+// on its window, which the program whose plug-in started it reads.
+TEST_F(DownloaderChain, AStalledDownloadIsSaidByTheDownloadersWindow) {
+    HttpBehavior stall;
+    stall.stallAfter = 20000;
+    Plugin plugin = StartFirstItem(stall);
+    ASSERT_NE(plugin.startPavanel, nullptr);
+
+    std::wstring title = kDownCoreWindowTitle + Scope(0);
+    ASSERT_TRUE(WaitUntil([] { return CountCode(0) >= 2; }, 240000)) << "the download began";
+    EXPECT_TRUE(WaitUntil([&] {
+        HWND control = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, title.c_str());
+        return control && GetPropW(control, L"DownCoreShowsFailure");
+    }, 180000)) << "still waiting on the stalled server";
+    EXPECT_EQ(CountCode(1), 0u);
+}
+
+// The download finished and the emulator's installer started from it was
+// left unfinished (it said it was installing, then ended): a later item
+// starts the downloader again, which starts the installer again from the
+// package it kept.
+TEST_F(DownloaderChain, ALaterItemAfterAnAbandonedInstallStartsTheInstallerAgain) {
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", L"2|installing");
+    Plugin plugin = StartFirstItem();
+    ASSERT_NE(plugin.startPavanel, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return CountCode(2) == 1; }, 240000)) << Reports().size();
+    EXPECT_TRUE(WaitUntil([] { return !HostRuns(); }, 60000)) << "the downloader ends after its download";
+    size_t fetched = server.RequestsFor("/dl/emu_setup.exe").size();
+
+    std::thread([&] { plugin.startPavanel(installDir.c_str(), L"222", L"", 0, nullptr); }).join();
+    EXPECT_TRUE(WaitUntil([] { return CountCode(1) == 2 && CountCode(2) == 2; }, 240000)) << Reports().size();
+    EXPECT_EQ(server.RequestsFor("/dl/emu_setup.exe").size(), fetched) << "the kept package, not a new download";
 }

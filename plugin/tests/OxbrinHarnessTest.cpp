@@ -204,13 +204,13 @@ std::wstring EndedRunRecord(const FakeEmulator& emulator) {
 }
 
 // No emulator yet, and the downloader that the first item started has ended
-// (the user closed it, or it failed): a later item starts it again, carrying
-// that item, and waits with the first for the emulator.
-TEST(OxbrinHarness, ALaterItemStartsTheDownloaderAgainOnceItEnded) {
+// after playing `play` to the plug-in: a later item starts it again,
+// carrying that item, and waits with the first for the emulator.
+void CheckALaterItemStartsTheDownloaderAgain(const wchar_t* play) {
     FakeEmulator emulator;
     std::wstring installDir = emulator.Root() + L"\\emulator";
     CreateDirectoryW(installDir.c_str(), nullptr);
-    SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", nullptr);   // the host records and ends
+    SetEnvironmentVariableW(L"KORVESSA_STANDIN_PLAY", play);
     Plugin plugin(StandinPlugin());
     ASSERT_NE(plugin.startPavanel, nullptr);
 
@@ -235,6 +235,19 @@ TEST(OxbrinHarness, ALaterItemStartsTheDownloaderAgainOnceItEnded) {
     ASSERT_TRUE(WaitUntil([] { return CountCode(5) == 2; })) << WideToUtf8(ReadText(emulator.HubLog()));
     EXPECT_TRUE(HasCall(emulator, L"CreateItemFromID|111|1|"));
     EXPECT_TRUE(HasCall(emulator, L"CreateItemFromID|222|1|"));
+}
+
+// The user closed the downloader, or it ended on its failure.
+TEST(OxbrinHarness, ALaterItemStartsTheDownloaderAgainOnceItEnded) {
+    CheckALaterItemStartsTheDownloaderAgain(nullptr);   // the host records and ends
+}
+
+// The download finished and the emulator's installer started from it was
+// cancelled: the emulator is still missing, and the downloader, which
+// starts that installer again from the package it kept, is what a later
+// item needs (not a wait for an emulator that never comes).
+TEST(OxbrinHarness, ALaterItemStartsTheDownloaderAgainAfterAnAbandonedInstall) {
+    CheckALaterItemStartsTheDownloaderAgain(L"0|0;0|100;1|100");
 }
 
 TEST(OxbrinHarness, AppListComesFromTheEmulatorsAppFolders) {

@@ -4,7 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "AppBridge.h"
 #include "DownloaderRun.h"
@@ -68,8 +70,8 @@ TEST(InstallerCommandLine, RefusesWhatCouldReadAsASwitchOrBreakTheLine) {
 }
 
 // The downloader is started for an item only when no run is under way: not
-// while its shell works or its host runs, never after its download; a
-// downloader that ended is started again.
+// while its shell works or its host runs; a downloader that ended, also
+// after its download (its installer left unfinished), is started again.
 TEST(DownloaderRun, StartsOnlyWhenNoRunIsUnderWay) {
     std::wstring hostMutex = L"downloader-run-test-" + std::to_wstring(GetCurrentProcessId());
     CDownloaderRun run(hostMutex, 200);
@@ -98,12 +100,34 @@ TEST(DownloaderRun, StartsOnlyWhenNoRunIsUnderWay) {
     startWorks = true;
     EXPECT_TRUE(run.StartUnlessRunning(start));
     EXPECT_EQ(starts, 4);
-
-    // Downloaded: the emulator's installer goes on, the downloader never comes back.
-    run.Downloaded();
-    EXPECT_FALSE(run.StartUnlessRunning(start));
-    EXPECT_EQ(starts, 4);
     CloseHandle(shell);
+}
+
+// Two items at nearly the same moment: while one start is under way (on
+// Windows it asks the user for elevation) the other waits for it and then
+// finds the run under way. One prompt for one downloader.
+TEST(DownloaderRun, ItemsAtTheSameMomentStartOnce) {
+    std::wstring hostMutex = L"downloader-run-once-" + std::to_wstring(GetCurrentProcessId());
+    CDownloaderRun run(hostMutex, 5000);
+    std::atomic<int> starts{0};
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE host = nullptr;
+    auto start = [&](HANDLE*) {
+        ++starts;
+        SetEvent(started);
+        Sleep(500);   // the user answers the prompt
+        // Started: the host holds its mutex.
+        if (!host) host = CreateMutexW(nullptr, TRUE, hostMutex.c_str());
+        return true;
+    };
+    std::thread later([&] { run.StartUnlessRunning(start); });
+    WaitForSingleObject(started, 10000);
+    std::thread first([&] { run.StartUnlessRunning(start); });
+    later.join();
+    first.join();
+    EXPECT_EQ(starts.load(), 1);
+    if (host) CloseHandle(host);
+    CloseHandle(started);
 }
 
 TEST(SetupProgressText, CodeBeforeTheFirstBar) {

@@ -24,7 +24,7 @@ namespace {
 
 const COLORREF kTextBackground = RGB(40, 165, 211);
 const UINT_PTR kFlowEndTimer = 1;
-const UINT_PTR kSilenceTimer = 2;   // restarted by every progress code
+const UINT_PTR kSilenceTimer = 2;   // restarted by every progress that moves
 const UINT_PTR kWatchTimer = 3;     // looks whether the downloader still runs
 const DWORD kWatchMs = 1000;
 const wchar_t kHint[] = L"首次启动需约3-10分钟下载必备组件，请耐心等候，以后就可以快速的玩游戏了";
@@ -45,6 +45,7 @@ void EmuInstallDia::ShowAnew() {
     ::SetTimer(m_hWnd, kSilenceTimer, s_silenceMs, nullptr);
     m_downloaderSeen = false;
     m_downloaded = false;
+    m_shownCode = kNoCode;
     WatchDownloader();
     ::SetTimer(m_hWnd, kWatchTimer, kWatchMs, nullptr);
     // Before the main window is up (a launch from the start argument) the
@@ -74,17 +75,34 @@ BOOL EmuInstallDia::OnInitDialog() {
     return TRUE;
 }
 
-// Centred on the main window (on the work area while there is none shown);
-// the controls sit on the picture's panel.
-void EmuInstallDia::Place() {
+// Centred on the main window (on the work area while there is none shown),
+// but never over the downloader's own window while that shows why its
+// download failed: the user must read it there. The controls sit on the
+// picture's panel.
+POINT EmuInstallDia::Placement() {
     POINT at = CentredPlace(g_storeWindowCalls.mainWindow, kWidth, kHeight);
+    RECT downloader;
+    if (EmulatorDownloaderState() == EmulatorDownloader::kShowsFailure &&
+        EmulatorDownloaderWindowRect(m_hWnd, &downloader))
+        at = BesidePlace(downloader, at, kWidth, kHeight);
+    return at;
+}
+
+void EmuInstallDia::Place() {
+    POINT at = Placement();
     ::SetWindowPos(m_hWnd, HWND_TOP, at.x, at.y, kWidth, kHeight, SWP_NOACTIVATE);
     ::MoveWindow(GetDlgItem(IDC_EMU_STATUS), 190, 70, 450, 22, TRUE);
     ::MoveWindow(GetDlgItem(IDC_EMU_PROGRESS), 190, 100, 450, 16, TRUE);
     ::MoveWindow(GetDlgItem(IDC_EMU_HINT), 190, 132, 450, 44, TRUE);
 }
 
+// The engine behind the downloader repeats its last figures while nothing
+// arrives: a repeat is no news, and only progress that moves restarts the
+// silence watch.
 void EmuInstallDia::ApplyProgress(int code, int position) {
+    if (code == m_shownCode && position == m_shownPosition) return;
+    m_shownCode = code;
+    m_shownPosition = position;
     if (code >= 1 && code <= 3) {
         // Downloaded: the emulator's installer takes its own time, and the
         // downloader ends.
@@ -124,10 +142,13 @@ void EmuInstallDia::OnSilence() {
 }
 
 void EmuInstallDia::ShowDownloaderFailed() {
-    ::KillTimer(m_hWnd, kSilenceTimer);   // a progress code sets it again
+    ::KillTimer(m_hWnd, kSilenceTimer);   // progress that moves sets it again
     wchar_t shown[64] = {};
     ::GetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, shown, 64);
-    if (wcscmp(shown, kDownloaderFailedText) != 0) ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kDownloaderFailedText);
+    if (wcscmp(shown, kDownloaderFailedText) == 0) return;
+    ::SetDlgItemTextW(m_hWnd, IDC_EMU_STATUS, kDownloaderFailedText);
+    POINT at = Placement();   // off the window that shows the reason
+    ::SetWindowPos(m_hWnd, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A downloader that ran and is gone before its download finished (the user
@@ -150,8 +171,8 @@ LRESULT EmuInstallDia::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
         if (PaintPicture(reinterpret_cast<HDC>(wParam), m_background.get())) return TRUE;
         break;
-    case WM_EMU_SHOW: {   // centred on the main window, which shows by now
-        POINT at = CentredPlace(g_storeWindowCalls.mainWindow, kWidth, kHeight);
+    case WM_EMU_SHOW: {   // placed by the main window, which shows by now
+        POINT at = Placement();
         ::SetWindowPos(m_hWnd, HWND_TOP, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         return 0;
     }

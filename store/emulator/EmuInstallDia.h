@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <climits>
 #include <memory>
 
 #include "Dialog.h"
@@ -29,8 +30,8 @@ public:
 
     static constexpr int kWidth = 678, kHeight = 233;
     static constexpr DWORD kFlowEndDelayMs = 1000;
-    // A download that brings no progress for this long says so, unless the
-    // downloader's window waits for the user (tests shorten it).
+    // A download whose progress does not move for this long says so, unless
+    // the downloader's window waits for the user (tests shorten it).
     static constexpr DWORD kSilenceMs = 30000;
     static void SetSilenceLimitForTests(DWORD milliseconds) { s_silenceMs = milliseconds; }
     static const wchar_t kSilentText[];
@@ -48,6 +49,7 @@ protected:
 private:
     void ApplyProgress(int code, int position);
     void Place();
+    POINT Placement();
     void OnFlowEnd();
     void OnSilence();
     void WatchDownloader();
@@ -58,6 +60,8 @@ private:
     HBRUSH m_textBrush = nullptr;   // one brush for the window's lifetime
     bool m_downloaderSeen = false;  // its end means something only once it ran
     bool m_downloaded = false;      // the download is done: the downloader's part is over
+    int m_shownCode = kNoCode, m_shownPosition = 0;   // the last code applied
+    static constexpr int kNoCode = INT_MIN;
     static std::atomic<HWND> s_window;
     static DWORD s_silenceMs;
 };

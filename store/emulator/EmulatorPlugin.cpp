@@ -53,3 +53,42 @@ EmulatorDownloader EmulatorDownloaderState() {
     if (::GetPropW(control, kDownCoreShowsFailure)) return EmulatorDownloader::kShowsFailure;
     return ::GetPropW(control, kDownCoreWaitsForUser) ? EmulatorDownloader::kWaitsForUser : EmulatorDownloader::kRunning;
 }
+
+namespace {
+
+struct DownloaderWindowSearch {
+    DWORD process;
+    HWND skip;
+    RECT rect;
+    long long area;
+};
+
+BOOL CALLBACK FindDownloaderWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DownloaderWindowSearch*>(param);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    RECT rect;
+    if (process != search->process || window == search->skip || !::IsWindowVisible(window) || ::IsIconic(window) ||
+        !::GetWindowRect(window, &rect))
+        return TRUE;
+    long long area = static_cast<long long>(rect.right - rect.left) * (rect.bottom - rect.top);
+    if (area > search->area) {
+        search->rect = rect;
+        search->area = area;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// Found through its control window: the process is elevated, but a lower
+// one may still list its windows and read where they are.
+bool EmulatorDownloaderWindowRect(HWND skip, RECT* rect) {
+    HWND control = DownloaderControlWindow();
+    DownloaderWindowSearch search{0, skip, {}, 0};
+    if (!control || !::GetWindowThreadProcessId(control, &search.process)) return false;
+    ::EnumWindows(FindDownloaderWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.area <= 0) return false;
+    *rect = search.rect;
+    return true;
+}

@@ -44,3 +44,7 @@ void EndEmulatorDownloader();
 // download failed, or at work.
 enum class EmulatorDownloader { kAbsent, kWaitsForUser, kShowsFailure, kRunning };
 EmulatorDownloader EmulatorDownloaderState();
+// The screen rectangle of the emulator downloader's own window (the
+// largest shown top-level window of the process that runs it), leaving
+// out `skip`. False while there is none.
+bool EmulatorDownloaderWindowRect(HWND skip, RECT* rect);

@@ -16,6 +16,7 @@
 #include "EngineFixture.h"
 #include "DownloaderState.h"
 #include "FileUtil.h"
+#include "InstallerStart.h"
 #include "MsgCenter.h"
 #include "TestHttpServer.h"
 #include "TestProcess.h"
@@ -238,6 +239,32 @@ TEST_F(DownloadFlowTest, ResumesASavedDownloadWithoutAskingAgain) {
     EXPECT_EQ(State().Text(L"SavePath"), saved);
 }
 
+// The download finished before and the installer started from it was left
+// unfinished: a later run starts the installer again from the kept package
+// without fetching it; while the installer started last still runs, no
+// second one is started (it would ask for elevation again).
+TEST_F(DownloadFlowTest, AKeptPackageStartsItsInstallerAgainUnlessItStillRuns) {
+    ServeInstaller(L"emu_setup_signed.exe", "emu_setup.exe");
+    AnswerAddress(InstallerUrl("emu_setup.exe"));
+    ASSERT_TRUE(CopyFileW((Dir() + L"emu_setup_signed.exe").c_str(), (work + L"save\\emu_setup.exe").c_str(), FALSE));
+    FlowResult r = Run(60000);
+    EXPECT_TRUE(r.Has(r.events, L"Finish|"));
+    EXPECT_TRUE(r.Has(r.progress, L"1|100"));
+    EXPECT_NE(r.installerRan, L"") << "started again";
+    EXPECT_TRUE(server.RequestsFor("/dl/emu_setup.exe").empty()) << "not fetched anew";
+    std::wstring stamp = State().Text(L"SetupProcess");
+    EXPECT_FALSE(stamp.empty());
+    EXPECT_FALSE(InstallerRuns(stamp)) << "the stand-in has ended";
+
+    // This process stands for the installer started last, still open.
+    ASSERT_TRUE(State().SetText(L"SetupProcess", ProcessStamp(GetCurrentProcess())));
+    ASSERT_TRUE(InstallerRuns(State().Text(L"SetupProcess")));
+    r = Run(60000);
+    EXPECT_TRUE(r.Has(r.events, L"Finish|"));
+    EXPECT_TRUE(r.Has(r.progress, L"1|100"));
+    EXPECT_EQ(r.installerRan, L"") << "a second installer";
+}
+
 // The downloader follows the program whose plug-in started it: when that
 // ends, however it ends, the downloader quits (it may run hidden, with no
 // window or tray icon to close it by).
@@ -271,7 +298,7 @@ struct BadRow {
     int status;           // the download's HTTP status; 0 for a good one
     const wchar_t* installer;
     DWORD quitMs;         // long enough for the whole download
-    int failure;          // what the window is told: 1 cannot download, 2 incomplete, 3 not signed
+    int failure;          // what the window is told: 1 cannot download, 2 incomplete, 3 not signed, 4 stalled
     const wchar_t* knobs = L"";   // for the outside library's double
     HttpBehavior behavior = {};
 };
@@ -279,6 +306,12 @@ struct BadRow {
 HttpBehavior CutAfter(int64_t bytes) {
     HttpBehavior behavior;
     behavior.truncateAfter = bytes;
+    return behavior;
+}
+
+HttpBehavior StallAfter(int64_t bytes) {
+    HttpBehavior behavior;
+    behavior.stallAfter = bytes;
     return behavior;
 }
 
@@ -336,7 +369,10 @@ INSTANTIATE_TEST_SUITE_P(
                       BadRow{"cut installer", "@", 0, L"emu_setup_signed.exe", 25000, 1, L"", CutAfter(20000)},
                       // No usable library and none to fetch: said within the wait for the engine.
                       BadRow{"no download library", "@", 0, L"emu_setup_signed.exe", 45000, 1, L"init_fail"},
-                      BadRow{"silent server", "@", 0, L"emu_setup_signed.exe", 60000, 1, L"", Silent()}),
+                      BadRow{"silent server", "@", 0, L"emu_setup_signed.exe", 60000, 1, L"", Silent()},
+                      // Stops sending with the connection open: the engine repeats the
+                      // same figures, which must not count as the download going on.
+                      BadRow{"stalled server", "@", 0, L"emu_setup_signed.exe", 90000, 4, L"", StallAfter(20000)}),
     [](const ::testing::TestParamInfo<BadRow>& info) {
         std::string name = info.param.what;
         for (char& c : name)

@@ -211,6 +211,7 @@ public:
         else ::RemovePropW(window_, kDownCoreWaitsForUser);
     }
     void ShowFailure() { ::SetPropW(window_, kDownCoreShowsFailure, reinterpret_cast<HANDLE>(1)); }
+    void ClearFailure() { ::RemovePropW(window_, kDownCoreShowsFailure); }
     static inline int quits = 0;
 
 private:
@@ -357,6 +358,62 @@ TEST_F(EmuLaunchTest, ADownloaderShowingItsFailureIsNoSilence) {
     EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kDownloaderFailedText; }, 20000)) << Status();
     EXPECT_FALSE(WaitUntil([] { return Status() != EmuInstallDia::kDownloaderFailedText; }, 3000))
         << "three silence limits: " << Status();
+}
+
+// The engine behind the downloader repeats its last figures while nothing
+// arrives (a server that stopped sending): a repeat is no progress, and the
+// silence is said; progress that moves again is shown again.
+TEST_F(EmuLaunchTest, RepeatedProgressIsNoProgress) {
+    EmuInstallDia::SetSilenceLimitForTests(2000);
+    std::string script = "0\t28\t0\t100\n";
+    for (int i = 0; i < 40; ++i) script += "0\t28\t0\t250\n";
+    script += "0\t29\t0\t250\n";
+    plugin_.Script(script);
+    CHtmlCtrl().keydemo(L"g10");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kSilentText; }, 9000)) << Status();
+    EXPECT_EQ(Position(), 28);
+    EXPECT_TRUE(WaitUntil([] { return Position() == 29 && Status() == L"正在下载模拟器"; }, 30000)) << Status();
+}
+
+// While the downloader's own window shows why its download failed, the
+// dialog that points there ("原因见下载窗口") never covers it: neither a
+// dialog made anew by a later game, nor one shown before the failure.
+TEST_F(EmuLaunchTest, TheDialogStaysOffTheDownloadersFailure) {
+    EmuInstallDia::SetSilenceLimitForTests(1000);
+    DownloaderControlWindow downloader;
+    ASSERT_TRUE(downloader.Made());
+    // The downloader's window, where the dialog would open: the middle of the work area.
+    RECT work;
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = 500, height = 360;
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"downloader", WS_POPUP | WS_VISIBLE,
+                                    (work.left + work.right - width) / 2, (work.top + work.bottom - height) / 2, width,
+                                    height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_TRUE(window);
+    RECT reason;
+    ::GetWindowRect(window, &reason);
+    auto covers = [&] {
+        RECT dialog, both;
+        ::GetWindowRect(EmuInstallDia::LiveWindow(), &dialog);
+        return ::IntersectRect(&both, &dialog, &reason) != FALSE;
+    };
+    SetEmulatorPluginPathForTests(plugin_.dir + L"missing.dll");
+
+    downloader.ShowFailure();
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/x.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(WaitUntil([] { return Status() == EmuInstallDia::kDownloaderFailedText; }, 20000)) << Status();
+    EXPECT_FALSE(covers()) << "a dialog made anew";
+
+    downloader.ClearFailure();
+    CHtmlCtrl().keydemo(std::wstring(kStoreApiHost) + L"/y.apk");
+    ASSERT_TRUE(EmuInstallDia::LiveWindow());
+    EXPECT_TRUE(covers()) << "centred as usual while nothing failed";
+    downloader.ShowFailure();
+    EXPECT_TRUE(WaitUntil([&] { return Status() == EmuInstallDia::kDownloaderFailedText && !covers(); }, 20000))
+        << "a dialog shown before the failure moves off it";
+    ::DestroyWindow(window);
 }
 
 // A downloader that ran and ended before its download finished brings
