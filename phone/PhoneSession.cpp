@@ -53,10 +53,12 @@ PhoneSession& ProgramPhone() {
     return session;
 }
 
-bool FetchLinkedPhoneFacts() {
+bool FetchLinkedPhoneFacts() { return FetchLinkedPhoneFacts(ProgramPhone().facts.Link()); }
+
+bool FetchLinkedPhoneFacts(unsigned link) {
     LinkedPhoneFacts& facts = ProgramPhone().facts;
-    unsigned link = facts.Link();
     PhoneLockGuard hold;   // the answer is copied before another request can change it
+    if (facts.Link() != link) return false;
     if (g_phoneAgent.GetDeviceInfo() > 0) return facts.Publish(link, g_phoneDevice);
     facts.Unreadable(link);
     return false;

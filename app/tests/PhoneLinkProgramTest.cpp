@@ -5,11 +5,14 @@
 // starts it, ends its work when cancelled and shows a failure as one, with a
 // retry; a phone dialling the WiFi listener links, and is linked anew when
 // it dials again; a WiFi install that failed unlinks it, and so does a WiFi
-// link found dead, after which the phone links again.
+// link found dead, after which the phone links again. A phone unplugged
+// while it links takes its link dialog along; one that flaps ends linked
+// by its last plug.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
 #include <algorithm>
+#include <cstdio>
 #include "DownloadListWindow.h"
 #include "FakePhone.h"
 #include "FakePhoneScript.h"
@@ -546,4 +549,116 @@ TEST_F(PhoneLinkProgram, ADroppedWifiLinkIsNoticedAndThePhoneLinksAgain) {
     ASSERT_TRUE(again.Dial(wifiPort, subnet->address));
     ASSERT_TRUE(again.WaitRequests(1, 60000)) << "the phone dialling again is not linked";
     EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 30000));
+}
+
+namespace {
+
+const char kPlugged[] = "when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n";
+// What adb says of a phone that is not there, package query included.
+const char kUnplugged[] = "when devices\noutput none.txt\nwhen pm list packages\noutput gone.txt\nexit 1\n";
+
+} // namespace
+
+// The phone is unplugged while it links, its facts late: as its link
+// dialog shows (before they are asked for) and once they are asked for.
+// Each time the dialog goes at once and the main window answers again,
+// and the facts that come after never show.
+TEST_F(PhoneLinkProgram, UnpluggedWhileItLinksThePhoneTakesItsLinkDialogAlong) {
+    phonefixture::WriteAdbAnswers(program.Tools());
+    program.Tools().File(L"gone.txt", "error: no devices/emulators found\r\n");
+    const DWORD factsLateMs = 14000;
+    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Late Phone"), false, false, factsLateMs});
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
+    DWORD lastAsked = 0;
+    for (bool factsAsked : {false, true}) {
+        SCOPED_TRACE(factsAsked ? "unplugged once its facts were asked for" : "unplugged as its link dialog shows");
+        const size_t askedBefore = phone.Requests().size();
+        program.Tools().Script(kPlugged);
+        program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+        HWND link = program.WaitForWindow(L"正在连接手机", 60000);
+        ASSERT_TRUE(link);
+        if (factsAsked) {
+            ASSERT_TRUE(phone.WaitRequests(askedBefore + 1, 30000));
+            lastAsked = ::GetTickCount();
+        }
+        uiprobe::Shot(factsAsked ? L"unplug-asked-1-linking" : L"unplug-showing-1-linking");
+        program.Tools().Script(kUnplugged);
+        phone.HangUp();   // adb's forward to the phone goes with it
+        program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+        const DWORD unplugged = ::GetTickCount();
+        // Until now the dialog could count down over a window without a
+        // phone, the window disabled, for 18.5 s after the unplug.
+        EXPECT_TRUE(Gone(link, 8000)) << "the link dialog outlived its phone";
+        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(program.Main()) && Answers(program.Main()); }, 1000));
+        std::printf("link dialog gone %lu ms after the unplug\n", static_cast<unsigned long>(::GetTickCount() - unplugged));
+        EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program) && program.Visible(IDC_CONTENT_HOST); }, 5000));
+        uiprobe::Shot(factsAsked ? L"unplug-asked-2-unplugged" : L"unplug-showing-2-unplugged");
+    }
+    // Past the time the facts come: the gone phone's never show.
+    WaitUntil([&] { return ::GetTickCount() - lastAsked > factsLateMs + 3000; }, factsLateMs + 10000);
+    EXPECT_EQ(MyPhoneViewModel(program.Main()), L"");
+    EXPECT_EQ(::GetFileAttributesW((program.Dir() + L"res\\myphone\\Late Phone").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(PhoneSectionShown(program));
+    EXPECT_FALSE(program.WaitForWindow(L"正在连接手机", 0));
+    EXPECT_TRUE(::IsWindowEnabled(program.Main()));
+    uiprobe::Shot(L"unplug-3-after-the-late-facts");
+}
+
+// The phone is unplugged and plugged in three times, 0.3 s apart, then
+// stays: a package query asked while it was away decides nothing, so no
+// installer comes over a phone that has the assistant, and the last plug
+// leaves it linked.
+TEST_F(PhoneLinkProgram, AFlappingPhoneEndsLinkedWithoutAnInstaller) {
+    phonefixture::WriteAdbAnswers(program.Tools());
+    program.Tools().File(L"gone.txt", "error: no devices/emulators found\r\n");
+    program.Tools().Script(kPlugged);
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(Gone(link, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return MyPhoneViewModel(program.Main()) == L"Pixel Test"; }, 20000));
+
+    bool installerSeen = false;
+    auto watch = [&] {
+        if (HWND installer = program.WaitForWindow(L"安装手机助手", 0)) {
+            if (!installerSeen) uiprobe::Shot(L"flap-installer");
+            installerSeen = true;
+        }
+    };
+    for (int pair = 0; pair < 3; ++pair) {
+        program.Tools().Script(kUnplugged);
+        phone.HangUp();   // adb's forward to the phone goes with it
+        program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+        WaitUntil([&] { watch(); return false; }, 300);
+        program.Tools().Script(kPlugged);
+        program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+        WaitUntil([&] { watch(); return false; }, 300);
+    }
+    // Settled: adb is asked nothing more for several seconds.
+    size_t asked = 0;
+    DWORD quietSince = ::GetTickCount();
+    ASSERT_TRUE(WaitUntil([&] {
+        watch();
+        size_t now = program.Tools().Log().size();
+        if (now != asked) {
+            asked = now;
+            quietSince = ::GetTickCount();
+        }
+        return ::GetTickCount() - quietSince > 6000 && !program.WaitForWindow(L"正在连接手机", 0);
+    }, 120000));
+    uiprobe::Shot(L"flap-settled");
+    EXPECT_FALSE(installerSeen) << "an installer came over a phone that has the assistant";
+    EXPECT_TRUE(server.RequestsFor(kApkPath).empty());
+    EXPECT_EQ(Count(program.Tools().Log(), L"install -r"), 0);
+    EXPECT_TRUE(PhoneSectionShown(program)) << "the last plug left the phone unlinked";
+    bool factsShown = WaitUntil([&] { return MyPhoneViewModel(program.Main()) == L"Pixel Test"; }, 20000);
+    EXPECT_TRUE(factsShown) << WideToUtf8(MyPhoneViewModel(program.Main()));
+    if (!factsShown) {
+        for (const std::wstring& line : program.Tools().Log()) std::printf("adb: %s\n", WideToUtf8(line).c_str());
+        for (const FakePhone::Request& r : phone.Requests()) std::printf("phone: %s\n", r.code.c_str());
+        std::printf("connections %d\n", phone.Connections());
+    }
 }
