@@ -89,6 +89,7 @@ protected:
         program.Tools().File(L"devices.txt", kDevices);
         program.Tools().File(L"unauthorized.txt", kUnauthorized);
         program.Tools().File(L"packages.txt", kPackages);
+        program.Tools().File(L"others.txt", phonefixture::kPackagesWithoutAssistant);
         program.Tools().File(L"badging.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5.0'\n");
         program.Tools().File(L"success.txt", "Success\r\n");
         phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
@@ -234,7 +235,8 @@ TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndSt
     HttpBehavior slow;
     slow.bytesPerSecond = 100000;   // two seconds: the dialog is seen at work
     server.AddFile(kApkPath, apk, slow);
-    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput others.txt\n"
+                           "when d badging\noutput badging.txt\n"
                            "when install -r\noutput success.txt\n");
     ASSERT_TRUE(program.Start());
     HWND installer = program.WaitForWindow(L"安装手机助手");
@@ -402,7 +404,8 @@ TEST_F(PhoneLinkProgram, CancellingTheAssistantInstallerEndsItsWork) {
     HttpBehavior slow;
     slow.bytesPerSecond = 30000;   // about eight seconds
     server.AddFile(kApkPath, std::string(240000, 'A'), slow);
-    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput others.txt\n"
+                           "when d badging\noutput badging.txt\n"
                            "when install -r\noutput success.txt\n");
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
@@ -433,7 +436,8 @@ TEST_F(PhoneLinkProgram, CancellingTheAssistantInstallerEndsItsWork) {
 TEST_F(PhoneLinkProgram, AFailedAssistantInstallReadsAsAFailureAndCanBeTriedAgain) {
     server.AddFile(kApkPath, std::string(50000, 'A'));
     program.Tools().File(L"full.txt", "adb: failed to install a.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
-    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput others.txt\n"
+                           "when d badging\noutput badging.txt\n"
                            "when install -r\noutput full.txt\nexit 1\n");
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
@@ -606,8 +610,10 @@ TEST_F(PhoneLinkProgram, UnpluggedWhileItLinksThePhoneTakesItsLinkDialogAlong) {
     uiprobe::Shot(L"unplug-3-after-the-late-facts");
 }
 
-// The phone is unplugged and plugged in three times, 0.3 s apart, then
-// stays: a package query asked while it was away decides nothing, so no
+// The phone is unplugged and plugged in three times, then stays. Each
+// time it leaves between the look that finds it and the package query
+// that follows (adb lists it, then says it has no device), and is back
+// 0.3 s after that query: a query that failed so decides nothing, no
 // installer comes over a phone that has the assistant, and the last plug
 // leaves it linked.
 TEST_F(PhoneLinkProgram, AFlappingPhoneEndsLinkedWithoutAnInstaller) {
@@ -628,10 +634,18 @@ TEST_F(PhoneLinkProgram, AFlappingPhoneEndsLinkedWithoutAnInstaller) {
             installerSeen = true;
         }
     };
+    auto queriesEnded = [&] {
+        int ended = 0;
+        for (const std::string& e : program.Tools().Events()) ended += e == "end shell pm list packages";
+        return ended;
+    };
+    const char kLeaving[] = "when devices\noutput devices.txt\nwhen pm list packages\noutput gone.txt\nexit 1\n";
     for (int pair = 0; pair < 3; ++pair) {
-        program.Tools().Script(kUnplugged);
+        int queries = queriesEnded();
+        program.Tools().Script(kLeaving);
         phone.HangUp();   // adb's forward to the phone goes with it
         program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+        WaitUntil([&] { watch(); return queriesEnded() > queries; }, 15000);
         WaitUntil([&] { watch(); return false; }, 300);
         program.Tools().Script(kPlugged);
         program.SendDeviceEvent(DBT_DEVICEARRIVAL);
