@@ -564,48 +564,62 @@ const char kUnplugged[] = "when devices\noutput none.txt\nwhen pm list packages\
 } // namespace
 
 // The phone is unplugged while it links, its facts late: as its link
-// dialog shows (before they are asked for) and once they are asked for.
-// Each time the dialog goes at once and the main window answers again,
-// and the facts that come after never show.
+// begins (the assistant just started), and once its facts were asked for.
+// Each time its link dialog goes with it and the main window answers again
+// (until now the dialog could count down over a window without a phone, the
+// window disabled, for 18.5 s after the unplug), and the facts that come
+// after never show.
 TEST_F(PhoneLinkProgram, UnpluggedWhileItLinksThePhoneTakesItsLinkDialogAlong) {
     phonefixture::WriteAdbAnswers(program.Tools());
     program.Tools().File(L"gone.txt", "error: no devices/emulators found\r\n");
+    // A phone whose every answer of its facts is late.
     const DWORD factsLateMs = 14000;
-    phone.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Late Phone"), false, false, factsLateMs});
+    FakePhone late;
+    ASSERT_TRUE(late.Listen(0));
+    late.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Late Phone"), false, false, factsLateMs});
+    program.WriteConfig("[system]\r\nforwardport=" + std::to_string(late.Port()) + "\r\nwifiport=" +
+                        std::to_string(wifiPort) + "\r\n");
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
     ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
-    DWORD lastAsked = 0;
+    auto linkDialogUp = [&] { return program.WaitForWindow(L"正在连接手机", 0) != nullptr; };
+    DWORD lastAsked = ::GetTickCount();
     for (bool factsAsked : {false, true}) {
-        SCOPED_TRACE(factsAsked ? "unplugged once its facts were asked for" : "unplugged as its link dialog shows");
-        const size_t askedBefore = phone.Requests().size();
+        SCOPED_TRACE(factsAsked ? "unplugged once its facts were asked for" : "unplugged as its link begins");
+        const size_t askedBefore = late.Requests().size();
+        const int startsBefore = Count(program.Tools().Log(), L"am start -W");
         program.Tools().Script(kPlugged);
         program.SendDeviceEvent(DBT_DEVICEARRIVAL);
-        HWND link = program.WaitForWindow(L"正在连接手机", 60000);
-        ASSERT_TRUE(link);
         if (factsAsked) {
-            ASSERT_TRUE(phone.WaitRequests(askedBefore + 1, 30000));
+            ASSERT_TRUE(program.WaitForWindow(L"正在连接手机", 60000));
+            ASSERT_TRUE(late.WaitRequests(askedBefore + 1, 30000));
             lastAsked = ::GetTickCount();
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L"am start -W") > startsBefore; }, 60000));
         }
-        uiprobe::Shot(factsAsked ? L"unplug-asked-1-linking" : L"unplug-showing-1-linking");
+        uiprobe::Shot(factsAsked ? L"unplug-asked-1-linking" : L"unplug-begun-1-linking");
+        const int looksBefore = Count(program.Tools().Log(), L" devices");
         program.Tools().Script(kUnplugged);
-        phone.HangUp();   // adb's forward to the phone goes with it
+        late.HangUp();   // adb's forward to the phone goes with it
         program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
         const DWORD unplugged = ::GetTickCount();
-        // Until now the dialog could count down over a window without a
-        // phone, the window disabled, for 18.5 s after the unplug.
-        EXPECT_TRUE(Gone(link, 8000)) << "the link dialog outlived its phone";
-        EXPECT_TRUE(WaitUntil([&] { return ::IsWindowEnabled(program.Main()) && Answers(program.Main()); }, 1000));
+        // Once the unplug's look has asked adb, the phone's section goes, and
+        // its dialog with it (the link it began may not have shown at all).
+        EXPECT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") > looksBefore; }, 20000));
+        EXPECT_TRUE(WaitUntil([&] {
+            return !PhoneSectionShown(program) && !linkDialogUp() && ::IsWindowEnabled(program.Main()) &&
+                   Answers(program.Main());
+        }, 3000)) << "the link dialog outlived its phone";
         std::printf("link dialog gone %lu ms after the unplug\n", static_cast<unsigned long>(::GetTickCount() - unplugged));
-        EXPECT_TRUE(WaitUntil([&] { return !PhoneSectionShown(program) && program.Visible(IDC_CONTENT_HOST); }, 5000));
-        uiprobe::Shot(factsAsked ? L"unplug-asked-2-unplugged" : L"unplug-showing-2-unplugged");
+        EXPECT_TRUE(program.Visible(IDC_CONTENT_HOST));
+        uiprobe::Shot(factsAsked ? L"unplug-asked-2-unplugged" : L"unplug-begun-2-unplugged");
     }
     // Past the time the facts come: the gone phone's never show.
     WaitUntil([&] { return ::GetTickCount() - lastAsked > factsLateMs + 3000; }, factsLateMs + 10000);
     EXPECT_EQ(MyPhoneViewModel(program.Main()), L"");
     EXPECT_EQ(::GetFileAttributesW((program.Dir() + L"res\\myphone\\Late Phone").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_FALSE(PhoneSectionShown(program));
-    EXPECT_FALSE(program.WaitForWindow(L"正在连接手机", 0));
+    EXPECT_FALSE(linkDialogUp());
     EXPECT_TRUE(::IsWindowEnabled(program.Main()));
     uiprobe::Shot(L"unplug-3-after-the-late-facts");
 }
