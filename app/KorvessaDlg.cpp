@@ -571,7 +571,7 @@ LRESULT CkorvessaDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         WorkerBoxes::OpenAfterBoxes(m_hWnd, [this] { RunService(Services().phoneLinked, m_hWnd); });
         return 0;
     case WM_USB_DEVICE_READY:
-        RunService(Services().usbDeviceReady, m_hWnd, wParam);
+        RunService(Services().usbDeviceReady, m_hWnd, wParam, lParam);
         return 0;
     case WM_USB_LINK_GONE:
         RunService(Services().usbLinkGone, m_hWnd);

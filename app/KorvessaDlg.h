@@ -141,6 +141,7 @@ private:
     HBRUSH m_avatarBrush = nullptr;
     int m_navIndex = 0;
     int m_litItem = 0;   // control id of the one item lit
+    bool m_phoneViewWaits = false;   // the my-phone view shows once it is built
     std::deque<std::wstring> m_forwarded;   // arguments later starts forwarded, not yet acted on
     bool m_closing = false;   // exiting: later starts get no more arguments in
     WindowJob<int> m_versionCheck;  // an UpdateCheckResult

@@ -66,9 +66,13 @@ void CLinkDlg::Run() {
 
     HWND self = m_hWnd;
     HWND main = g_mainDlg ? g_mainDlg->m_hWnd : nullptr;
-    RunDetached([self, main, run] {
-        Sleep(kLoadPauseMs);
-        FetchLinkedPhoneFacts();
+    // The facts are this link's only: a link that ends first asks nothing.
+    const unsigned link = ProgramPhone().facts.Link();
+    auto work = std::make_shared<Work>();
+    m_work = work;
+    RunDetached([self, main, run, link, work] {
+        if (::WaitForSingleObject(work->ended, kLoadPauseMs) != WAIT_TIMEOUT) return;
+        FetchLinkedPhoneFacts(link);
         // The views show the facts whatever became of this run: its hide
         // button may have ended it long before they came.
         if (main) ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);
@@ -77,6 +81,11 @@ void CLinkDlg::Run() {
     ::SetTimer(m_hWnd, kTick, kTickMs, nullptr);
     DoModal();   // hides the dialog again at its end
     ::KillTimer(m_hWnd, kTick);
+}
+
+void CLinkDlg::End() {
+    if (m_work) ::SetEvent(m_work->ended);
+    if (m_hWnd && IsModal()) EndDialog(IDCANCEL);
 }
 
 int CLinkDlg::BarWidth() const {

@@ -24,8 +24,12 @@ public:
     // Makes the dialog's window, hidden; false when it could not be made.
     bool Make();
     // Shows the dialog over its owner and runs it modally until the facts
-    // are in, the countdown ends or the user hides it (made first if need be).
+    // are in, the countdown ends, the user hides it or the link ends (made
+    // first if need be).
     void Run();
+    // The link ended: the dialog closes at once, and its worker asks the
+    // gone phone nothing more.
+    void End();
 
 protected:
     BOOL OnInitDialog() override;
@@ -37,6 +41,15 @@ private:
     void Paint(HDC dc) override;
     int BarWidth() const;
 
+    // One run's worker: told to stop when its link ends.
+    struct Work {
+        Work() : ended(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+        ~Work() { if (ended) ::CloseHandle(ended); }
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+        HANDLE ended;
+    };
+
     PngPhoneButton m_hide;
     std::shared_ptr<Gdiplus::Bitmap> m_background, m_bar;   // shared program pictures
     int m_count = 0;
@@ -44,4 +57,5 @@ private:
     // Which run this is: a worker of an earlier run, which the user hid
     // before its facts came, reports to a later one, which ignores it.
     WPARAM m_run = 0;
+    std::shared_ptr<Work> m_work;   // the current run's
 };

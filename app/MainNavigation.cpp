@@ -4,6 +4,7 @@
 #include "MainMessages.h"
 #include "MainServices.h"
 #include "MobileDlg.h"
+#include "MyPhoneDlg.h"
 #include "PhoneSession.h"
 #include "resource.h"
 
@@ -96,6 +97,7 @@ void CkorvessaDlg::SelectNav(int index) { m_navIndex = index; }
 // The page host starts a store page again from its start address whenever
 // it shows it.
 void CkorvessaDlg::ShowPage(int pageType) {
+    m_phoneViewWaits = false;
     m_myPhoneView.ShowWindow(SW_HIDE);
     m_pageHost->ShowPage(pageType);
     m_pageHost->ShowWindow(SW_SHOW);
@@ -162,11 +164,19 @@ void CkorvessaDlg::OnNavPhonePage(int index, int pageType) {
 // The current index stays; the light goes to the download manager with the lists.
 void CkorvessaDlg::OnDownloadManager() { ShowPage(kPageDownloadLists); }
 
+// The my-phone view shows whole or not at all: a view still being built
+// (a part a message) shows once it is, unless another view came meanwhile.
 int CkorvessaDlg::ShowPhoneView(int index) {
     bool phone = index == 0, host = index == kNavAppManagement;
-    ShowUnpainted(m_myPhoneView.m_hWnd, phone);
+    if (phone) m_myPhoneView.MakeCurrentPageAhead();
+    bool whole = !phone || !g_myPhoneDlg || g_myPhoneDlg->Built();
+    m_phoneViewWaits = phone && !whole;
+    ShowUnpainted(m_myPhoneView.m_hWnd, phone && whole);
     ShowUnpainted(m_pageHost->m_hWnd, host);
     UpdateLight();
+    if (m_phoneViewWaits) g_myPhoneDlg->WhenBuilt([this] {
+        if (m_phoneViewWaits) ShowPhoneView(0);
+    });
     return 1;
 }
 
@@ -187,6 +197,7 @@ void CkorvessaDlg::ShowPhoneSection(bool show) {
 }
 
 void CkorvessaDlg::HidePageHosts() {
+    m_phoneViewWaits = false;
     m_myPhoneView.ShowWindow(SW_HIDE);
     if (Shown(m_pageHost->m_hWnd)) {
         m_pageHost->ShowWindow(SW_HIDE);

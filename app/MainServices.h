@@ -43,9 +43,10 @@ struct MainServices {
     std::function<void(HWND)> refreshMyPhoneView;
     std::function<void(HWND)> phoneUnlinked;
     // The phone link's own messages: an authorised USB phone (wParam 1 when
-    // the assistant app is on it), a linked phone, a USB link that may be
+    // the assistant app is on it; lParam the device events its look began
+    // at), a linked phone, a USB link that may be
     // gone, a WiFi link that is; and the phone section's click.
-    std::function<void(HWND, WPARAM)> usbDeviceReady;
+    std::function<void(HWND, WPARAM, LPARAM)> usbDeviceReady;
     std::function<void(HWND)> phoneLinked;
     std::function<void(HWND)> usbLinkGone;
     std::function<void(HWND)> wifiLinkLost;   // the WiFi link was found dead

@@ -104,6 +104,12 @@ public:
         linked_.clear();
         linking_.clear();
     }
+    // A look found the link gone and told the window so: the link is no
+    // longer on its way, whatever the window has yet to do about it.
+    void Ending() {
+        std::lock_guard<std::mutex> hold(lock_);
+        linking_.clear();
+    }
 
 private:
     mutable std::mutex lock_;
@@ -120,16 +126,42 @@ bool UsbLinkStands(const std::wstring& serial, const std::wstring& linkSerial) {
     return !g_phoneAgent.IsConnected() || g_phoneAgent.LinkAlive();
 }
 
+// The device events so far (user-interface thread). A look notes the count
+// as it begins: a later event brings a look of its own, which alone reports
+// (the last plug wins), so a phone that came and went meanwhile is never
+// acted on as it was.
+std::atomic<unsigned> g_deviceEvents{0};
+constexpr int kAssistantAsks = 3;
+constexpr DWORD kAssistantAskGapMs = 300;
+
+bool Overtaken(unsigned seen) { return g_deviceEvents.load() != seen; }
+
+// Whether the phone has the assistant, as adb answers for it. A query that
+// got no list of packages decides nothing: asked again while the same
+// phone is there, the look gives up once it left or another event came.
+CAdbTool::Assistant AskForAssistant(CAdbTool& adb, const std::wstring& serial, unsigned seen) {
+    CAdbTool::Assistant assistant = adb.CheckAssistant();
+    for (int asked = 1; assistant == CAdbTool::Assistant::Unknown && asked < kAssistantAsks; ++asked) {
+        Sleep(kAssistantAskGapMs);
+        if (Overtaken(seen) || adb.GetDeviceState() != 1 || adb.ReadySerial() != serial) break;
+        assistant = adb.CheckAssistant();
+    }
+    return assistant;
+}
+
 // A device was found (ConnectLock held): the adb work happens here on the
 // worker, the window work on the user-interface thread. A phone whose link
-// stands is left as it is.
-void ReportDevice(HWND main, CAdbTool& adb) {
+// stands is left as it is; a look that learnt nothing sure of the phone
+// attached now reports nothing.
+void ReportDevice(HWND main, CAdbTool& adb, unsigned seen) {
     std::wstring serial = adb.ReadySerial();
     if (UsbLinkStands(serial, g_usb.Linking())) return;
+    CAdbTool::Assistant assistant = AskForAssistant(adb, serial, seen);
+    if (assistant == CAdbTool::Assistant::Unknown || Overtaken(seen)) return;
     g_usb.Found(serial);
-    bool installed = adb.IsAssistantInstalled();
+    bool installed = assistant == CAdbTool::Assistant::Installed;
     if (installed) adb.StartAssistant();
-    ::PostMessageW(main, WM_USB_DEVICE_READY, installed ? 1 : 0, 0);
+    ::PostMessageW(main, WM_USB_DEVICE_READY, installed ? 1 : 0, static_cast<LPARAM>(seen));
 }
 
 WifiLinkListener& Listener() {
@@ -144,15 +176,15 @@ bool g_linkedWhileDialogRan = false;   // another link came while the link dialo
 // The main window's link dialog, made once and run at each link (anew for
 // another main window). It lives as long as the process: its pictures must
 // not outlive GDI+.
+CLinkDlg* g_linkDialog = nullptr;
 CLinkDlg& LinkDialog(HWND main) {
     static HWND owner = nullptr;
-    static CLinkDlg* dialog = nullptr;
-    if (!dialog || owner != main) {
-        delete dialog;
+    if (!g_linkDialog || owner != main) {
+        delete g_linkDialog;
         owner = main;
-        dialog = new CLinkDlg(CWnd::FromHandle(main));
+        g_linkDialog = new CLinkDlg(CWnd::FromHandle(main));
     }
-    return *dialog;
+    return *g_linkDialog;
 }
 
 // The phone section of the column, the phone's picture and the my-phone
@@ -215,6 +247,7 @@ void StartStartupConnect(HWND main) {
     });
     RunDetached([main] {
         Link().BeginConnect();
+        const unsigned seen = g_deviceEvents;
         CAdbTool* adb = ProgramPhone().adb;
         bool found = false;
         {
@@ -223,7 +256,7 @@ void StartStartupConnect(HWND main) {
                 int state = adb->GetDeviceState();
                 if (state == -1 && AskForAuthorisation(main)) state = adb->GetDeviceState();
                 found = state == 1 && !Link().LinkedOverWifi();
-                if (found) ReportDevice(main, *adb);
+                if (found) ReportDevice(main, *adb, seen);
             }
         }
         if (!found) Link().EndConnect();
@@ -234,7 +267,8 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
     if (event != DBT_DEVICEARRIVAL && event != DBT_DEVICEREMOVECOMPLETE) return;
     auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(data);
     if (!header || header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) return;
-    RunDetached([main] {
+    const unsigned seen = ++g_deviceEvents;
+    RunDetached([main, seen] {
         Sleep(kDeviceSettleMs);   // lets adb see the change
         CAdbTool* adb = ProgramPhone().adb;
         if (!adb) return;
@@ -243,20 +277,22 @@ void OnDeviceChange(HWND main, WPARAM event, LPARAM data) {
         // The phone linked is still there (a phone brings several events):
         // its link stands. Otherwise the USB link, if any, is made anew.
         if (adb->GetDeviceState() == 1 && UsbLinkStands(adb->ReadySerial(), g_usb.Linking())) return;
+        g_usb.Ending();
         ::PostMessageW(main, WM_USB_LINK_GONE, 0, 0);
-        if (PollForDevice(main, *adb, 500)) ReportDevice(main, *adb);
+        if (PollForDevice(main, *adb, 500)) ReportDevice(main, *adb, seen);
     });
 }
 
 void StartGuideConnect(HWND main, HWND guide) {
     RunDetached([main, guide] {
+        const unsigned seen = g_deviceEvents;
         CAdbTool* adb = ProgramPhone().adb;
         bool linked = LinkWorking();
         if (!linked && adb) {
             LockGuard hold(ConnectLock);
             linked = LinkWorking();
             if (!linked && PollForDevice(main, *adb, 2000)) {
-                ReportDevice(main, *adb);
+                ReportDevice(main, *adb, seen);
                 linked = true;
             }
         }
@@ -264,16 +300,20 @@ void StartGuideConnect(HWND main, HWND guide) {
     });
 }
 
-void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled) {
+void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled, LPARAM seen) {
     CAdbTool* adb = ProgramPhone().adb;
     std::wstring serial = g_usb.FoundLast();
-    bool ignored = !adb || !adb->deviceConnected || (Link().LinkedOverWifi() && g_phoneAgent.LinkAlive());
-    if (ignored) {   // gone again, or a working WiFi link that stays
+    bool ignored = !adb || !adb->deviceConnected || Overtaken(static_cast<unsigned>(seen)) ||
+                   (Link().LinkedOverWifi() && g_phoneAgent.LinkAlive());
+    if (ignored) {   // gone again, overtaken by a later event's look, or a working WiFi link that stays
         if (!Link().Linked()) g_usb.Forget();
         Link().EndConnect();
         return;
     }
-    if (Link().Linked() && UsbLinkStands(serial, g_usb.LinkedNow())) return;   // this phone is linked: once
+    if (Link().Linked() && UsbLinkStands(serial, g_usb.LinkedNow())) {   // this phone is linked: once
+        g_usb.Linked(serial);
+        return;
+    }
     // Another phone, or a link that failed: the old link goes with all it showed.
     if (Link().Linked()) ShowDisconnected(main);
     g_usb.Linked(serial);
@@ -381,6 +421,9 @@ void ShowDisconnected(HWND main) {
     g_usb.Forget();
     g_phoneAgent.Close();
     ProgramPhone().facts.Forget();   // nothing shows this phone's facts any more
+    // Its link dialog goes with it: it would hold the main window for a phone
+    // that is not there.
+    if (g_linkDialogRunning && g_linkDialog) g_linkDialog->End();
     CMobileDlg::PhoneLinkChanged();
     if (g_mainDlg) ShowPhoneViews(*g_mainDlg, false);
     ::PostMessageW(main, WM_REFRESH_MY_PHONE_VIEW, 0, 0);

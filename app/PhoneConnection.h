@@ -20,7 +20,9 @@ namespace PhoneConnection {
 void StartWifiListener(HWND main);
 void StartStartupConnect(HWND main);
 void OnDeviceChange(HWND main, WPARAM event, LPARAM data);
-void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled);
+// A look's report (wParam: the phone has the assistant; lParam: the count
+// of device events the look began at).
+void OnUsbDeviceReady(HWND main, WPARAM assistantInstalled, LPARAM seen);
 void OnUsbLinkGone(HWND main);
 // The WiFi link's listener found the link dead: it ends, and an install
 // that waited for the phone's answer fails as a failed WiFi install does.

@@ -163,6 +163,15 @@ bool ListsPackage(const std::wstring& output, const std::wstring& package) {
     return found;
 }
 
+bool IsPackageList(const std::wstring& output) {
+    bool found = false;
+    ForEachLine(output, [&](std::wstring_view line) {
+        found = line.size() > 8 && line.substr(0, 8) == L"package:";
+        return !found;
+    });
+    return found;
+}
+
 namespace {
 
 struct KnownReason {
@@ -349,9 +358,12 @@ CAdbTool::InstallResult CAdbTool::Install(const std::wstring& apkPath) {
     return {false, AdbOutput::InstallFailureReason(output)};
 }
 
-bool CAdbTool::IsAssistantInstalled() {
-    std::wstring line = Line(kCmdListPackages, {});
-    return !line.empty() && AdbOutput::ListsPackage(RunCommand(line, commandTimeoutMs_), kAssistantPackage);
+CAdbTool::Assistant CAdbTool::CheckAssistant() {
+    ChildResult run = Run(Line(kCmdListPackages, {}), commandTimeoutMs_);
+    if (!run.started || run.timedOut || run.exitCode != 0) return Assistant::Unknown;
+    std::wstring output = AdbOutput::Normalize(AnsiToWide(run.output), true);
+    if (AdbOutput::ListsPackage(output, kAssistantPackage)) return Assistant::Installed;
+    return AdbOutput::IsPackageList(output) ? Assistant::Missing : Assistant::Unknown;
 }
 
 bool CAdbTool::StartAssistant() {

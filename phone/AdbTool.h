@@ -91,7 +91,12 @@ public:
     // 0 when adb reports "Success", 1 otherwise.
     int InstallApk(const std::wstring& apkPath) { return Install(apkPath).installed ? 0 : 1; }
     int InstallApk() { return InstallApk(GetApkPath()); }
-    bool IsAssistantInstalled();
+    // Whether the phone adb answers for has the assistant app. Unknown when
+    // the query got no list of packages (adb failed, or the phone left
+    // meanwhile): that decides nothing.
+    enum class Assistant { Installed, Missing, Unknown };
+    Assistant CheckAssistant();
+    bool IsAssistantInstalled() { return CheckAssistant() == Assistant::Installed; }
     bool StartAssistant();
     bool Uninstall(const std::wstring& packageName);
     bool Uninstall() { return Uninstall(GetPackageName()); }
@@ -154,6 +159,9 @@ std::wstring ReadySerial(const std::wstring& output);
 bool IsSuccess(const std::wstring& output);
 // True when a line names exactly the package in "pm list packages" form.
 bool ListsPackage(const std::wstring& output, const std::wstring& package);
+// True when some line names a package in that form: the phone answered
+// with its packages (every phone has some).
+bool IsPackageList(const std::wstring& output);
 // Why an install whose output lacks "Success" failed, in the program's
 // words. Every install road (after download, the package installer, the
 // assistant installer) tells the user through this one mapping: the

@@ -59,6 +59,14 @@ CPhoneAgent::Exchange::~Exchange()
         PhoneLock.Leave();
 }
 
+namespace {
+thread_local bool t_quietFailures = false;
+}
+
+CPhoneAgent::QuietFailures::QuietFailures() : wasQuiet_(t_quietFailures) { t_quietFailures = true; }
+
+CPhoneAgent::QuietFailures::~QuietFailures() { t_quietFailures = wasQuiet_; }
+
 void CPhoneAgent::DropLink(const wchar_t* boxText)
 {
     socket.Close();
@@ -74,7 +82,7 @@ void CPhoneAgent::DropLink(const wchar_t* boxText)
         if (hooks_.disconnected)
             hooks_.disconnected();
     });
-    if (boxText) {
+    if (boxText && !t_quietFailures) {
         std::wstring text = boxText;
         PhoneLock.DeferUntilUnlocked([this, text] { hooks_.showBox(text); });
     }

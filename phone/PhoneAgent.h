@@ -83,6 +83,20 @@ public:
         std::function<void(const std::wstring&)> showBox;
     };
 
+    // While one lives on a thread, a link that fails under that thread's
+    // requests is dropped and the windows told, without a box: the caller
+    // shows itself what came of its request.
+    class QuietFailures {
+    public:
+        QuietFailures();
+        ~QuietFailures();
+        QuietFailures(const QuietFailures&) = delete;
+        QuietFailures& operator=(const QuietFailures&) = delete;
+
+    private:
+        bool wasQuiet_;
+    };
+
     CPhoneAgent();
     ~CPhoneAgent();
     CPhoneAgent(const CPhoneAgent&) = delete;

@@ -53,10 +53,15 @@ PhoneSession& ProgramPhone() {
     return session;
 }
 
-bool FetchLinkedPhoneFacts() {
+bool FetchLinkedPhoneFacts() { return FetchLinkedPhoneFacts(ProgramPhone().facts.Link()); }
+
+bool FetchLinkedPhoneFacts(unsigned link) {
     LinkedPhoneFacts& facts = ProgramPhone().facts;
-    unsigned link = facts.Link();
     PhoneLockGuard hold;   // the answer is copied before another request can change it
+    if (facts.Link() != link) return false;
+    // A phone unplugged as it links is no failure to put in a box: the views
+    // say the facts could not be read, and the link's end shows it unlinked.
+    CPhoneAgent::QuietFailures quiet;
     if (g_phoneAgent.GetDeviceInfo() > 0) return facts.Publish(link, g_phoneDevice);
     facts.Unreadable(link);
     return false;

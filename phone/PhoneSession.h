@@ -95,3 +95,6 @@ PhoneSession& ProgramPhone();
 // when the request failed; false when the request failed or another link
 // began meanwhile.
 bool FetchLinkedPhoneFacts();
+// The same for the link numbered `link` (LinkedPhoneFacts::Link): a link
+// that ended or gave way to another is not asked at all.
+bool FetchLinkedPhoneFacts(unsigned link);

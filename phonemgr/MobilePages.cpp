@@ -251,8 +251,14 @@ void CMobileDlg::ApplyResult(PageData& data) {
     int page = data.page;
     if (page < 0 || page > kMobileContacts || data.phone != m_phone) return;
     if (data.key != LinkedPhoneKey::Known) {   // nothing of any phone: the page says why
-        m_waitingKey[page] = data.key;
-        if (PageShown(page)) ShowNotice(data.key == LinkedPhoneKey::Reading ? kReadingKeyText : kKeyUnreadableText);
+        // The facts may have landed since the worker read the key, before
+        // this page was noted as waiting for them (PhoneFactsChanged passed
+        // it by): the key as it is now decides.
+        LinkedPhoneKey::State now = CurrentPhoneKey().state;
+        m_waitingKey[page] = now;
+        if (!PageShown(page)) return;
+        if (now == LinkedPhoneKey::Known) ShowPage(page);
+        else ShowNotice(now == LinkedPhoneKey::Reading ? kReadingKeyText : kKeyUnreadableText);
         return;
     }
     m_waitingKey[page] = LinkedPhoneKey::Known;

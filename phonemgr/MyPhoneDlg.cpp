@@ -89,6 +89,13 @@ const FactPlace kFacts[] = {
     {IDC_MP_BATTERY, 634, 183, 190, &PhoneDeviceInfo::battery},
 };
 
+// The buttons, the facts' fields, then the controls that show nothing:
+// made a few a message, in parts.
+constexpr size_t kPlacedAPart = 3;
+constexpr size_t kButtonParts = (std::size(kButtons) + kPlacedAPart - 1) / kPlacedAPart;
+constexpr size_t kFactParts = (std::size(kFacts) + kPlacedAPart - 1) / kPlacedAPart;
+constexpr size_t kParts = kButtonParts + kFactParts + 1;
+
 std::shared_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return SharedPicture(std::wstring(kPictureDir) + name); }
 
 } // namespace
@@ -131,15 +138,29 @@ BOOL CMyPhoneDlg::OnInitDialog() {
 // A few buttons, then a few fields, then the controls that show nothing, a
 // message each: each control costs milliseconds to make and place under Wine.
 void CMyPhoneDlg::BuildNext() {
-    constexpr size_t kButtonParts = (std::size(kButtons) + kPlacedAPart - 1) / kPlacedAPart;
-    constexpr size_t kFactParts = (std::size(kFacts) + kPlacedAPart - 1) / kPlacedAPart;
-    constexpr size_t kParts = kButtonParts + kFactParts + 1;
     size_t part = m_partsPlaced;
     if (part >= kParts) return;
     if (part < kButtonParts) PlaceButtons(part * kPlacedAPart);
     else if (part < kButtonParts + kFactParts) PlaceFacts((part - kButtonParts) * kPlacedAPart);
     else MakeUnusedControls();
-    if (++m_partsPlaced < kParts) ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
+    if (++m_partsPlaced < kParts) {
+        ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
+    } else if (m_whenBuilt) {
+        std::function<void()> then = std::move(m_whenBuilt);
+        m_whenBuilt = nullptr;
+        then();
+    }
+}
+
+bool CMyPhoneDlg::Built() const { return m_partsPlaced >= kParts; }
+
+void CMyPhoneDlg::WhenBuilt(std::function<void()> then) {
+    if (!Built()) {
+        m_whenBuilt = std::move(then);
+        return;
+    }
+    m_whenBuilt = nullptr;
+    if (then) then();
 }
 
 // A control as the view's template would have made it, under those made before.

@@ -73,6 +73,13 @@ public:
     // WiFi link's stand-in picture replaced, is shown. WM_MYPHONE_LINKED, posted
     // to the panel, does the same once the messages before it are handled.
     void PhoneLinked();
+    // True once every part of the view is made and placed (a part a
+    // message, after its creation): only then does it show whole.
+    bool Built() const;
+    // Runs `then` once the view is built, at once when it is; it replaces
+    // one that still waits.
+    void WhenBuilt(std::function<void()> then);
+
     // No phone: the default picture; the capture goes.
     void ShowNoPhone();
     // Shows the capture file (read and composed on a worker); a file that
@@ -139,8 +146,8 @@ private:
     bool m_captureAgain = false;   // a new link came while a capture ran: its picture is the old phone's
     phonescreen::Screen m_screenWanted = phonescreen::Screen::NoPhone;
     bool m_composeAgain = false;   // the screen wanted changed while a composition ran
-    static constexpr size_t kPlacedAPart = 3;
     size_t m_partsPlaced = 0;   // of the buttons, the facts' fields and the unused controls, made after the rest
+    std::function<void()> m_whenBuilt;
     WindowJob<phonescreen::Picture> m_screenJob;
 };
 

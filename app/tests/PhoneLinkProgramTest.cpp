@@ -5,11 +5,14 @@
 // starts it, ends its work when cancelled and shows a failure as one, with a
 // retry; a phone dialling the WiFi listener links, and is linked anew when
 // it dials again; a WiFi install that failed unlinks it, and so does a WiFi
-// link found dead, after which the phone links again.
+// link found dead, after which the phone links again. A phone unplugged
+// while it links takes its link dialog along; one that flaps ends linked
+// by its last plug.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <dbt.h>
 #include <algorithm>
+#include <cstdio>
 #include "DownloadListWindow.h"
 #include "FakePhone.h"
 #include "FakePhoneScript.h"
@@ -86,6 +89,7 @@ protected:
         program.Tools().File(L"devices.txt", kDevices);
         program.Tools().File(L"unauthorized.txt", kUnauthorized);
         program.Tools().File(L"packages.txt", kPackages);
+        program.Tools().File(L"others.txt", phonefixture::kPackagesWithoutAssistant);
         program.Tools().File(L"badging.txt", "package: name='cn.tesselar.phoneassist' versionCode='5' versionName='5.0'\n");
         program.Tools().File(L"success.txt", "Success\r\n");
         phone.Script("SMS_MOB_MOBINFO", Facts("Pixel Test"));
@@ -231,7 +235,8 @@ TEST_F(PhoneLinkProgram, APhoneWithoutTheAssistantGetsItDownloadedInstalledAndSt
     HttpBehavior slow;
     slow.bytesPerSecond = 100000;   // two seconds: the dialog is seen at work
     server.AddFile(kApkPath, apk, slow);
-    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput others.txt\n"
+                           "when d badging\noutput badging.txt\n"
                            "when install -r\noutput success.txt\n");
     ASSERT_TRUE(program.Start());
     HWND installer = program.WaitForWindow(L"安装手机助手");
@@ -399,7 +404,8 @@ TEST_F(PhoneLinkProgram, CancellingTheAssistantInstallerEndsItsWork) {
     HttpBehavior slow;
     slow.bytesPerSecond = 30000;   // about eight seconds
     server.AddFile(kApkPath, std::string(240000, 'A'), slow);
-    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput others.txt\n"
+                           "when d badging\noutput badging.txt\n"
                            "when install -r\noutput success.txt\n");
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
@@ -430,7 +436,8 @@ TEST_F(PhoneLinkProgram, CancellingTheAssistantInstallerEndsItsWork) {
 TEST_F(PhoneLinkProgram, AFailedAssistantInstallReadsAsAFailureAndCanBeTriedAgain) {
     server.AddFile(kApkPath, std::string(50000, 'A'));
     program.Tools().File(L"full.txt", "adb: failed to install a.apk: Failure [INSTALL_FAILED_INSUFFICIENT_STORAGE]\r\n");
-    program.Tools().Script("when devices\noutput devices.txt\nwhen d badging\noutput badging.txt\n"
+    program.Tools().Script("when devices\noutput devices.txt\nwhen pm list packages\noutput others.txt\n"
+                           "when d badging\noutput badging.txt\n"
                            "when install -r\noutput full.txt\nexit 1\n");
     ASSERT_TRUE(program.CopyPictures());
     ASSERT_TRUE(program.Start());
@@ -546,4 +553,140 @@ TEST_F(PhoneLinkProgram, ADroppedWifiLinkIsNoticedAndThePhoneLinksAgain) {
     ASSERT_TRUE(again.Dial(wifiPort, subnet->address));
     ASSERT_TRUE(again.WaitRequests(1, 60000)) << "the phone dialling again is not linked";
     EXPECT_TRUE(WaitUntil([&] { return PhoneSectionShown(program); }, 30000));
+}
+
+namespace {
+
+const char kPlugged[] = "when devices\noutput devices.txt\nwhen pm list packages\noutput packages.txt\n";
+// What adb says of a phone that is not there, package query included.
+const char kUnplugged[] = "when devices\noutput none.txt\nwhen pm list packages\noutput gone.txt\nexit 1\n";
+
+} // namespace
+
+// The phone is unplugged while it links, its facts late: as its link
+// begins (the assistant just started), and once its facts were asked for.
+// Each time its link dialog goes with it and the main window answers again
+// (until now the dialog could count down over a window without a phone, the
+// window disabled, for 18.5 s after the unplug), and the facts that come
+// after never show.
+TEST_F(PhoneLinkProgram, UnpluggedWhileItLinksThePhoneTakesItsLinkDialogAlong) {
+    phonefixture::WriteAdbAnswers(program.Tools());
+    program.Tools().File(L"gone.txt", "error: no devices/emulators found\r\n");
+    // A phone whose every answer of its facts is late.
+    const DWORD factsLateMs = 14000;
+    FakePhone late;
+    ASSERT_TRUE(late.Listen(0));
+    late.Script("SMS_MOB_MOBINFO", FakePhone::Answer{Facts("Late Phone"), false, false, factsLateMs});
+    program.WriteConfig("[system]\r\nforwardport=" + std::to_string(late.Port()) + "\r\nwifiport=" +
+                        std::to_string(wifiPort) + "\r\n");
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") >= 1; }, 60000));
+    auto linkDialogUp = [&] { return program.WaitForWindow(L"正在连接手机", 0) != nullptr; };
+    DWORD lastAsked = ::GetTickCount();
+    for (bool factsAsked : {false, true}) {
+        SCOPED_TRACE(factsAsked ? "unplugged once its facts were asked for" : "unplugged as its link begins");
+        const size_t askedBefore = late.Requests().size();
+        const int startsBefore = Count(program.Tools().Log(), L"am start -W");
+        program.Tools().Script(kPlugged);
+        program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+        if (factsAsked) {
+            ASSERT_TRUE(program.WaitForWindow(L"正在连接手机", 60000));
+            ASSERT_TRUE(late.WaitRequests(askedBefore + 1, 30000));
+            lastAsked = ::GetTickCount();
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L"am start -W") > startsBefore; }, 60000));
+        }
+        uiprobe::Shot(factsAsked ? L"unplug-asked-1-linking" : L"unplug-begun-1-linking");
+        const int looksBefore = Count(program.Tools().Log(), L" devices");
+        program.Tools().Script(kUnplugged);
+        late.HangUp();   // adb's forward to the phone goes with it
+        program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+        const DWORD unplugged = ::GetTickCount();
+        // Once the unplug's look has asked adb, the phone's section goes, and
+        // its dialog with it (the link it began may not have shown at all).
+        EXPECT_TRUE(WaitUntil([&] { return Count(program.Tools().Log(), L" devices") > looksBefore; }, 20000));
+        EXPECT_TRUE(WaitUntil([&] {
+            return !PhoneSectionShown(program) && !linkDialogUp() && ::IsWindowEnabled(program.Main()) &&
+                   Answers(program.Main());
+        }, 3000)) << "the link dialog outlived its phone";
+        std::printf("link dialog gone %lu ms after the unplug\n", static_cast<unsigned long>(::GetTickCount() - unplugged));
+        EXPECT_TRUE(program.Visible(IDC_CONTENT_HOST));
+        uiprobe::Shot(factsAsked ? L"unplug-asked-2-unplugged" : L"unplug-begun-2-unplugged");
+    }
+    // Past the time the facts come: the gone phone's never show.
+    WaitUntil([&] { return ::GetTickCount() - lastAsked > factsLateMs + 3000; }, factsLateMs + 10000);
+    EXPECT_EQ(MyPhoneViewModel(program.Main()), L"");
+    EXPECT_EQ(::GetFileAttributesW((program.Dir() + L"res\\myphone\\Late Phone").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_FALSE(PhoneSectionShown(program));
+    EXPECT_FALSE(linkDialogUp());
+    EXPECT_TRUE(::IsWindowEnabled(program.Main()));
+    uiprobe::Shot(L"unplug-3-after-the-late-facts");
+}
+
+// The phone is unplugged and plugged in three times, then stays. Each
+// time it leaves between the look that finds it and the package query
+// that follows (adb lists it, then says it has no device), and is back
+// 0.3 s after that query: a query that failed so decides nothing, no
+// installer comes over a phone that has the assistant, and the last plug
+// leaves it linked.
+TEST_F(PhoneLinkProgram, AFlappingPhoneEndsLinkedWithoutAnInstaller) {
+    phonefixture::WriteAdbAnswers(program.Tools());
+    program.Tools().File(L"gone.txt", "error: no devices/emulators found\r\n");
+    program.Tools().Script(kPlugged);
+    ASSERT_TRUE(program.CopyPictures());
+    ASSERT_TRUE(program.Start());
+    HWND link = program.WaitForWindow(L"正在连接手机", 60000);
+    ASSERT_TRUE(link);
+    ASSERT_TRUE(Gone(link, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return MyPhoneViewModel(program.Main()) == L"Pixel Test"; }, 20000));
+
+    bool installerSeen = false;
+    auto watch = [&] {
+        if (HWND installer = program.WaitForWindow(L"安装手机助手", 0)) {
+            if (!installerSeen) uiprobe::Shot(L"flap-installer");
+            installerSeen = true;
+        }
+    };
+    auto queriesEnded = [&] {
+        int ended = 0;
+        for (const std::string& e : program.Tools().Events()) ended += e == "end shell pm list packages";
+        return ended;
+    };
+    const char kLeaving[] = "when devices\noutput devices.txt\nwhen pm list packages\noutput gone.txt\nexit 1\n";
+    for (int pair = 0; pair < 3; ++pair) {
+        int queries = queriesEnded();
+        program.Tools().Script(kLeaving);
+        phone.HangUp();   // adb's forward to the phone goes with it
+        program.SendDeviceEvent(DBT_DEVICEREMOVECOMPLETE);
+        WaitUntil([&] { watch(); return queriesEnded() > queries; }, 15000);
+        WaitUntil([&] { watch(); return false; }, 300);
+        program.Tools().Script(kPlugged);
+        program.SendDeviceEvent(DBT_DEVICEARRIVAL);
+        WaitUntil([&] { watch(); return false; }, 300);
+    }
+    // Settled: adb is asked nothing more for several seconds.
+    size_t asked = 0;
+    DWORD quietSince = ::GetTickCount();
+    ASSERT_TRUE(WaitUntil([&] {
+        watch();
+        size_t now = program.Tools().Log().size();
+        if (now != asked) {
+            asked = now;
+            quietSince = ::GetTickCount();
+        }
+        return ::GetTickCount() - quietSince > 6000 && !program.WaitForWindow(L"正在连接手机", 0);
+    }, 120000));
+    uiprobe::Shot(L"flap-settled");
+    EXPECT_FALSE(installerSeen) << "an installer came over a phone that has the assistant";
+    EXPECT_TRUE(server.RequestsFor(kApkPath).empty());
+    EXPECT_EQ(Count(program.Tools().Log(), L"install -r"), 0);
+    EXPECT_TRUE(PhoneSectionShown(program)) << "the last plug left the phone unlinked";
+    bool factsShown = WaitUntil([&] { return MyPhoneViewModel(program.Main()) == L"Pixel Test"; }, 20000);
+    EXPECT_TRUE(factsShown) << WideToUtf8(MyPhoneViewModel(program.Main()));
+    if (!factsShown) {
+        for (const std::wstring& line : program.Tools().Log()) std::printf("adb: %s\n", WideToUtf8(line).c_str());
+        for (const FakePhone::Request& r : phone.Requests()) std::printf("phone: %s\n", r.code.c_str());
+        std::printf("connections %d\n", phone.Connections());
+    }
 }

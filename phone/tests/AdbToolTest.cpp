@@ -180,6 +180,28 @@ TEST_F(AdbToolTest, DeviceStateFromTheFake) {
     EXPECT_EQ(tool.RunCommand(tool.BuildCommand(kCmdDevices)), L"");
 }
 
+// Only a list of the phone's packages tells whether the assistant is there:
+// adb's complaint about a phone that left, or no answer, decides nothing.
+TEST_F(AdbToolTest, OnlyAListOfPackagesTellsWhetherTheAssistantIsThere) {
+    using A = CAdbTool::Assistant;
+    struct { const char* output; int exit; A expected; } cases[] = {
+        {"package:com.a\r\npackage:cn.tesselar.phoneassist\r\n", 0, A::Installed},
+        {"package:com.a\r\npackage:cn.tesselar.phoneassist.old\r\n", 0, A::Missing},
+        {"error: no devices/emulators found\r\n", 1, A::Unknown},
+        {"error: device 'HT4A1JT00042' not found\r\n", 0, A::Unknown},
+        {"", 0, A::Unknown},
+        {"package:com.a\r\n", 1, A::Unknown},   // cut short by a failure
+    };
+    for (auto& c : cases) {
+        fake.File(L"packages.txt", c.output);
+        fake.Script("when list packages\noutput packages.txt\nexit " + std::to_string(c.exit) + "\n");
+        EXPECT_EQ(tool.CheckAssistant(), c.expected) << c.output;
+        EXPECT_EQ(tool.IsAssistantInstalled(), c.expected == A::Installed) << c.output;
+    }
+    tool.SetAdbPath(fake.dir + L"none\\adb.exe");
+    EXPECT_EQ(tool.CheckAssistant(), A::Unknown);
+}
+
 // Output longer than one read, with double-byte characters across the
 // read boundaries, arrives whole.
 TEST_F(AdbToolTest, LongOutputIsReadWhole) {

@@ -285,6 +285,39 @@ TEST_F(MainWindowPhone, MyPhoneLinksOpenTheGuideOrTheirViewsAndPages) {
     Services().runConnectionGuide = nullptr;
 }
 
+// The my-phone view is made a part a message. Asked to show before it is
+// whole (a phone linked as the program starts), it shows once it is: never
+// without its buttons and cards or its six facts' fields.
+TEST_F(MainWindowPhone, TheMyPhoneViewShowsOnlyWhole) {
+    CkorvessaDlg main;
+    ASSERT_TRUE(main.Create(IDD_KORVESSA_DIALOG));
+    main.ShowWindow(SW_SHOW);
+    TakeOverServices();
+    ProgramPhone().link.connectionState = kPhoneLinked;
+    main.ShowPhoneView(0);
+    ASSERT_NE(g_myPhoneDlg, nullptr);
+    HWND panel = g_myPhoneDlg->m_hWnd;
+    auto whole = [panel] {
+        for (int id : {IDC_MP_SAVE_CAPTURE, IDC_MP_RECAPTURE, IDC_MP_APP_MANAGEMENT, IDC_MP_UPDATABLE_APPS,
+                       IDC_MP_ONLINE_GAMES, IDC_MP_SINGLE_PLAYER, IDC_MP_GIFT_PACKS, IDC_MP_MODEL, IDC_MP_SYSTEM,
+                       IDC_MP_ROOT, IDC_MP_CPU, IDC_MP_MEMORY, IDC_MP_BATTERY}) {
+            HWND part = ::GetDlgItem(panel, id);
+            if (!part || !(::GetWindowLongW(part, GWL_STYLE) & WS_VISIBLE)) return false;
+        }
+        return true;
+    };
+    bool shownInPart = false;
+    auto shown = [&] {
+        bool visible = ::IsWindowVisible(panel) != FALSE;
+        shownInPart = shownInPart || (visible && !whole());
+        return visible;
+    };
+    EXPECT_TRUE(PumpUntil(shown)) << "the view never showed";
+    EXPECT_FALSE(shownInPart) << "the view showed before it was whole";
+    EXPECT_TRUE(whole());
+    main.DestroyWindow();
+}
+
 TEST_F(MainWindowPhone, ShowDisconnectedEmptiesThePanelsDeviceFacts) {
     phone.Script("SMS_MOB_MOBINFO", FakePhone::Frame(
         R"({"model":"M1","cpu":"c8","system_version":"4.4","ram":"2G","root":"no","battery":"50%","romAll":8000,"romUse":10})"));

@@ -303,6 +303,38 @@ TEST_F(MobileWindow, AHiddenAlbumPageFetchesNoThumbnails) {
     window->DestroyWindow();
 }
 
+
+// The phone's facts land after the album's load read the key (none yet)
+// and before its result is applied: the page, told of the facts before it
+// was noted as waiting for them, still loads the phone's album rather
+// than saying that the facts are being read.
+TEST_F(MobileWindow, FactsLandingBetweenALoadAndItsResultStillLoadThePage) {
+    PhoneCacheInit(GetTempDir() + L"mobile-cache-" + tag + L".db");
+    phone.Script("GET_PIC_NO_DATA", PictureList({"a.jpg"}));
+    phone.Script("PMV_MOB_ALBUMES", PicturePage("a.jpg", 1, RGB(200, 0, 0)));
+    ProgramPhone().facts.Forget();   // linked, its facts on their way
+    CMobileDlg* window = Open(0);
+    ASSERT_NE(window, nullptr);
+    window->OnShowAlbum();
+    // The load's result (no key) waits in the queue, not yet applied: the
+    // queue is looked at, not pumped.
+    MSG waiting;
+    DWORD start = ::GetTickCount();
+    while (!::PeekMessageW(&waiting, window->m_hWnd, WM_MOBILE_PAGE_LOADED, WM_MOBILE_PAGE_LOADED, PM_NOREMOVE)) {
+        ASSERT_LT(::GetTickCount() - start, 15000u) << "the album's load posted no result";
+        ::Sleep(5);
+    }
+    PhoneKnown(tag);
+    CMobileDlg::PhoneFactsChanged();
+    HWND notice = window->GetDlgItem(IDC_MOBILE_LOAD_FAILED);
+    EXPECT_TRUE(PumpUntil([&] {
+        ThumbnailGrid* grid = window->PictureGrid(kMobileAlbum);
+        return grid && grid->ItemCount() == 1 && grid->StateOf(0) == ThumbnailGrid::kReal;
+    })) << "the page kept saying the facts are being read";
+    EXPECT_FALSE(Visible(notice));
+    window->DestroyWindow();
+    PhoneCacheDb.close();
+}
 // A second phone links after the first was unplugged. Until its facts
 // name it, its album shows nothing of the first phone's (neither its
 // cached list nor its thumbnails) and says that the facts are being read;

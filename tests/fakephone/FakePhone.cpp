@@ -133,6 +133,16 @@ void FakePhone::Reset()
         thread_.join();
 }
 
+void FakePhone::HangUp()
+{
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (current_ == INVALID_SOCKET)
+        return;
+    linger none{1, 0};
+    setsockopt(current_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&none), sizeof none);
+    hangUp_ = true;
+}
+
 void FakePhone::Run()
 {
     if (dialled_ != INVALID_SOCKET) {
@@ -188,7 +198,7 @@ std::string FakePhone::Frame(const std::string& json, const std::string& attache
 
 bool FakePhone::WaitReadable(SOCKET s)
 {
-    while (!stopping_) {
+    while (!stopping_ && !hangUp_) {
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(s, &readable);
@@ -257,6 +267,7 @@ void FakePhone::Serve(SOCKET connection)
         std::lock_guard<std::mutex> hold(mutex_);
         ++connections_;
         current_ = connection;
+        hangUp_ = false;
         if (stopping_)
             shutdown(connection, SD_BOTH);
     }
@@ -280,8 +291,10 @@ void FakePhone::Serve(SOCKET connection)
         changed_.notify_all();
         if (!answer || answer->silent)
             continue;
-        if (answer->pauseMs)
-            Sleep(answer->pauseMs);
+        for (DWORD paused = 0; paused < answer->pauseMs && !stopping_ && !hangUp_; paused += 20)
+            Sleep(20);
+        if (hangUp_)
+            break;
         const std::string& bytes = answer->bytes;
         size_t sent = 0;
         while (sent < bytes.size()) {
@@ -296,6 +309,7 @@ void FakePhone::Serve(SOCKET connection)
     {
         std::lock_guard<std::mutex> hold(mutex_);
         current_ = INVALID_SOCKET;
+        hangUp_ = false;   // the listener goes on
     }
     closesocket(connection);
 }

@@ -54,6 +54,9 @@ public:
     // Drops the connection the way a vanished host's does at last: at once,
     // with a reset, without a proper close.
     void Reset();
+    // Drops the connection of the moment with a reset, as adb's forward
+    // does when the phone is unplugged, and goes on listening.
+    void HangUp();
     void Stop();
 
     // Answers to successive requests of one code; when they are used up the
@@ -95,4 +98,5 @@ private:
     std::string pending_;  // bytes of the current connection not parsed yet
     int connections_ = 0;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> hangUp_{false};   // the connection of the moment ends
 };

@@ -13,6 +13,8 @@ inline constexpr char kUnauthorized[] = "List of devices attached\r\nHT4A1JT0004
 inline constexpr char kNoDevices[] = "List of devices attached\r\n\r\n";
 // "pm list packages": the phone assistant is installed.
 inline constexpr char kPackages[] = "package:com.android.settings\r\npackage:cn.tesselar.phoneassist\r\n";
+// ... and a phone without it (every phone lists some packages).
+inline constexpr char kPackagesWithoutAssistant[] = "package:com.android.settings\r\n";
 
 // The fake adb's answer files that the phone view tests' scripts name:
 // devices.txt, none.txt, packages.txt and success.txt.
