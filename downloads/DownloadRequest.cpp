@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
-#include <optional>
 
 #include "DownloadFolders.h"
 #include "DownloadRecords.h"
@@ -476,30 +475,24 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
         Notify(Code::DL_PERCENT, percent);
     };
     // The blocks summed and the deflated entries inflated beside the
-    // download, each on a thread of its own, told of each piece written, up
-    // to the last byte written unless the download was paused.
-    FileFollower summing(path, start, [&seen](int64_t at, const char* data, size_t size, const std::atomic<bool>&) {
-        seen.Add(at, data, size);
-    });
-    std::optional<FileFollower> inflating;
-    if (inflated.Continues(start))
-        inflating.emplace(path, start,
-                          [&inflated](int64_t at, const char* data, size_t size, const std::atomic<bool>& stop) {
-                              inflated.Add(at, data, size, &stop);
-                          });
-    auto wrote = [&summing, &inflating, start](int64_t written) {
-        summing.Wrote(start + written);
-        if (inflating) inflating->Wrote(start + written);
-    };
+    // download, on one thread that reads each piece written back once (a
+    // second reader would copy every byte again, which costs the download
+    // its rate where cores are few), up to the last byte written unless the
+    // download was paused.
+    bool inflating = inflated.Continues(start);
+    FileFollower following(path, start,
+                           [&seen, &inflated, inflating](int64_t at, const char* data, size_t size,
+                                                         const std::atomic<bool>& stop) {
+                               seen.Add(at, data, size);
+                               if (inflating) inflated.Add(at, data, size, &stop);
+                           });
+    auto wrote = [&following, start](int64_t written) { following.Wrote(start + written); };
     WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied, wrote);
-    // Every byte is there: the row says so while the followers catch up (a
-    // large entry may take seconds to inflate), and a pause reaches them.
+    // Every byte is there: the row says so while the reading back catches up
+    // (a large entry may take seconds to inflate), and a pause reaches it.
     if (result == WatchedReader::Result::Ok && (total < 0 || start + copied == total)) TellChecking();
-    if (result != WatchedReader::Result::Stopped) {
-        auto paused = [this] { return IsPauseRequested(); };
-        summing.ReadTo(start + copied, paused);
-        if (inflating) inflating->ReadTo(start + copied, paused);
-    }
+    if (result != WatchedReader::Result::Stopped)
+        following.ReadTo(start + copied, [this] { return IsPauseRequested(); });
     return result;
 }
 

@@ -26,8 +26,6 @@ constexpr DWORD kMaxAsk = kMaxReadSize;
 constexpr DWORD kRateWindowMs = 250;
 constexpr int64_t kFastWindowBytes = 256 * 1024;
 constexpr DWORD kWatchPeriodMs = 100;
-// A hand-over spins while the pieces come this close to each other.
-constexpr DWORD kFastPiecesMs = 20;
 // A link slower than this has its bytes gathered for a while before each
 // read: every piece costs the threads a few wake-ups, so a trickle read as
 // each few bytes arrive would cost more than it brings.
@@ -71,10 +69,11 @@ struct WatchedReader::Job {
     }
 };
 
-// A count one thread raises and another waits to see grow. While the
-// pieces come fast, waiting spins a little first: handing a piece over then
-// takes microseconds, while waking a sleeping thread costs a round trip to
-// the Wine server each time. While they come slowly, it sleeps at once.
+// A count one thread raises and another waits to see grow. Waiting sleeps
+// at once: a waiter that spun (yielding between looks) kept a core from the
+// threads it waited for, and handed it to any other program's thread, where
+// cores are few (on two cores, with two busy programs beside, the body took
+// two and a half times as long).
 class RaisedCount {
 public:
     explicit RaisedCount(uint32_t start) : value_(start) {}
@@ -90,25 +89,17 @@ public:
 
     // Until the count is above `seen`. Only one thread waits on a count.
     void WaitAbove(uint32_t seen) {
-        for (int spin = 0; spin < kSpins && spin_; ++spin) {
-            if (value_ > seen) return;
-            SwitchToThread();
-        }
-        DWORD asleep = GetTickCount();
         for (;;) {
             sleeping_ = true;   // before looking again: a raise from now on wakes it
             if (value_ > seen) break;
             WaitForSingleObject(wake_, INFINITE);
         }
         sleeping_ = false;
-        spin_ = GetTickCount() - asleep < kFastPiecesMs;
     }
 
 private:
-    static constexpr int kSpins = 1000;
     std::atomic<uint32_t> value_;
     std::atomic<bool> sleeping_{false};
-    bool spin_ = true;   // the last wait was short: the next one spins first
     HANDLE wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 };
 

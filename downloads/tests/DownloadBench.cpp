@@ -2,9 +2,10 @@
 // <address> through the program's own download request and through a plain
 // WinINet read loop (1 MB reads written to a file, as the request writes
 // one), alternating for <rounds> rounds in this one process (each first
-// every other round), and prints each
-// round and the medians. Then, with a parallel count, that many downloads at
-// once through the worker pool, and their total rate. One small untimed
+// every other round), and prints each round, each side's rates and the
+// ratio of each round (median, quartiles, range). Then, with a parallel
+// count, that many downloads at once through the worker pool, and their
+// total rate. One small untimed
 // download comes first: a running program has loaded WinINet and asked for
 // the connection state (slow under Wine, kept for the run) before its next
 // download, a fresh process has not.
@@ -64,21 +65,68 @@ double Now() {
     return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+// The value a share `at` (0 to 1) of the way through sorted values, between neighbours.
+double Quantile(const std::vector<double>& sorted, double at) {
+    if (sorted.empty()) return 0;
+    double place = at * double(sorted.size() - 1);
+    size_t below = static_cast<size_t>(place);
+    if (below + 1 >= sorted.size()) return sorted.back();
+    return sorted[below] + (place - double(below)) * (sorted[below + 1] - sorted[below]);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return Quantile(values, 0.5);
+}
+
+struct Spread {
+    double min, lower, median, upper, max;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return {Quantile(values, 0), Quantile(values, 0.25), Quantile(values, 0.5), Quantile(values, 0.75),
+            Quantile(values, 1)};
+}
+
+// Where a program download's time went, in seconds: from the start until
+// the response opened (its record made, the address asked), the body, and
+// from the body's last byte until the task is done (the package check with
+// what the readers-back still had to do, the package's move and record).
+struct Phases {
+    double open, body, after;
+};
+
+// The steps of the task timed, on the thread that takes them.
+struct StepClock {
+    uint16_t task = 0;
+    double running = 0, checking = 0, done = 0;
+
+    void Watch() {
+        g_downloadTasks.AddStepWatcher([this](uint16_t id, DownloadProgressCode code, const TaskProgress&) {
+            if (id != task) return;
+            double now = Now();
+            if (code == DownloadProgressCode::DL_RUNNING && running == 0) running = now;
+            if (code == DownloadProgressCode::DL_CHECKING && checking == 0) checking = now;
+            if (code == DownloadProgressCode::DL_DONE) done = now;
+        });
+    }
+} g_steps;
+
 // The program's request, as a new task; MB/s, 0 when it failed.
-double ProgramRate(const std::wstring& url, const std::wstring& name, uint16_t id) {
+double ProgramRate(const std::wstring& url, const std::wstring& name, uint16_t id, Phases* phases = nullptr) {
     std::wstring path = DownloadFolderPath + name;
     DeleteFileW(path.c_str());
     DownloadTaskInfo info{L"", url, name, L"bench", L"1", L"bench.program"};
     CRWDownFile request(&info, id, true);
+    g_steps = {};
+    g_steps.task = id;
     double start = Now();
     int result = request.Execute();
-    double seconds = Now() - start;
+    double end = Now();
+    if (phases && g_steps.running > 0 && g_steps.checking > 0)
+        *phases = {g_steps.running - start, g_steps.checking - g_steps.running, end - g_steps.checking};
+    double seconds = end - start;
     int64_t bytes = GetFileLength(path);
     DeleteFileW(path.c_str());
     DlDeleteTask(id);
@@ -202,19 +250,36 @@ int wmain(int argc, wchar_t** argv) {
     PlainRate(argv[4], folder + L"plain.bin");   // the plain loop's first run is untimed too
     if (checkRounds) return CheckRounds(url, rounds);
 
-    std::vector<double> program, plain;
+    std::vector<double> program, plain, ratios, opening, bodies, after;
+    g_steps.Watch();
     for (int round = 1; round <= rounds; ++round) {
         // Each goes first every other round: neither gains from the order.
-        if (round % 2) program.push_back(ProgramRate(url, L"bench.apk", 100));
+        Phases phases{};
+        if (round % 2) program.push_back(ProgramRate(url, L"bench.apk", 100, &phases));
         plain.push_back(PlainRate(url, folder + L"plain.bin"));
-        if (round % 2 == 0) program.push_back(ProgramRate(url, L"bench.apk", 100));
+        if (round % 2 == 0) program.push_back(ProgramRate(url, L"bench.apk", 100, &phases));
+        opening.push_back(phases.open * 1000);
+        bodies.push_back(phases.body * 1000);
+        after.push_back(phases.after * 1000);
+        ratios.push_back(plain.back() > 0 ? program.back() / plain.back() : 0);
         printf("round %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   (%.2f)\n", round, program.back(),
-               plain.back(), program.back() / plain.back());
+               plain.back(), ratios.back());
         fflush(stdout);
     }
-    double p = Median(program), q = Median(plain);
-    printf("median of %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   ratio %.2f (goal >= 0.9)\n", rounds,
-           p, q, p / q);
+    // The loop's own rate swings from round to round: each round's ratio
+    // compares the two under the same conditions, and its median and
+    // quartiles say how far one run's figure can be trusted.
+    Spread p = SpreadOf(program), q = SpreadOf(plain), r = SpreadOf(ratios);
+    printf("program            MB/s: median %7.1f   quartiles %7.1f to %7.1f   range %7.1f to %7.1f\n", p.median,
+           p.lower, p.upper, p.min, p.max);
+    printf("plain WinINet loop MB/s: median %7.1f   quartiles %7.1f to %7.1f   range %7.1f to %7.1f\n", q.median,
+           q.lower, q.upper, q.min, q.max);
+    printf("program, medians: %.0f ms until the response opened, %.0f ms the body, %.0f ms from its last byte "
+           "until done (the package check, the move, the record)\n",
+           Median(opening), Median(bodies), Median(after));
+    printf("ratio of each round, %d rounds: median %.2f   quartiles %.2f to %.2f   range %.2f to %.2f (goal >= 0.9)\n",
+           rounds, r.median, r.lower, r.upper, r.min, r.max);
+    fflush(stdout);
     if (parallel <= 1) return 0;
 
     g_threadPool.Create(10);
@@ -236,6 +301,6 @@ int wmain(int argc, wchar_t** argv) {
         DeleteFileW(request->FinalPath().c_str());
     }
     printf("%d at once: %ld completed, %8.1f MB/s in total (%.2f of one)\n", parallel, g_completed,
-           double(bytes) / seconds / 1048576.0, double(bytes) / seconds / 1048576.0 / p);
+           double(bytes) / seconds / 1048576.0, double(bytes) / seconds / 1048576.0 / p.median);
     return g_completed == parallel ? 0 : 1;
 }
