@@ -240,6 +240,41 @@ TEST(PictureHelpers, AKeptPictureShowsWhatGdiPlusDraws) {
     }
 }
 
+// A picture drawn straight into its rendering (a composition of pictures,
+// parts of it transparent) paints as the same drawing made in a picture of
+// its own and drawn by GDI+.
+TEST(PictureHelpers, APictureDrawnIntoItsRenderingPaintsAsGdiPlusDrawsIt) {
+    GdiPlus::Start();
+    auto under = std::make_shared<Gdiplus::Bitmap>(30, 20, PixelFormat32bppARGB);
+    auto over = std::make_shared<Gdiplus::Bitmap>(12, 8, PixelFormat32bppARGB);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            BYTE alpha = x < 10 ? 255 : x < 20 ? 128 : 0;   // whole, half and clear
+            under->SetPixel(x, y, Gdiplus::Color(alpha, static_cast<BYTE>(x * 8), static_cast<BYTE>(y * 12), 90));
+            if (x < 12 && y < 8) over->SetPixel(x, y, Gdiplus::Color(200, 240, 30, static_cast<BYTE>(x * 20)));
+        }
+    auto draw = [&](Gdiplus::Graphics& g) {
+        g.DrawImage(under.get(), 0, 0, 30, 20);
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        g.DrawImage(over.get(), 4, 6, 24, 8);   // scaled over the three parts
+    };
+    auto made = std::make_shared<Gdiplus::Bitmap>(30, 20, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(made.get());
+        draw(graphics);
+    }
+    std::shared_ptr<Gdiplus::Bitmap> rendered = DrawRendered(30, 20, draw);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->GetWidth(), 30u);
+    std::vector<uint32_t> expected = Drawn(made, 30, 20, false);
+    std::vector<uint32_t> kept = Drawn(rendered, 30, 20, true);
+    ASSERT_EQ(kept.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); ++i) differing += !Near(kept[i], expected[i]);
+    EXPECT_EQ(differing, 0u);
+    EXPECT_FALSE(DrawRendered(0, 20, draw));
+}
+
 // Shown unerased, a window lays its background under its children too, so
 // that a child not painted yet shows the background on the screen, not black.
 TEST(ShowUnerased, AChildNotPaintedYetShowsTheBackground) {
