@@ -79,7 +79,10 @@ std::unique_ptr<Gdiplus::Bitmap> DecodeFile(const std::wstring& relative) {
 
 // The cached picture of a key, decoded here unless another thread decodes or
 // has decoded it; only the threads wanting that picture wait for its decoding.
-std::shared_ptr<Gdiplus::Bitmap> CachedPicture(const std::wstring& key, const std::wstring& path) {
+// A background wanted at its own size is kept as its rendering alone, before
+// anybody gets it: its pixels are kept once.
+std::shared_ptr<Gdiplus::Bitmap> CachedPicture(const std::wstring& key, const std::wstring& path,
+                                               const PictureAhead* ahead = nullptr) {
     std::promise<std::shared_ptr<Gdiplus::Bitmap>> decoding;
     Decoded entry;
     {
@@ -95,6 +98,9 @@ std::shared_ptr<Gdiplus::Bitmap> CachedPicture(const std::wstring& key, const st
     std::shared_ptr<Gdiplus::Bitmap> bitmap;
     try {
         bitmap = DecodeFile(path);
+        if (bitmap && ahead && static_cast<int>(bitmap->GetWidth()) == ahead->width &&
+            static_cast<int>(bitmap->GetHeight()) == ahead->height)
+            bitmap = RenderedInPlace(bitmap);
     } catch (const std::bad_alloc&) {
         // no picture, as for a file that cannot be read; whoever waits must not wait for ever
     }
@@ -141,7 +147,7 @@ void PrefetchSharedPictures(const std::vector<PictureAhead>& pictures) {
             g_prefetcher.threads.emplace_back([keyed, next] {
                 for (size_t at; (at = (*next)++) < keyed->size();) {
                     const PictureAhead& ahead = (*keyed)[at];
-                    std::shared_ptr<Gdiplus::Bitmap> picture = CachedPicture(ahead.path, ahead.path);
+                    std::shared_ptr<Gdiplus::Bitmap> picture = CachedPicture(ahead.path, ahead.path, &ahead);
                     if (picture && ahead.width > 0 && ahead.height > 0)
                         PrepareRenderedPicture(picture, ahead.width, ahead.height);
                 }
