@@ -275,6 +275,42 @@ TEST(PictureHelpers, APictureDrawnIntoItsRenderingPaintsAsGdiPlusDrawsIt) {
     EXPECT_FALSE(DrawRendered(0, 20, draw));
 }
 
+// A background decoded ahead at the size it is painted is shared as its
+// rendering (its pixels kept once): it paints and draws as its file does,
+// transparent parts included.
+TEST(PictureHelpers, ABackgroundDecodedAheadAtItsSizeIsItsRenderingAndLooksTheSame) {
+    GdiPlus::Start();
+    std::wstring folder = GetModuleDir() + L"res\\ahead-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    ::CreateDirectoryW((GetModuleDir() + L"res").c_str(), nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring background = folder + L"bg.png";
+    CxImage image(24, 12);
+    for (long y = 0; y < 12; ++y)
+        for (long x = 0; x < 24; ++x)
+            image.SetPixelColor(x, y, RGBQUAD{static_cast<BYTE>(x * 10), 90, static_cast<BYTE>(y * 20),
+                                              static_cast<BYTE>(x < 8 ? 255 : x < 16 ? 120 : 0)});
+    ASSERT_TRUE(image.Save(background, CXIMAGE_FORMAT_PNG));
+
+    PrefetchSharedPictures({{background, 24, 12}});
+    std::shared_ptr<Gdiplus::Bitmap> shared = SharedPicture(background);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->GetPixelFormat(), PixelFormat32bppPARGB) << "the rendering, not a second copy";
+    std::shared_ptr<Gdiplus::Bitmap> file = LoadPicture(background);
+    ASSERT_TRUE(file);
+    std::vector<uint32_t> expected = Drawn(file, 24, 12, false);
+    for (bool kept : {true, false}) {
+        std::vector<uint32_t> shown = Drawn(shared, 24, 12, kept);
+        size_t differing = 0;
+        for (size_t i = 0; i < shown.size(); ++i) differing += !Near(shown[i], expected[i]);
+        EXPECT_EQ(differing, 0u) << (kept ? "painted" : "drawn by GDI+");
+    }
+
+    shared.reset();
+    ReleaseSharedPictures();
+    ::DeleteFileW(background.c_str());
+    ::RemoveDirectoryW(folder.c_str());
+}
+
 // Shown unerased, a window lays its background under its children too, so
 // that a child not painted yet shows the background on the screen, not black.
 TEST(ShowUnerased, AChildNotPaintedYetShowsTheBackground) {
