@@ -1,5 +1,6 @@
 // Picture helpers.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -209,6 +210,14 @@ bool Near(uint32_t a, uint32_t b) {
     return true;
 }
 
+// The pixels of two pictures of one size that are not Near.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += !Near(a[i], b[i]);
+    return differing;
+}
+
 } // namespace
 
 // A window background the program keeps is drawn once into a bitmap and
@@ -233,10 +242,7 @@ TEST(PictureHelpers, AKeptPictureShowsWhatGdiPlusDraws) {
     for (const Case& c : cases) {
         std::vector<uint32_t> expected = Drawn(c.picture, c.width, c.height, false);
         std::vector<uint32_t> kept = Drawn(c.picture, c.width, c.height, true);
-        ASSERT_EQ(kept.size(), expected.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < kept.size(); ++i) differing += !Near(kept[i], expected[i]);
-        EXPECT_EQ(differing, 0u) << c.width << "x" << c.height << (c.picture == opaque ? " opaque" : " clear");
+        EXPECT_EQ(Differing(kept, expected), 0u) << c.width << "x" << c.height << (c.picture == opaque ? " opaque" : " clear");
     }
 }
 
@@ -268,10 +274,7 @@ TEST(PictureHelpers, APictureDrawnIntoItsRenderingPaintsAsGdiPlusDrawsIt) {
     EXPECT_EQ(rendered->GetWidth(), 30u);
     std::vector<uint32_t> expected = Drawn(made, 30, 20, false);
     std::vector<uint32_t> kept = Drawn(rendered, 30, 20, true);
-    ASSERT_EQ(kept.size(), expected.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < kept.size(); ++i) differing += !Near(kept[i], expected[i]);
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(Differing(kept, expected), 0u);
     EXPECT_FALSE(DrawRendered(0, 20, draw));
 }
 
@@ -299,10 +302,7 @@ TEST(PictureHelpers, ABackgroundDecodedAheadAtItsSizeIsItsRenderingAndLooksTheSa
     ASSERT_TRUE(file);
     std::vector<uint32_t> expected = Drawn(file, 24, 12, false);
     for (bool kept : {true, false}) {
-        std::vector<uint32_t> shown = Drawn(shared, 24, 12, kept);
-        size_t differing = 0;
-        for (size_t i = 0; i < shown.size(); ++i) differing += !Near(shown[i], expected[i]);
-        EXPECT_EQ(differing, 0u) << (kept ? "painted" : "drawn by GDI+");
+        EXPECT_EQ(Differing(Drawn(shared, 24, 12, kept), expected), 0u) << (kept ? "painted" : "drawn by GDI+");
     }
 
     shared.reset();
