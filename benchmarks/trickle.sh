@@ -60,7 +60,7 @@ round() {
   mkdir -p "$markers"
   rm -rf "$program/download" "$program/dlrecords.db"
   "$root/scripts/wine-run" "$bin/trickle_bench.exe" "$(winpath "$program/korvessa.exe")" \
-    "http://127.0.0.1:$port/big.apk?rate=$rate" "$n" "$open" $((seconds + 30)) "$(winpath "$markers")" >&2 &
+    "http://127.0.0.1:$port/big.apk?rate=$rate" "$n" "$open" $((seconds + 10)) "$(winpath "$markers")" >&2 &
   local runner=$!
   for _ in $(seq 1800); do
     [ -e "$markers/trickling" ] || ! kill -0 "$runner" 2>/dev/null && break
