@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# What slow downloads cost the machine: BENCH_COUNT (5) downloads at
-# BENCH_RATE bytes a second (1024) at once, through the program's download
-# request (download_bench.exe --trickle), from benchmarks/rangeserver.py on
-# 127.0.0.1, which sends each body a piece every 50 ms. Once every download
-# has its first bytes, the CPU time of the bench's Wine process, of the
-# prefix's wineserver and of Wine's other processes of the prefix is read
-# from /proc over BENCH_SECONDS (20), as a share of one core; a round with
-# no download gives the idle figure. Rounds alternate; every round and the
-# medians are printed. Asserts nothing.
+# What slow downloads cost the machine in the program a user runs: BENCH_COUNT
+# (5) store links handed to korvessa.exe by later starts, as a web page hands
+# them, each to benchmarks/rangeserver.py on 127.0.0.1 sending its body at
+# BENCH_RATE bytes a second (1024, a piece every 50 ms); the program on its
+# first page (download manager closed) and with the download manager open
+# (tests/bench/TrickleBench.cpp drives it). Once every download's partial
+# file holds bytes, the processes of the prefix are listed and their CPU time
+# read from /proc over BENCH_SECONDS (20), and listed again at the end (a
+# process that began meanwhile counts whole), as a share of one core: the
+# program, the prefix's wineserver and Wine's other processes (the bench
+# driver among them); the bytes that reached the partial files in that window
+# are printed too. A round with no download gives the idle figure. Cases
+# alternate from round to round; every round and the medians are printed.
+# Asserts nothing.
 #   benchmarks/trickle.sh     (BENCH_COUNT=5, BENCH_RATE=1024, BENCH_SECONDS=20, BENCH_RUNS=3)
 # Needs a build: bash scripts/build.sh
 set -euo pipefail
@@ -20,68 +25,90 @@ runs=${BENCH_RUNS:-3}
 . "$root/scripts/wine-env.sh"
 "$root/scripts/wine-session" up >/dev/null
 ticks=$(getconf CLK_TCK)
+# A copy of the program folder of its own: the program writes beside itself.
+program=$work/program
+cp -r "$root/build/$KORVESSA_ARCH/korvessa" "$program"
 
-# Processes of this prefix: "<pid> <command line>" (the bench, wineserver,
-# Wine's own), among those that run Wine.
+# Processes of this prefix: "<pid> <command line>" (the program, wineserver,
+# Wine's own, the driver), among those that run Wine.
 prefix_processes() {
   local pid
   for pid in $(pgrep -f 'wine|[.]exe'); do
     tr '\0' '\n' 2>/dev/null < /proc/$pid/environ | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    case $(cat /proc/$pid/comm 2>/dev/null) in bash|sh|env|timeout|sleep|cat|tr|grep) continue ;; esac
+    case $(cat /proc/$pid/comm 2>/dev/null) in bash|sh|env|timeout|sleep|cat|tr|grep|flock) continue ;; esac
     local name; name=$(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null | head -c 300) || continue
     echo "$pid ${name// /_}"
   done
 }
-# CPU ticks (user + system, all threads) of the processes given as "<pid> <name>" lines.
-cpu_of() {
-  local total=0 pid name
+# "<pid> <ticks> <name>" (user + system CPU, all threads) of each process given as "<pid> <name>".
+with_ticks() {
+  local pid name
   while read -r pid name; do
     [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || continue
-    total=$(( total + $(sed 's/.*) //' /proc/$pid/stat | awk '{ print $12 + $13 }') ))
+    echo "$pid $(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }') $name"
   done
-  echo $total
+}
+# Bytes in the partial files of the program's download folder.
+partial_bytes() {
+  find "$program/download" -maxdepth 1 -name '*.df!' -printf '%s\n' 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'
 }
 
-# One round with `n` downloads: prints "<bench> <wineserver> <other>" shares of one core, in per cent.
+# One round: `n` downloads, the download manager open (1) or not (0). Prints
+# "<program> <wineserver> <other> <bytes> <seconds>" (shares of one core in per cent).
 round() {
-  local n=$1 scratch=$work/scratch-$RANDOM
-  mkdir -p "$scratch"
-  "$root/scripts/wine-run" "$bin/download_bench.exe" --trickle "http://127.0.0.1:$port/big.apk?rate=$rate" \
-    "$n" 600 "$(winpath "$scratch")" >/dev/null &
+  local n=$1 open=$2 markers=$work/markers-$RANDOM
+  mkdir -p "$markers"
+  rm -rf "$program/download" "$program/dlrecords.db"
+  "$root/scripts/wine-run" "$bin/trickle_bench.exe" "$(winpath "$program/korvessa.exe")" \
+    "http://127.0.0.1:$port/big.apk?rate=$rate" "$n" "$open" $((seconds + 10)) "$(winpath "$markers")" >&2 &
   local runner=$!
-  for _ in $(seq 1200); do [ -e "$scratch/trickling" ] && break; sleep 0.1; done
+  for _ in $(seq 1800); do
+    [ -e "$markers/trickling" ] || ! kill -0 "$runner" 2>/dev/null && break
+    sleep 0.1
+  done
+  [ -e "$markers/trickling" ] || { wait "$runner" || true; echo "- - - - -"; return; }
   sleep 1
-  local procs; procs=$(prefix_processes)
-  local bench server other
-  bench=$(grep 'download_bench' <<<"$procs" || true)
-  server=$(grep 'wineserver' <<<"$procs" || true)
-  other=$(grep -v -e 'download_bench' -e 'wineserver' <<<"$procs" || true)
-  local b0 s0 o0 b1 s1 o1
-  b0=$(cpu_of <<<"$bench"); s0=$(cpu_of <<<"$server"); o0=$(cpu_of <<<"$other")
-  local from=$(date +%s.%N)
+  local before after from to bytes0 bytes1
+  before=$(prefix_processes | with_ticks)
+  bytes0=$(partial_bytes)
+  from=$(date +%s.%N)
   sleep "$seconds"
-  b1=$(cpu_of <<<"$bench"); s1=$(cpu_of <<<"$server"); o1=$(cpu_of <<<"$other")
-  local to=$(date +%s.%N)
-  touch "$scratch/stop"
+  after=$(prefix_processes | with_ticks)
+  bytes1=$(partial_bytes)
+  to=$(date +%s.%N)
   wait "$runner" || true
-  awk -v b=$((b1 - b0)) -v s=$((s1 - s0)) -v o=$((o1 - o0)) -v t="$ticks" -v w="$(awk -v a="$from" -v b="$to" 'BEGIN { print b - a }')" \
-    'BEGIN { printf "%.1f %.1f %.1f\n", 100 * b / t / w, 100 * s / t / w, 100 * o / t / w }'
-  rm -rf "$scratch"
+  # A process listed at the end only began in the window: all its time counts.
+  awk -v t="$ticks" -v from="$from" -v to="$to" -v bytes=$((bytes1 - bytes0)) '
+    NR == FNR { start[$1] = $2; next }
+    { used = $2 - ($1 in start ? start[$1] : 0)
+      if ($3 ~ /trickle_bench/) o += used; else if ($3 ~ /korvessa[.]exe/) p += used; else if ($3 ~ /wineserver/) s += used; else o += used }
+    END { w = to - from; printf "%.1f %.1f %.1f %d %.1f\n", 100 * p / t / w, 100 * s / t / w, 100 * o / t / w, bytes, w }
+  ' <(echo "$before") <(echo "$after")
+  rm -rf "$markers"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 echo "$count downloads at $rate B/s, about $seconds s measured; $KORVESSA_ARCH; cores: $(taskset -pc $$ | sed 's/.*: //'); load before: $(uptime | sed 's/.*load average: //')"
-loaded=() idle=()
+cases=("0 0" "$count 0" "$count 1")
+declare -A figures
 for r in $(seq "$runs"); do
-  for n in $([ $((r % 2)) = 1 ] && echo "$count 0" || echo "0 $count"); do
-    read -r b s o < <(round "$n")
-    total=$(awk -v b="$b" -v s="$s" 'BEGIN { printf "%.1f", b + s }')
-    printf 'round %d, %d downloads: program %5.1f%%  wineserver %5.1f%%  together %5.1f%% of a core  (Wine'"'"'s other processes %4.1f%%)\n' \
-      "$r" "$n" "$b" "$s" "$total" "$o"
-    if [ "$n" = 0 ]; then idle+=("$total"); else loaded+=("$total"); fi
+  for i in 0 1 2; do
+    read -r n open <<<"${cases[$(( (r + i) % 3 ))]}"
+    read -r p s o bytes w < <(round "$n" "$open")
+    label="$n downloads, manager $([ "$open" = 1 ] && echo open || echo closed)"
+    if [ "$p" = - ]; then echo "round $r, $label: the program or its downloads never showed"; continue; fi
+    total=$(awk -v p="$p" -v s="$s" 'BEGIN { printf "%.1f", p + s }')
+    arrived=$(awk -v b="$bytes" -v w="$w" -v n="$n" 'BEGIN { printf "%d bytes, %.0f B/s a download", b, n ? b / w / n : 0 }')
+    printf 'round %d, %-28s program %5.1f%%  wineserver %5.1f%%  together %5.1f%% of a core  (Wine'"'"'s other processes %4.1f%%)  in %.1f s: %s\n' \
+      "$r" "$label:" "$p" "$s" "$total" "$o" "$w" "$arrived"
+    figures[$label]+="$total "
   done
 done
-printf 'median of %d: %d downloads %s%% of a core (program and wineserver), no download %s%%; goal <= 10%%; load after: %s\n' \
-  "$runs" "$count" "$(printf '%s\n' "${loaded[@]}" | median)" "$(printf '%s\n' "${idle[@]}" | median)" \
-  "$(uptime | sed 's/.*load average: //')"
+for label in "0 downloads, manager closed" "$count downloads, manager closed" "$count downloads, manager open"; do
+  values=(${figures[$label]:-})
+  [ ${#values[@]} -gt 0 ] || continue
+  printf 'median of %d, %s: %s%% of a core (program and wineserver; rounds %s)\n' "${#values[@]}" "$label" \
+    "$(printf '%s\n' "${values[@]}" | median)" "$(echo ${values[@]} | tr ' ' '/')"
+done
+echo "goal: $count downloads <= 10% of a core; load after: $(uptime | sed 's/.*load average: //')"

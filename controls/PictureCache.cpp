@@ -21,6 +21,7 @@ using Decoded = std::shared_future<std::shared_ptr<Gdiplus::Bitmap>>;
 
 std::mutex g_cacheLock;
 std::map<std::wstring, Decoded> g_cache;   // by lower-case full path; ready once decoded
+std::map<std::wstring, std::pair<int, int>> g_paintedSizes;   // of the backgrounds decoded ahead, by key
 // Joined before the cache goes, and at the latest when the program ends.
 struct Prefetcher {
     std::vector<std::thread> threads;
@@ -79,11 +80,15 @@ std::unique_ptr<Gdiplus::Bitmap> DecodeFile(const std::wstring& relative) {
 
 // The cached picture of a key, decoded here unless another thread decodes or
 // has decoded it; only the threads wanting that picture wait for its decoding.
+// A background announced at its own size is kept as its rendering alone,
+// whoever decodes it, before anybody gets it: its pixels are kept once.
 std::shared_ptr<Gdiplus::Bitmap> CachedPicture(const std::wstring& key, const std::wstring& path) {
     std::promise<std::shared_ptr<Gdiplus::Bitmap>> decoding;
     Decoded entry;
+    std::pair<int, int> paintedSize;
     {
         std::lock_guard<std::mutex> guard(g_cacheLock);
+        if (auto size = g_paintedSizes.find(key); size != g_paintedSizes.end()) paintedSize = size->second;
         auto found = g_cache.find(key);
         if (found != g_cache.end()) {
             entry = found->second;
@@ -95,6 +100,9 @@ std::shared_ptr<Gdiplus::Bitmap> CachedPicture(const std::wstring& key, const st
     std::shared_ptr<Gdiplus::Bitmap> bitmap;
     try {
         bitmap = DecodeFile(path);
+        if (bitmap && static_cast<int>(bitmap->GetWidth()) == paintedSize.first &&
+            static_cast<int>(bitmap->GetHeight()) == paintedSize.second)
+            bitmap = RenderedInPlace(bitmap);
     } catch (const std::bad_alloc&) {
         // no picture, as for a file that cannot be read; whoever waits must not wait for ever
     }
@@ -130,7 +138,12 @@ void PrefetchSharedPictures(const std::vector<PictureAhead>& pictures) {
     auto keyed = std::make_shared<std::vector<PictureAhead>>();   // by cache key
     for (const PictureAhead& picture : pictures) {
         std::wstring key = CacheKey(picture.path);
-        if (!key.empty()) keyed->emplace_back(key, picture.width, picture.height);
+        if (key.empty()) continue;
+        keyed->emplace_back(key, picture.width, picture.height);
+        if (picture.width > 0 && picture.height > 0) {
+            std::lock_guard<std::mutex> guard(g_cacheLock);
+            g_paintedSizes[key] = {picture.width, picture.height};
+        }
     }
     // A few workers take the pictures in order, so that the first ones wanted
     // are ready first while the large ones decode beside the small ones.
@@ -156,4 +169,5 @@ void ReleaseSharedPictures() {
     g_prefetcher.Join();
     std::lock_guard<std::mutex> guard(g_cacheLock);
     g_cache.clear();
+    g_paintedSizes.clear();
 }

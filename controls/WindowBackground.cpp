@@ -66,22 +66,27 @@ HBITMAP Render(Gdiplus::Bitmap* picture, int width, int height, bool* opaque) {
     return bitmap;
 }
 
-// The picture at that size, made the first time it is asked for; no bitmap
-// when it cannot be made. It stays while the caller holds the picture.
-Rendered RenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
-    std::lock_guard<std::mutex> hold(g_renderedLock);
-    for (const Rendered& r : g_rendered)
-        if (r.address == picture.get() && !r.picture.expired() && r.width == width && r.height == height) return r;
-    // Pictures gone take their bitmaps with them.
+// Keeps the rendering of a picture; pictures gone take their bitmaps with
+// them. Under g_renderedLock.
+void Keep(const Rendered& made) {
     auto gone = std::remove_if(g_rendered.begin(), g_rendered.end(), [](const Rendered& r) {
         if (!r.picture.expired()) return false;
         ::DeleteObject(r.bitmap);
         return true;
     });
     g_rendered.erase(gone, g_rendered.end());
+    g_rendered.push_back(made);
+}
+
+// The picture at that size, made the first time it is asked for; no bitmap
+// when it cannot be made. It stays while the caller holds the picture.
+Rendered RenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
+    std::lock_guard<std::mutex> hold(g_renderedLock);
+    for (const Rendered& r : g_rendered)
+        if (r.address == picture.get() && !r.picture.expired() && r.width == width && r.height == height) return r;
     Rendered made{picture, picture.get(), width, height, nullptr, true};
     made.bitmap = Render(picture.get(), width, height, &made.opaque);
-    if (made.bitmap) g_rendered.push_back(made);
+    if (made.bitmap) Keep(made);
     return made;
 }
 
@@ -114,6 +119,65 @@ bool PaintPicture(HDC dc, Gdiplus::Bitmap* picture, int width, int height) {
 
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height) {
     if (picture && width > 0 && height > 0) RenderedPicture(picture, width, height);
+}
+
+namespace {
+
+// A picture whose pixels are the bitmap's own (premultiplied, as GDI blends
+// them), kept as its own rendering: the bitmap goes only once the picture has
+// gone. Null (the bitmap deleted) when GDI+ cannot take the pixels.
+std::shared_ptr<Gdiplus::Bitmap> PictureOfRendering(HBITMAP bitmap, int width, int height) {
+    DIBSECTION dib{};
+    if (!::GetObjectW(bitmap, sizeof dib, &dib) || !dib.dsBm.bmBits) {
+        ::DeleteObject(bitmap);
+        return nullptr;
+    }
+    auto picture = std::make_shared<Gdiplus::Bitmap>(width, height, width * 4, PixelFormat32bppPARGB,
+                                                     static_cast<BYTE*>(dib.dsBm.bmBits));
+    if (picture->GetLastStatus() != Gdiplus::Ok) {
+        ::DeleteObject(bitmap);
+        return nullptr;
+    }
+    return picture;
+}
+
+bool Opaque(HBITMAP bitmap, int width, int height) {
+    DIBSECTION dib{};
+    ::GetObjectW(bitmap, sizeof dib, &dib);
+    const auto* bits = static_cast<const uint32_t*>(dib.dsBm.bmBits);
+    size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    return std::all_of(bits, bits + count, [](uint32_t pixel) { return pixel >> 24 == 0xFF; });
+}
+
+} // namespace
+
+std::shared_ptr<Gdiplus::Bitmap> DrawRendered(int width, int height,
+                                              const std::function<void(Gdiplus::Graphics&)>& draw) {
+    uint32_t* bits = nullptr;
+    HBITMAP bitmap = width > 0 && height > 0 ? CreateDib32(width, height, &bits) : nullptr;
+    std::shared_ptr<Gdiplus::Bitmap> picture = bitmap ? PictureOfRendering(bitmap, width, height) : nullptr;
+    if (!picture) return nullptr;
+    {
+        Gdiplus::Graphics graphics(picture.get());
+        draw(graphics);
+    }
+    ::GdiFlush();
+    bool opaque = Opaque(bitmap, width, height);
+    std::lock_guard<std::mutex> hold(g_renderedLock);
+    Keep({picture, picture.get(), width, height, bitmap, opaque});
+    return picture;
+}
+
+std::shared_ptr<Gdiplus::Bitmap> RenderedInPlace(const std::shared_ptr<Gdiplus::Bitmap>& picture) {
+    if (!picture) return nullptr;
+    int width = static_cast<int>(picture->GetWidth()), height = static_cast<int>(picture->GetHeight());
+    bool opaque = true;
+    HBITMAP bitmap = width > 0 && height > 0 ? Render(picture.get(), width, height, &opaque) : nullptr;
+    std::shared_ptr<Gdiplus::Bitmap> rendered = bitmap ? PictureOfRendering(bitmap, width, height) : nullptr;
+    if (!rendered) return picture;
+    std::lock_guard<std::mutex> hold(g_renderedLock);
+    Keep({rendered, rendered.get(), width, height, bitmap, opaque});
+    return rendered;
 }
 
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture) {

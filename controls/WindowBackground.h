@@ -28,6 +28,16 @@ bool PaintPicturePart(HDC dc, const std::shared_ptr<Gdiplus::Bitmap>& picture, c
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture, int width, int height);
 // The same at the picture's own size (for PaintPicturePart and button strips).
 void PrepareRenderedPicture(const std::shared_ptr<Gdiplus::Bitmap>& picture);
+// A picture of width x height drawn by `draw` straight into its rendering:
+// PaintPicture at that size copies it, and its pixels are kept once, where a
+// picture drawn first and rendered afterwards keeps them twice. Null when it
+// cannot be made.
+std::shared_ptr<Gdiplus::Bitmap> DrawRendered(int width, int height,
+                                              const std::function<void(Gdiplus::Graphics&)>& draw);
+// The picture with its pixels once: its rendering at its own size, which
+// stands for it (GDI+ draws it as the picture it came from). The picture
+// itself when it cannot be rendered.
+std::shared_ptr<Gdiplus::Bitmap> RenderedInPlace(const std::shared_ptr<Gdiplus::Bitmap>& picture);
 // Sends the window the message once its thread has painted every window that
 // waits to be painted. Work posted while a window is made (a browser, the
 // services) would come before the paints in the message queue and hold the

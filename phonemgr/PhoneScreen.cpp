@@ -61,29 +61,30 @@ std::unique_ptr<Gdiplus::Bitmap> TextScreen(const ScreenText& text) {
 }
 
 // Draws the background, the frame and the screen's picture, kept in its
-// proportions and centred on the frame's black glass, and the facts panel;
-// then renders it for painting.
+// proportions and centred on the frame's black glass, and the facts panel,
+// straight into the picture rendered for painting.
 std::shared_ptr<Gdiplus::Bitmap> ComposeWith(const Sources& sources, Gdiplus::Bitmap* screen, int screenTop) {
     if (!sources.background) return nullptr;
-    std::shared_ptr<Gdiplus::Bitmap> composed = CopyOf(*sources.background);
-    if (!composed) return nullptr;
-    Gdiplus::Graphics g(composed.get());
-    g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    if (sources.frame) g.DrawImage(sources.frame.get(), 40, 30, 220, 408);
-    if (screen) {
-        Gdiplus::SolidBrush glass(Gdiplus::Color(255, 0, 0, 0));
-        g.FillRectangle(&glass, kScreenX, screenTop, kScreenWidth, kScreenHeight);
-        RECT fit = FitInside(screen->GetWidth(), screen->GetHeight(), kScreenWidth, kScreenHeight);
-        g.DrawImage(screen, static_cast<INT>(kScreenX + fit.left), static_cast<INT>(screenTop + fit.top),
-                    static_cast<INT>(fit.right - fit.left), static_cast<INT>(fit.bottom - fit.top));
-    }
-    if (sources.factsPanel) {
-        const RECT& p = kFactsPanelPlace;
-        g.DrawImage(sources.factsPanel.get(), static_cast<INT>(p.left), static_cast<INT>(p.top),
-                    static_cast<INT>(p.right - p.left), static_cast<INT>(p.bottom - p.top));
-    }
-    PrepareRenderedPicture(composed, kPanelWidth, kPanelHeight);
-    return composed;
+    Gdiplus::Bitmap& background = *sources.background;
+    auto draw = [&](Gdiplus::Graphics& g) {
+        g.DrawImage(&background, 0, 0, background.GetWidth(), background.GetHeight());
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        if (sources.frame) g.DrawImage(sources.frame.get(), 40, 30, 220, 408);
+        if (screen) {
+            Gdiplus::SolidBrush glass(Gdiplus::Color(255, 0, 0, 0));
+            g.FillRectangle(&glass, kScreenX, screenTop, kScreenWidth, kScreenHeight);
+            RECT fit = FitInside(screen->GetWidth(), screen->GetHeight(), kScreenWidth, kScreenHeight);
+            g.DrawImage(screen, static_cast<INT>(kScreenX + fit.left), static_cast<INT>(screenTop + fit.top),
+                        static_cast<INT>(fit.right - fit.left), static_cast<INT>(fit.bottom - fit.top));
+        }
+        if (sources.factsPanel) {
+            const RECT& p = kFactsPanelPlace;
+            g.DrawImage(sources.factsPanel.get(), static_cast<INT>(p.left), static_cast<INT>(p.top),
+                        static_cast<INT>(p.right - p.left), static_cast<INT>(p.bottom - p.top));
+        }
+    };
+    // At the background's size, which is the panel's (one of another size is scaled when painted).
+    return DrawRendered(static_cast<int>(background.GetWidth()), static_cast<int>(background.GetHeight()), draw);
 }
 
 } // namespace

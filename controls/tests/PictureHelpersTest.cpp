@@ -1,5 +1,6 @@
 // Picture helpers.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -209,6 +210,14 @@ bool Near(uint32_t a, uint32_t b) {
     return true;
 }
 
+// The pixels of two pictures of one size that are not Near.
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.size(); ++i) differing += !Near(a[i], b[i]);
+    return differing;
+}
+
 } // namespace
 
 // A window background the program keeps is drawn once into a bitmap and
@@ -233,11 +242,73 @@ TEST(PictureHelpers, AKeptPictureShowsWhatGdiPlusDraws) {
     for (const Case& c : cases) {
         std::vector<uint32_t> expected = Drawn(c.picture, c.width, c.height, false);
         std::vector<uint32_t> kept = Drawn(c.picture, c.width, c.height, true);
-        ASSERT_EQ(kept.size(), expected.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < kept.size(); ++i) differing += !Near(kept[i], expected[i]);
-        EXPECT_EQ(differing, 0u) << c.width << "x" << c.height << (c.picture == opaque ? " opaque" : " clear");
+        EXPECT_EQ(Differing(kept, expected), 0u) << c.width << "x" << c.height << (c.picture == opaque ? " opaque" : " clear");
     }
+}
+
+// A picture drawn straight into its rendering (a composition of pictures,
+// parts of it transparent) paints as the same drawing made in a picture of
+// its own and drawn by GDI+.
+TEST(PictureHelpers, APictureDrawnIntoItsRenderingPaintsAsGdiPlusDrawsIt) {
+    GdiPlus::Start();
+    auto under = std::make_shared<Gdiplus::Bitmap>(30, 20, PixelFormat32bppARGB);
+    auto over = std::make_shared<Gdiplus::Bitmap>(12, 8, PixelFormat32bppARGB);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            BYTE alpha = x < 10 ? 255 : x < 20 ? 128 : 0;   // whole, half and clear
+            under->SetPixel(x, y, Gdiplus::Color(alpha, static_cast<BYTE>(x * 8), static_cast<BYTE>(y * 12), 90));
+            if (x < 12 && y < 8) over->SetPixel(x, y, Gdiplus::Color(200, 240, 30, static_cast<BYTE>(x * 20)));
+        }
+    auto draw = [&](Gdiplus::Graphics& g) {
+        g.DrawImage(under.get(), 0, 0, 30, 20);
+        g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        g.DrawImage(over.get(), 4, 6, 24, 8);   // scaled over the three parts
+    };
+    auto made = std::make_shared<Gdiplus::Bitmap>(30, 20, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(made.get());
+        draw(graphics);
+    }
+    std::shared_ptr<Gdiplus::Bitmap> rendered = DrawRendered(30, 20, draw);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->GetWidth(), 30u);
+    std::vector<uint32_t> expected = Drawn(made, 30, 20, false);
+    std::vector<uint32_t> kept = Drawn(rendered, 30, 20, true);
+    EXPECT_EQ(Differing(kept, expected), 0u);
+    EXPECT_FALSE(DrawRendered(0, 20, draw));
+}
+
+// A background decoded ahead at the size it is painted is shared as its
+// rendering (its pixels kept once): it paints and draws as its file does,
+// transparent parts included.
+TEST(PictureHelpers, ABackgroundDecodedAheadAtItsSizeIsItsRenderingAndLooksTheSame) {
+    GdiPlus::Start();
+    std::wstring folder = GetModuleDir() + L"res\\ahead-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
+    ::CreateDirectoryW((GetModuleDir() + L"res").c_str(), nullptr);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    std::wstring background = folder + L"bg.png";
+    CxImage image(24, 12);
+    for (long y = 0; y < 12; ++y)
+        for (long x = 0; x < 24; ++x)
+            image.SetPixelColor(x, y, RGBQUAD{static_cast<BYTE>(x * 10), 90, static_cast<BYTE>(y * 20),
+                                              static_cast<BYTE>(x < 8 ? 255 : x < 16 ? 120 : 0)});
+    ASSERT_TRUE(image.Save(background, CXIMAGE_FORMAT_PNG));
+
+    PrefetchSharedPictures({{background, 24, 12}});
+    std::shared_ptr<Gdiplus::Bitmap> shared = SharedPicture(background);
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->GetPixelFormat(), PixelFormat32bppPARGB) << "the rendering, not a second copy";
+    std::shared_ptr<Gdiplus::Bitmap> file = LoadPicture(background);
+    ASSERT_TRUE(file);
+    std::vector<uint32_t> expected = Drawn(file, 24, 12, false);
+    for (bool kept : {true, false}) {
+        EXPECT_EQ(Differing(Drawn(shared, 24, 12, kept), expected), 0u) << (kept ? "painted" : "drawn by GDI+");
+    }
+
+    shared.reset();
+    ReleaseSharedPictures();
+    ::DeleteFileW(background.c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 // Shown unerased, a window lays its background under its children too, so

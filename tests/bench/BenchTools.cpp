@@ -30,6 +30,41 @@ HWND ShownWindowOf(DWORD process) {
     return nullptr;
 }
 
+namespace {
+
+struct Child {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK FindChild(HWND window, LPARAM param) {
+    auto* child = reinterpret_cast<Child*>(param);
+    if (::GetDlgCtrlID(window) != child->id || !::IsWindowVisible(window)) return TRUE;
+    child->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND VisibleChild(HWND parent, int id) {
+    Child child{id, nullptr};
+    ::EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&child));
+    return child.found;
+}
+
+void PostClick(HWND window) {
+    RECT rect{};
+    ::GetClientRect(window, &rect);
+    LPARAM centre = MAKELPARAM(rect.right / 2, rect.bottom / 2);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, centre);
+    ::PostMessageW(window, WM_LBUTTONUP, 0, centre);
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
+}
+
 ScreenWatch::ScreenWatch(const RECT& rect)
     : m_rect(rect), m_width(rect.right - rect.left), m_height(rect.bottom - rect.top), m_screen(::GetDC(nullptr)),
       m_memory(::CreateCompatibleDC(m_screen)), m_bitmap(CreateDib32(m_width, m_height, &m_pixels)),

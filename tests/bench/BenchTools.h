@@ -21,6 +21,12 @@ std::wstring Spread(const std::vector<double>& values);
 
 // The process's first visible top-level window larger than 100 × 100, or null.
 HWND ShownWindowOf(DWORD process);
+// The visible child window of that control id, at any depth, or null.
+HWND VisibleChild(HWND parent, int id);
+// Presses and releases the left button at the middle of the window, as a click does.
+void PostClick(HWND window);
+// The folder of a path, with its last separator.
+std::wstring FolderOf(const std::wstring& path);
 
 // A rectangle of the screen, read again and again: whether it changed since
 // the last reading.

@@ -8,9 +8,11 @@
 // For each click: until the page's window shows, until the main window's
 // picture last changed (it then stayed the same for quiet-ms), and the
 // longest the main window did not answer meanwhile (a probe thread sends it
-// a message every 10 ms). Prints every round and the medians. Asserts nothing.
+// a message every 10 ms). Prints every round, the medians and the worst
+// round's longest unanswered. Asserts nothing.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -38,24 +40,6 @@ struct Figures {
     std::vector<double> shown, drawn, stalled;
 };
 
-struct Child {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND window, LPARAM param) {
-    auto* child = reinterpret_cast<Child*>(param);
-    if (::GetDlgCtrlID(window) != child->id || !::IsWindowVisible(window)) return TRUE;
-    child->found = window;
-    return FALSE;
-}
-
-HWND VisibleChild(HWND parent, int id) {
-    Child child{id, nullptr};
-    ::EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&child));
-    return child.found;
-}
-
 // The time (from start) of the window's last change on the screen, once it
 // has stayed the same for quietMs (or a minute has passed).
 double LastChange(HWND window, double start, DWORD quietMs) {
@@ -74,14 +58,10 @@ double LastChange(HWND window, double start, DWORD quietMs) {
 bool OpenPage(HWND main, const Page& page, DWORD quietMs, Figures& figures) {
     HWND item = ::GetDlgItem(main, page.item);
     if (!item) return false;
-    RECT rect{};
-    ::GetClientRect(item, &rect);
-    LPARAM centre = MAKELPARAM(rect.right / 2, rect.bottom / 2);
     StallProbe probe(main);
     probe.WaitForAnswer();
     double start = NowMs();
-    ::PostMessageW(item, WM_LBUTTONDOWN, MK_LBUTTON, centre);
-    ::PostMessageW(item, WM_LBUTTONUP, 0, centre);
+    PostClick(item);
     while (!VisibleChild(main, page.window) && NowMs() - start < 60000) ::Sleep(1);
     double shown = NowMs() - start;
     double drawn = LastChange(main, start, quietMs);
@@ -94,8 +74,6 @@ bool OpenPage(HWND main, const Page& page, DWORD quietMs, Figures& figures) {
                  stalled);
     return true;
 }
-
-std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/") + 1); }
 
 // One start of the program on a records file, both pages opened; false when something never showed.
 bool RunOnce(const std::wstring& program, const std::wstring& records, DWORD settleMs, DWORD quietMs, bool backwards,
@@ -131,6 +109,10 @@ bool RunOnce(const std::wstring& program, const std::wstring& records, DWORD set
     return ok;
 }
 
+double Worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -163,7 +145,8 @@ int wmain(int argc, wchar_t** argv) {
     for (const auto& [label, pages] : figures)
         for (const auto& [page, f] : pages)
             std::wprintf(L"median %-8ls %-17ls shown %6.0f ms (%ls)   drawn %6.0f ms (%ls)   longest unanswered "
-                         L"%6.1f ms (%ls)\n", label.c_str(), page.c_str(), Median(f.shown), Spread(f.shown).c_str(),
-                         Median(f.drawn), Spread(f.drawn).c_str(), Median(f.stalled), Spread(f.stalled).c_str());
+                         L"%6.1f ms (%ls), worst round %6.1f ms\n", label.c_str(), page.c_str(), Median(f.shown),
+                         Spread(f.shown).c_str(), Median(f.drawn), Spread(f.drawn).c_str(), Median(f.stalled),
+                         Spread(f.stalled).c_str(), Worst(f.stalled));
     return failures ? 1 : 0;
 }

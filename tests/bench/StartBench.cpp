@@ -33,11 +33,6 @@ struct Program {
     std::vector<double> startMs, drawnMs, residentMb;
 };
 
-std::wstring FolderOf(const std::wstring& path) {
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? L"" : path.substr(0, slash + 1);
-}
-
 LARGE_INTEGER g_frequency;
 bool g_trace = false;        // BENCH_TRACE set: every change of the picture is printed
 std::wstring g_traceFolder;  // BENCH_TRACE names a folder: every picture is saved there too
@@ -128,6 +123,18 @@ bool RunOnce(Program& program, DWORD settleMs, DWORD quietMs, bool timed) {
     return shown != nullptr;
 }
 
+// Each round's resident memory against the peer's of the same round: "2.31/2.40/...".
+std::wstring RoundRatios(const Program& program, const Program& peer) {
+    std::wstring text;
+    for (size_t i = 0; i < program.residentMb.size() && i < peer.residentMb.size(); ++i) {
+        if (peer.residentMb[i] <= 0) continue;
+        wchar_t ratio[16];
+        swprintf(ratio, 16, L"%.2f", program.residentMb[i] / peer.residentMb[i]);
+        text += (text.empty() ? L"" : L"/") + std::wstring(ratio);
+    }
+    return text;
+}
+
 void PrintSummary(const std::vector<Program>& programs) {
     const Program& peer = programs.front();
     for (const Program& program : programs) {
@@ -137,9 +144,12 @@ void PrintSummary(const std::vector<Program>& programs) {
                      program.startMs.size());
     }
     for (const Program& program : programs) {
-        if (&program == &peer || Median(peer.startMs) <= 0 || Median(peer.drawnMs) <= 0) continue;
-        std::wprintf(L"%-14ls against %ls: shown %.2fx, drawn %.2fx\n", program.label.c_str(), peer.label.c_str(),
-                     Median(program.startMs) / Median(peer.startMs), Median(program.drawnMs) / Median(peer.drawnMs));
+        if (&program == &peer) continue;
+        if (Median(peer.startMs) <= 0 || Median(peer.drawnMs) <= 0 || Median(peer.residentMb) <= 0) continue;
+        std::wprintf(L"%-14ls against %ls: shown %.2fx, drawn %.2fx, resident %.2fx (rounds %ls)\n",
+                     program.label.c_str(), peer.label.c_str(), Median(program.startMs) / Median(peer.startMs),
+                     Median(program.drawnMs) / Median(peer.drawnMs),
+                     Median(program.residentMb) / Median(peer.residentMb), RoundRatios(program, peer).c_str());
     }
 }
 
