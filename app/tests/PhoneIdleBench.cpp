@@ -29,12 +29,18 @@ public:
     IdleBench() : program(L"idlebench") {}
 
     bool Start() {
-        if (!phone.Listen(0)) return false;
+        if (!phone.Listen(0) || !program.CopyPictures()) return false;
         program.WriteConfig("[system]\r\nforwardport=" + std::to_string(phone.Port()) +
                             "\r\nwifiport=" + std::to_string(FakePhone::FreePort()) + "\r\n");
         phonefixture::WriteAdbAnswers(program.Tools());
         phone.Script("SMS_MOB_MOBINFO", phonefixture::Facts("Idle Phone"));
-        if (!program.CopyPictures()) return false;
+        // One app, whose icon is a picture of the program's.
+        std::string icon = ReadFileBytes(program.Dir() + L"res\\login\\denglu_btn.png");
+        phone.Script("GAM_APP_INSTALL",
+                     FakePhone::Frame(R"({"appname":"maps","num":1,"leng":")" + std::to_string(icon.size()) +
+                                          R"(","apksize":"12MB","location":"phone","packagename":"com.maps","version":"1.0"})",
+                                      icon));
+        phone.Script("GAM_APP_UPDATBL", FakePhone::Frame("[]"));
         Unplug();
         return program.Start();
     }
@@ -70,6 +76,7 @@ public:
     void Hold(const std::wstring& folder, DWORD seconds) {
         uiprobe::WaitUntil([] { return false; }, 2000);   // what the last step left to later messages
         std::wstring name = program.Exe().substr(program.Exe().find_last_of(L'\\') + 1);
+        phone.Stop();   // its listener would wake the Wine server, which is measured
         WriteFileBytes(folder + L"\\ready", WideToUtf8(name) + "\n");
         ::Sleep(seconds * 1000);
         program.Stop();
@@ -78,13 +85,10 @@ public:
 private:
     void Unplug() { program.Tools().Script("when devices\noutput none.txt\n"); }
 
-    // A phone page from its column button, shown once its grid is made.
+    // A phone page from its column button, once its list shows.
     bool Open(int button, int grid) {
         program.Click(button);
-        return Step("phone page", [&] {
-            HWND made = ProgramUnderTest::FindControl(program.Main(), grid);
-            return made && Shown(::GetParent(made));
-        });
+        return Step("phone page", [&] { return Shown(ProgramUnderTest::FindControl(program.Main(), grid)); });
     }
 
     template <class Done>
