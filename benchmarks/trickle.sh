@@ -19,28 +19,7 @@ runs=${BENCH_RUNS:-3}
 . "$(dirname "$0")/package-server.sh"
 . "$root/scripts/wine-env.sh"
 "$root/scripts/wine-session" up >/dev/null
-ticks=$(getconf CLK_TCK)
-
-# Processes of this prefix: "<pid> <command line>" (the bench, wineserver,
-# Wine's own), among those that run Wine.
-prefix_processes() {
-  local pid
-  for pid in $(pgrep -f 'wine|[.]exe'); do
-    tr '\0' '\n' 2>/dev/null < /proc/$pid/environ | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    case $(cat /proc/$pid/comm 2>/dev/null) in bash|sh|env|timeout|sleep|cat|tr|grep) continue ;; esac
-    local name; name=$(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null | head -c 300) || continue
-    echo "$pid ${name// /_}"
-  done
-}
-# CPU ticks (user + system, all threads) of the processes given as "<pid> <name>" lines.
-cpu_of() {
-  local total=0 pid name
-  while read -r pid name; do
-    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || continue
-    total=$(( total + $(sed 's/.*) //' /proc/$pid/stat | awk '{ print $12 + $13 }') ))
-  done
-  echo $total
-}
+. "$(dirname "$0")/wine-cpu.sh"
 
 # One round with `n` downloads: prints "<bench> <wineserver> <other>" shares of one core, in per cent.
 round() {
@@ -68,8 +47,6 @@ round() {
     'BEGIN { printf "%.1f %.1f %.1f\n", 100 * b / t / w, 100 * s / t / w, 100 * o / t / w }'
   rm -rf "$scratch"
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 echo "$count downloads at $rate B/s, about $seconds s measured; $KORVESSA_ARCH; cores: $(taskset -pc $$ | sed 's/.*: //'); load before: $(uptime | sed 's/.*load average: //')"
 loaded=() idle=()

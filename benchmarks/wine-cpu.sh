@@ -23,6 +23,9 @@ ticks_of() {
   done
 }
 
+# Their sum.
+cpu_of() { ticks_of | awk '{ sum += $2 } END { print sum + 0 }'; }
+
 # The ticks spent between two ticks_of readings, by the processes in both.
 ticks_between() {
   awk 'NR == FNR { before[$1] = $2; next } ($1 in before) && $2 != "" { sum += $2 - before[$1] } END { print sum + 0 }' \
