@@ -226,12 +226,15 @@ void StartWifiListener(HWND main) {
             ::PostMessageW(main, WM_PHONE_LINKED, 0, 0);
         };
         // A phone that left the network stays silent: its link is seen dead
-        // (keep-alive, or a request's time-out) and ends once.
+        // (keep-alive, or a request's time-out) and ends once. Watched only
+        // while there is a WiFi link.
         static std::atomic<bool> lostTold{false};
         hooks.watch = [main] {
-            bool lost = Link().LinkedOverWifi() && !g_phoneAgent.LinkAlive();
+            bool overWifi = Link().LinkedOverWifi();
+            bool lost = overWifi && !g_phoneAgent.LinkAlive();
             if (lost && !lostTold.exchange(true)) ::PostMessageW(main, WM_WIFI_LINK_LOST, 0, 0);
             if (!lost) lostTold = false;
+            return overWifi;
         };
         Listener().Start(hooks);
     });

@@ -8,11 +8,13 @@
 # second after, a start from the window's showing until the linked phone
 # shows (app/tests/PhoneLinkBench.cpp). Prints every round, and each case's
 # median and worst. Asserts nothing.
-#   benchmarks/link.sh          (BENCH_RUNS=5 by default)
+#   flock /work/bench.lock taskset -c 6,7 benchmarks/link.sh
+#       (BENCH_RUNS=5 by default; BENCH_LOAD=2 beside two busy loops on its cores)
 # Needs a build: bash scripts/build.sh
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/bench-env.sh" linkbench
+program_folders linkbench
 
-echo "load before: $(uptime | sed 's/.*load/load/')"
+echo "$(machine_state)"
 "$root/scripts/wine-run" "$build/tests/phone_link_bench.exe" "$runs" | tr -d '\r'
 echo "load after: $(uptime | sed 's/.*load/load/')"

@@ -24,30 +24,11 @@ runs=${BENCH_RUNS:-3}
 . "$(dirname "$0")/package-server.sh"
 . "$root/scripts/wine-env.sh"
 "$root/scripts/wine-session" up >/dev/null
-ticks=$(getconf CLK_TCK)
+. "$(dirname "$0")/wine-cpu.sh"
 # A copy of the program folder of its own: the program writes beside itself.
 program=$work/program
 cp -r "$root/build/$KORVESSA_ARCH/korvessa" "$program"
 
-# Processes of this prefix: "<pid> <command line>" (the program, wineserver,
-# Wine's own, the driver), among those that run Wine.
-prefix_processes() {
-  local pid
-  for pid in $(pgrep -f 'wine|[.]exe'); do
-    tr '\0' '\n' 2>/dev/null < /proc/$pid/environ | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    case $(cat /proc/$pid/comm 2>/dev/null) in bash|sh|env|timeout|sleep|cat|tr|grep|flock) continue ;; esac
-    local name; name=$(tr '\0' ' ' < /proc/$pid/cmdline 2>/dev/null | head -c 300) || continue
-    echo "$pid ${name// /_}"
-  done
-}
-# "<pid> <ticks> <name>" (user + system CPU, all threads) of each process given as "<pid> <name>".
-with_ticks() {
-  local pid name
-  while read -r pid name; do
-    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] || continue
-    echo "$pid $(sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }') $name"
-  done
-}
 # Bytes in the partial files of the program's download folder.
 partial_bytes() {
   find "$program/download" -maxdepth 1 -name '*.df!' -printf '%s\n' 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'
@@ -69,11 +50,11 @@ round() {
   [ -e "$markers/trickling" ] || { wait "$runner" || true; echo "- - - - -"; return; }
   sleep 1
   local before after from to bytes0 bytes1
-  before=$(prefix_processes | with_ticks)
+  before=$(prefix_processes | ticks_of)
   bytes0=$(partial_bytes)
   from=$(date +%s.%N)
   sleep "$seconds"
-  after=$(prefix_processes | with_ticks)
+  after=$(prefix_processes | ticks_of)
   bytes1=$(partial_bytes)
   to=$(date +%s.%N)
   wait "$runner" || true
@@ -86,8 +67,6 @@ round() {
   ' <(echo "$before") <(echo "$after")
   rm -rf "$markers"
 }
-
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 echo "$count downloads at $rate B/s, about $seconds s measured; $KORVESSA_ARCH; cores: $(taskset -pc $$ | sed 's/.*: //'); load before: $(uptime | sed 's/.*load average: //')"
 cases=("0 0" "$count 0" "$count 1")

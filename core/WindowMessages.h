@@ -110,6 +110,7 @@ enum WindowMessage : UINT {
     WM_MYPHONE_LINKED,         // the my-phone view: a phone was linked, its screen is wanted
     WM_MYPHONE_BUILD_NEXT,     // the my-phone view: its next part is placed
     WM_MSG_SMS_SENT,           // the messages window: wParam 1 when the phone took the message
+    WM_BUSY_RAISED,            // a busy indicator: one of its flags went up
 
     // The emulator downloader's engine: a direct download has ended.
     WM_DIRECT_DOWNLOAD_DONE,

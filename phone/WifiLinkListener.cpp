@@ -78,13 +78,14 @@ std::optional<Ipv4Subnet> PairingSubnet() {
     return subnet;
 }
 
-WifiLinkListener::WifiLinkListener() {
+WifiLinkListener::WifiLinkListener() : stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 }
 
 WifiLinkListener::~WifiLinkListener() {
     Stop();
+    ::CloseHandle(stop_);
     WSACleanup();
 }
 
@@ -114,11 +115,13 @@ void WifiLinkListener::Start(Hooks hooks) {
     if (listener_ == INVALID_SOCKET || thread_.joinable()) return;
     hooks_ = std::move(hooks);
     stopping_ = false;
+    ::ResetEvent(stop_);
     thread_ = std::thread([this] { AcceptLoop(); });
 }
 
 void WifiLinkListener::Stop() {
     stopping_ = true;
+    ::SetEvent(stop_);
     if (thread_.joinable()) thread_.join();
     if (listener_ != INVALID_SOCKET) closesocket(listener_);
     listener_ = INVALID_SOCKET;
@@ -131,28 +134,40 @@ bool WifiLinkListener::KeepsOut(uint32_t peer) const {
     return link == WorkingLink::Usb || (link == WorkingLink::Wifi && peer != linkedPeer_);
 }
 
-// Waits in short slices so that Stop never depends on waking a blocked
-// accept; a failed accept pauses instead of spinning and is never a phone.
+// Sleeps until a phone dials, Stop, or (while the watch asks for it) the
+// next look at the link: at rest the thread costs nothing. Stop never
+// depends on waking a blocked accept; a failed accept pauses instead of
+// spinning and is never a phone.
 void WifiLinkListener::AcceptLoop() {
+    constexpr DWORD kWatchMs = 200;
+    WSAEVENT dialled = ::WSACreateEvent();
+    if (dialled == WSA_INVALID_EVENT || ::WSAEventSelect(listener_, dialled, FD_ACCEPT) != 0) {
+        if (dialled != WSA_INVALID_EVENT) ::WSACloseEvent(dialled);
+        return;
+    }
+    HANDLE waits[2] = {stop_, dialled};
     while (!stopping_) {
-        if (hooks_.watch) hooks_.watch();
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(listener_, &readable);
-        timeval slice{0, 200 * 1000};
-        int ready = select(0, &readable, nullptr, nullptr, &slice);
-        if (ready == 0) continue;
-        if (ready < 0) {
+        bool watching = hooks_.watch && hooks_.watch();
+        DWORD woken = ::WaitForMultipleObjects(2, waits, FALSE, watching ? kWatchMs : INFINITE);
+        if (stopping_ || woken == WAIT_OBJECT_0) break;
+        if (woken == WAIT_TIMEOUT) continue;
+        if (woken != WAIT_OBJECT_0 + 1) {
             Sleep(200);
             continue;
         }
+        ::WSAResetEvent(dialled);   // an accept with more waiting sets it again
         sockaddr_in peer{};
         int size = sizeof peer;
         SOCKET phone = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &size);
         if (phone == INVALID_SOCKET) {
-            Sleep(200);
+            if (::WSAGetLastError() != WSAEWOULDBLOCK) Sleep(200);
             continue;
         }
+        // The accepted socket took over the listener's event and its
+        // non-blocking mode: the link reads and writes it blocking.
+        ::WSAEventSelect(phone, nullptr, 0);
+        u_long blocking = 0;
+        ::ioctlsocket(phone, FIONBIO, &blocking);
         uint32_t address = ntohl(peer.sin_addr.s_addr);
         bool fromSubnet = size >= static_cast<int>(sizeof peer) && peer.sin_family == AF_INET &&
                           AcceptsPeer(subnet_, address);
@@ -164,4 +179,6 @@ void WifiLinkListener::AcceptLoop() {
         linkedPeer_ = address;
         hooks_.linked(phone);
     }
+    ::WSAEventSelect(listener_, nullptr, 0);
+    ::WSACloseEvent(dialled);
 }

@@ -7,7 +7,8 @@
 // working link keeps any other address out. (The phone's protocol carries
 // no pairing secret, so a host of the same subnet can still pose as the
 // phone while no link is up.) Between accepts the listener's thread has
-// the link looked at, so that a link gone dead is noticed without a request.
+// the link looked at while there is one, so that a link gone dead is
+// noticed without a request.
 #include <winsock2.h>
 #include <windows.h>
 #include <atomic>
@@ -47,8 +48,10 @@ public:
         std::function<WorkingLink()> working;
         // Takes an accepted phone's socket as the new link.
         std::function<void(SOCKET)> linked;
-        // Looks at the link, about every 200 ms on the listener's thread.
-        std::function<void()> watch;
+        // Looks at the link on the listener's thread; true while it wants
+        // to look again in about 200 ms (a link to watch is up). Otherwise
+        // the thread sleeps until a phone dials or Stop.
+        std::function<bool()> watch;
     };
 
     WifiLinkListener();
@@ -77,5 +80,6 @@ private:
     Hooks hooks_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    HANDLE stop_;   // wakes the accept thread for Stop
     std::atomic<int> refused_{0};
 };

@@ -170,7 +170,7 @@ bool CHN_AppM_MyCUG::Uninstall(const std::wstring& name, const std::wstring& pac
     m_uninstallName = name;
     m_uninstallPackage = package;
     m_uninstallOverWifi = overWifi;
-    m_busy = 1;
+    m_busy.Raise();
     ::EnableWindow(m_hWnd, FALSE);   // no other row is pressed meanwhile
     return true;
 }
@@ -215,7 +215,7 @@ void CHN_AppM_MyCUG::RemoveApp(const std::wstring& package) {
 void CHN_AppM_MyCUG::OnUninstallDone() {
     std::optional<UninstallResult> result = m_uninstallJob.Take();
     if (!result) return;
-    m_busy = 0;
+    m_busy.Lower();
     ::EnableWindow(m_hWnd, TRUE);
     m_lastUninstall = *result;
     bool removed = false;
@@ -252,7 +252,7 @@ LRESULT CHN_AppM_MyCUG::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_DESTROY) {
         m_uninstallJob.Abandon();
         m_walkingTicked = false;
-        m_busy = 0;
+        m_busy.Lower();
     }
     return AppGrid::WindowProc(msg, wParam, lParam);
 }

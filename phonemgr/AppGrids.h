@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "BusyFlag.h"
 #include "CUGMultiFontType.h"
 #include "GdiPlus.h"
 #include "MyCUGButtonType.h"
@@ -59,7 +60,7 @@ public:
     void UninstallChecked();
     bool Uninstalling() const { return m_uninstallJob.Running() || m_walkingTicked; }
     // Up while an uninstall runs; read by the window's busy indicator.
-    const std::atomic<int>& BusyFlag() const { return m_busy; }
+    ::BusyFlag& BusyFlag() { return m_busy; }
     // What the last uninstall came to.
     UninstallResult LastUninstall() const { return m_lastUninstall; }
 
@@ -80,7 +81,7 @@ private:
     bool m_uninstallOverWifi = false;
     bool m_walkingTicked = false;
     long m_walkRow = 0;
-    std::atomic<int> m_busy{0};
+    ::BusyFlag m_busy;
     UninstallResult m_lastUninstall = UninstallResult::Declined;
     CUGMultiFontType m_multiFont;
     CUGTransparentBMPType m_pictureType;

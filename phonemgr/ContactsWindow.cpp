@@ -267,7 +267,7 @@ bool CMsgPhoneNum::SendInput() {
     ::SetWindowTextW(input, L"");
     OnInputChanged();   // a multi-line box tells no change of a text set from here
     JoinSend();
-    m_sending = 1;
+    m_sending.Raise();
     HWND window = m_hWnd;
     m_sendThread = std::thread([window, numbers = std::move(numbers), text = std::move(text)] {
         int sent = 0;
@@ -292,7 +292,7 @@ void CMsgPhoneNum::LetSendGo() {
 
 void CMsgPhoneNum::OnSent() {
     JoinSend();
-    m_sending = 0;
+    m_sending.Lower();
     // The conversations as the phone manager has them (no new request).
     if (CMobileDlg* manager = PhoneManager()) manager->OnShowSms();
 }

@@ -54,7 +54,7 @@ public:
     // a worker; the phone manager shows the conversations again when it is
     // done. False when nothing was sent.
     bool SendInput();
-    bool Sending() const { return m_sending.load() != 0; }
+    bool Sending() const { return m_sending.Up(); }
     CWaitDlg& BusyIndicator() { return m_wait; }
 
 protected:
@@ -87,7 +87,7 @@ private:
     std::vector<SmsConversation> m_conversationList;
     std::vector<ContactInfo> m_contactList;
     CWaitDlg m_wait;
-    std::atomic<int> m_sending{0};   // the indicator's flag; written here only
+    BusyFlag m_sending;   // the indicator's flag; written here only
     std::thread m_sendThread;
 };
 

@@ -53,21 +53,25 @@ const DWORD kUnusedButton = WS_CHILD | WS_DISABLED | WS_TABSTOP | BS_OWNERDRAW;
 // The controls of the view besides its gauges and storage lines are made
 // with the parts that place them, a few a message: made whole from the
 // view's template, the view held the window a long while under Wine. These
-// show nothing: made last.
+// show nothing: made last (with the media links, IDC_MP_MEDIA_FIRST on),
+// a few a message too.
 struct UnusedControl {
     int id;
     const wchar_t* kind;
     DWORD style;
+    const wchar_t* text = L"";
+    struct { int x, y, width, height; } place{};   // none when empty
 };
 const UnusedControl kUnusedControls[] = {
-    {IDC_MP_CONNECT, L"Button", kUnusedButton},
+    {IDC_MP_CONNECT, L"Button", kUnusedButton, L"连接手机"},
     {IDC_MP_TITLE, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
     {IDC_MP_NOTE, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
     {IDC_MP_NOTE2, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
     {IDC_MP_SMALL_NOTE, L"Static", WS_CHILD | WS_GROUP | SS_LEFT},
-    {IDC_MP_SPARE_BUTTON, L"Button", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
-    {IDC_MP_SPARE_SPLIT, L"Button", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
+    {IDC_MP_SPARE_BUTTON, L"Button", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, L"", {130, 530, 60, 30}},
+    {IDC_MP_SPARE_SPLIT, L"Button", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, L"", {190, 530, 60, 30}},
 };
+constexpr size_t kUnusedCount = std::size(kUnusedControls) + (IDC_MP_MEDIA_LAST - IDC_MP_MEDIA_FIRST + 1);
 
 struct FactPlace {
     int id, x, y, width;
@@ -94,7 +98,8 @@ const FactPlace kFacts[] = {
 constexpr size_t kPlacedAPart = 3;
 constexpr size_t kButtonParts = (std::size(kButtons) + kPlacedAPart - 1) / kPlacedAPart;
 constexpr size_t kFactParts = (std::size(kFacts) + kPlacedAPart - 1) / kPlacedAPart;
-constexpr size_t kParts = kButtonParts + kFactParts + 1;
+constexpr size_t kUnusedParts = (kUnusedCount + kPlacedAPart - 1) / kPlacedAPart;
+constexpr size_t kParts = kButtonParts + kFactParts + kUnusedParts;
 
 std::shared_ptr<Gdiplus::Bitmap> Picture(const wchar_t* name) { return SharedPicture(std::wstring(kPictureDir) + name); }
 
@@ -142,7 +147,7 @@ void CMyPhoneDlg::BuildNext() {
     if (part >= kParts) return;
     if (part < kButtonParts) PlaceButtons(part * kPlacedAPart);
     else if (part < kButtonParts + kFactParts) PlaceFacts((part - kButtonParts) * kPlacedAPart);
-    else MakeUnusedControls();
+    else MakeUnusedControls((part - kButtonParts - kFactParts) * kPlacedAPart);
     if (++m_partsPlaced < kParts) {
         ::PostMessageW(m_hWnd, WM_MYPHONE_BUILD_NEXT, 0, 0);
     } else if (m_whenBuilt) {
@@ -176,12 +181,19 @@ HWND CMyPhoneDlg::MakeControl(int id, const wchar_t* kind, const wchar_t* text, 
     return control;
 }
 
-void CMyPhoneDlg::MakeUnusedControls() {
-    for (const UnusedControl& c : kUnusedControls) MakeControl(c.id, c.kind, L"", c.style, 10);
-    for (int id = IDC_MP_MEDIA_FIRST; id <= IDC_MP_MEDIA_LAST; ++id) MakeControl(id, L"Button", L"", kUnusedButton, 20);
-    ::SetDlgItemTextW(m_hWnd, IDC_MP_CONNECT, L"连接手机");
-    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_BUTTON), 130, 530, 60, 30, FALSE);
-    ::MoveWindow(GetDlgItem(IDC_MP_SPARE_SPLIT), 190, 530, 60, 30, FALSE);
+void CMyPhoneDlg::MakeUnusedControls(size_t first) {
+    size_t end = std::min(first + kPlacedAPart, kUnusedCount);
+    for (size_t i = first; i < end; ++i) {
+        if (i >= std::size(kUnusedControls)) {
+            MakeControl(IDC_MP_MEDIA_FIRST + static_cast<int>(i - std::size(kUnusedControls)), L"Button", L"",
+                        kUnusedButton, 20);
+            continue;
+        }
+        const UnusedControl& c = kUnusedControls[i];
+        HWND control = MakeControl(c.id, c.kind, c.text, c.style, 10);
+        if (control && c.place.width > 0)
+            ::MoveWindow(control, c.place.x, c.place.y, c.place.width, c.place.height, FALSE);
+    }
 }
 
 // The button strips rendered for painting too: their paints only copy them.

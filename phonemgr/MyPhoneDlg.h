@@ -113,7 +113,7 @@ private:
     void PlaceButtons(size_t first);
     void PlaceGauges();
     void PlaceFacts(size_t first);
-    void MakeUnusedControls();
+    void MakeUnusedControls(size_t first);
     HWND MakeControl(int id, const wchar_t* kind, const wchar_t* text, DWORD style, int height);
     void BuildNext();
     void OnCommand(int id);

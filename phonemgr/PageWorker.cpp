@@ -40,9 +40,9 @@ void PageWorker::Run() {
             ::WaitForSingleObject(wake_, INFINITE);
             continue;
         }
-        busy_ = 1;
+        busy_.Raise();
         load_(page);
-        busy_ = 0;
+        busy_.Lower();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 #include <vector>
+#include "BusyFlag.h"
 #include "Lock.h"
 
 class PageWorker {
@@ -22,11 +23,11 @@ public:
     void Queue(int page);
     // Lets a load in progress finish, then ends the thread; idempotent.
     void Stop();
-    bool Busy() const { return busy_.load() != 0; }
-    // Set while a load runs; read by the busy indicator.
-    const std::atomic<int>& BusyFlag() const { return busy_; }
+    bool Busy() const { return busy_.Up(); }
+    // Up while a load runs; read by the busy indicator.
+    ::BusyFlag& BusyFlag() { return busy_; }
     // The indicator stops showing the load in progress; the next load sets it again.
-    void ClearBusyFlag() { busy_ = 0; }
+    void ClearBusyFlag() { busy_.Lower(); }
 
 private:
     void Run();
@@ -36,7 +37,7 @@ private:
     std::vector<int> queue_;
     HANDLE wake_;
     std::atomic<bool> stop_{false};
-    std::atomic<int> busy_{0};
+    ::BusyFlag busy_;
     std::thread thread_;
 };
 

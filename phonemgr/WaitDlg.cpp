@@ -34,8 +34,17 @@ BOOL CWaitDlg::OnInitDialog() {
     ::SetWindowPos(m_hWnd, nullptr, 0, 0, kSize, kSize, SWP_NOZORDER | SWP_NOACTIVATE);
     m_frames = LoadFrames(ProgramPath(L"res\\wait\\wait.gif"));
     m_frame = 0;
-    ::SetTimer(m_hWnd, kFrameTimer, kFramePeriodMs, nullptr);
     return TRUE;
+}
+
+void CWaitDlg::WatchBusyFlag(BusyFlag* busy) {
+    m_busy.push_back(busy);
+    busy->WakeOnRaise(m_hWnd);
+    if (busy->Up()) Wake();   // raised before it was watched
+}
+
+void CWaitDlg::Wake() {
+    if (!m_ticking) m_ticking = ::SetTimer(m_hWnd, kFrameTimer, kFramePeriodMs, nullptr) != 0;
 }
 
 void CWaitDlg::CentreOverParent() {
@@ -46,10 +55,14 @@ void CWaitDlg::CentreOverParent() {
 }
 
 void CWaitDlg::Tick() {
+    bool up = std::any_of(m_busy.begin(), m_busy.end(), [](const BusyFlag* flag) { return flag->Up(); });
+    if (!up && m_ticking) {
+        ::KillTimer(m_hWnd, kFrameTimer);
+        m_ticking = false;
+    }
     if (!m_frames.empty()) m_frame = (m_frame + 1) % static_cast<int>(m_frames.size());
     // The indicator belongs to its own window: shown only while that one is.
-    bool busy = std::any_of(m_busy.begin(), m_busy.end(), [](const std::atomic<int>* flag) { return flag->load() == 1; }) &&
-                ::IsWindowVisible(GetParent());
+    bool busy = up && ::IsWindowVisible(GetParent());
     if (busy) {
         CentreOverParent();
         if (!IsWindowVisible()) ShowWindow(SW_SHOWNA);
@@ -75,7 +88,11 @@ LRESULT CWaitDlg::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         break;
-    case WM_DESTROY: ::KillTimer(m_hWnd, kFrameTimer); break;
+    case WM_BUSY_RAISED: Wake(); return 0;
+    case WM_DESTROY:
+        ::KillTimer(m_hWnd, kFrameTimer);
+        m_ticking = false;
+        break;
     }
     return CDialogEx::WindowProc(msg, wParam, lParam);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The busy indicator of a phone manager window: an animated picture of
 // 48 by 48 centred over its window, shown while that window's page worker
-// loads and the window itself is visible.
-#include <atomic>
+// loads and the window itself is visible. Its frame timer runs only while
+// one of its flags is up: a raised flag starts it, the first tick that finds
+// none up stops it.
 #include <vector>
+#include "BusyFlag.h"
 #include "CxImage.h"
 #include "Dialog.h"
 
@@ -16,10 +18,12 @@ public:
     explicit CWaitDlg(CWnd* parent = nullptr);
     // A flag that says the window is busy: its worker loads, or a grid's
     // action runs (it stays the caller's). Any one up shows the indicator.
-    void WatchBusyFlag(const std::atomic<int>* busy) { m_busy.push_back(busy); }
+    // Watched once the indicator is made.
+    void WatchBusyFlag(BusyFlag* busy);
     int FrameCount() const { return static_cast<int>(m_frames.size()); }
     int CurrentFrame() const { return m_frame; }
-    // One timer tick: next frame, then shown or hidden as the flag says.
+    // One timer tick: next frame, then shown or hidden as the flags say;
+    // with none up, hidden and the timer stopped.
     void Tick();
 
 protected:
@@ -29,10 +33,12 @@ protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void Wake();
     void CentreOverParent();
     void Paint(HDC dc);
 
     std::vector<CxImage> m_frames;
     int m_frame = 0;
-    std::vector<const std::atomic<int>*> m_busy;
+    std::vector<BusyFlag*> m_busy;
+    bool m_ticking = false;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include "DownloadListWindow.h"
 #include "FileUtil.h"
+#include "ProcessTools.h"
 #include "SingleInstance.h"
 #include "TabNavDialog.h"
 #include "TestProcess.h"
@@ -55,6 +56,10 @@ void ProgramUnderTest::Stop() {
         ::WaitForSingleObject(process_, 10000);
         ::CloseHandle(process_);
     }
+    // A fake adb or aapt the program started outlives a program ended at
+    // once (one started as it ended may wait for ever), and holds the folder.
+    for (const std::wstring& tool : {tools_->adbPath, tools_->aaptPath})
+        for (DWORD id : FindProcessesByPath(tool)) EndProcess(id, 1);
     process_ = nullptr;
     processId_ = 0;
     main_ = nullptr;

@@ -36,8 +36,8 @@ public:
     // Starts another instance with the argument(s) and waits until it has ended.
     bool StartSecond(const std::wstring& argument, const std::wstring& second = L"");
     HWND Main() const { return main_; }
-    // Ends the program at once (as a power cut would), so that Start can
-    // start it again in the same folder.
+    // Ends the program at once (as a power cut would), and the fake tools
+    // it left running, so that Start can start it again in the same folder.
     void Stop();
     DWORD ProcessId() const { return processId_; }
     bool Running() const;

@@ -44,6 +44,7 @@ protected:
         hooks.watch = [this] {
             if (links > 0 && !agent.LinkAlive())
                 ++deadSeen;
+            return links > 0;
         };
         listener.Start(hooks);
     }

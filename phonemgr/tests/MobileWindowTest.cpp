@@ -229,6 +229,43 @@ TEST_F(MobileWindow, EachBusyIndicatorFollowsItsOwnWindow) {
     updatable->DestroyWindow();
 }
 
+namespace {
+
+// Whether the window's timer runs, looked at without stopping it (it
+// starts its period anew).
+bool TimerRuns(HWND window, UINT_PTR id, UINT periodMs) {
+    if (!::KillTimer(window, id)) return false;
+    ::SetTimer(window, id, periodMs, nullptr);
+    return true;
+}
+
+} // namespace
+
+TEST_F(MobileWindow, TheBusyIndicatorAnimatesOnlyWhileItsWindowIsBusy) {
+    phone.Script("GAM_APP_INSTALL", FakePhone::Answer{InstalledReply({"slow"}, prefix), false, false, 1500});
+    CMobileDlg* installed = Open(0);
+    CMobileDlg* updatable = Open(1);
+    ASSERT_TRUE(installed && updatable);
+    auto ticks = [](CMobileDlg* window) {
+        return TimerRuns(window->BusyIndicator().m_hWnd, CWaitDlg::kFrameTimer, CWaitDlg::kFramePeriodMs);
+    };
+    Pump(300);
+    EXPECT_FALSE(ticks(installed));
+    EXPECT_FALSE(ticks(updatable));
+    installed->OnShowInstalledApps();
+    ASSERT_TRUE(PumpUntil([&] { return Visible(installed->BusyIndicator().m_hWnd); }, 20000));
+    EXPECT_TRUE(ticks(installed));
+    EXPECT_FALSE(ticks(updatable));
+    // The load ends: the indicator goes and its timer with it (looked at
+    // once it has had time to tick: a look sets the timer anew).
+    ASSERT_TRUE(PumpUntil([&] { return installed->InstalledGrid()->GetNumberRows() == 1 && !installed->Worker().Busy(); }));
+    Pump(1000);
+    EXPECT_FALSE(Visible(installed->BusyIndicator().m_hWnd));
+    EXPECT_FALSE(ticks(installed));
+    installed->DestroyWindow();
+    updatable->DestroyWindow();
+}
+
 TEST_F(MobileWindow, ClosingTheWindowStopsItsWorkerAndThumbnailThread) {
     phone.Script("GET_PIC_NO_DATA", PictureList({"a.jpg", "b.jpg"}));
     phone.Script("PMV_MOB_ALBUMES", FakePhone::Answer{PicturePage("a.jpg", 2, RGB(10, 200, 10)), false, false, 400});

@@ -1,9 +1,47 @@
 #include "Wnd.h"
+#include <unordered_map>
 
 namespace {
 
-const wchar_t kObjectProp[] = L"korvessa.CWnd";
 const wchar_t kOwnClass[] = L"KorvessaWnd";
+
+// The object of each window this module attached. Every message of every
+// window looks its object up (and the pre-translate walk its ancestors'):
+// kept in the process, that costs no call to the window system, where a
+// window property costs two round trips to the Wine server.
+class AttachedObjects {
+public:
+    AttachedObjects() { ::InitializeCriticalSection(&lock_); }
+    CWnd* Find(HWND hwnd) {
+        ::EnterCriticalSection(&lock_);
+        auto found = objects_.find(hwnd);
+        CWnd* object = found == objects_.end() ? nullptr : found->second;
+        ::LeaveCriticalSection(&lock_);
+        return object;
+    }
+    void Set(HWND hwnd, CWnd* object) {
+        ::EnterCriticalSection(&lock_);
+        objects_[hwnd] = object;
+        ::LeaveCriticalSection(&lock_);
+    }
+    // Only while the window is still this object's.
+    void Forget(HWND hwnd, const CWnd* object) {
+        ::EnterCriticalSection(&lock_);
+        auto found = objects_.find(hwnd);
+        if (found != objects_.end() && found->second == object) objects_.erase(found);
+        ::LeaveCriticalSection(&lock_);
+    }
+
+private:
+    CRITICAL_SECTION lock_;
+    std::unordered_map<HWND, CWnd*> objects_;
+};
+
+// Never destroyed: windows may still be destroyed after static objects are.
+AttachedObjects& Attached() {
+    static AttachedObjects* objects = new AttachedObjects;
+    return *objects;
+}
 
 ATOM RegisterOwnClass() {
     static ATOM atom = [] {
@@ -48,16 +86,18 @@ CWnd::~CWnd() {
         HWND hwnd = m_hWnd;
         UnsubclassWindow();
         ::DestroyWindow(hwnd);
+    } else if (m_hWnd) {
+        Attached().Forget(m_hWnd, this);   // its window went without telling it
     }
 }
 
 CWnd* CWnd::FromHandle(HWND hwnd) {
-    return hwnd ? static_cast<CWnd*>(::GetPropW(hwnd, kObjectProp)) : nullptr;
+    return hwnd ? Attached().Find(hwnd) : nullptr;
 }
 
 void CWnd::Attach(HWND hwnd) {
     m_hWnd = hwnd;
-    ::SetPropW(hwnd, kObjectProp, this);
+    Attached().Set(hwnd, this);
 }
 
 bool CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style,
@@ -89,7 +129,7 @@ HWND CWnd::UnsubclassWindow() {
     HWND hwnd = m_hWnd;
     if (!hwnd) return nullptr;
     if (m_oldProc) ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldProc));
-    ::RemovePropW(hwnd, kObjectProp);
+    Attached().Forget(hwnd, this);
     m_oldProc = nullptr;
     m_hWnd = nullptr;
     return hwnd;
