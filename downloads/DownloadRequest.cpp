@@ -78,7 +78,8 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
 bool StartsAsZip(const std::wstring& path) {
     char head[4] = {};
     DWORD got = 0;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
     CloseHandle(file);
@@ -443,7 +444,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     if (fresh) return ReceiveFresh(reader, response, total, progressed, meanwhile);
     int64_t copied = 0;
     WatchedReader::Result result =
-        Receive(reader, response, file_, tempPath_, offset, total, copied, seen_, inflated_, meanwhile);
+        Receive(reader, response, file_, tempPath_, offset, total, copied, seen_, inflated_, meanwhile, false);
     progressed = copied > 0;
     return AfterBody(result, offset + copied, total);
 }
@@ -466,8 +467,15 @@ void CRWDownFile::RecordSize(int64_t size) {
 WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
                                            const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
                                            BlockCrcs& seen, InflatedEntries& inflated,
-                                           const std::function<void()>& meanwhile) {
+                                           const std::function<void()>& meanwhile, bool fresh) {
+    // A fresh body counts once it shows itself a package: until then the
+    // row keeps showing the partial file, and a page in its place (a
+    // portal's) never fills the bar.
+    enum class Counts { Unknown, Yes, No } counts = fresh ? Counts::Unknown : Counts::Yes;
     auto progress = [&](int64_t done) {
+        if (counts == Counts::Unknown && done >= static_cast<int64_t>(sizeof kZipSignature - 1))
+            counts = StartsAsZip(path) ? Counts::Yes : Counts::No;
+        if (counts != Counts::Yes) return;
         g_downloadTasks.SetDone(taskId_, start + done);
         if (total <= 0) return;
         int percent = static_cast<int>(static_cast<double>(start + done) * 100.0 / static_cast<double>(total));
@@ -494,7 +502,8 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
     WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied, wrote);
     // Every byte is there: the row says so while the followers catch up (a
     // large entry may take seconds to inflate), and a pause reaches them.
-    if (result == WatchedReader::Result::Ok && (total < 0 || start + copied == total)) TellChecking();
+    if (result == WatchedReader::Result::Ok && (total < 0 || start + copied == total) && counts == Counts::Yes)
+        TellChecking();
     if (result != WatchedReader::Result::Stopped) {
         auto paused = [this] { return IsPauseRequested(); };
         summing.ReadTo(start + copied, paused);
@@ -542,7 +551,7 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
     BlockCrcs freshSeen;
     InflatedEntries freshInflated;
     WatchedReader::Result result =
-        Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen, freshInflated, meanwhile);
+        Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen, freshInflated, meanwhile, true);
     CloseHandle(fresh);
     if (!StartsAsZip(freshPath)) {
         DeleteFileW(freshPath.c_str());

@@ -596,12 +596,19 @@ TEST_F(DownloadRequestTest, APartialFileNeverKeepsTheValidatorOfOtherBytes) {
 }
 
 // A resume answered with a whole body that is no package (a portal's or a
-// login page) leaves the partial file as it was; the task waits with a
-// network error and continues it later.
+// login page) leaves the partial file as it was, and the row's bar keeps
+// showing it; the task waits with a network error and continues it later.
 TEST_F(DownloadRequestTest, APageInsteadOfTheRestLeavesThePartialFileAlone) {
     const std::string part = kPackage.substr(0, 120 * 1024);
     server_.AddFile("/game.apk", kPackage, {.status = 200});
+    LPARAM highest = -1;
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_PERCENT) highest = std::max(highest, note.value);
+    };
     EXPECT_EQ(ResumeWith("/game.apk", part), 1);
+    onNote_ = nullptr;
+    EXPECT_LE(highest, LPARAM(part.size() * 100 / kPackage.size()));
+    EXPECT_EQ(FindNote(Code::DL_CHECKING), nullptr);
     EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK);
     EXPECT_EQ(StateOf(kId), DL_PAUSED);
     EXPECT_EQ(ReadWholeFile(Partial()), part);
