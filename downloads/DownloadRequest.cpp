@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cwchar>
@@ -53,6 +54,10 @@ constexpr int kMaxAttempts = 20;
 constexpr DWORD kRetryAfterProgressMs = 250;
 constexpr DWORD kFirstFruitlessWaitMs = 1000;
 constexpr DWORD kPausePollMs = 50;
+// A full disk that also holds the record leaves no room for the record's
+// journal: the partial file gives back this much of its end (fetched again
+// on resume) so that the record can say paused.
+constexpr int64_t kRoomForRecord = 64 * 1024;
 
 bool IsBrokenConnection(DWORD error) {
     return error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_INTERNET_CONNECTION_ABORTED ||
@@ -139,16 +144,37 @@ void CRWDownFile::DropEmptyPartialFile() {
     if (!tempPath_.empty() && FileExists(tempPath_) && GetFileLength(tempPath_) == 0) ForgetPartialFile(tempPath_);
 }
 
-// Every failure keeps the partial file's bytes and leaves the task paused,
+// Every failure keeps the partial file's bytes (on a full disk all but its
+// last piece, when the record needs the room) and leaves the task paused,
 // its reason kept for the lists.
 void CRWDownFile::Fail(DownloadProgressCode code) {
     DropEmptyPartialFile();
-    try {
-        g_downloadTasks.SetPaused(taskId_, PartialLength());
-    } catch (const CppSQLite3Exception&) {
-    }
+    if (!RecordPaused() && code == Code::DL_ERR_DISK_FULL && GiveBackRoom()) RecordPaused();
     g_downloadTasks.RememberFailure(taskId_, code);
     Notify(code);
+}
+
+bool CRWDownFile::RecordPaused() {
+    try {
+        g_downloadTasks.SetPaused(taskId_, PartialLength());
+        return true;
+    } catch (const CppSQLite3Exception&) {
+        return false;
+    }
+}
+
+// The partial file, closed, gives back its last kRoomForRecord bytes; an
+// empty one goes.
+bool CRWDownFile::GiveBackRoom() {
+    HANDLE file = CreateFileW(tempPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {}, end = {};
+    bool cut = GetFileSizeEx(file, &size) && size.QuadPart > 0;
+    end.QuadPart = std::max<int64_t>(0, size.QuadPart - kRoomForRecord);
+    cut = cut && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    if (cut) DropEmptyPartialFile();
+    return cut;
 }
 
 CRWDownFile::Step CRWDownFile::Pause() {

@@ -71,6 +71,8 @@ private:
     void CloseFile();
     void DropEmptyPartialFile();
     void Fail(DownloadProgressCode code);
+    bool RecordPaused();   // false when the record could not be written
+    bool GiveBackRoom();
     Step Pause();
     bool PrepareNewTask();
     bool PrepareResumedTask();
