@@ -20,6 +20,9 @@
 // <seconds> later, or once the file "stop" is there; the script reads the
 // processes' CPU meanwhile.
 //   download_bench.exe --trickle <address> <count> <seconds> <scratch folder>
+// With --pace (benchmarks/pace.sh) the rounds are those of the first form,
+// on an address shaped like a slow or pausing link, in KB/s.
+//   download_bench.exe --pace <address> <rounds> <scratch folder> <warm-up address>
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -187,8 +190,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     bool checkRounds = argc > 1 && wcscmp(argv[1], L"--check") == 0;
     if (checkRounds) ++argv, --argc;
+    bool pace = argc > 1 && wcscmp(argv[1], L"--pace") == 0;
+    if (pace) ++argv, --argc;
+    const double scale = pace ? 1024 : 1;   // MB/s, or KB/s for a slow link
+    const char* unit = pace ? "KB/s" : "MB/s";
     if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: download_bench.exe [--check] <address> <rounds> <scratch folder> <warm-up address> "
+        fprintf(stderr, "usage: download_bench.exe [--check|--pace] <address> <rounds> <scratch folder> <warm-up address> "
                         "[<parallel count>]\n");
         return 2;
     }
@@ -208,13 +215,13 @@ int wmain(int argc, wchar_t** argv) {
         if (round % 2) program.push_back(ProgramRate(url, L"bench.apk", 100));
         plain.push_back(PlainRate(url, folder + L"plain.bin"));
         if (round % 2 == 0) program.push_back(ProgramRate(url, L"bench.apk", 100));
-        printf("round %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   (%.2f)\n", round, program.back(),
-               plain.back(), program.back() / plain.back());
+        printf("round %d: program %8.1f %s   plain WinINet loop %8.1f %s   (%.2f)\n", round, program.back() * scale,
+               unit, plain.back() * scale, unit, program.back() / plain.back());
         fflush(stdout);
     }
     double p = Median(program), q = Median(plain);
-    printf("median of %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   ratio %.2f (goal >= 0.9)\n", rounds,
-           p, q, p / q);
+    printf("median of %d: program %8.1f %s   plain WinINet loop %8.1f %s   ratio %.2f%s\n", rounds, p * scale, unit,
+           q * scale, unit, p / q, pace ? "" : " (goal >= 0.9)");
     if (parallel <= 1) return 0;
 
     g_threadPool.Create(10);
