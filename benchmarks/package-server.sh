@@ -1,12 +1,12 @@
 # Sourced by the download benchmarks ($size_mb set): a work folder with two
 # whole zip archives shaped like game packages (big.apk of $size_mb MB,
 # small.apk of 1 MB), served by benchmarks/rangeserver.py on 127.0.0.1 at
-# $port; $bin names the test programs, winpath turns a path into Wine's. All
-# of it stops at exit.
+# $port; $bin names the test programs (this build's, or another's named by
+# BENCH_BIN), winpath turns a path into Wine's. All of it stops at exit.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
 . "$root/scripts/arch.sh"
-bin=$root/build/$KORVESSA_ARCH/tests
+bin=${BENCH_BIN:-$root/build/$KORVESSA_ARCH/tests}
 work=$(mktemp -d /tmp/korvessa-bench.XXXXXX)
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 

@@ -3,8 +3,9 @@
 one folder with Content-Length and "Range: bytes=N-" / "bytes=N-M" answers
 (206 with Content-Range), the body sent by sendfile so the server is never
 the slow side; "?rate=<bytes per second>" sends the body slowly instead, a
-piece every 50 ms, as a rate-limited link. Runs natively, so no client is
-favoured.
+piece every 50 ms, as a rate-limited link, and "?pause=<bytes>&pausems=<ms>"
+sends nothing for that long once that much of the body is sent. Runs
+natively, so no client is favoured.
     rangeserver.py <folder> <port file>
 Writes the port it listens on to <port file>; GET /__quit stops it."""
 import http.server
@@ -53,20 +54,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Range", f"bytes {first}-{last}/{size}")
         self.end_headers()
         rate = re.search(r"[?&]rate=(\d+)", self.path)
+        pause = re.search(r"[?&]pause=(\d+)", self.path)
+        pause_at = int(pause.group(1)) if pause else -1
+        pause_ms = re.search(r"[?&]pausems=(\d+)", self.path)
+        pause_s = int(pause_ms.group(1)) / 1000 if pause_ms else 0
         with open(path, "rb") as body:
             if not rate:
-                self.connection.sendfile(body, first, last - first + 1)
+                length = last - first + 1
+                if 0 <= pause_at < length:
+                    self.connection.sendfile(body, first, pause_at)
+                    time.sleep(pause_s)
+                    self.connection.sendfile(body, first + pause_at, length - pause_at)
+                else:
+                    self.connection.sendfile(body, first, length)
                 return
             body.seek(first)
             left, piece, due = last - first + 1, max(1, int(rate.group(1)) // 20), time.monotonic()
+            sent = 0
             while left > 0:
-                data = body.read(min(piece, left))
+                if sent == pause_at:
+                    time.sleep(pause_s)
+                    due += pause_s
+                data = body.read(min(piece, left) if sent >= pause_at else min(piece, left, pause_at - sent))
                 try:
                     self.wfile.write(data)
                     self.wfile.flush()
                 except ConnectionError:
                     return   # the client paused
                 left -= len(data)
+                sent += len(data)
                 due += 0.05
                 time.sleep(max(0.0, due - time.monotonic()))
 

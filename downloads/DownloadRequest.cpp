@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <cwchar>
@@ -52,6 +53,10 @@ constexpr int kMaxAttempts = 20;
 constexpr DWORD kRetryAfterProgressMs = 250;
 constexpr DWORD kFirstFruitlessWaitMs = 1000;
 constexpr DWORD kPausePollMs = 50;
+// A full disk that also holds the record leaves no room for the record's
+// journal: the partial file gives back this much of its end (fetched again
+// on resume) so that the record can say paused.
+constexpr int64_t kRoomForRecord = 64 * 1024;
 
 bool IsBrokenConnection(DWORD error) {
     return error == ERROR_INTERNET_CONNECTION_RESET || error == ERROR_INTERNET_CONNECTION_ABORTED ||
@@ -77,7 +82,8 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
 bool StartsAsZip(const std::wstring& path) {
     char head[4] = {};
     DWORD got = 0;
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
     CloseHandle(file);
@@ -137,16 +143,37 @@ void CRWDownFile::DropEmptyPartialFile() {
     if (!tempPath_.empty() && FileExists(tempPath_) && GetFileLength(tempPath_) == 0) ForgetPartialFile(tempPath_);
 }
 
-// Every failure keeps the partial file's bytes and leaves the task paused,
+// Every failure keeps the partial file's bytes (on a full disk all but its
+// last piece, when the record needs the room) and leaves the task paused,
 // its reason kept for the lists.
 void CRWDownFile::Fail(DownloadProgressCode code) {
     DropEmptyPartialFile();
-    try {
-        g_downloadTasks.SetPaused(taskId_, PartialLength());
-    } catch (const CppSQLite3Exception&) {
-    }
+    if (!RecordPaused() && code == Code::DL_ERR_DISK_FULL && GiveBackRoom()) RecordPaused();
     g_downloadTasks.RememberFailure(taskId_, code);
     Notify(code);
+}
+
+bool CRWDownFile::RecordPaused() {
+    try {
+        g_downloadTasks.SetPaused(taskId_, PartialLength());
+        return true;
+    } catch (const CppSQLite3Exception&) {
+        return false;
+    }
+}
+
+// The partial file, closed, gives back its last kRoomForRecord bytes; an
+// empty one goes.
+bool CRWDownFile::GiveBackRoom() {
+    HANDLE file = CreateFileW(tempPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size = {}, end = {};
+    bool cut = GetFileSizeEx(file, &size) && size.QuadPart > 0;
+    end.QuadPart = std::max<int64_t>(0, size.QuadPart - kRoomForRecord);
+    cut = cut && SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    CloseHandle(file);
+    if (cut) DropEmptyPartialFile();
+    return cut;
 }
 
 CRWDownFile::Step CRWDownFile::Pause() {
@@ -442,7 +469,7 @@ CRWDownFile::Step CRWDownFile::Transfer(HINTERNET session, bool& progressed) {
     if (fresh) return ReceiveFresh(reader, response, total, progressed, meanwhile);
     int64_t copied = 0;
     WatchedReader::Result result =
-        Receive(reader, response, file_, tempPath_, offset, total, copied, seen_, inflated_, meanwhile);
+        Receive(reader, response, file_, tempPath_, offset, total, copied, seen_, inflated_, meanwhile, false);
     progressed = copied > 0;
     return AfterBody(result, offset + copied, total);
 }
@@ -465,8 +492,15 @@ void CRWDownFile::RecordSize(int64_t size) {
 WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
                                            const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
                                            BlockCrcs& seen, InflatedEntries& inflated,
-                                           const std::function<void()>& meanwhile) {
+                                           const std::function<void()>& meanwhile, bool fresh) {
+    // A fresh body counts once it shows itself a package: until then the
+    // row keeps showing the partial file, and a page in its place (a
+    // portal's) never fills the bar.
+    enum class Counts { Unknown, Yes, No } counts = fresh ? Counts::Unknown : Counts::Yes;
     auto progress = [&](int64_t done) {
+        if (counts == Counts::Unknown && done >= static_cast<int64_t>(sizeof kZipSignature - 1))
+            counts = StartsAsZip(path) ? Counts::Yes : Counts::No;
+        if (counts != Counts::Yes) return;
         g_downloadTasks.SetDone(taskId_, start + done);
         if (total <= 0) return;
         int percent = static_cast<int>(static_cast<double>(start + done) * 100.0 / static_cast<double>(total));
@@ -490,7 +524,8 @@ WatchedReader::Result CRWDownFile::Receive(WatchedReader& reader, InternetHandle
     WatchedReader::Result result = reader.CopyBody(response, file, meanwhile, progress, copied, wrote);
     // Every byte is there: the row says so while the reading back catches up
     // (a large entry may take seconds to inflate), and a pause reaches it.
-    if (result == WatchedReader::Result::Ok && (total < 0 || start + copied == total)) TellChecking();
+    if (result == WatchedReader::Result::Ok && (total < 0 || start + copied == total) && counts == Counts::Yes)
+        TellChecking();
     if (result != WatchedReader::Result::Stopped)
         following.ReadTo(start + copied, [this] { return IsPauseRequested(); });
     return result;
@@ -535,7 +570,7 @@ CRWDownFile::Step CRWDownFile::ReceiveFresh(WatchedReader& reader, InternetHandl
     BlockCrcs freshSeen;
     InflatedEntries freshInflated;
     WatchedReader::Result result =
-        Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen, freshInflated, meanwhile);
+        Receive(reader, response, fresh, freshPath, 0, total, copied, freshSeen, freshInflated, meanwhile, true);
     CloseHandle(fresh);
     if (!StartsAsZip(freshPath)) {
         DeleteFileW(freshPath.c_str());

@@ -71,6 +71,8 @@ private:
     void CloseFile();
     void DropEmptyPartialFile();
     void Fail(DownloadProgressCode code);
+    bool RecordPaused();   // false when the record could not be written
+    bool GiveBackRoom();
     Step Pause();
     bool PrepareNewTask();
     bool PrepareResumedTask();
@@ -86,7 +88,8 @@ private:
     void RecordSize(int64_t size);
     WatchedReader::Result Receive(WatchedReader& reader, InternetHandle& response, HANDLE file,
                                   const std::wstring& path, int64_t start, int64_t total, int64_t& copied,
-                                  BlockCrcs& seen, InflatedEntries& inflated, const std::function<void()>& meanwhile);
+                                  BlockCrcs& seen, InflatedEntries& inflated, const std::function<void()>& meanwhile,
+                                  bool fresh);
     Step AfterBody(WatchedReader::Result result, int64_t have, int64_t total);
     Step ReceiveFresh(WatchedReader& reader, InternetHandle& response, int64_t total, bool& progressed,
                       const std::function<void()>& meanwhile);

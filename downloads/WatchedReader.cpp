@@ -32,6 +32,45 @@ constexpr DWORD kWatchPeriodMs = 100;
 constexpr int64_t kSlowBytesPerSecond = 64 * 1024;
 constexpr DWORD kGatherMs = 250;
 
+// How much each read asks for, from what the link brought in the last
+// window measured. A gathered read asks for twice a quarter second's worth:
+// it waits for the rest, so a window measures the link rather than the ask
+// (asking for what was gathered alone, a link once slow stayed read at the
+// rate of one gathered read a window however fast it became), and a link
+// that speeds up doubles the ask each window until it is read without
+// gathering.
+class ReadPace {
+public:
+    // The link brings the largest ask within a quarter of a second: it is
+    // read at once, without asking first what has arrived.
+    bool Fast() const { return quarterSecond_ >= kMaxAsk; }
+    // The link's bytes are gathered before each read.
+    bool Slow() const { return slow_; }
+
+    DWORD Ask(DWORD available) const {
+        DWORD wanted = slow_ ? 2 * quarterSecond_ : quarterSecond_;
+        return std::clamp<DWORD>(std::max(available, wanted), 1, kMaxAsk);
+    }
+
+    void Got(DWORD bytes) {
+        windowBytes_ += bytes;
+        DWORD now = GetTickCount(), elapsed = now - windowStart_;
+        if (elapsed < kRateWindowMs && windowBytes_ < kFastWindowBytes) return;
+        // A window shorter than a tick counts as one tick.
+        quarterSecond_ = static_cast<DWORD>(
+            std::min<int64_t>(windowBytes_ * kRateWindowMs / std::max<DWORD>(elapsed, 1), kMaxAsk));
+        slow_ = quarterSecond_ < kSlowBytesPerSecond * kRateWindowMs / 1000;
+        windowStart_ = now;
+        windowBytes_ = 0;
+    }
+
+private:
+    DWORD windowStart_ = GetTickCount();
+    DWORD quarterSecond_ = 0;   // what the link brings in a quarter of a second
+    int64_t windowBytes_ = 0;
+    bool slow_ = false;
+};
+
 } // namespace
 
 // What the threads and the watcher share; the threads keep it alive when
@@ -40,8 +79,11 @@ struct WatchedReader::Job {
     std::mutex lock;
     std::condition_variable ended;
     bool finished = false;     // the outcome is below
-    // The watcher gave up: the threads touch nothing more. Set under both
-    // locks, so that the writer, which holds the file's lock alone, sees it.
+    // The watcher gave up: the reader hands nothing more over, starts no read
+    // and closes the response.
+    bool givenUp = false;
+    // Then, once what arrived is kept, nothing more is written. Set under
+    // both locks, so that the writer, which holds the file's lock alone, sees it.
     bool abandoned = false;
     // Held across each write to the file, apart from the lock above so that
     // reading goes on while a piece is written.
@@ -54,8 +96,11 @@ struct WatchedReader::Job {
     // not the file's.
     std::atomic<int64_t> received{0};
     ArrivalProbe arriving;   // into the read under way
+    // What a read that came back after the give-up holds, not handed over.
+    const char* held = nullptr;
+    DWORD heldSize = 0;
 
-    // Under the lock: the watcher gives up; a write under way ends first.
+    // Under the lock: nothing more is written; a write under way ends first.
     void Abandon() {
         std::lock_guard<std::mutex> guard(fileLock);
         abandoned = true;
@@ -117,6 +162,7 @@ struct WatchedReader::Pipe {
     RaisedCount handed{0};     // pieces the reader handed over
     RaisedCount returned{2};   // buffers free for the reader (both at first)
     uint32_t taken = 0;        // by the reader: buffers it took
+    std::atomic<uint32_t> piecesHanded{0}, piecesWritten{0};
     std::atomic<bool> writeFailed{false};
     DWORD writeError = 0;
     std::function<void(int64_t)> wrote;   // after each piece written, on the writing thread
@@ -133,6 +179,7 @@ struct WatchedReader::Pipe {
         Piece& piece = pieces[(taken - 1) % 2];
         piece.size = size;
         piece.last = false;
+        ++piecesHanded;
         handed.Raise();
     }
 
@@ -148,12 +195,14 @@ struct WatchedReader::Pipe {
     // byte more reaches the file, which a new attempt continues. A write that
     // comes back short goes on with the rest; one that takes nothing more
     // without an error (a full disk under Wine) is a full disk.
-    void WritePiece(Job& job, HANDLE file, const Piece& piece) {
+    void WritePiece(Job& job, HANDLE file, const Piece& piece) { WriteBytes(job, file, piece.bytes.get(), piece.size); }
+
+    void WriteBytes(Job& job, HANDLE file, const char* bytes, DWORD size) {
         std::lock_guard<std::mutex> guard(job.fileLock);
         if (job.abandoned || writeFailed) return;
-        for (DWORD done = 0; done < piece.size;) {
+        for (DWORD done = 0; done < size;) {
             DWORD written = 0;
-            BOOL ok = WriteFile(file, piece.bytes.get() + done, piece.size - done, &written, nullptr);
+            BOOL ok = WriteFile(file, bytes + done, size - done, &written, nullptr);
             if (!ok || written == 0) {
                 writeError = ok ? ERROR_DISK_FULL : GetLastError();
                 writeFailed = true;
@@ -171,6 +220,7 @@ struct WatchedReader::Pipe {
             const Piece& piece = pieces[next % 2];
             bool last = piece.last;
             if (!last) WritePiece(job, file, piece);
+            if (!last) ++piecesWritten;
             returned.Raise();
             if (last) return;
         }
@@ -207,12 +257,23 @@ WatchedReader::Result WatchedReader::Watch(Job& job, const std::function<void(in
         guard.lock();
         if (job.finished) continue;   // report its outcome rather than give up
         if (stop || GetTickCount() - lastHeard >= stallLimitMs_) {
-            job.Abandon();
+            job.givenUp = true;
             return stop ? Result::Stopped : Result::Stalled;
         }
     }
     SetLastError(job.error);
     return job.result;
+}
+
+// Once the watcher has given up: the pieces handed over are written, then
+// what the waiting read holds, so that nothing that arrived is fetched
+// again; not a byte more after that.
+void WatchedReader::KeepWhatArrived(Job& job, Pipe& pipe, HANDLE file) {
+    while (pipe.piecesWritten < pipe.piecesHanded && !pipe.writeFailed) Sleep(1);
+    std::lock_guard<std::mutex> guard(job.lock);
+    if (job.arriving.Armed()) pipe.WriteBytes(job, file, job.arriving.Buffer(), job.arriving.Arrived());
+    else if (job.held) pipe.WriteBytes(job, file, job.held, job.heldSize);
+    job.Abandon();
 }
 
 WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring& url, const std::wstring& headers,
@@ -223,7 +284,7 @@ WatchedReader::Result WatchedReader::Open(HINTERNET session, const std::wstring&
                                             static_cast<DWORD>(headers.size()), flags, 1);
         DWORD error = GetLastError();
         std::lock_guard<std::mutex> guard(job->lock);
-        if (job->abandoned) {
+        if (job->givenUp) {
             if (opened) InternetCloseHandle(opened);
             return;
         }
@@ -247,48 +308,41 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
     if (!pipe->Ready() || !RunDetached([job, pipe, file] { pipe->Write(*job, file); }))
         return Result::Failed;
     bool reading = RunDetached([job, pipe, request] {
-        DWORD windowStart = GetTickCount(), quarterSecond = 0;
-        int64_t windowBytes = 0;
-        bool slowLink = false;   // the last window measured brought less than a slow link's worth
+        ReadPace pace;
         for (;;) {
             Pipe::Piece& piece = pipe->Take();
             // Waits for the first bytes, or the body's end (none available):
-            // a one-byte read then tells the end apart from an error. A link
-            // that brings the largest ask within a quarter of a second is
-            // read at once, without asking first.
+            // a one-byte read then tells the end apart from an error.
             DWORD available = 0, got = 0;
-            BOOL read = quarterSecond >= kMaxAsk || InternetQueryDataAvailable(request, &available, 0, 0);
-            DWORD ask = std::clamp<DWORD>(std::max(available, quarterSecond), 1, kMaxAsk);
+            BOOL read = pace.Fast() || InternetQueryDataAvailable(request, &available, 0, 0);
+            DWORD ask = pace.Ask(available);
             if (read) {
-                job->arriving.Arm(piece.bytes.get(), ask);
-                read = InternetReadFile(request, piece.bytes.get(), ask, &got);
+                std::lock_guard<std::mutex> guard(job->lock);
+                read = !job->givenUp;
+                if (read) job->arriving.Arm(piece.bytes.get(), ask);
             }
+            if (read) read = InternetReadFile(request, piece.bytes.get(), ask, &got);
             DWORD error = GetLastError();
-            job->arriving.Disarm();
-            job->received += got;
-            windowBytes += got;
-            DWORD now = GetTickCount(), elapsed = now - windowStart;
-            if (elapsed >= kRateWindowMs || windowBytes >= kFastWindowBytes) {
-                // A window shorter than a tick counts as one tick.
-                quarterSecond = static_cast<DWORD>(
-                    std::min<int64_t>(windowBytes * kRateWindowMs / std::max<DWORD>(elapsed, 1), kMaxAsk));
-                slowLink = quarterSecond < kSlowBytesPerSecond * kRateWindowMs / 1000;
-                windowStart = now;
-                windowBytes = 0;
-            }
+            pace.Got(got);
             bool handed = false;
             {
                 std::lock_guard<std::mutex> guard(job->lock);
-                handed = read && got > 0 && !job->abandoned && !pipe->writeFailed;
+                job->arriving.Disarm();
+                job->received += got;
+                handed = read && got > 0 && !job->givenUp && !pipe->writeFailed;
                 if (handed) pipe->Hand(got);
+                if (read && job->givenUp) {
+                    job->held = piece.bytes.get();
+                    job->heldSize = got;
+                }
             }
             if (handed) {
-                if (slowLink) Sleep(kGatherMs);
+                if (pace.Slow()) Sleep(kGatherMs);
                 continue;
             }
             pipe->EndWriter();
             std::unique_lock<std::mutex> guard(job->lock);
-            if (job->abandoned) {
+            if (job->givenUp) {
                 guard.unlock();
                 InternetCloseHandle(request);   // the watcher left the response to this thread
                 return;
@@ -310,12 +364,21 @@ WatchedReader::Result WatchedReader::CopyBody(InternetHandle& response, HANDLE f
         // The body is given up as after a stop: not a byte more is written.
         std::lock_guard<std::mutex> guard(job->lock);
         if (!job->finished) {
+            job->givenUp = true;
             job->Abandon();
             response.Release();
         }
         throw;
     }
     Result result = Watch(*job, progress);
+    if (result == Result::Stalled || result == Result::Stopped) {
+        KeepWhatArrived(*job, *pipe, file);
+        if (progress) progress(job->written);
+        if (result == Result::Stalled && pipe->writeFailed) {
+            result = Result::WriteFailed;
+            SetLastError(pipe->writeError);
+        }
+    }
     copied = job->written;
     // Closing a response with body left unread makes WinINet (Wine's at
     // least) read the rest off the connection first, which for a large

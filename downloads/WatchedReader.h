@@ -5,11 +5,12 @@
 // wrote; the watcher wakes a few times a second to report that count, to
 // honour a stop request (a pause) and to notice a server that has sent
 // nothing for the stall limit: what arrives counts, into the file or into a
-// read not yet back, however slowly the link has become. Giving up closes
-// the response handle (which ends a waiting read on Windows) and leaves the
-// threads behind: Wine keeps such a call waiting until the server lets go of
-// the connection, and the threads, once left, touch neither the file nor
-// anything else of the download.
+// read not yet back, however slowly the link has become. Giving up keeps
+// what arrived (the waiting read's bytes too), closes the response handle
+// (which ends a waiting read on Windows) and leaves the threads behind: Wine
+// keeps such a call waiting until the server lets go of the connection, and
+// the threads, once left, touch neither the file nor anything else of the
+// download.
 #include <windows.h>
 
 #include <cstdint>
@@ -33,12 +34,13 @@ public:
     // Appends the body to `file` at its current position until the body
     // ends. `meanwhile` runs on the caller's thread once the reading has
     // begun, before anything else; `progress` runs there after it with the
-    // bytes written so far, whenever that count has grown. `wrote` runs on
-    // the writing thread after each piece written, with that count, never
-    // once this returns.
-    // After Stalled or Stopped the
-    // response is taken (the reader thread closes it once its current read
-    // returns; not a byte more is written). Failed leaves the read's error in
+    // bytes written so far, whenever that count has grown. `wrote` runs
+    // after each piece written (on the writing thread, or on the caller's
+    // while it gives up), with that count, never once this returns.
+    // After Stalled or Stopped what arrived is written, the bytes that the
+    // waiting read holds included, and the response is taken (the reader
+    // thread closes it once its current read returns; not a byte more is
+    // written). Failed leaves the read's error in
     // GetLastError(); WriteFailed the write's (ERROR_DISK_FULL for a write
     // that took nothing).
     Result CopyBody(InternetHandle& response, HANDLE file, const std::function<void()>& meanwhile,
@@ -49,6 +51,7 @@ private:
     struct Job;
     struct Pipe;
     Result Watch(Job& job, const std::function<void(int64_t)>& progress);
+    static void KeepWhatArrived(Job& job, Pipe& pipe, HANDLE file);
 
     DWORD stallLimitMs_;
     std::function<bool()> stopRequested_;

@@ -21,6 +21,9 @@
 // <seconds> later, or once the file "stop" is there; the script reads the
 // processes' CPU meanwhile.
 //   download_bench.exe --trickle <address> <count> <seconds> <scratch folder>
+// With --pace (benchmarks/pace.sh) the rounds are those of the first form,
+// on an address shaped like a slow or pausing link, in KB/s.
+//   download_bench.exe --pace <address> <rounds> <scratch folder> <warm-up address>
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
@@ -235,8 +238,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     bool checkRounds = argc > 1 && wcscmp(argv[1], L"--check") == 0;
     if (checkRounds) ++argv, --argc;
+    bool pace = argc > 1 && wcscmp(argv[1], L"--pace") == 0;
+    if (pace) ++argv, --argc;
+    const double scale = pace ? 1024 : 1;   // MB/s, or KB/s for a slow link
+    const char* unit = pace ? "KB/s" : "MB/s";
     if (argc != 5 && argc != 6) {
-        fprintf(stderr, "usage: download_bench.exe [--check] <address> <rounds> <scratch folder> <warm-up address> "
+        fprintf(stderr, "usage: download_bench.exe [--check|--pace] <address> <rounds> <scratch folder> <warm-up address> "
                         "[<parallel count>]\n");
         return 2;
     }
@@ -262,23 +269,23 @@ int wmain(int argc, wchar_t** argv) {
         bodies.push_back(phases.body * 1000);
         after.push_back(phases.after * 1000);
         ratios.push_back(plain.back() > 0 ? program.back() / plain.back() : 0);
-        printf("round %d: program %8.1f MB/s   plain WinINet loop %8.1f MB/s   (%.2f)\n", round, program.back(),
-               plain.back(), ratios.back());
+        printf("round %d: program %8.1f %s   plain WinINet loop %8.1f %s   (%.2f)\n", round, program.back() * scale,
+               unit, plain.back() * scale, unit, ratios.back());
         fflush(stdout);
     }
     // The loop's own rate swings from round to round: each round's ratio
     // compares the two under the same conditions, and its median and
     // quartiles say how far one run's figure can be trusted.
     Spread p = SpreadOf(program), q = SpreadOf(plain), r = SpreadOf(ratios);
-    printf("program            MB/s: median %7.1f   quartiles %7.1f to %7.1f   range %7.1f to %7.1f\n", p.median,
-           p.lower, p.upper, p.min, p.max);
-    printf("plain WinINet loop MB/s: median %7.1f   quartiles %7.1f to %7.1f   range %7.1f to %7.1f\n", q.median,
-           q.lower, q.upper, q.min, q.max);
+    printf("program            %s: median %7.1f   quartiles %7.1f to %7.1f   range %7.1f to %7.1f\n", unit,
+           p.median * scale, p.lower * scale, p.upper * scale, p.min * scale, p.max * scale);
+    printf("plain WinINet loop %s: median %7.1f   quartiles %7.1f to %7.1f   range %7.1f to %7.1f\n", unit,
+           q.median * scale, q.lower * scale, q.upper * scale, q.min * scale, q.max * scale);
     printf("program, medians: %.0f ms until the response opened, %.0f ms the body, %.0f ms from its last byte "
            "until done (the package check, the move, the record)\n",
            Median(opening), Median(bodies), Median(after));
-    printf("ratio of each round, %d rounds: median %.2f   quartiles %.2f to %.2f   range %.2f to %.2f (goal >= 0.9)\n",
-           rounds, r.median, r.lower, r.upper, r.min, r.max);
+    printf("ratio of each round, %d rounds: median %.2f   quartiles %.2f to %.2f   range %.2f to %.2f%s\n",
+           rounds, r.median, r.lower, r.upper, r.min, r.max, pace ? "" : " (goal >= 0.9)");
     fflush(stdout);
     if (parallel <= 1) return 0;
 

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "DownloadRecordStore.h"
 #include "DownloadRecords.h"
 #include "DownloadStates.h"
 #include "DownloadTasks.h"
@@ -596,12 +598,19 @@ TEST_F(DownloadRequestTest, APartialFileNeverKeepsTheValidatorOfOtherBytes) {
 }
 
 // A resume answered with a whole body that is no package (a portal's or a
-// login page) leaves the partial file as it was; the task waits with a
-// network error and continues it later.
+// login page) leaves the partial file as it was, and the row's bar keeps
+// showing it; the task waits with a network error and continues it later.
 TEST_F(DownloadRequestTest, APageInsteadOfTheRestLeavesThePartialFileAlone) {
     const std::string part = kPackage.substr(0, 120 * 1024);
     server_.AddFile("/game.apk", kPackage, {.status = 200});
+    LPARAM highest = -1;
+    onNote_ = [&](const CapturedNote& note) {
+        if (note.code == Code::DL_PERCENT) highest = std::max(highest, note.value);
+    };
     EXPECT_EQ(ResumeWith("/game.apk", part), 1);
+    onNote_ = nullptr;
+    EXPECT_LE(highest, LPARAM(part.size() * 100 / kPackage.size()));
+    EXPECT_EQ(FindNote(Code::DL_CHECKING), nullptr);
     EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_NETWORK);
     EXPECT_EQ(StateOf(kId), DL_PAUSED);
     EXPECT_EQ(ReadWholeFile(Partial()), part);
@@ -653,4 +662,47 @@ TEST_F(DownloadRequestTest, ASlowLinkDownloadsWhole) {
         DlDeleteTask(kId);
     }
     SetDownloadStallLimitForTests(0);
+}
+
+// A download that fills the disk which also holds the record: the partial
+// file gives back its last piece, so that the record says paused, with what
+// the file holds and why. Needs a small disk of its own (a few megabytes),
+// named by KORVESSA_SMALL_DISK (e.g. Z:\tmp\small on a tmpfs mounted there).
+TEST_F(DownloadRequestTest, AFullDiskLeavesTheRecordPausedWithItsReason) {
+    const wchar_t* small = _wgetenv(L"KORVESSA_SMALL_DISK");
+    if (!small || !*small) GTEST_SKIP() << "KORVESSA_SMALL_DISK names no folder on a small disk";
+    const std::wstring folder = std::wstring(small) + L"\\korvessa-full-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.close();
+    }
+    g_downloadRecordStore.Close();
+    DownloadRecordPath = folder + L"dlrecords.db";
+    DownloadFolderPath = folder + L"download\\";
+    download_ = DownloadFolderPath;
+    DlInsertTask(L"", L"other.apk", L"乙", L"1.0", server_.Url("/other.apk"), L"com.example.other", kId + 1, L"");
+
+    // All but 400 KB of the disk taken; the package is larger.
+    const std::wstring filler = folder + L"filler.bin";
+    ULARGE_INTEGER free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr));
+    ASSERT_GT(free.QuadPart, 400u * 1024);
+    WriteWholeFile(filler, std::string(static_cast<size_t>(free.QuadPart - 400 * 1024), 'f'));
+    server_.AddFile("/game.apk", TestContent(1024 * 1024, 71));
+
+    EXPECT_EQ(RunNewTask(kId, server_.Url("/game.apk"), L"game.apk"), 1);
+    EXPECT_EQ(NoteCodes().back(), Code::DL_ERR_DISK_FULL);
+    EXPECT_EQ(g_downloadTasks.Failure(kId), Code::DL_ERR_DISK_FULL);
+    EXPECT_EQ(StateOf(kId), DL_PAUSED);
+    EXPECT_GT(GetFileLength(Partial()), 0);
+    EXPECT_EQ(DownSizeOf(kId), GetFileLength(Partial()));
+
+    {
+        LockGuard lock(DownloadRecordLock);
+        DownloadRecordDb.close();
+    }
+    g_downloadRecordStore.Close();
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(folder), ignored);
 }

@@ -81,6 +81,8 @@ void ApplyQuery(const std::string& query, HttpBehavior& behavior) {
         else if (key == "times") behavior.faultTimes = static_cast<int>(value);
         else if (key == "rate") behavior.bytesPerSecond = value;
         else if (key == "burst") behavior.burstBytes = value;
+        else if (key == "pause") behavior.pauseAfter = value;
+        else if (key == "pausems") behavior.pauseMs = static_cast<int>(value);
         else if (key == "silent") behavior.silent = value != 0;
         else if (key == "chunked") behavior.chunked = value != 0;
         else if (key == "badchunk") behavior.badChunkAfter = value, behavior.chunked = true;
@@ -536,6 +538,7 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
         size_t n = static_cast<size_t>(
             std::min<int64_t>(sent < burst ? burst - sent : static_cast<int64_t>(step), limit - sent));
         n = std::min(n, kChunk);
+        if (behavior.pauseAfter > sent) n = static_cast<size_t>(std::min<int64_t>(n, behavior.pauseAfter - sent));
         const char* bytes;
         if (file != INVALID_HANDLE_VALUE) {
             DWORD got = 0;
@@ -556,6 +559,10 @@ bool TestHttpServer::Answer(SOCKET socket, const RecordedRequest& request) {
             ok = SendAll(socket, bytes, n);
         }
         sent += static_cast<int64_t>(n);
+        if (sent == behavior.pauseAfter) {
+            Sleep(static_cast<DWORD>(behavior.pauseMs));
+            started += static_cast<DWORD>(behavior.pauseMs);
+        }
         if (burst > 0 && sent == burst) started = GetTickCount();   // the slow part starts now
         if (behavior.bytesPerSecond > 0 && sent > burst) {
             int64_t due = (sent - burst) * 1000 / behavior.bytesPerSecond;

@@ -7,7 +7,7 @@
 // Behaviour comes from the file's registration and may be overridden per
 // request by query options: status=<code>, norange=1, truncate=<bytes>,
 // reset=<bytes>, stall=<bytes>, times=<n> (faults apply to the first n
-// requests of the path), rate=<bytes per second>, burst=<bytes>, silent=1, chunked=1,
+// requests of the path), rate=<bytes per second>, burst=<bytes>, pause=<bytes>, pausems=<ms>, silent=1, chunked=1,
 // badchunk=<bytes>, shortlength=<bytes>, novalidator=1.
 // Every file has a strong ETag that changes when the file is added again
 // (unless it is sent without one), and "If-Range" with another tag gets the
@@ -31,6 +31,8 @@ struct HttpBehavior {
     int faultTimes = -1;          // status/truncate/reset only for the first n requests; -1 always
     int64_t bytesPerSecond = 0;   // 0 = as fast as possible
     int64_t burstBytes = 0;       // with a rate: this much of each reply at once, then the rate
+    int64_t pauseAfter = -1;      // send nothing for pauseMs after this many body bytes, then the rest
+    int pauseMs = 0;
     bool silent = false;          // never answer, the connection kept open (a fault)
     std::string redirectTo;       // answer "302 Found" with this Location
     std::string contentEncoding;  // sent as Content-Encoding (the body is sent as it is)
