@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$root/scripts/arch.sh"
 build=$root/build/$KORVESSA_ARCH
-runs=${BENCH_RUNS:-5}
+runs=${BENCH_RUNS:-${runs:-5}}   # a script may set its own default first
 work=$(mktemp -d "/tmp/korvessa-$1.XXXXXX")
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 

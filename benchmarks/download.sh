@@ -7,32 +7,20 @@
 # is printed, then each side's rates and the ratio of each round (program
 # over the loop in the same round: the loop's own rate swings from round to
 # round) with their median, quartiles and range, then BENCH_PARALLEL program
-# downloads at once. BENCH_BUSY busy loops run beside it on the same CPUs
+# downloads at once. BENCH_LOAD busy loops run beside it on the same CPUs
 # (a loaded machine). The CPUs it may use and the load are printed.
 # Asserts nothing.
 #   flock /work/bench.lock taskset -c 6,7 benchmarks/download.sh
-#     (BENCH_SIZE_MB=200, BENCH_RUNS=21, BENCH_PARALLEL=10, BENCH_BUSY=0 by default)
+#     (BENCH_SIZE_MB=200, BENCH_RUNS=21, BENCH_PARALLEL=10, BENCH_LOAD=0 by default)
 # Needs a build: bash scripts/build.sh
 set -euo pipefail
 size_mb=${BENCH_SIZE_MB:-200}
 runs=${BENCH_RUNS:-21}
 parallel=${BENCH_PARALLEL:-10}
-busy=${BENCH_BUSY:-0}
 . "$(dirname "$0")/package-server.sh"
 
-loops=()
-for _ in $(seq "$busy"); do
-  sh -c 'while :; do :; done' &
-  loops+=($!)
-done
-end() {
-  [ ${#loops[@]} -eq 0 ] || kill "${loops[@]}" 2>/dev/null || true
-  stop
-}
-trap end EXIT
-
 load() { sed 's/ [^ ]*$//' /proc/loadavg; }
-echo "machine: $(nproc --all) CPUs, this run on $(nproc) ($(taskset -pc $$ | sed 's/.*: //')) with $busy busy loops beside;" \
+echo "machine: $(nproc --all) CPUs, this run on $(nproc) ($(taskset -pc $$ | sed 's/.*: //')) with ${BENCH_LOAD:-0} busy loops beside;" \
   "$KORVESSA_ARCH build"
 echo "file: $size_mb MB from 127.0.0.1 (native server), $runs rounds; load before: $(load)"
 "$root/scripts/wine-run" "$bin/download_bench.exe" "http://127.0.0.1:$port/big.apk" "$runs" \

@@ -4,11 +4,8 @@
 # $port; $bin names the test programs (this build's, or another's named by
 # BENCH_BIN), winpath turns a path into Wine's. All of it stops at exit.
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-root=$(dirname "$here")
-. "$root/scripts/arch.sh"
-bin=${BENCH_BIN:-$root/build/$KORVESSA_ARCH/tests}
-work=$(mktemp -d /tmp/korvessa-bench.XXXXXX)
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+. "$here/bench-env.sh" bench
+bin=${BENCH_BIN:-$build/tests}
 
 python3 "$here/make-package.py" "$work/big.apk" "$size_mb"
 python3 "$here/make-package.py" "$work/small.apk" 1
@@ -18,7 +15,7 @@ port=""
 stop() {
   [ -n "$port" ] && curl -s "http://127.0.0.1:$port/__quit" >/dev/null || true
   wait "$server" 2>/dev/null || true
-  rm -rf "$work"
+  bench_exit
 }
 trap stop EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done

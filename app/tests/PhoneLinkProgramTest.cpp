@@ -643,7 +643,7 @@ TEST_F(PhoneLinkProgram, AFlappingPhoneEndsLinkedWithoutAnInstaller) {
 
     bool installerSeen = false;
     auto watch = [&] {
-        if (HWND installer = program.WaitForWindow(L"安装手机助手", 0)) {
+        if (program.WaitForWindow(L"安装手机助手", 0)) {
             if (!installerSeen) uiprobe::Shot(L"flap-installer");
             installerSeen = true;
         }

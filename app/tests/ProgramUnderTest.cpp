@@ -181,27 +181,7 @@ HWND ProgramUnderTest::WaitForWindow(const std::wstring& title, DWORD timeoutMs)
     return found;
 }
 
-namespace {
-
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControl(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<ControlSearch*>(param);
-    if (::GetDlgCtrlID(window) != search->id) return TRUE;
-    search->found = window;
-    return FALSE;
-}
-
-} // namespace
-
-HWND ProgramUnderTest::FindControl(HWND parent, int id) {
-    ControlSearch search{id, nullptr};
-    ::EnumChildWindows(parent, MatchControl, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+HWND ProgramUnderTest::FindControl(HWND parent, int id) { return uiprobe::FindControl(parent, id); }
 
 bool ProgramUnderTest::Gone(HWND window, DWORD timeoutMs) {
     return uiprobe::WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }, timeoutMs);

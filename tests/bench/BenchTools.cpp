@@ -30,27 +30,7 @@ HWND ShownWindowOf(DWORD process) {
     return nullptr;
 }
 
-namespace {
-
-struct Child {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK FindChild(HWND window, LPARAM param) {
-    auto* child = reinterpret_cast<Child*>(param);
-    if (::GetDlgCtrlID(window) != child->id || !::IsWindowVisible(window)) return TRUE;
-    child->found = window;
-    return FALSE;
-}
-
-} // namespace
-
-HWND VisibleChild(HWND parent, int id) {
-    Child child{id, nullptr};
-    ::EnumChildWindows(parent, FindChild, reinterpret_cast<LPARAM>(&child));
-    return child.found;
-}
+HWND VisibleChild(HWND parent, int id) { return uiprobe::FindControl(parent, id, true); }
 
 void PostClick(HWND window) {
     RECT rect{};

@@ -56,6 +56,29 @@ std::optional<Control> Child(HWND parent, int id) {
     return Describe(child);
 }
 
+namespace {
+
+struct ControlSearch {
+    int id;
+    bool visibleOnly;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ControlSearch*>(param);
+    if (::GetDlgCtrlID(window) != search->id || (search->visibleOnly && !::IsWindowVisible(window))) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND FindControl(HWND parent, int id, bool visibleOnly) {
+    ControlSearch search{id, visibleOnly, nullptr};
+    ::EnumChildWindows(parent, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::wstring Dump(HWND parent) {
     std::wstring out;
     for (const Control& c : Children(parent)) {

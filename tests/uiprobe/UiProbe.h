@@ -27,6 +27,9 @@ struct Control {
 std::vector<Control> Children(HWND parent);
 // The child with that control id; nothing when none.
 std::optional<Control> Child(HWND parent, int id);
+// The first window among all of `parent`'s descendants with that control id
+// (only one that shows when `visibleOnly`); nullptr when none.
+HWND FindControl(HWND parent, int id, bool visibleOnly = false);
 // Reads one window's state.
 Control Describe(HWND window);
 // Text lines of the children, for failure messages.
