@@ -31,6 +31,13 @@ beside=0
 [ "$cores" -lt 4 ] && [ "${KORVESSA_ONLY_ARCH:-0}" != 1 ] && beside=1
 if [ $beside = 1 ]; then KORVESSA_ONLY_ARCH=1 bash "$here/build.sh"; else bash "$here/build.sh"; fi
 for pid in "${sessions[@]}"; do wait "$pid" || { echo "test.sh: a window tests' Wine session did not start" >&2; exit 1; }; done
+# A disk of a few megabytes for the test of a download that fills its disk
+# (a tmpfs; where none can be mounted, that test skips).
+small_disk=/tmp/korvessa-small-disk
+if [ -z "${KORVESSA_SMALL_DISK:-}" ] && { mountpoint -q "$small_disk" ||
+     { mkdir -p "$small_disk" && mount -t tmpfs -o size=4m,mode=1777 tmpfs "$small_disk" 2>/dev/null; }; }; then
+  export KORVESSA_SMALL_DISK="Z:${small_disk//\//\\}"
+fi
 cd "$(dirname "$here")/build/$KORVESSA_ARCH"
 # ctest lists each program's tests (a Wine start) as it starts, one program
 # after another: they are listed side by side first. A listing that fails
