@@ -351,7 +351,9 @@ TEST(MainWindow, CloseButtonFollowsConfig) {
         }
         uiprobe::Post(main, WM_TRAY_NOTIFY, 0, WM_LBUTTONDOWN);
         EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(main) != FALSE; }, 10000));
-        EXPECT_FALSE(::GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST) << "not left topmost";
+        // It shows before it is put in front, topmost for a moment.
+        EXPECT_TRUE(WaitUntil([&] { return !(::GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST); }, 10000))
+            << "not left topmost";
     }
     {
         ProgramUnderTest program(L"remind_tray");
