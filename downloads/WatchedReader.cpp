@@ -219,8 +219,10 @@ struct WatchedReader::Pipe {
             handed.WaitAbove(next);
             const Piece& piece = pieces[next % 2];
             bool last = piece.last;
-            if (!last) WritePiece(job, file, piece);
-            if (!last) ++piecesWritten;
+            if (!last) {
+                WritePiece(job, file, piece);
+                ++piecesWritten;
+            }
             returned.Raise();
             if (last) return;
         }
